@@ -58,7 +58,8 @@ uint64_t byteSwap64(uint64_t v) {
 int swapDoublesOnBigEndian(double* values, size_t count) {
     if (values == nullptr && count != 0) return HOST_ERROR;
     if constexpr (std::endian::native == std::endian::big) {
-        for (size_t i = 0; i < count; ++i) values[i] = std::bit_cast<double>(byteSwap64(std::bit_cast<uint64_t>(values[i])));
+        for (size_t i = 0; i < count; ++i)
+            values[i] = std::bit_cast<double>(byteSwap64(std::bit_cast<uint64_t>(values[i])));
     }
     return HOST_SUCCESS;
 }

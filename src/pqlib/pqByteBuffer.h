@@ -67,8 +67,7 @@ int pqData_decodeByteArray(void* destination, size_t count, std::span<const unsi
 // stored string, so an over-long string is truncated but skipped whole.  Returns the number of
 // bytes kept including the terminating zero (at least 1), or 0, doing nothing, when an argument
 // is missing, the limit is 0, or no terminating zero lies within data.
-size_t pqData_decodeString(std::string* destination, std::span<const unsigned char> data, size_t* cursor,
-                           size_t limit);
+size_t pqData_decodeString(std::string* destination, std::span<const unsigned char> data, size_t* cursor, size_t limit);
 
 // Convert an array of doubles in place to and from the stored format (see above).  HOST_ERROR
 // when values is missing while count is not 0.

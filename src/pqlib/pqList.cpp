@@ -301,8 +301,7 @@ void pqList_destroyExt(PQLIB_LINKEDLISTNODE** list, PQLIB_LISTFREEFUNC freeFunc)
     *list = nullptr;
 }
 
-PQLIB_LINKEDLISTNODE* pqList_processMembers(PQLIB_LINKEDLISTNODE* list, PQLIB_LISTPROCESSFUNC callback,
-                                             void* context) {
+PQLIB_LINKEDLISTNODE* pqList_processMembers(PQLIB_LINKEDLISTNODE* list, PQLIB_LISTPROCESSFUNC callback, void* context) {
     if (!isHead(list) || callback == nullptr) return nullptr;
     for (PQLIB_LINKEDLISTNODE* node = list; node != nullptr; node = walkNext(node)) {
         if (callback(node->data, context) != 0) return node;

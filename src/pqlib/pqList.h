@@ -50,14 +50,14 @@ extern const char* const PQLIST_MSG_CANT_DELETE_PARENT;
 // second argument is the callback itself, so that a record holding a list of its own can pass
 // the same callback on to pqList_destroyExt.
 using PQLIB_LISTFREEFUNC = void (*)(void* data, void* freeFunc);
-// Visits a record; a non-zero result stops the walk at that node.
+// Visits a record; a non-zero result stops the walk at that node.  Visiting callbacks read and
+// change records but must not insert, delete or move nodes of the list being walked.
 using PQLIB_LISTPROCESSFUNC = int (*)(void* data, void* context);
 using PQLIB_LISTPROCESSVFUNC = int (*)(void* data, va_list args);
 // Compares two nodes: clears *swap, sets it to 1 when a must come after b, and returns 0, or a
 // non-zero value to abort the sort with that value.  Called with the head (data none) as a for
 // the first comparison of the top level: never ask to swap a node without data.
-using PQLIB_LISTCOMPAREFUNC = int (*)(int* swap, PQLIB_LINKEDLISTNODE* a, PQLIB_LINKEDLISTNODE* b,
-                                      void* context);
+using PQLIB_LISTCOMPAREFUNC = int (*)(int* swap, PQLIB_LINKEDLISTNODE* a, PQLIB_LINKEDLISTNODE* b, void* context);
 
 // A new head (flags plus the head flag) followed by count members without data.  Returns the
 // head, or none when an allocation failed (nothing is left allocated).
@@ -120,8 +120,7 @@ void pqList_destroyExt(PQLIB_LINKEDLISTNODE** list, PQLIB_LISTFREEFUNC freeFunc)
 
 // Calls callback(data, context) for every node in walking order, the head included (its data
 // is none); returns the first node whose callback returned non-zero, or none.
-PQLIB_LINKEDLISTNODE* pqList_processMembers(PQLIB_LINKEDLISTNODE* list, PQLIB_LISTPROCESSFUNC callback,
-                                             void* context);
+PQLIB_LINKEDLISTNODE* pqList_processMembers(PQLIB_LINKEDLISTNODE* list, PQLIB_LISTPROCESSFUNC callback, void* context);
 // The same with the arguments after callback handed to every call as a fresh va_list.
 PQLIB_LINKEDLISTNODE* pqList_processMembersV(PQLIB_LINKEDLISTNODE* list, PQLIB_LISTPROCESSVFUNC callback, ...);
 

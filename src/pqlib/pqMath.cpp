@@ -1,15 +1,14 @@
 #include "pqlib/pqMath.h"
 
-#include <cstring>
-
 #include <zlib.h>
+
+#include <cstring>
 
 #include "host/hostStatus.h"
 
 namespace {
 
-constexpr uint32_t kSha1Initial[PQMATH_SHA1_WORDS] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu,
-                                                      0x10325476u, 0xC3D2E1F0u};
+constexpr uint32_t kSha1Initial[PQMATH_SHA1_WORDS] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 
 uint32_t rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
@@ -17,8 +16,8 @@ uint32_t rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 void compressBlock(uint32_t h[PQMATH_SHA1_WORDS], const unsigned char* block) {
     uint32_t w[80];
     for (int i = 0; i < 16; ++i) {
-        w[i] = (uint32_t(block[4 * i]) << 24) | (uint32_t(block[4 * i + 1]) << 16) |
-               (uint32_t(block[4 * i + 2]) << 8) | uint32_t(block[4 * i + 3]);
+        w[i] = (uint32_t(block[4 * i]) << 24) | (uint32_t(block[4 * i + 1]) << 16) | (uint32_t(block[4 * i + 2]) << 8) |
+               uint32_t(block[4 * i + 3]);
     }
     for (int i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
 

@@ -25,6 +25,16 @@ std::string hex(const std::vector<unsigned char>& bytes) {
 
 std::vector<unsigned char> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
+// Runs a decode that must fail and checks that it left its output alone.
+template <typename T>
+int decodeKeepingValue(int (*decode)(T*, std::span<const unsigned char>, size_t*),
+                       const std::vector<unsigned char>& data, size_t* cursor) {
+    T value = T{'?'};
+    int status = decode(&value, data, cursor);
+    EXPECT_EQ(value, T{'?'});
+    return status;
+}
+
 }  // namespace
 
 TEST(PqByteBuffer, EachInsertAppendsExactlyItsBytes) {
@@ -213,14 +223,14 @@ TEST(PqByteBuffer, DecodesNeverReadPastTheEnd) {
         size_t cursor;
         std::function<int(size_t*)> decode;
     } cases[] = {
-        {"byte", 7, [&](size_t* c) { uint8_t v = 99; int s = pqData_decodeByte(&v, data, c); EXPECT_EQ(v, 99); return s; }},
-        {"unsigned short", 6, [&](size_t* c) { uint16_t v = 99; int s = pqData_decodeUnsignedShort(&v, data, c); EXPECT_EQ(v, 99); return s; }},
-        {"int", 4, [&](size_t* c) { int32_t v = 99; int s = pqData_decodeInt(&v, data, c); EXPECT_EQ(v, 99); return s; }},
-        {"long int", 5, [&](size_t* c) { uint32_t v = 99; int s = pqData_decodeLongInt(&v, data, c); EXPECT_EQ(v, 99u); return s; }},
-        {"double", 0, [&](size_t* c) { double v = 99; int s = pqData_decodeDouble(&v, data, c); EXPECT_EQ(v, 99); return s; }},
+        {"byte", 7, [&](size_t* c) { return decodeKeepingValue(pqData_decodeByte, data, c); }},
+        {"unsigned short", 6, [&](size_t* c) { return decodeKeepingValue(pqData_decodeUnsignedShort, data, c); }},
+        {"int", 4, [&](size_t* c) { return decodeKeepingValue(pqData_decodeInt, data, c); }},
+        {"long int", 5, [&](size_t* c) { return decodeKeepingValue(pqData_decodeLongInt, data, c); }},
+        {"double", 0, [&](size_t* c) { return decodeKeepingValue(pqData_decodeDouble, data, c); }},
         {"byte array", 3, [&](size_t* c) { unsigned char v[8] = {}; return pqData_decodeByteArray(v, 5, data, c); }},
         {"byte array of 0", 0, [&](size_t* c) { unsigned char v[8] = {}; return pqData_decodeByteArray(v, 0, data, c); }},
-        {"wide without zero", 0, [&](size_t* c) { std::u16string v = u"kept"; int s = pqData_decodeWideCharString(&v, data, c); EXPECT_EQ(v, u"kept"); return s; }},
+        {"wide without zero", 0, [&](size_t* c) { return decodeKeepingValue(pqData_decodeWideCharString, data, c); }},
         {"cursor beyond", 100, [&](size_t* c) { uint8_t v = 0; return pqData_decodeByte(&v, data, c); }},
     };
     for (const auto& c : cases) {
