@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <utility>
 
 #include "host/hostKeyin.h"
@@ -43,7 +44,12 @@ int runUnload(const std::string& task) {
         return HOST_ERROR;
     }
     HostUnloadCallback callback = queue().unload;
-    int status = callback(task);
+    int status = HOST_ERROR;
+    try {
+        status = callback(task);
+    } catch (const std::exception& e) {
+        hostMsg_error("Cannot unload \"" + task + "\": " + e.what());
+    }
     // Whatever the loader reports, the application's commands must not outlive it.
     hostKeyin_forgetTask(task);
     return status;
