@@ -340,9 +340,12 @@ const std::vector<KeyinSpec>& specs() {
     static const std::vector<KeyinSpec> table = {
         {{"lv="}, setLevel},
         {{"active", "level"}, setLevel},
-        {{"co="}, [](const std::string& v, HostActiveParams& p) { return setColour("colour", v, &p.colour); }},
-        {{"active", "color"}, [](const std::string& v, HostActiveParams& p) { return setColour("colour", v, &p.colour); }},
-        {{"active", "colour"}, [](const std::string& v, HostActiveParams& p) { return setColour("colour", v, &p.colour); }},
+        {{"co="}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("colour", v, &p.colour); }},
+        {{"active", "color"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("colour", v, &p.colour); }},
+        {{"active", "colour"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("colour", v, &p.colour); }},
         {{"wt="}, [](const std::string& v, HostActiveParams& p) {
              return parseWeight(v, &p.weight) ? std::string() : invalid("weight", v, kWeightExpected); }},
         {{"active", "weight"}, [](const std::string& v, HostActiveParams& p) {
@@ -352,15 +355,21 @@ const std::vector<KeyinSpec>& specs() {
         {{"active", "linestyle"}, setLineStyle},
         {{"active", "class"}, setClass},
         {{"active", "fill"}, setFill},
-        {{"active", "fillcolor"}, [](const std::string& v, HostActiveParams& p) { return setColour("fill colour", v, &p.fillColour); }},
-        {{"active", "fillcolour"}, [](const std::string& v, HostActiveParams& p) { return setColour("fill colour", v, &p.fillColour); }},
+        {{"active", "fillcolor"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("fill colour", v, &p.fillColour); }},
+        {{"active", "fillcolour"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("fill colour", v, &p.fillColour); }},
         {{"active", "area"}, setArea},
         {{"active", "graphicgroup"}, setGraphicGroup},
         {{"tx="}, setTextSize},
-        {{"th="}, [](const std::string& v, HostActiveParams& p) { return setPositive("text height", v, &p.textHeight); }},
-        {{"tw="}, [](const std::string& v, HostActiveParams& p) { return setPositive("text width", v, &p.textWidth); }},
-        {{"ls="}, [](const std::string& v, HostActiveParams& p) { return setNonNegative("line spacing", v, &p.lineSpacing); }},
-        {{"active", "line", "space"}, [](const std::string& v, HostActiveParams& p) { return setNonNegative("line spacing", v, &p.lineSpacing); }},
+        {{"th="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("text height", v, &p.textHeight); }},
+        {{"tw="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("text width", v, &p.textWidth); }},
+        {{"ls="}, [](const std::string& v, HostActiveParams& p) {
+             return setNonNegative("line spacing", v, &p.lineSpacing); }},
+        {{"active", "line", "space"}, [](const std::string& v, HostActiveParams& p) {
+             return setNonNegative("line spacing", v, &p.lineSpacing); }},
         {{"lspace"}, setLineSpacingType},
         {{"ft="}, setFont},
         {{"active", "font"}, setFont},
@@ -369,11 +378,15 @@ const std::vector<KeyinSpec>& specs() {
              auto e = setColour("text colour", v, &p.textColour);
              if (e.empty()) p.textColourOverride = true;
              return e; }},
-        {{"textstyleset", "colorflag"}, [](const std::string& v, HostActiveParams& p) { return setOnOff("text colour flag", v, &p.textColourOverride); }},
-        {{"textstyleset", "colorvalue"}, [](const std::string& v, HostActiveParams& p) { return setColour("text colour", v, &p.textColour); }},
+        {{"textstyleset", "colorflag"}, [](const std::string& v, HostActiveParams& p) {
+             return setOnOff("text colour flag", v, &p.textColourOverride); }},
+        {{"textstyleset", "colorvalue"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("text colour", v, &p.textColour); }},
         {{"dimstyle", "active"}, setDimStyle},
-        {{"dimension", "text", "height"}, [](const std::string& v, HostActiveParams& p) { return setPositive("dimension text height", v, &p.dimTextHeight); }},
-        {{"dimension", "text", "width"}, [](const std::string& v, HostActiveParams& p) { return setPositive("dimension text width", v, &p.dimTextWidth); }},
+        {{"dimension", "text", "height"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("dimension text height", v, &p.dimTextHeight); }},
+        {{"dimension", "text", "width"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("dimension text width", v, &p.dimTextWidth); }},
         {{"dimension", "text", "color"}, [](const std::string& v, HostActiveParams& p) {
              auto e = setColour("dimension text colour", v, &p.dimTextColour);
              if (e.empty()) p.dimTextColourSet = true;
@@ -386,25 +399,37 @@ const std::vector<KeyinSpec>& specs() {
         {{"active", "cell"}, setCell},
         {{"as="}, setScale},
         {{"active", "scale"}, setScale},
-        {{"xs="}, [](const std::string& v, HostActiveParams& p) { return setPositive("x scale", v, &p.xScale); }},
-        {{"ys="}, [](const std::string& v, HostActiveParams& p) { return setPositive("y scale", v, &p.yScale); }},
-        {{"zs="}, [](const std::string& v, HostActiveParams& p) { return setPositive("z scale", v, &p.zScale); }},
-        {{"aa="}, [](const std::string& v, HostActiveParams& p) { return setDegrees("active angle", v, &p.angle); }},
-        {{"active", "angle"}, [](const std::string& v, HostActiveParams& p) { return setDegrees("active angle", v, &p.angle); }},
+        {{"xs="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("x scale", v, &p.xScale); }},
+        {{"ys="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("y scale", v, &p.yScale); }},
+        {{"zs="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("z scale", v, &p.zScale); }},
+        {{"aa="}, [](const std::string& v, HostActiveParams& p) {
+             return setDegrees("active angle", v, &p.angle); }},
+        {{"active", "angle"}, [](const std::string& v, HostActiveParams& p) {
+             return setDegrees("active angle", v, &p.angle); }},
         {{"ap="}, setPatternCell},
-        {{"pa="}, [](const std::string& v, HostActiveParams& p) { return setDegrees("pattern angle", v, &p.patternAngle); }},
-        {{"pd="}, [](const std::string& v, HostActiveParams& p) { return setNonNegative("pattern spacing", v, &p.patternSpacing); }},
-        {{"ps="}, [](const std::string& v, HostActiveParams& p) { return setPositive("pattern scale", v, &p.patternScale); }},
-        {{"ts="}, [](const std::string& v, HostActiveParams& p) { return setPositive("terminator scale", v, &p.terminatorScale); }},
-        {{"linestyle", "scale"}, [](const std::string& v, HostActiveParams& p) { return setPositive("line style scale", v, &p.lineStyleScale); }},
-        {{"lock", "useannotationscale"}, [](const std::string& v, HostActiveParams& p) { return setOnOff("annotation scale lock", v, &p.annotationScaleLock); }},
+        {{"pa="}, [](const std::string& v, HostActiveParams& p) {
+             return setDegrees("pattern angle", v, &p.patternAngle); }},
+        {{"pd="}, [](const std::string& v, HostActiveParams& p) {
+             return setNonNegative("pattern spacing", v, &p.patternSpacing); }},
+        {{"ps="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("pattern scale", v, &p.patternScale); }},
+        {{"ts="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("terminator scale", v, &p.terminatorScale); }},
+        {{"linestyle", "scale"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("line style scale", v, &p.lineStyleScale); }},
+        {{"lock", "useannotationscale"}, [](const std::string& v, HostActiveParams& p) {
+             return setOnOff("annotation scale lock", v, &p.annotationScaleLock); }},
     };
     return table;
 }
 
 const char* kPlaceCommands[] = {"line", "linestring", "shape", "block",      "circle",
                                 "arc",  "ellipse",    "point", "text",       "dialogtext",
-                                "note", "cell",       "dimension"};
+                                "note", "cell",       "dimension",  "hatch",
+                                "crosshatch",         "pattern"};
 
 struct Token {
     std::string text;

@@ -38,8 +38,10 @@
 //   lock useannotationscale on|off       annotation scale lock
 //   place WHAT                           placement command, WHAT one of: line, linestring,
 //                                        shape, block, circle, arc, ellipse, point, text,
-//                                        dialogtext, note, cell, dimension; kept as
-//                                        "place text" (lower case)
+//                                        dialogtext, note, cell, dimension, hatch,
+//                                        crosshatch, pattern; kept as "place text" (lower case)
+// The pattern-by-keyin state and the text mirror toggles have no keyin: host code sets them
+// with hostActive_set.
 // Colours: 0-255, red,green,blue (each 0-255), ByLevel, ByCell, or a name: white 0, blue 1,
 // green 2, red 3, yellow 4, violet 5, orange 6.
 //
@@ -108,6 +110,9 @@ struct HostActiveParams {
     double patternScale = 1.0;
     double terminatorScale = 1.0;
     bool annotationScaleLock = false;
+    bool patternByKeyin = true;        // pattern values come from the keyins above
+    bool textMirrorHorizontal = false; // text placed mirrored about its vertical axis
+    bool textMirrorVertical = false;   // ... about its horizontal axis
     std::string placementCommand;      // "" the default command, else e.g. "place text"
     bool operator==(const HostActiveParams&) const = default;
 };

@@ -112,6 +112,7 @@ TEST_F(HostActive, EachKeyinSetsItsParameterAndNothingElse) {
         {"PLACE Note", [](auto& p) { p.placementCommand = "place note"; }},
         {"place cell", [](auto& p) { p.placementCommand = "place cell"; }},
         {"place line", [](auto& p) { p.placementCommand = "place line"; }},
+        {"place crosshatch", [](auto& p) { p.placementCommand = "place crosshatch"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyin);
