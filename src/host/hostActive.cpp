@@ -1,0 +1,588 @@
+#include "host/hostActive.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "host/hostMsg.h"
+#include "host/hostStatus.h"
+
+namespace {
+
+struct ActiveState {
+    HostActiveParams params;
+    HostActiveChanged changed;
+    HostActiveNameCheck nameCheck;
+};
+
+ActiveState& state() {
+    static ActiveState s;
+    return s;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = lower(c);
+    return s;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string trimmed(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Removes one pair of enclosing quotes (" or '), as a sent keyin may quote a name with blanks.
+std::string unquoted(const std::string& s) {
+    std::string t = trimmed(s);
+    if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
+        return t.substr(1, t.size() - 2);
+    return t;
+}
+
+bool parseInt(const std::string& text, long min, long max, long* out) {
+    if (text.empty()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] >= '0' && text[i] <= '9') && !(i == 0 && (text[i] == '-' || text[i] == '+')))
+            return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+bool parseDouble(const std::string& text, double* out) {
+    if (text.empty() || isBlank(text.front())) return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+std::string invalid(const char* what, const std::string& value, const char* expected) {
+    return std::string("Invalid ") + what + " \"" + value + "\": expected " + expected;
+}
+
+const char* nameKind(HostActiveName kind) {
+    switch (kind) {
+        case HostActiveName::Level: return "Level";
+        case HostActiveName::LineStyle: return "Line style";
+        case HostActiveName::Font: return "Font";
+        case HostActiveName::TextStyle: return "Text style";
+        case HostActiveName::DimStyle: return "Dimension style";
+        case HostActiveName::Cell: return "Cell";
+        case HostActiveName::PatternCell: return "Pattern cell";
+    }
+    return "Name";
+}
+
+// "" when the name may be used, else the error.
+std::string checkName(HostActiveName kind, const std::string& name) {
+    const auto& check = state().nameCheck;
+    if (check && !check(kind, name)) return std::string(nameKind(kind)) + " \"" + name + "\" not found";
+    return "";
+}
+
+bool isWord(const std::string& text, const char* word) { return lowered(text) == word; }
+
+bool parseByLevelOrCell(const std::string& v, bool* byLevel) {
+    if (isWord(v, "bylevel")) {
+        *byLevel = true;
+        return true;
+    }
+    if (isWord(v, "bycell")) {
+        *byLevel = false;
+        return true;
+    }
+    return false;
+}
+
+struct ColourName {
+    const char* name;
+    std::uint32_t index;
+};
+const ColourName kColourNames[] = {{"white", 0}, {"blue", 1},   {"green", 2}, {"red", 3},
+                                   {"yellow", 4}, {"violet", 5}, {"orange", 6}};
+
+const char* kColourExpected = "0-255, red,green,blue, a colour name, ByLevel or ByCell";
+const char* kWeightExpected = "0-31, ByLevel or ByCell";
+
+bool parseWeight(const std::string& v, std::uint32_t* out) {
+    bool byLevel = false;
+    if (parseByLevelOrCell(v, &byLevel)) {
+        *out = byLevel ? HOST_WEIGHT_BYLEVEL : HOST_WEIGHT_BYCELL;
+        return true;
+    }
+    long n = 0;
+    if (!parseInt(v, 0, 31, &n)) return false;
+    *out = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+// Setters: each takes the value text (quotes removed) and the record to change, and returns ""
+// or the error text.
+using Setter = std::string (*)(const std::string& value, HostActiveParams& p);
+
+std::string setPositive(const char* what, const std::string& v, double* field) {
+    double d = 0;
+    if (!parseDouble(v, &d) || d <= 0) return invalid(what, v, "a number greater than 0");
+    *field = d;
+    return "";
+}
+
+std::string setNonNegative(const char* what, const std::string& v, double* field) {
+    double d = 0;
+    if (!parseDouble(v, &d) || d < 0) return invalid(what, v, "a number of 0 or more");
+    *field = d;
+    return "";
+}
+
+std::string setDegrees(const char* what, const std::string& v, double* field) {
+    double d = 0;
+    if (!parseDouble(v, &d)) return invalid(what, v, "a number of degrees");
+    d = std::fmod(d, 360.0);
+    if (d < 0) d += 360.0;
+    if (d >= 360.0) d = 0.0;  // a tiny negative angle rounds up to 360
+    *field = d;
+    return "";
+}
+
+std::string setOnOff(const char* what, const std::string& v, bool* field) {
+    if (isWord(v, "on"))
+        *field = true;
+    else if (isWord(v, "off"))
+        *field = false;
+    else
+        return invalid(what, v, "on or off");
+    return "";
+}
+
+std::string setColour(const char* what, const std::string& v, HostColour* field) {
+    HostColour c;
+    if (!hostActive_parseColour(v, &c)) return invalid(what, v, kColourExpected);
+    *field = c;
+    return "";
+}
+
+bool isNoStyle(const std::string& v) {
+    std::string l = lowered(v);
+    return l == "none" || l == "style (none)" || l == "<none>" || l == "style:(none)";
+}
+
+std::string setLevel(const std::string& v, HostActiveParams& p) {
+    if (auto e = checkName(HostActiveName::Level, v); !e.empty()) return e;
+    p.level = v;
+    return "";
+}
+
+std::string setLineStyle(const std::string& v, HostActiveParams& p) {
+    bool byLevel = false;
+    if (parseByLevelOrCell(v, &byLevel)) {
+        p.lineStyle = byLevel ? HOST_STYLE_BYLEVEL : HOST_STYLE_BYCELL;
+        p.lineStyleName.clear();
+        return "";
+    }
+    long n = 0;
+    bool numeric = !v.empty() && ((v[0] >= '0' && v[0] <= '9') || v[0] == '-' || v[0] == '+');
+    if (numeric) {
+        if (!parseInt(v, 0, 7, &n))
+            return invalid("line style", v, "0-7, a line style name, ByLevel or ByCell");
+        p.lineStyle = static_cast<std::int32_t>(n);
+        p.lineStyleName.clear();
+        return "";
+    }
+    if (auto e = checkName(HostActiveName::LineStyle, v); !e.empty()) return e;
+    p.lineStyle = HOST_STYLE_NAMED;
+    p.lineStyleName = v;
+    return "";
+}
+
+std::string setClass(const std::string& v, HostActiveParams& p) {
+    static const char* names[] = {"primary",      "component", "construction",     "dimension",
+                                  "primary rule", "pattern",   "construction rule"};
+    long n = 0;
+    if (parseInt(v, 0, 6, &n)) {
+        p.elementClass = static_cast<int>(n);
+        return "";
+    }
+    std::string l = lowered(v);
+    for (int i = 0; i < 7; ++i)
+        if (l == names[i]) {
+            p.elementClass = i;
+            return "";
+        }
+    return invalid("class", v, "0-6 or a class name");
+}
+
+std::string setFill(const std::string& v, HostActiveParams& p) {
+    std::string l = lowered(v);
+    if (l == "off" || l == "none")
+        p.fillMode = 0;
+    else if (l == "on" || l == "opaque")
+        p.fillMode = 1;
+    else if (l == "outlined")
+        p.fillMode = 2;
+    else
+        return invalid("fill mode", v, "on, off, none, opaque or outlined");
+    return "";
+}
+
+std::string setArea(const std::string& v, HostActiveParams& p) {
+    if (isWord(v, "solid"))
+        p.areaMode = 0;
+    else if (isWord(v, "hole"))
+        p.areaMode = 1;
+    else
+        return invalid("area mode", v, "solid or hole");
+    return "";
+}
+
+std::string setGraphicGroup(const std::string& v, HostActiveParams& p) {
+    long n = 0;
+    if (!parseInt(v, 0, 0x7FFFFFFF, &n)) return invalid("graphic group", v, "a number of 0 or more");
+    p.graphicGroup = static_cast<std::uint32_t>(n);
+    return "";
+}
+
+std::string setTextSize(const std::string& v, HostActiveParams& p) {
+    double d = 0;
+    if (auto e = setPositive("text size", v, &d); !e.empty()) return e;
+    p.textHeight = p.textWidth = d;
+    return "";
+}
+
+std::string setLineSpacingType(const std::string& v, HostActiveParams& p) {
+    static const char* names[] = {"exact", "automatic", "from line top", "at least"};
+    long n = 0;
+    if (parseInt(v, 0, 3, &n)) {
+        p.lineSpacingType = static_cast<int>(n);
+        return "";
+    }
+    std::string l = lowered(v);
+    for (int i = 0; i < 4; ++i)
+        if (l == names[i]) {
+            p.lineSpacingType = i;
+            return "";
+        }
+    return invalid("line spacing type", v, "0-3, Exact, Automatic, From Line Top or At Least");
+}
+
+std::string setFont(const std::string& v, HostActiveParams& p) {
+    long n = 0;
+    bool numeric = !v.empty() && ((v[0] >= '0' && v[0] <= '9') || v[0] == '-' || v[0] == '+');
+    if (numeric) {
+        if (!parseInt(v, 0, 65535, &n)) return invalid("font", v, "0-65535 or a font name");
+        p.font = static_cast<int>(n);
+        p.fontName.clear();
+        return "";
+    }
+    if (auto e = checkName(HostActiveName::Font, v); !e.empty()) return e;
+    p.font = -1;
+    p.fontName = v;
+    return "";
+}
+
+std::string setTextStyle(const std::string& v, HostActiveParams& p) {
+    if (isNoStyle(v)) {
+        p.textStyle.clear();
+        return "";
+    }
+    if (auto e = checkName(HostActiveName::TextStyle, v); !e.empty()) return e;
+    p.textStyle = v;
+    return "";
+}
+
+std::string setDimStyle(const std::string& v, HostActiveParams& p) {
+    if (isNoStyle(v)) {
+        p.dimStyle.clear();
+        return "";
+    }
+    if (auto e = checkName(HostActiveName::DimStyle, v); !e.empty()) return e;
+    p.dimStyle = v;
+    return "";
+}
+
+std::string setCell(const std::string& v, HostActiveParams& p) {
+    if (auto e = checkName(HostActiveName::Cell, v); !e.empty()) return e;
+    p.cell = v;
+    return "";
+}
+
+std::string setPatternCell(const std::string& v, HostActiveParams& p) {
+    if (auto e = checkName(HostActiveName::PatternCell, v); !e.empty()) return e;
+    p.patternCell = v;
+    return "";
+}
+
+std::string setScale(const std::string& v, HostActiveParams& p) {
+    double d = 0;
+    if (auto e = setPositive("active scale", v, &d); !e.empty()) return e;
+    p.xScale = p.yScale = p.zScale = d;
+    return "";
+}
+
+struct KeyinSpec {
+    std::vector<const char*> words;  // leading words, or one "key=" word
+    Setter set;
+};
+
+const std::vector<KeyinSpec>& specs() {
+    static const std::vector<KeyinSpec> table = {
+        {{"lv="}, setLevel},
+        {{"active", "level"}, setLevel},
+        {{"co="}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("colour", v, &p.colour); }},
+        {{"active", "color"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("colour", v, &p.colour); }},
+        {{"active", "colour"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("colour", v, &p.colour); }},
+        {{"wt="}, [](const std::string& v, HostActiveParams& p) {
+             return parseWeight(v, &p.weight) ? std::string() : invalid("weight", v, kWeightExpected); }},
+        {{"active", "weight"}, [](const std::string& v, HostActiveParams& p) {
+             return parseWeight(v, &p.weight) ? std::string() : invalid("weight", v, kWeightExpected); }},
+        {{"lc="}, setLineStyle},
+        {{"active", "style"}, setLineStyle},
+        {{"active", "linestyle"}, setLineStyle},
+        {{"active", "class"}, setClass},
+        {{"active", "fill"}, setFill},
+        {{"active", "fillcolor"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("fill colour", v, &p.fillColour); }},
+        {{"active", "fillcolour"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("fill colour", v, &p.fillColour); }},
+        {{"active", "area"}, setArea},
+        {{"active", "graphicgroup"}, setGraphicGroup},
+        {{"tx="}, setTextSize},
+        {{"th="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("text height", v, &p.textHeight); }},
+        {{"tw="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("text width", v, &p.textWidth); }},
+        {{"ls="}, [](const std::string& v, HostActiveParams& p) {
+             return setNonNegative("line spacing", v, &p.lineSpacing); }},
+        {{"active", "line", "space"}, [](const std::string& v, HostActiveParams& p) {
+             return setNonNegative("line spacing", v, &p.lineSpacing); }},
+        {{"lspace"}, setLineSpacingType},
+        {{"ft="}, setFont},
+        {{"active", "font"}, setFont},
+        {{"textstyle", "active"}, setTextStyle},
+        {{"textstyle", "color"}, [](const std::string& v, HostActiveParams& p) {
+             auto e = setColour("text colour", v, &p.textColour);
+             if (e.empty()) p.textColourOverride = true;
+             return e; }},
+        {{"textstyleset", "colorflag"}, [](const std::string& v, HostActiveParams& p) {
+             return setOnOff("text colour flag", v, &p.textColourOverride); }},
+        {{"textstyleset", "colorvalue"}, [](const std::string& v, HostActiveParams& p) {
+             return setColour("text colour", v, &p.textColour); }},
+        {{"dimstyle", "active"}, setDimStyle},
+        {{"dimension", "text", "height"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("dimension text height", v, &p.dimTextHeight); }},
+        {{"dimension", "text", "width"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("dimension text width", v, &p.dimTextWidth); }},
+        {{"dimension", "text", "color"}, [](const std::string& v, HostActiveParams& p) {
+             auto e = setColour("dimension text colour", v, &p.dimTextColour);
+             if (e.empty()) p.dimTextColourSet = true;
+             return e; }},
+        {{"dimension", "text", "weight"}, [](const std::string& v, HostActiveParams& p) {
+             if (!parseWeight(v, &p.dimTextWeight)) return invalid("dimension text weight", v, kWeightExpected);
+             p.dimTextWeightSet = true;
+             return std::string(); }},
+        {{"ac="}, setCell},
+        {{"active", "cell"}, setCell},
+        {{"as="}, setScale},
+        {{"active", "scale"}, setScale},
+        {{"xs="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("x scale", v, &p.xScale); }},
+        {{"ys="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("y scale", v, &p.yScale); }},
+        {{"zs="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("z scale", v, &p.zScale); }},
+        {{"aa="}, [](const std::string& v, HostActiveParams& p) {
+             return setDegrees("active angle", v, &p.angle); }},
+        {{"active", "angle"}, [](const std::string& v, HostActiveParams& p) {
+             return setDegrees("active angle", v, &p.angle); }},
+        {{"ap="}, setPatternCell},
+        {{"pa="}, [](const std::string& v, HostActiveParams& p) {
+             return setDegrees("pattern angle", v, &p.patternAngle); }},
+        {{"pd="}, [](const std::string& v, HostActiveParams& p) {
+             return setNonNegative("pattern spacing", v, &p.patternSpacing); }},
+        {{"ps="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("pattern scale", v, &p.patternScale); }},
+        {{"ts="}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("terminator scale", v, &p.terminatorScale); }},
+        {{"linestyle", "scale"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("line style scale", v, &p.lineStyleScale); }},
+        {{"lock", "useannotationscale"}, [](const std::string& v, HostActiveParams& p) {
+             return setOnOff("annotation scale lock", v, &p.annotationScaleLock); }},
+    };
+    return table;
+}
+
+const char* kPlaceCommands[] = {"line", "linestring", "shape", "block",      "circle",
+                                "arc",  "ellipse",    "point", "text",       "dialogtext",
+                                "note", "cell",       "dimension",  "hatch",
+                                "crosshatch",         "pattern"};
+
+struct Token {
+    std::string text;
+    size_t start;
+};
+
+std::vector<Token> tokenize(const std::string& s) {
+    std::vector<Token> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isBlank(s[i])) ++i;
+        if (i >= s.size()) break;
+        size_t start = i;
+        while (i < s.size() && !isBlank(s[i])) ++i;
+        out.push_back({s.substr(start, i - start), start});
+    }
+    return out;
+}
+
+// Finds the keyin's spec and its value text; false when the text is no host keyin.
+bool findSpec(const std::string& text, const KeyinSpec** found, std::string* value) {
+    std::vector<Token> tokens = tokenize(text);
+    if (tokens.empty()) return false;
+    std::string first = lowered(tokens[0].text);
+    size_t eq = first.find('=');
+    for (const KeyinSpec& spec : specs()) {
+        std::string w0 = spec.words[0];
+        if (w0.back() == '=') {
+            if (eq == std::string::npos || first.compare(0, eq + 1, w0) != 0) continue;
+            *found = &spec;
+            *value = text.substr(tokens[0].start + eq + 1);
+            return true;
+        }
+        if (spec.words.size() > tokens.size()) continue;
+        bool match = true;
+        for (size_t i = 0; i < spec.words.size() && match; ++i)
+            match = lowered(tokens[i].text) == spec.words[i];
+        if (!match) continue;
+        *found = &spec;
+        *value = spec.words.size() < tokens.size() ? text.substr(tokens[spec.words.size()].start) : "";
+        return true;
+    }
+    return false;
+}
+
+void apply(const HostActiveParams& next) {
+    auto& s = state();
+    if (next == s.params) return;
+    HostActiveParams before = std::move(s.params);
+    s.params = next;
+    if (s.changed) {
+        HostActiveChanged callback = s.changed;  // it may replace itself
+        callback(before, s.params);
+    }
+}
+
+}  // namespace
+
+const HostActiveParams& hostActive_get() { return state().params; }
+
+void hostActive_set(const HostActiveParams& params) { apply(params); }
+
+void hostActive_startDefaultCommand() {
+    HostActiveParams next = state().params;
+    next.placementCommand.clear();
+    apply(next);
+}
+
+void hostActive_reset() {
+    state().params = HostActiveParams{};
+    state().changed = nullptr;
+    state().nameCheck = nullptr;
+}
+
+void hostActive_setChangedCallback(HostActiveChanged callback) { state().changed = std::move(callback); }
+
+void hostActive_setNameCheck(HostActiveNameCheck check) { state().nameCheck = std::move(check); }
+
+bool hostActive_parseColour(const std::string& text, HostColour* colour) {
+    std::string v = trimmed(text);
+    HostColour c;
+    bool byLevel = false;
+    long n = 0;
+    if (parseByLevelOrCell(v, &byLevel)) {
+        c.index = byLevel ? HOST_COLOUR_BYLEVEL : HOST_COLOUR_BYCELL;
+    } else if (parseInt(v, 0, 255, &n)) {
+        c.index = static_cast<std::uint32_t>(n);
+    } else if (v.find(',') != std::string::npos) {
+        long rgb[3] = {0, 0, 0};
+        size_t pos = 0;
+        for (int i = 0; i < 3; ++i) {
+            size_t comma = v.find(',', pos);
+            if ((i < 2) != (comma != std::string::npos)) return false;
+            std::string part = trimmed(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+            if (!parseInt(part, 0, 255, &rgb[i])) return false;
+            pos = comma + 1;
+        }
+        c.rgb = true;
+        c.index = 0;
+        c.red = static_cast<std::uint8_t>(rgb[0]);
+        c.green = static_cast<std::uint8_t>(rgb[1]);
+        c.blue = static_cast<std::uint8_t>(rgb[2]);
+    } else {
+        std::string l = lowered(v);
+        bool found = false;
+        for (const auto& cn : kColourNames)
+            if (l == cn.name) {
+                c.index = cn.index;
+                found = true;
+            }
+        if (!found) return false;
+    }
+    if (colour) *colour = c;
+    return true;
+}
+
+int hostActive_keyin(const std::string& rawText, bool* recognised) {
+    std::string text = trimmed(rawText);
+    if (recognised) *recognised = false;
+    std::vector<Token> tokens = tokenize(text);
+    if (tokens.empty()) return HOST_ERROR;
+
+    if (lowered(tokens[0].text) == "place") {
+        if (tokens.size() != 2) return HOST_ERROR;
+        std::string what = lowered(tokens[1].text);
+        for (const char* cmd : kPlaceCommands)
+            if (what == cmd) {
+                if (recognised) *recognised = true;
+                HostActiveParams next = state().params;
+                next.placementCommand = "place " + what;
+                apply(next);
+                return HOST_SUCCESS;
+            }
+        return HOST_ERROR;
+    }
+
+    const KeyinSpec* spec = nullptr;
+    std::string value;
+    if (!findSpec(text, &spec, &value)) return HOST_ERROR;
+    if (recognised) *recognised = true;
+    value = unquoted(value);
+    if (value.empty()) {
+        std::string shown = spec->words[0];
+        for (size_t i = 1; i < spec->words.size(); ++i) shown += std::string(" ") + spec->words[i];
+        hostMsg_error("Missing value in keyin \"" + shown + "\"");
+        return HOST_ERROR;
+    }
+    HostActiveParams next = state().params;
+    std::string error = spec->set(value, next);
+    if (!error.empty()) {
+        hostMsg_error(error);
+        return HOST_ERROR;
+    }
+    apply(next);
+    return HOST_SUCCESS;
+}

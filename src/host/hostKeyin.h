@@ -1,0 +1,75 @@
+// Keyin dispatch: the handlers that applications register by command number, running a typed
+// or sent keyin, and the host's keyin pre-processing hook.  This module owns the handler
+// registry; the word tables are in hostKeyinTable and the command queue in hostKeyinQueue.
+//
+// How a keyin text is answered, in this order:
+//   1. the pre-processing hook (when one is set) sees the text and may change or drop it;
+//   2. a first word equal to a root word of a loaded table: that table answers;
+//   3. the host's own keyins (active parameters and placement commands, hostActive);
+//   4. a first word that abbreviates a root word of a loaded table: that table answers;
+//   5. anything else is reported as  Unknown command "<keyin>"  and changes nothing.
+// So an application's root words come before the host's keyins, and the host's keyins before
+// abbreviated root words.
+//
+// Messages shown through hostMsg_error (each makes the call return HOST_ERROR):
+//   Unknown command "<keyin>"
+//   Ambiguous keyin word "<word>" / Unknown keyin word "<word>" / Incomplete keyin "<words>"
+//   No handler for keyin "<words>"            (a table command with no registered handler)
+//   No handler for command 0x<16 hex digits>  (a queued number that no table declares)
+//   Keyin "<words>" failed: <reason>          (the handler threw)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/hostKeyinTable.h"
+
+// A keyin handler receives the rest of the line after the command words (possibly empty).
+using HostCmdHandler = std::function<void(const std::string& unparsed)>;
+
+struct HostCmdEntry {
+    HostCmdHandler handler;
+    std::uint64_t number = 0;
+};
+
+// Registers (handler, number) pairs for a task in one call.  An entry with no handler and
+// number 0 ends the list early.  A later registration of a number replaces the earlier one.
+// Errors (shown, HOST_ERROR, nothing registered): a null entries pointer with a count, an entry
+// with number 0 or without a handler (other than the ending pair), a number given twice.
+int hostKeyin_registerCommandNumbers(const HostCmdEntry* entries, std::size_t count,
+                                     const std::string& task = "");
+
+// Whether a handler is registered for the number.
+bool hostKeyin_hasHandler(std::uint64_t number, const std::string& task = "");
+
+// Runs a keyin now and returns its status (what the interactive prompt calls for each line).
+// The command queue is not run: the caller runs it once the keyin has returned.  An empty or
+// blank keyin does nothing and succeeds.
+int hostKeyin_execute(const std::string& text);
+// The same, parsed only against the tables of one task (sending a keyin to another
+// application); the host's own keyins still answer.
+int hostKeyin_executeForTask(const std::string& task, const std::string& text);
+
+// Runs a command number now with its argument text.
+int hostKeyin_executeNumber(std::uint64_t number, const std::string& args,
+                            const std::string& task = "");
+
+// Sends a keyin: synchronous runs it at once, nested in the current command (the queue is not
+// run inside it); otherwise it is queued at the back and parsed when it runs.  Returns the
+// keyin's status when synchronous, else HOST_SUCCESS.
+int hostKeyin_send(const std::string& text, bool synchronous);
+int hostKeyin_sendToTask(const std::string& task, const std::string& text, bool synchronous);
+
+// The keyin pre-processing hook: called with every keyin text before it is parsed (typed,
+// sent or queued as text; not for commands queued by number).  It may change the text; when
+// it returns false the keyin is dropped silently and its status is HOST_SUCCESS.  One hook;
+// an empty function removes it.
+using HostKeyinPreprocess = std::function<bool(std::string& keyin)>;
+void hostKeyin_setPreprocessCallback(HostKeyinPreprocess hook);
+
+// Forgets one task's tables, handlers and queued commands (its application unloaded).
+void hostKeyin_forgetTask(const std::string& task);
+
+// Forgets all tables, handlers, the queue and the hooks (new session, tests).
+void hostKeyin_reset();

@@ -1,0 +1,417 @@
+#include "host/hostKeyinTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "host/hostMsg.h"
+#include "host/hostStatus.h"
+
+namespace {
+
+constexpr int kMaxWordsPerLevel = 255;
+constexpr int kMaxDepth = 7;  // bytes 6 down to 0 below the table number
+
+struct Table {
+    std::string task;
+    std::string name;
+    int number = 0;
+    std::vector<HostKeyinWord> words;
+    bool rootIsCommand = false;
+    bool loaded = false;
+    unsigned long loadOrder = 0;
+};
+
+struct Tables {
+    std::vector<Table> all;
+    unsigned long nextLoadOrder = 1;
+};
+
+Tables& tables() {
+    static Tables t;
+    return t;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+bool startsNoCase(const std::string& word, const std::string& prefix) {
+    if (prefix.size() > word.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lower(word[i]) != lower(prefix[i])) return false;
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool hasBlank(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return isBlank(c); });
+}
+
+Table* findTable(const std::string& task, int number) {
+    for (auto& t : tables().all)
+        if (t.task == task && t.number == number) return &t;
+    return nullptr;
+}
+
+Table* findTableByName(const std::string& task, const std::string& name) {
+    for (auto& t : tables().all)
+        if (t.task == task && equalNoCase(t.name, name)) return &t;
+    return nullptr;
+}
+
+bool checkWords(const std::vector<HostKeyinWord>& words, int depth, const std::string& table,
+                std::string& error) {
+    if (words.empty()) return true;
+    if (depth > kMaxDepth) {
+        error = "Command table \"" + table + "\": words nested deeper than " +
+                std::to_string(kMaxDepth) + " levels under \"" + words.front().text + "\"";
+        return false;
+    }
+    if (static_cast<int>(words.size()) > kMaxWordsPerLevel) {
+        error = "Command table \"" + table + "\": more than " + std::to_string(kMaxWordsPerLevel) +
+                " words at one level (first \"" + words.front().text + "\")";
+        return false;
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        const auto& w = words[i];
+        if (w.text.empty() || hasBlank(w.text)) {
+            error = "Command table \"" + table + "\": invalid keyin word \"" + w.text + "\"";
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (equalNoCase(words[j].text, w.text)) {
+                error = "Command table \"" + table + "\": keyin word \"" + w.text +
+                        "\" declared twice at one level";
+                return false;
+            }
+        if (w.subTable != 0 && (w.subTable < 1 || w.subTable > 255)) {
+            error = "Command table \"" + table + "\": word \"" + w.text +
+                    "\" has sub-table number " + std::to_string(w.subTable) +
+                    " outside 1-255";
+            return false;
+        }
+        if (w.subTable != 0 && !w.subWords.empty()) {
+            error = "Command table \"" + table + "\": word \"" + w.text +
+                    "\" has both sub-words and a sub-table";
+            return false;
+        }
+        if (!checkWords(w.subWords, depth + 1, table, error)) return false;
+    }
+    return true;
+}
+
+// Every sub-table a table refers to, directly or through other sub-tables, must be declared.
+bool checkSubTables(const Table& table, std::set<int>& seen, std::string& error,
+                    const std::string& loading) {
+    if (!seen.insert(table.number).second) return true;
+    std::vector<const std::vector<HostKeyinWord>*> pending{&table.words};
+    while (!pending.empty()) {
+        const auto* words = pending.back();
+        pending.pop_back();
+        for (const auto& w : *words) {
+            if (w.subTable != 0) {
+                const Table* sub = findTable(table.task, w.subTable);
+                if (!sub) {
+                    error = "Command table \"" + loading + "\" refers to undeclared sub-table " +
+                            std::to_string(w.subTable);
+                    return false;
+                }
+                if (!checkSubTables(*sub, seen, error, loading)) return false;
+            }
+            pending.push_back(&w.subWords);
+        }
+    }
+    return true;
+}
+
+bool takesHandler(const HostKeyinWord& w) {
+    return w.command || (w.subWords.empty() && w.subTable == 0);
+}
+
+struct Token {
+    std::string text;
+    size_t start;
+};
+
+std::vector<Token> tokenize(const std::string& s) {
+    std::vector<Token> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isBlank(s[i])) ++i;
+        if (i >= s.size()) break;
+        size_t start = i;
+        while (i < s.size() && !isBlank(s[i])) ++i;
+        out.push_back({s.substr(start, i - start), start});
+    }
+    return out;
+}
+
+enum class Match { None, One, Ambiguous };
+
+// Index (from 0) of the word that the typed text names: an equal word, else the one word it
+// abbreviates.
+Match matchWord(const std::vector<HostKeyinWord>& words, const std::string& typed, size_t& index) {
+    for (size_t i = 0; i < words.size(); ++i)
+        if (equalNoCase(words[i].text, typed)) {
+            index = i;
+            return Match::One;
+        }
+    int found = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (startsNoCase(words[i].text, typed)) {
+            if (found++ == 0) index = i;
+        }
+    if (found == 0) return Match::None;
+    return found == 1 ? Match::One : Match::Ambiguous;
+}
+
+std::vector<const Table*> loadedRoots(const std::string* onlyTask) {
+    std::vector<const Table*> roots;
+    for (const auto& t : tables().all)
+        if (t.loaded && (!onlyTask || t.task == *onlyTask)) roots.push_back(&t);
+    std::sort(roots.begin(), roots.end(),
+              [](const Table* a, const Table* b) { return a->loadOrder < b->loadOrder; });
+    return roots;
+}
+
+// Finds the words that lead from a loaded root of the task to the first word attaching the
+// sub-table `number`; true when found.
+bool pathToSubTable(const std::vector<HostKeyinWord>& words, int number, std::string& path,
+                    std::set<const void*>& seen, const std::string& task) {
+    if (!seen.insert(&words).second) return false;
+    for (const auto& w : words) {
+        if (w.subTable == number) {
+            path += " " + w.text;
+            return true;
+        }
+        std::string sub = path + " " + w.text;
+        if (pathToSubTable(w.subWords, number, sub, seen, task)) {
+            path = sub;
+            return true;
+        }
+        if (w.subTable != 0) {
+            const Table* t = findTable(task, w.subTable);
+            if (t && pathToSubTable(t->words, number, sub, seen, task)) {
+                path = sub;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int hostKeyin_declareTable(const std::string& name, int tableNumber,
+                           const std::vector<HostKeyinWord>& words,
+                           const HostKeyinTableOptions& options) {
+    std::string error;
+    if (name.empty() || hasBlank(name))
+        error = "Invalid command table name \"" + name + "\"";
+    else if (tableNumber < 1 || tableNumber > 255)
+        error = "Command table \"" + name + "\": number " + std::to_string(tableNumber) +
+                " outside 1-255";
+    else if (findTableByName(options.task, name))
+        error = "Command table \"" + name + "\" is already declared";
+    else if (findTable(options.task, tableNumber))
+        error = "Command table \"" + name + "\": number " + std::to_string(tableNumber) +
+                " is already used by \"" + findTable(options.task, tableNumber)->name + "\"";
+    else
+        checkWords(words, 1, name, error);
+    if (!error.empty()) {
+        hostMsg_error(error);
+        return HOST_ERROR;
+    }
+    Table t;
+    t.task = options.task;
+    t.name = name;
+    t.number = tableNumber;
+    t.words = words;
+    t.rootIsCommand = options.rootIsCommand || words.empty();
+    tables().all.push_back(std::move(t));
+    return HOST_SUCCESS;
+}
+
+int hostKeyin_loadCommandTable(const std::string& name, const std::string& task) {
+    Table* t = findTableByName(task, name);
+    if (!t) {
+        hostMsg_error("Command table \"" + name + "\" is not declared");
+        return HOST_ERROR;
+    }
+    if (t->loaded) return HOST_SUCCESS;
+    std::set<int> seen;
+    std::string error;
+    if (!checkSubTables(*t, seen, error, t->name)) {
+        hostMsg_error(error);
+        return HOST_ERROR;
+    }
+    t->loaded = true;
+    t->loadOrder = tables().nextLoadOrder++;
+    return HOST_SUCCESS;
+}
+
+bool hostKeyin_isTableLoaded(const std::string& name, const std::string& task) {
+    const Table* t = findTableByName(task, name);
+    return t && t->loaded;
+}
+
+HostKeyinParse hostKeyin_parse(const std::string& keyin, const std::string* onlyTask,
+                               bool abbreviatedRoot) {
+    HostKeyinParse r;
+    r.status = HOST_ERROR;
+    std::vector<Token> tokens = tokenize(keyin);
+    if (tokens.empty()) return r;
+
+    // The root word.
+    const Table* root = nullptr;
+    auto roots = loadedRoots(onlyTask);
+    for (const Table* t : roots)
+        if (equalNoCase(t->name, tokens[0].text)) {
+            root = t;
+            break;
+        }
+    if (!root && abbreviatedRoot) {
+        std::vector<const Table*> hits;
+        for (const Table* t : roots)
+            if (startsNoCase(t->name, tokens[0].text) &&
+                std::none_of(hits.begin(), hits.end(),
+                             [&](const Table* h) { return equalNoCase(h->name, t->name); }))
+                hits.push_back(t);
+        if (hits.size() > 1) {
+            r.known = true;
+            r.error = "Ambiguous keyin word \"" + tokens[0].text + "\"";
+            return r;
+        }
+        if (hits.size() == 1) root = hits[0];
+    }
+    if (!root) return r;
+    r.known = true;
+    r.task = root->task;
+    r.words = root->name;
+
+    std::uint64_t number = static_cast<std::uint64_t>(root->number) << 56;
+    int shift = 48;
+    const std::vector<HostKeyinWord>* children = &root->words;
+    bool isCommand = root->rootIsCommand;
+    int restartWith = 0;
+    size_t next = 1;
+    for (; next < tokens.size(); ++next) {
+        if (children->empty()) break;  // a leaf: the rest is its argument
+        size_t index = 0;
+        Match m = matchWord(*children, tokens[next].text, index);
+        if (m == Match::Ambiguous) {
+            r.error = "Ambiguous keyin word \"" + tokens[next].text + "\"";
+            return r;
+        }
+        if (m == Match::None) {
+            if (isCommand) break;
+            r.error = "Unknown keyin word \"" + tokens[next].text + "\"";
+            return r;
+        }
+        const HostKeyinWord& w = (*children)[index];
+        if (restartWith != 0) {
+            // The first word matched inside a sub-table: numbering starts again with the
+            // sub-table's number in the top byte.
+            number = static_cast<std::uint64_t>(restartWith) << 56;
+            shift = 48;
+            restartWith = 0;
+        }
+        number |= static_cast<std::uint64_t>(index + 1) << shift;
+        shift -= 8;
+        r.words += " " + w.text;
+        isCommand = takesHandler(w);
+        if (w.subTable != 0) {
+            const Table* sub = findTable(root->task, w.subTable);
+            if (!sub) {  // only possible if tables were forgotten after loading
+                r.error = "Command table " + std::to_string(w.subTable) + " is not declared";
+                return r;
+            }
+            children = &sub->words;
+            restartWith = sub->number;
+        } else {
+            children = &w.subWords;
+        }
+    }
+    if (!isCommand) {
+        r.error = "Incomplete keyin \"" + r.words + "\"";
+        return r;
+    }
+    if (next < tokens.size()) r.rest = keyin.substr(tokens[next].start);
+    while (!r.rest.empty() && isBlank(r.rest.back())) r.rest.pop_back();
+    r.number = number;
+    r.status = HOST_SUCCESS;
+    return r;
+}
+
+std::uint64_t hostKeyin_commandNumber(const std::string& words, const std::string& task) {
+    HostKeyinParse p = hostKeyin_parse(words, &task);
+    return p.status == HOST_SUCCESS ? p.number : 0;
+}
+
+std::string hostKeyin_commandWords(std::uint64_t number, const std::string& task) {
+    int tableNumber = static_cast<int>(number >> 56);
+    const Table* table = findTable(task, tableNumber);
+    if (!table) return "";
+    std::string prefix;
+    if (table->loaded) {
+        prefix = table->name;
+    } else {
+        bool found = false;
+        for (const Table* root : loadedRoots(&task)) {
+            std::string path = root->name;
+            std::set<const void*> seen;
+            if (pathToSubTable(root->words, tableNumber, path, seen, task)) {
+                prefix = path;
+                found = true;
+                break;
+            }
+        }
+        if (!found) return "";
+    }
+    std::string words = prefix;
+    const std::vector<HostKeyinWord>* children = &table->words;
+    bool isCommand = table->rootIsCommand;
+    int shift = 48;
+    for (; shift >= 0; shift -= 8) {
+        unsigned index = static_cast<unsigned>((number >> shift) & 0xFF);
+        if (index == 0) break;
+        if (index > children->size()) return "";
+        const HostKeyinWord& w = (*children)[index - 1];
+        words += " " + w.text;
+        isCommand = takesHandler(w);
+        if (w.subTable != 0) {
+            // A number never continues below a word that attaches a sub-table.
+            children = nullptr;
+            shift -= 8;
+            break;
+        }
+        children = &w.subWords;
+    }
+    // Everything below the last word must be zero.
+    if (shift >= 0 && (number & ((std::uint64_t{1} << (shift + 8)) - 1)) != 0) return "";
+    return isCommand ? words : "";
+}
+
+std::string hostKeyin_formatNumber(std::uint64_t number) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(number));
+    return buf;
+}
+
+void hostKeyin_forgetTables(const std::string& task) {
+    auto& all = tables().all;
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const Table& t) { return t.task == task; }),
+              all.end());
+}
+
+void hostKeyin_resetTables() {
+    tables().all.clear();
+    tables().nextLoadOrder = 1;
+}
