@@ -101,7 +101,7 @@ bool resolve(const std::string& access, Place* place, std::string* error) {
     auto& m = manager();
     auto v = m.variables.find(parts[0]);
     if (v == m.variables.end())
-        return failWith(error, "no variable named '" + parts[0] + "' is published");
+        return setError(error, "no variable named '" + parts[0] + "' is published");
     const HostDialogVariable& var = v->second;
     place->address = static_cast<unsigned char*>(var.address);
     if (var.type != HostDialogValueType::Complex) {
@@ -567,7 +567,7 @@ int hostDialog_itemsSynch(HostDialog* dialog) {
 
 int hostDialog_setItemValue(HostDialog* dialog, int itemId, const std::string& value,
                             std::string* error) {
-    if (!isOpen(dialog)) return setError(error, "the dialog is not open");
+    if (!isOpen(dialog)) return failWith(error, "the dialog is not open");
     HostDialogItem* item = hostDialog_findItem(dialog, itemId);
     if (!item)
         return failWith(error, "dialog '" + dialog->name + "' has no item " + std::to_string(itemId));
