@@ -90,8 +90,9 @@ void noteDefault(const std::string& id, const std::string& text, const std::stri
 }
 
 void noteRefused(const HostUiAnswer& a, const std::string& id, const std::string& text,
-                 const std::string& why, const std::string& answer) {
-    addNote("Scripted answer \"" + oneLine(a.answer) + "\" (" + a.file + ":" +
+                 const std::string& why, const std::string& answer,
+                 const std::string* shownAnswer = nullptr) {
+    addNote("Scripted answer \"" + oneLine(shownAnswer ? *shownAnswer : a.answer) + "\" (" + a.file + ":" +
             std::to_string(a.line) + ") does not fit \"" + questionKey(id, text) + "\": " + why +
             "; took the default \"" + oneLine(answer) + "\"");
 }
@@ -169,6 +170,7 @@ bool resolveOption(const Pick& p, const std::string& answer, bool allowPrefix, i
         *why = "this box has no Cancel button";
         return false;
     }
+    if (a == "[OK]" && !p.cancelOption) a = "OK";
     if (a == "[OK]" && p.cancelOption) {
         *index = p.defaultIndex;
         if (*index >= 0) return true;
@@ -372,13 +374,12 @@ bool askScripted(const Ask& q, std::string* value, bool* defaulted) {
         return dfltOk;
     }
     if (a->answer == "[Cancel]") return false;
-    if (a->answer == "[Default]") {
+    if (a->answer == "[Default]" || a->answer == "[OK]") {
         *value = dflt;
         return dfltOk;
     }
     std::string why;
-    if (a->answer == "[OK]" || hostUiAnswers_unquote(a->answer, value, &why) != HOST_SUCCESS) {
-        if (why.empty()) why = "[OK] is no text";
+    if (hostUiAnswers_unquote(a->answer, value, &why) != HOST_SUCCESS) {
         *defaulted = true;
         noteRefused(*a, q.id, key, why, dfltOk ? dflt : "Cancel");
         *value = dflt;
@@ -533,7 +534,21 @@ HostUiButton formScripted(HostUiForm& form, std::vector<HostUiField>* work, bool
     }
     if (!fits) {
         *defaulted = true;
-        noteRefused(*a, key, "", why, dflt);
+        // The refused line is quoted in the log, but never with a secret field's value.
+        std::string shown = a->answer;
+        bool secret = std::any_of(work->begin(), work->end(), [](const HostUiField& f) {
+            return f.type == HostUiFieldType::Secret;
+        });
+        if (secret) {
+            shown.clear();
+            for (const auto& [name, value] : pairs) {
+                HostUiField* f = findField(*work, name);
+                bool hide = !f || f->type == HostUiFieldType::Secret;
+                shown += (shown.empty() ? "" : "; ") + name + "=" + (hide ? "****" : value);
+            }
+            if (pairs.empty()) shown = "****";
+        }
+        noteRefused(*a, key, "", why, dflt, &shown);
         return form.defaultButton;
     }
     if (button == "Cancel") return HostUiButton::Cancel;

@@ -141,7 +141,14 @@ TEST_F(HostUiTest, ScriptedAnswerThatDoesNotFitItsBoxTakesTheDefault) {
                                    "WARNING: Feature 'Wall' does not support element type 'Arc'.",
                                    HostUiButtons::OKCancel, HostUiButton::OK, nullptr, nullptr),
               HostUiButton::OK);
-    loadText("q.yes => Cancel\nradio => 4\nradio => Neither\nq.cancel => cancel\n");
+    loadText("q.yes => Cancel\nradio => 4\nradio => Neither\nq.cancel => cancel\n"
+             "q.ok => [OK]\nq.text => [OK]\n");
+    EXPECT_EQ(hostUi_messageBoxExt("q.ok", HostUiKind::Warning, "", "Go on?", HostUiButtons::OKCancel,
+                                   HostUiButton::Cancel, nullptr, nullptr),
+              HostUiButton::OK);
+    std::string text;
+    EXPECT_EQ(hostUi_textPrompt("q.text", "Name", "proposed", &text), HOST_SUCCESS);
+    EXPECT_EQ(text, "proposed");
     EXPECT_TRUE(hostUi_question("q.yes", "Go on?", true));  // no Cancel on a Yes/No box
     EXPECT_EQ(hostUi_radioChoice("radio", "T", "x", kEditions, 0, nullptr, nullptr), 0);
     EXPECT_EQ(hostUi_radioChoice("radio", "T", "x", kEditions, 1, nullptr, nullptr), 1);
@@ -203,7 +210,7 @@ TEST_F(HostUiTest, FormsAreFilledByFieldNameAndSecretsNeverRecorded) {
 
     // A field the form does not have, or a value that is not a choice, refuses the whole answer:
     // the form takes its default and its values stay as they were.
-    loadText("login => user=ann; colour=red\nlogin => STANDARD=civil\nlogin => standard=Rail\n"
+    loadText("login => user=ann; pasword=hunter2; password=hunter3\nlogin => STANDARD=civil\nlogin => standard=Rail\n"
              "login => user=bob; [Cancel]\n");
     HostUiForm second = loginForm();
     EXPECT_EQ(hostUi_form(second), HostUiButton::OK);
@@ -216,7 +223,11 @@ TEST_F(HostUiTest, FormsAreFilledByFieldNameAndSecretsNeverRecorded) {
     EXPECT_EQ(hostUi_form(second), HostUiButton::Cancel);
     EXPECT_EQ(hostUi_formField(second, "user")->value, "");
     ASSERT_EQ(hostUi_notes().size(), 2u);
-    EXPECT_NE(hostUi_notes()[0].find("the form has no field named 'colour'; took the default \"OK\""),
+    // The refused line is quoted without the secret values, even under a misspelt name.
+    EXPECT_NE(hostUi_notes()[0].find("Scripted answer \"user=ann; pasword=****; password=****\" ("),
+              std::string::npos)
+        << hostUi_notes()[0];
+    EXPECT_NE(hostUi_notes()[0].find("the form has no field named 'pasword'; took the default \"OK\""),
               std::string::npos);
     EXPECT_NE(hostUi_notes()[1].find("'Rail' is not a choice of field 'standard' (Roads, Civil); took "
                                      "the default \"Cancel\""),
@@ -225,6 +236,7 @@ TEST_F(HostUiTest, FormsAreFilledByFieldNameAndSecretsNeverRecorded) {
     hostMsg_openSessionLog("");
     std::string log = kltest::readFile(dir.file("session.log"));
     EXPECT_EQ(log.find("p;w d"), std::string::npos);
+    EXPECT_EQ(log.find("hunter"), std::string::npos);
     EXPECT_NE(log.find("password=****"), std::string::npos);
 }
 
