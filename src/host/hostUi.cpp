@@ -577,6 +577,14 @@ void hostUi_setTerminalStreams(std::istream* in, std::ostream* out) {
 const std::vector<HostUiRecord>& hostUi_history() { return state().history; }
 const std::vector<std::string>& hostUi_notes() { return state().notes; }
 
+size_t hostUi_noteUnusedAnswers() {
+    std::vector<HostUiAnswer> unused = hostUiAnswers_unused();
+    for (const auto& a : unused)
+        addNote("Scripted answer for \"" + a.patternText + "\" (" + a.file + ":" +
+                std::to_string(a.line) + ") was not used");
+    return unused.size();
+}
+
 void hostUi_reset() {
     auto& s = state();
     s.responder = HostUiResponder::None;

@@ -63,6 +63,11 @@ const std::vector<HostUiRecord>& hostUi_history();
 // not fit their box), in order.
 const std::vector<std::string>& hostUi_notes();
 
+// Notes every line of the answers file that answered nothing (for the end of a scripted
+// session): 'Scripted answer for "PATTERN" (FILE:LINE) was not used'.  The answers themselves are
+// not repeated, as they may hold passwords.  Returns how many were unused.
+size_t hostUi_noteUnusedAnswers();
+
 // Back to a fresh session: responder None, terminal streams restored, no answers, empty history
 // and notes, no abort pending.
 void hostUi_reset();

@@ -92,6 +92,14 @@ TEST_F(HostUiTest, ScriptedAnswersMatchByIdAndByTextInOrder) {
     EXPECT_EQ(h[4].toggle, 1);
     EXPECT_EQ(h[6].answer, "Cancel");
     for (const auto& r : h) EXPECT_FALSE(r.defaulted) << r.id;
+
+    // Two lines of the fixture answered nothing; the end of the session says which.
+    EXPECT_EQ(hostUi_noteUnusedAnswers(), 2u);
+    const std::string file = kltest::dataPath("ui/answers.txt");
+    const std::vector<std::string> unused = {
+        "Scripted answer for \"login\" (" + file + ":14) was not used",
+        "Scripted answer for \"conform.unsupported\" (" + file + ":15) was not used"};
+    EXPECT_EQ(hostUi_notes(), unused);
 }
 
 TEST_F(HostUiTest, UnansweredQuestionTakesItsDefaultAndIsNotedInTheSessionLog) {
