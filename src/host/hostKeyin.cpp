@@ -14,6 +14,7 @@ namespace {
 struct Dispatch {
     std::map<std::pair<std::string, std::uint64_t>, HostCmdHandler> handlers;
     HostKeyinPreprocess preprocess;
+    HostKeyinHostCommands hostCommands;
 };
 
 Dispatch& dispatch() {
@@ -67,6 +68,11 @@ int executeText(const std::string& original, const std::string* onlyTask) {
     HostKeyinParse p = hostKeyin_parse(text, onlyTask, false);
     if (!p.known) {
         bool recognised = false;
+        if (dispatch().hostCommands) {
+            HostKeyinHostCommands hook = dispatch().hostCommands;
+            int status = hook(text, &recognised);
+            if (recognised) return status;
+        }
         int status = hostActive_keyin(text, &recognised);
         if (recognised) return status;
         p = hostKeyin_parse(text, onlyTask, true);
@@ -159,4 +165,8 @@ void hostKeyin_reset() {
     hostKeyin_resetTables();
     hostKeyin_clearQueue();
     hostKeyin_setUnloadCallback(nullptr);
+    hostKeyin_setAfterEntryCallback(nullptr);
+    dispatch().hostCommands = nullptr;
 }
+
+void hostKeyin_setHostCommandCallback(HostKeyinHostCommands callback) { dispatch().hostCommands = std::move(callback); }

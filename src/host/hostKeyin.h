@@ -69,6 +69,11 @@ using HostKeyinPreprocess = std::function<bool(std::string& keyin)>;
 void hostKeyin_setPreprocessCallback(HostKeyinPreprocess hook);
 
 // Forgets one task's tables, handlers and queued commands (its application unloaded).
+// The session's own host keyins (loading and unloading applications), tried before the
+// active-parameter keyins: the callback sets *recognised when the text is one of them.
+using HostKeyinHostCommands = std::function<int(const std::string& text, bool* recognised)>;
+void hostKeyin_setHostCommandCallback(HostKeyinHostCommands callback);
+
 void hostKeyin_forgetTask(const std::string& task);
 
 // Forgets all tables, handlers, the queue and the hooks (new session, tests).

@@ -24,6 +24,7 @@ struct Queue {
     std::deque<Entry> entries;
     bool running = false;
     HostUnloadCallback unload;
+    std::function<void()> afterEntry;
 };
 
 Queue& queue() {
@@ -102,9 +103,12 @@ int hostKeyin_runQueue() {
         Entry e = std::move(q.entries.front());
         q.entries.pop_front();
         if (runEntry(e) != HOST_SUCCESS) overall = HOST_ERROR;
+        if (q.afterEntry) q.afterEntry();
     }
     return overall;
 }
+
+void hostKeyin_setAfterEntryCallback(std::function<void()> callback) { queue().afterEntry = std::move(callback); }
 
 bool hostKeyin_queueEmpty() { return queue().entries.empty(); }
 

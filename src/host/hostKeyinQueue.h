@@ -36,6 +36,10 @@ void hostKeyin_setUnloadCallback(HostUnloadCallback callback);
 // with HOST_SUCCESS: the running loop takes the new entries.
 int hostKeyin_runQueue();
 
+// Called after each entry has run (the session processes scheduled unloads there, since an
+// unload takes effect once the current command has returned).
+void hostKeyin_setAfterEntryCallback(std::function<void()> callback);
+
 bool hostKeyin_queueEmpty();
 std::size_t hostKeyin_queueSize();
 void hostKeyin_clearQueue();

@@ -1,0 +1,205 @@
+#include "host/hostSession.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "host/hostActive.h"
+#include "host/hostApp.h"
+#include "host/hostCfg.h"
+#include "host/hostDialog.h"
+#include "host/hostKeyin.h"
+#include "host/hostKeyinQueue.h"
+#include "host/hostMsg.h"
+#include "host/hostRsc.h"
+#include "host/hostStatus.h"
+#include "host/hostUi.h"
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// Keyins of a keyins file: one a line; blank lines and lines starting with '#' are skipped.
+int readKeyinsFile(const std::string& path, std::vector<std::string>* keyins, std::string* reason) {
+    std::ifstream f(path);
+    if (!f) {
+        *reason = path + ": cannot be read";
+        return HOST_ERROR;
+    }
+    std::string line;
+    while (std::getline(f, line)) {
+        std::string k = trim(line);
+        if (!k.empty() && k[0] != '#') keyins->push_back(k);
+    }
+    return HOST_SUCCESS;
+}
+
+void startFresh(const HostSessionOptions& o) {
+    hostApp_reset();
+    hostKeyin_reset();
+    hostActive_reset();
+    hostUi_reset();
+    hostDialog_reset();
+    hostRsc_closeAll();
+    hostCfg_initSession(o.hostInstallDir.empty() ? std::filesystem::current_path().string() : o.hostInstallDir);
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t b = text.find_first_not_of(" \t", i);
+        if (b == std::string::npos) break;
+        size_t e = text.find_first_of(" \t", b);
+        out.push_back(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        i = e == std::string::npos ? text.size() : e;
+    }
+    return out;
+}
+
+bool sameWord(const std::string& a, const char* b) {
+    if (a.size() != std::char_traits<char>::length(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The host's own application keyins: "mdl load TASK [ARGS...]" and "mdl unload TASK".  An
+// unload goes through the queue's unload, so the application's tables and queued work leave
+// with it.
+int applicationKeyin(const std::string& text, bool* recognised, bool interactive) {
+    std::vector<std::string> w = words(text);
+    if (w.size() < 2 || !sameWord(w[0], "mdl") || !(sameWord(w[1], "load") || sameWord(w[1], "unload"))) return HOST_SUCCESS;
+    *recognised = true;
+    if (w.size() < 3) {
+        hostMsg_error("Keyin \"" + text + "\" names no application");
+        return HOST_ERROR;
+    }
+    if (sameWord(w[1], "unload")) {
+        if (!hostApp_isLoaded(w[2])) {
+            hostMsg_error("Application \"" + w[2] + "\" is not loaded");
+            return HOST_ERROR;
+        }
+        hostKeyin_queueUnload(w[2], false);
+        return HOST_SUCCESS;
+    }
+    std::string why;
+    std::vector<std::string> args(w.begin() + 3, w.end());
+    if (hostApp_load(w[2], interactive ? w[2] : HOST_CONTEXT_INITAPPS, args, nullptr, &why) != HOST_SUCCESS) {
+        hostMsg_error(why);
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
+void endSession(const std::string& task) {
+    hostApp_unloadAll(HOST_UNLOAD_SESSIONEND);
+    hostKeyin_forgetTask(task);
+    hostKeyin_clearQueue();
+    if (hostUi_responder() == HostUiResponder::Scripted) hostUi_noteUnusedAnswers();
+    hostDialog_closeAll();
+    hostRsc_closeAll();
+}
+
+}  // namespace
+
+int hostSession_run(const HostSessionOptions& o, std::string* reason) {
+    std::string why;
+    startFresh(o);
+    if (!o.sessionLog.empty() && hostMsg_openSessionLog(o.sessionLog) != HOST_SUCCESS) {
+        *reason = o.sessionLog + ": the session log cannot be written";
+        return 2;
+    }
+
+    for (const auto& [file, level] : o.cfgFiles) {
+        std::vector<std::string> warnings;
+        if (hostCfg_processFileExt(file, level, &why, &warnings) != HOST_SUCCESS) {
+            *reason = why;
+            return 2;
+        }
+        for (auto& w : warnings) hostMsg_log(w);
+    }
+
+    if (!o.answersFile.empty()) {
+        if (hostUi_loadAnswers(o.answersFile, &why) != HOST_SUCCESS) {
+            *reason = why;
+            return 2;
+        }
+        hostUi_setResponder(HostUiResponder::Scripted);
+    } else {
+        hostUi_setResponder(o.interactive ? HostUiResponder::Terminal : HostUiResponder::None);
+    }
+
+    std::vector<std::string> keyins = o.keyins;
+    if (!o.keyinsFile.empty() && readKeyinsFile(o.keyinsFile, &keyins, reason) != HOST_SUCCESS) return 2;
+
+    if (!o.designFile.empty()) {
+        std::ifstream f(o.designFile, std::ios::binary);
+        if (!f) {
+            *reason = o.designFile + ": the design file cannot be read";
+            return 2;
+        }
+    }
+
+    const std::string task = o.taskName;
+    // A queued unload names the application's keyin task: "" is the application of this session.
+    hostKeyin_setUnloadCallback([task](const std::string& t) {
+        return hostApp_unload(t.empty() ? task : t, HOST_UNLOAD_KEYIN);
+    });
+    hostKeyin_setHostCommandCallback([&o](const std::string& text, bool* recognised) {
+        return applicationKeyin(text, recognised, o.interactive);
+    });
+    // After each command: unloads scheduled during it take effect, and once the session's
+    // application has gone its tables and queued commands (the keyin task "") go with it.
+    auto settle = [task] {
+        hostApp_processScheduledUnloads();
+        if (!hostApp_isLoaded(task)) hostKeyin_forgetTask("");
+    };
+    hostKeyin_setAfterEntryCallback(settle);
+
+    int status = 0;
+    try {
+        int entryResult = 0;
+        if (hostApp_load(task, o.interactive ? task : HOST_CONTEXT_INITAPPS, o.appArgs, &entryResult, &why) != HOST_SUCCESS) {
+            *reason = why;
+            endSession("");
+            return 2;
+        }
+        settle();
+        hostKeyin_runQueue();
+
+        for (auto& k : keyins) hostKeyin_queueKeyin(k, false);
+        hostKeyin_runQueue();
+
+        if (o.interactive) {
+            std::istream& in = o.input ? *o.input : std::cin;
+            std::ostream& out = o.output ? *o.output : std::cout;
+            hostUi_catchInterrupt(true);
+            std::string line;
+            while (hostApp_isLoaded(task)) {
+                out << HOST_SESSION_PROMPT << std::flush;
+                if (!std::getline(in, line)) break;
+                std::string k = trim(line);
+                if (k.empty()) continue;
+                if (k == "exit" || k == "quit") break;
+                hostKeyin_execute(k);
+                settle();
+                hostKeyin_runQueue();
+                hostUi_clearAbort();
+            }
+            hostUi_catchInterrupt(false);
+        }
+    } catch (const HostProcessExit& e) {
+        // The application ended the process itself; it ran whatever it wanted to run first.
+        status = e.status;
+        hostApp_reset();
+    }
+    endSession("");
+    if (status != 0) *reason = "the application ended the session with status " + std::to_string(status);
+    return status;
+}
