@@ -31,6 +31,8 @@ std::map<std::string, CfgEntry>& table() {
 // An expansion longer than this is refused: a set of variables that double each other's text
 // would otherwise take all memory before anything is reported.
 constexpr size_t kMaxExpansion = 1 << 20;
+// Deeper chains of references than this are refused rather than risk the stack.
+constexpr size_t kMaxNesting = 256;
 
 std::string tooLong() {
     return "expansion is longer than " + std::to_string(kMaxExpansion) + " characters";
@@ -73,6 +75,11 @@ bool expandVariable(const std::string& name, Expansion& ex, std::string& out) {
         return false;
     }
     auto cached = ex.done.find(name);
+    if (cached == ex.done.end() && ex.stack.size() >= kMaxNesting) {
+        ex.error = "configuration variable '" + name + "' is reached through more than " +
+                   std::to_string(kMaxNesting) + " nested references";
+        return false;
+    }
     if (cached == ex.done.end()) {
         auto it = table().find(name);
         if (it == table().end()) {

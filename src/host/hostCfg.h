@@ -23,8 +23,9 @@
 //   NAME < value              prepend: value, ';', old value
 //   NAME : value              define only when NAME is not defined
 //   %include PATH             read another file at the current level; PATH may end in a file name
-//                             with '*' and '?' (matched without regard to case, files read in name
-//                             order; no match is not an error); a relative PATH is taken from the
+//                             with '*' and '?' (matched without regard to case; the files are
+//                             read in name order, without regard to case; hidden files are left
+//                             out; no match is not an error); a relative PATH is taken from the
 //                             folder of the file that includes it
 //   %if EXPR / %elif EXPR / %else / %endif
 //   %ifdef NAME / %ifndef NAME

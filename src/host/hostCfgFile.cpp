@@ -424,7 +424,11 @@ bool includeFiles(Reader& r, const std::string& where, const std::string& argume
             std::error_code fec;
             if (it->is_regular_file(fec) && hostCfg_matchWildcard(name, n)) names.push_back(n);
         }
-        std::sort(names.begin(), names.end());
+        // Name order as a user reads it: letters without regard to case, then byte order.
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            std::string la = lower(a), lb = lower(b);
+            return la != lb ? la < lb : a < b;
+        });
         for (auto& n : names) files.push_back(folder + "/" + n);
     }
     for (const auto& file : files) {
