@@ -584,12 +584,15 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
 // ---- rewriting ------------------------------------------------------------------------------
 
 bool writeAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+    // Through a link the file it points to is replaced, and the link stays.
     std::error_code ec;
     std::string target = path;
-    if (fs::is_symlink(path, ec)) target = fs::canonical(path, ec).string();
-    if (ec) {
-        *error = "cannot resolve '" + path + "': " + ec.message();
-        return false;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        target = fs::weakly_canonical(path, ec).string();
+        if (ec) {
+            *error = "cannot resolve '" + path + "': " + ec.message();
+            return false;
+        }
     }
     fs::path t(target);
     std::string folder = t.has_parent_path() ? t.parent_path().string() : ".";
@@ -751,7 +754,7 @@ int hostCfg_rewriteFileVariableExt(const std::string& path, const std::string& n
         err = "the value of '" + name + "' begins or ends with a blank";
         return HOST_ERROR;
     }
-    if (hostCfgFile_commentStart("X=" + value) != std::string::npos) {
+    if (hostCfgFile_commentStart("X = " + value) != std::string::npos) {
         err = "the value of '" + name + "' holds a comment mark ('#' first or after a blank)";
         return HOST_ERROR;
     }
