@@ -35,9 +35,14 @@
 // EXPR is built from defined (NAME), exists (PATH) (PATH may hold wildcards), operands (words,
 // "quoted texts", $(NAME) references) compared with == and != (exact text comparison), a lone
 // operand (true when not empty and not "0"), !, &&, || and parentheses.
+// Directive names are read without regard to case.  In a branch that is not taken only the
+// nesting of %if ... %endif is followed: its other lines are neither read nor checked.
 // Values are taken as written, trimmed of surrounding blanks; quotes are kept.  ${NAME} in a
 // value is replaced by NAME's full expansion when the line is read; $(NAME) is kept and expanded
 // whenever the value is used.  Paths may be written with '\' or '/'.
+// An undefined NAME counts as empty in ${NAME} and in the operands of a condition; exists () of a
+// path built on an undefined variable is false; a %include path built on one is an error, as are
+// an %include cycle and includes nested more than 32 deep.
 //
 // A line that breaks these rules stops the file with the error "FILE:LINE: reason"; everything
 // defined before that line stays defined.  A definition refused because of a lock is not an
