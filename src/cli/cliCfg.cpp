@@ -26,9 +26,14 @@ std::string installFolder() {
 
 int runCfg(const CfgOptions& opts, bool expand) {
     int level = 0;
-    if (hostCfg_levelFromName(opts.level, &level) != HOST_SUCCESS || level < HOSTCFG_LEVEL_SYSTEM) {
+    if (hostCfg_levelFromName(opts.level, &level) != HOST_SUCCESS) {
         std::cerr << "unknown configuration level '" << opts.level
                   << "' (use System, Application, Site, Project, Workset, Role or User)\n";
+        return 1;
+    }
+    if (level < HOSTCFG_LEVEL_SYSTEM) {
+        std::cerr << "configuration files cannot be read at level " << hostCfg_levelName(level)
+                  << " (use System, Application, Site, Project, Workset, Role or User)\n";
         return 1;
     }
     if (hostCfg_initSession(installFolder()) != HOST_SUCCESS) {

@@ -60,7 +60,8 @@ TEST(CfgCommand, ErrorsPrintOneLineOnStderrAndExitNonZero) {
         {{"cfg", "-f", kSite, "-f", broken, "expand", "x"}, kSite + ":23: configuration variable 'KL_VERSION' is locked at System level; its definition at User level is ignored\n" + broken + ":2: %if without %endif\n"},
         {{"cfg", "expand", "$(KL_NOT_DEFINED_ANYWHERE)"}, "undefined configuration variable 'KL_NOT_DEFINED_ANYWHERE'\n"},
         {{"cfg", "-f", "/no/such.cfg", "expand", "x"}, "/no/such.cfg: cannot read the file: No such file or directory\n"},
-        {{"cfg", "--level", "Predefined", "expand", "x"}, "unknown configuration level 'Predefined' (use System, Application, Site, Project, Workset, Role or User)\n"},
+        {{"cfg", "--level", "Predefined", "expand", "x"}, "configuration files cannot be read at level Predefined (use System, Application, Site, Project, Workset, Role or User)\n"},
+        {{"cfg", "--level", "Siite", "expand", "x"}, "unknown configuration level 'Siite' (use System, Application, Site, Project, Workset, Role or User)\n"},
     };
     for (const auto& [args, err] : cases) {
         auto r = kltest::runKestraline(args);
