@@ -2,6 +2,7 @@
 // its commands: an interactive or batch session with the application loaded, or the
 // configuration and design-file tools.
 #include <CLI/CLI.hpp>
+#include "cli/cliCfg.h"
 
 #include <iostream>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "kestraline 8.01.76");
     // Subcommands register themselves here, one line each.
     int status = 0;
+    cliCfg_register(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

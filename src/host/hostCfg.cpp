@@ -1,0 +1,425 @@
+#include "host/hostCfg.h"
+
+#include "host/hostStatus.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+extern char** environ;
+
+namespace {
+
+struct CfgEntry {
+    std::string value;
+    int level = 0;
+    bool locked = false;
+    int lockLevel = 0;
+    std::string file;
+    int line = 0;
+};
+
+// The session's variables, ordered by name so that listings come out sorted.
+std::map<std::string, CfgEntry>& table() {
+    static std::map<std::string, CfgEntry> variables;
+    return variables;
+}
+
+// An expansion longer than this is refused: a set of variables that double each other's text
+// would otherwise take all memory before anything is reported.
+constexpr size_t kMaxExpansion = 1 << 20;
+// Deeper chains of references than this are refused rather than risk the stack.
+constexpr size_t kMaxNesting = 256;
+
+std::string tooLong() {
+    return "expansion is longer than " + std::to_string(kMaxExpansion) + " characters";
+}
+
+bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Finds the reference that starts at text[pos] ("$(" or "${", a valid name, the closing
+// bracket).  Returns false when what is there is plain text.
+bool referenceAt(const std::string& text, size_t pos, std::string* name, size_t* end) {
+    if (pos + 1 >= text.size() || text[pos] != '$') return false;
+    char open = text[pos + 1];
+    char close = open == '(' ? ')' : open == '{' ? '}' : 0;
+    if (!close) return false;
+    size_t i = pos + 2;
+    if (i >= text.size() || !isNameStart(text[i])) return false;
+    while (i < text.size() && isNameChar(text[i])) ++i;
+    if (i >= text.size() || text[i] != close) return false;
+    *name = text.substr(pos + 2, i - pos - 2);
+    *end = i + 1;
+    return true;
+}
+
+struct Expansion {
+    bool undefinedIsError = false;
+    std::vector<std::string> stack;                        // variables being expanded
+    std::unordered_map<std::string, std::string> done;     // finished ones, reused
+    std::string error;
+};
+
+bool expandInto(const std::string& text, Expansion& ex, std::string& out);
+
+bool expandVariable(const std::string& name, Expansion& ex, std::string& out) {
+    for (size_t i = 0; i < ex.stack.size(); ++i) {
+        if (ex.stack[i] != name) continue;
+        std::string path;
+        for (size_t j = i; j < ex.stack.size(); ++j) path += ex.stack[j] + " -> ";
+        ex.error = "configuration variable '" + name + "' refers to itself (" + path + name + ")";
+        return false;
+    }
+    auto cached = ex.done.find(name);
+    if (cached == ex.done.end() && ex.stack.size() >= kMaxNesting) {
+        ex.error = "configuration variable '" + name + "' is reached through more than " +
+                   std::to_string(kMaxNesting) + " nested references";
+        return false;
+    }
+    if (cached == ex.done.end()) {
+        auto it = table().find(name);
+        if (it == table().end()) {
+            if (!ex.undefinedIsError) return true;
+            ex.error = "undefined configuration variable '" + name + "'";
+            return false;
+        }
+        ex.stack.push_back(name);
+        std::string value;
+        bool ok = expandInto(it->second.value, ex, value);
+        ex.stack.pop_back();
+        if (!ok) return false;
+        cached = ex.done.emplace(name, std::move(value)).first;
+    }
+    out += cached->second;
+    if (out.size() > kMaxExpansion) {
+        ex.error = tooLong();
+        return false;
+    }
+    return true;
+}
+
+bool expandInto(const std::string& text, Expansion& ex, std::string& out) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t dollar = text.find('$', i);
+        if (dollar == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        out.append(text, i, dollar - i);
+        std::string name;
+        size_t end = 0;
+        if (referenceAt(text, dollar, &name, &end)) {
+            if (!expandVariable(name, ex, out)) return false;
+            i = end;
+        } else {
+            out += '$';
+            i = dollar + 1;
+        }
+        if (out.size() > kMaxExpansion) {
+            ex.error = tooLong();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether giving `name` the value `value` would make it reach itself through its references.
+// Returns the chain of names that closes the loop.
+bool wouldReferToItself(const std::string& name, const std::string& value, std::string* chain) {
+    std::set<std::string> seen;
+    // Depth-first over the references, keeping the path for the message.
+    std::vector<std::pair<std::string, size_t>> path;  // variable and position in its value
+    auto valueOf = [&](const std::string& n) -> const std::string* {
+        if (n == name) return &value;
+        auto it = table().find(n);
+        return it == table().end() ? nullptr : &it->second.value;
+    };
+    path.emplace_back(name, 0);
+    while (!path.empty()) {
+        const std::string* text = valueOf(path.back().first);
+        size_t& pos = path.back().second;
+        std::string ref;
+        size_t end = 0;
+        bool found = false;
+        while (text && pos < text->size()) {
+            size_t dollar = text->find('$', pos);
+            if (dollar == std::string::npos) break;
+            if (referenceAt(*text, dollar, &ref, &end)) {
+                pos = end;
+                found = true;
+                break;
+            }
+            pos = dollar + 1;
+        }
+        if (!found) {
+            path.pop_back();
+            continue;
+        }
+        if (ref == name) {
+            std::string c;
+            for (auto& p : path) c += p.first + " -> ";
+            *chain = c + name;
+            return true;
+        }
+        if (seen.insert(ref).second) path.emplace_back(ref, 0);
+    }
+    return false;
+}
+
+bool validLevel(int level) {
+    return level >= HOSTCFG_LEVEL_PREDEFINED && level <= HOSTCFG_LEVEL_USER;
+}
+
+std::string lockMessage(const std::string& name, int lockLevel, int level, const char* what) {
+    return "configuration variable '" + name + "' is locked at " + hostCfg_levelName(lockLevel) +
+           " level and cannot be " + what + " at " + hostCfg_levelName(level) + " level";
+}
+
+void setError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+std::string withSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+const char* hostCfg_levelName(int level) {
+    switch (level) {
+        case HOSTCFG_LEVEL_PREDEFINED: return "Predefined";
+        case HOSTCFG_LEVEL_ENVIRONMENT: return "System Environment";
+        case HOSTCFG_LEVEL_SYSTEM: return "System";
+        case HOSTCFG_LEVEL_APPLICATION: return "Application";
+        case HOSTCFG_LEVEL_SITE: return "Site";
+        case HOSTCFG_LEVEL_PROJECT: return "Project";
+        case HOSTCFG_LEVEL_WORKSET: return "Workset";
+        case HOSTCFG_LEVEL_ROLE: return "Role";
+        case HOSTCFG_LEVEL_USER: return "User";
+        default: return "Unknown";
+    }
+}
+
+int hostCfg_levelFromName(const std::string& text, int* level) {
+    if (!level) return HOST_ERROR;
+    auto lower = [](std::string s) {
+        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string wanted = lower(text);
+    for (int l = HOSTCFG_LEVEL_PREDEFINED; l <= HOSTCFG_LEVEL_USER; ++l) {
+        if (wanted == lower(hostCfg_levelName(l)) || wanted == std::to_string(l)) {
+            *level = l;
+            return HOST_SUCCESS;
+        }
+    }
+    return HOST_ERROR;
+}
+
+bool hostCfg_isValidName(const std::string& name) {
+    if (name.empty() || !isNameStart(name[0])) return false;
+    for (char c : name)
+        if (!isNameChar(c)) return false;
+    return true;
+}
+
+bool hostCfg_matchWildcard(const std::string& pattern, const std::string& text) {
+    auto low = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    // Iterative matcher with one backtrack point for the last '*': linear in practice and
+    // never recursive, whatever the pattern.
+    size_t p = 0, t = 0, starP = std::string::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && low(pattern[p]) == low(text[t])))) {
+            ++p;
+            ++t;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starT = t;
+        } else if (starP != std::string::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+void hostCfg_reset() { table().clear(); }
+
+int hostCfg_initSession(const std::string& hostInstallDir) {
+    if (hostInstallDir.empty()) return HOST_ERROR;
+    hostCfg_reset();
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        size_t eq = entry.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = entry.substr(0, eq);
+        // A name the files could never refer to is left out, and so is a value that refers to
+        // itself: neither could be used.
+        if (hostCfg_isValidName(name))
+            hostCfg_define(name, entry.substr(eq + 1), HOSTCFG_LEVEL_ENVIRONMENT);
+    }
+    std::string msdir = withSlash(hostInstallDir);
+    std::string temp;
+    if (const char* t = std::getenv("TMPDIR"); t && *t) temp = t;
+    else temp = "/tmp";
+    std::string appdata;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') appdata = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) appdata = std::string(h) + "/.local/share";
+    else appdata = "/tmp/.local/share";
+    while (appdata.size() > 1 && appdata.back() == '/') appdata.pop_back();
+    // Stored expanded: these are the host's own facts, not to be changed by redefining MSDIR.
+    hostCfg_define("MSDIR", msdir, HOSTCFG_LEVEL_PREDEFINED);
+    hostCfg_define("_USTN_APPL", msdir + "config/appl/", HOSTCFG_LEVEL_PREDEFINED);
+    hostCfg_define("MS_TEMP", withSlash(temp), HOSTCFG_LEVEL_PREDEFINED);
+    hostCfg_define("APPDATA", appdata, HOSTCFG_LEVEL_PREDEFINED);
+    return HOST_SUCCESS;
+}
+
+int hostCfg_getVariable(const std::string& name, std::string* value, bool expand) {
+    auto it = table().find(name);
+    if (it == table().end() || !value) return HOST_ERROR;
+    if (!expand) {
+        *value = it->second.value;
+        return HOST_SUCCESS;
+    }
+    Expansion ex;
+    std::string out;
+    ex.stack.push_back(name);
+    if (!expandInto(it->second.value, ex, out)) return HOST_ERROR;
+    *value = std::move(out);
+    return HOST_SUCCESS;
+}
+
+bool hostCfg_isDefined(const std::string& name) { return table().count(name) != 0; }
+
+int hostCfg_find(const std::string& name, HostCfgVariable* variable) {
+    auto it = table().find(name);
+    if (it == table().end() || !variable) return HOST_ERROR;
+    const CfgEntry& e = it->second;
+    HostCfgVariable v;
+    v.name = name;
+    v.level = e.level;
+    v.value = e.value;
+    v.locked = e.locked;
+    v.lockLevel = e.lockLevel;
+    v.file = e.file;
+    v.line = e.line;
+    Expansion ex;
+    ex.stack.push_back(name);
+    if (!expandInto(e.value, ex, v.expanded)) {
+        v.expanded.clear();
+        v.expandError = ex.error;
+    }
+    *variable = std::move(v);
+    return HOST_SUCCESS;
+}
+
+int hostCfg_expandExt(const std::string& text, std::string* out, std::string* error,
+                      bool undefinedIsError) {
+    Expansion ex;
+    ex.undefinedIsError = undefinedIsError;
+    std::string result;
+    if (!expandInto(text, ex, result)) {
+        setError(error, ex.error);
+        return HOST_ERROR;
+    }
+    if (out) *out = std::move(result);
+    return HOST_SUCCESS;
+}
+
+int hostCfg_expand(const std::string& text, std::string* out, std::string* error) {
+    return hostCfg_expandExt(text, out, error, true);
+}
+
+bool hostCfg_isLockedAgainst(const std::string& name, int level, int* lockLevel) {
+    auto it = table().find(name);
+    if (it == table().end() || !it->second.locked || level <= it->second.lockLevel) return false;
+    if (lockLevel) *lockLevel = it->second.lockLevel;
+    return true;
+}
+
+int hostCfg_defineExt(const std::string& name, const std::string& value, int level,
+                      std::string* error, const std::string& file, int line) {
+    if (!hostCfg_isValidName(name)) {
+        setError(error, "invalid configuration variable name '" + name + "'");
+        return HOST_ERROR;
+    }
+    if (!validLevel(level)) {
+        setError(error, "invalid configuration level " + std::to_string(level));
+        return HOST_ERROR;
+    }
+    int lockLevel = 0;
+    if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
+        setError(error, lockMessage(name, lockLevel, level, "redefined"));
+        return HOST_ERROR;
+    }
+    std::string chain;
+    if (wouldReferToItself(name, value, &chain)) {
+        setError(error, "configuration variable '" + name + "' would refer to itself (" + chain + ")");
+        return HOST_ERROR;
+    }
+    CfgEntry& e = table()[name];
+    e.value = value;
+    e.level = level;
+    e.file = file;
+    e.line = line;
+    return HOST_SUCCESS;
+}
+
+int hostCfg_define(const std::string& name, const std::string& value, int level) {
+    return hostCfg_defineExt(name, value, level, nullptr);
+}
+
+int hostCfg_undefineExt(const std::string& name, int level, std::string* error) {
+    auto it = table().find(name);
+    if (it == table().end()) {
+        setError(error, "configuration variable '" + name + "' is not defined");
+        return HOST_ERROR;
+    }
+    int lockLevel = 0;
+    if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
+        setError(error, lockMessage(name, lockLevel, level, "undefined"));
+        return HOST_ERROR;
+    }
+    table().erase(it);
+    return HOST_SUCCESS;
+}
+
+int hostCfg_undefine(const std::string& name, int level) {
+    return hostCfg_undefineExt(name, level, nullptr);
+}
+
+int hostCfg_lock(const std::string& name, int level) {
+    auto it = table().find(name);
+    if (it == table().end() || !validLevel(level)) return HOST_ERROR;
+    CfgEntry& e = it->second;
+    if (!e.locked || level < e.lockLevel) e.lockLevel = level;
+    e.locked = true;
+    return HOST_SUCCESS;
+}
+
+bool hostCfg_isLocked(const std::string& name, int* level) {
+    auto it = table().find(name);
+    if (it == table().end() || !it->second.locked) return false;
+    if (level) *level = it->second.lockLevel;
+    return true;
+}
+
+std::vector<HostCfgVariable> hostCfg_list(const std::string& pattern) {
+    std::vector<HostCfgVariable> out;
+    for (const auto& [name, entry] : table()) {
+        if (!pattern.empty() && !hostCfg_matchWildcard(pattern, name)) continue;
+        HostCfgVariable v;
+        hostCfg_find(name, &v);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
