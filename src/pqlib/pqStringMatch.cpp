@@ -116,10 +116,29 @@ struct Walker {
         return r;
     }
 
-    // '*' followed by the pattern from pi, against the subject from si.
+    // What is known of "a star, then the pattern from pi": it holds from every subject position
+    // up to trueUpTo (the walk from there found a match at trueUpTo), and fails from every
+    // position at or after falseFrom.  Each star therefore scans each subject position once.
+    std::vector<size_t> starTrueUpTo, starFalseFrom;
+    static constexpr size_t kUnknown = static_cast<size_t>(-1);
+
+    // '*' followed by the pattern from pi, against the subject from si: the rest is tried from
+    // si, then from each following position (shortest first).
     bool starThen(size_t pi, size_t si) {
-        for (size_t k = si; k <= s.size(); ++k)
-            if (rest(pi, k)) return true;
+        if (starTrueUpTo.empty()) {
+            starTrueUpTo.assign(p.size() + 1, kUnknown);
+            starFalseFrom.assign(p.size() + 1, s.size() + 1);
+        }
+        if (starTrueUpTo[pi] != kUnknown && si <= starTrueUpTo[pi]) return true;
+        const size_t stop = starFalseFrom[pi];
+        for (size_t k = si; k < stop && k <= s.size(); ++k) {
+            if (rest(pi, k)) {
+                if (starTrueUpTo[pi] == kUnknown || k > starTrueUpTo[pi]) starTrueUpTo[pi] = k;
+                return true;
+            }
+            if (shared.tooDeep) return false;
+        }
+        if (si < starFalseFrom[pi]) starFalseFrom[pi] = si;
         return false;
     }
 

@@ -554,3 +554,183 @@ TEST(PqStringMatch, LevenshteinDistance) {
         EXPECT_EQ(pqStringMatch_calcLevenshteinDistance(c.b, c.a), c.distance) << c.b << "/" << c.a;
     }
 }
+
+// ---- the remembered walk against a plain recursive one ---------------------------------------
+// The matcher remembers positions it has worked out and prunes runs of bars; neither may change
+// an answer.  This plain walk follows the same rules with no memory at all and is compared with
+// the matcher on many small random patterns.
+namespace {
+
+bool plainWalk(std::string_view p, std::string_view s, int level, bool cs);
+
+char up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool same(char a, char b, bool cs) { return cs ? a == b : up(a) == up(b); }
+
+size_t closeOf(std::string_view p, size_t from) {
+    int depth = 1;
+    for (size_t j = from; j < p.size(); ++j) {
+        if (p[j] == '[') ++depth;
+        else if (p[j] == ']' && --depth == 0) return j;
+    }
+    return std::string_view::npos;
+}
+
+bool plainSpecial(std::string_view p, int level) {
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (level >= 1 && (p[i] == '?' || p[i] == '*')) return true;
+        if (level >= 3 && p[i] == '|') return true;
+        if (level >= 2 && p[i] == '[' && (i == 0 || p[i - 1] != '\\')) return true;
+    }
+    return false;
+}
+
+bool plainFrom(std::string_view p, size_t pi, std::string_view s, size_t si, int level, bool cs) {
+    while (pi < p.size()) {
+        const char c = p[pi];
+        if (c == '*') {
+            while (pi < p.size() && p[pi] == '*') ++pi;
+            if (pi == p.size()) return true;
+            for (size_t k = si; k <= s.size(); ++k)
+                if (plainFrom(p, pi, s, k, level, cs)) return true;
+            return false;
+        }
+        if (c == '?') {
+            if (si >= s.size()) return false;
+            ++pi, ++si;
+            continue;
+        }
+        if (c == '|' && level >= 3) {
+            if (pi + 1 == p.size()) {
+                if (si < s.size()) ++si;
+                ++pi;
+                break;
+            }
+            if (plainFrom(p, pi + 1, s, si, level, cs)) return true;
+            if (si < s.size()) ++si;
+            ++pi;
+            continue;
+        }
+        if (c == '[' && level >= 2) {
+            const bool neg = pi + 1 < p.size() && p[pi + 1] == '^';
+            const size_t close = closeOf(p, pi + 1);
+            if (close == std::string_view::npos) {
+                if (si >= s.size()) return false;
+                ++si;
+                pi = std::min(pi + 2, p.size());
+                continue;
+            }
+            const size_t ts = pi + 1 + (neg ? 1 : 0);
+            const std::string_view text = p.substr(ts, close - ts);
+            pi = close + 1;
+            bool comma = false;
+            for (size_t k = 1; k + 1 < text.size(); ++k) comma = comma || text[k] == ',';
+            if (level >= 3 && !neg && comma) {
+                std::vector<std::string_view> alts;
+                int depth = 0;
+                size_t from = 0;
+                for (size_t k = 0; k < text.size(); ++k) {
+                    if (text[k] == '[') ++depth;
+                    else if (text[k] == ']' && depth > 0) --depth;
+                    else if (text[k] == ',' && depth == 0) {
+                        alts.push_back(text.substr(from, k - from));
+                        from = k + 1;
+                    }
+                }
+                alts.push_back(text.substr(from));
+                bool taken = false;
+                for (std::string_view alt : alts) {
+                    if (alt.find_first_of("*|") == std::string_view::npos) {
+                        size_t w = 0;
+                        for (size_t k = 0; k < alt.size(); ++w) {
+                            if (alt[k] == '[') {
+                                const size_t cl = closeOf(alt, k + 1);
+                                k = cl == std::string_view::npos ? k + 2 : cl + 1;
+                            } else {
+                                ++k;
+                            }
+                        }
+                        if (w <= s.size() - si && plainWalk(alt, s.substr(si, w), level, cs)) {
+                            si += w;
+                            taken = true;
+                            break;
+                        }
+                        continue;
+                    }
+                    for (size_t len = s.size() - si + 1; len-- > 0;) {
+                        if (plainWalk(alt, s.substr(si, len), level, cs)) {
+                            if (alt.back() == '*') return true;
+                            si += len;
+                            taken = true;
+                            break;
+                        }
+                    }
+                    if (taken) break;
+                }
+                if (!taken) return false;
+                continue;
+            }
+            if (si >= s.size()) return false;
+            bool hit = false, any = false;
+            for (size_t k = 0; k < text.size();) {
+                if (text[k] == '?' || text[k] == '*' || text[k] == '|') {
+                    any = true;
+                    ++k;
+                } else if (k + 2 < text.size() && text[k + 1] == '-') {
+                    char lo = cs ? text[k] : up(text[k]), hi = cs ? text[k + 2] : up(text[k + 2]);
+                    if (lo > hi) std::swap(lo, hi);
+                    const char sc = cs ? s[si] : up(s[si]);
+                    hit = hit || (lo <= sc && sc <= hi);
+                    k += 3;
+                } else {
+                    hit = hit || same(text[k], s[si], cs);
+                    ++k;
+                }
+            }
+            if (neg ? (hit || any) : !(hit || any)) return false;
+            ++si;
+            continue;
+        }
+        if (si >= s.size() || !same(c, s[si], cs)) return false;
+        ++pi, ++si;
+    }
+    return si == s.size();
+}
+
+bool plainWalk(std::string_view p, std::string_view s, int level, bool cs) {
+    if (p.size() == s.size() && !plainSpecial(p, level)) {
+        for (size_t i = 0; i < p.size(); ++i)
+            if (!same(p[i], s[i], cs)) return false;
+        return true;
+    }
+    if (level == 0) return false;
+    return plainFrom(p, 0, s, 0, level, cs);
+}
+
+}  // namespace
+
+TEST(PqStringMatch, RememberedWalkAgreesWithPlainWalk) {
+    const std::string patternChars = "ab*?|[]^-,";
+    const std::string subjectChars = "abAB";
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int positives = 0;
+    for (int round = 0; round < 40000; ++round) {
+        std::string p, s;
+        for (unsigned n = next(9); n > 0; --n) p.push_back(patternChars[next(patternChars.size())]);
+        for (unsigned n = next(8); n > 0; --n) s.push_back(subjectChars[next(subjectChars.size())]);
+        const int level = static_cast<int>(next(4));
+        const bool cs = next(2) == 1;
+        bool matched = false;
+        ASSERT_EQ(pqStringMatch_withWildcards(matched, p, s, static_cast<PQSTRING_WILDCARD_Level>(level), cs),
+                  PQLIB_SUCCESS);
+        ASSERT_EQ(matched, plainWalk(p, s, level, cs))
+            << "pattern '" << p << "' subject '" << s << "' level " << level << " cs " << cs;
+        positives += matched;
+    }
+    // The random cases must exercise both answers for the comparison to mean anything.
+    EXPECT_GT(positives, 1000);
+    EXPECT_LT(positives, 38000);
+}
