@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -357,6 +358,14 @@ int walkMatch(bool& matched, std::string_view pattern, std::string_view subject,
 
 constexpr size_t kRegexCacheSize = 32;
 
+// The engines are told their input is UTF-8; text that is not gets its broken sequences
+// replaced first (into `scratch`) so that no input can fail the engine's own check.
+std::string_view validUtf8(std::string_view text, std::string& scratch) {
+    if (pqString_isValidUtf8(text)) return text;
+    scratch = pqString_utf8Sanitize(text);
+    return scratch;
+}
+
 struct PerlEntry {
     std::string pattern;
     bool caseSensitive;
@@ -389,8 +398,9 @@ RegexCache& regexCache() {
 }
 
 int perlMatch(bool& matched, std::string_view pattern, std::string_view subject, bool cs) {
-    const std::string pat = pqString_utf8Sanitize(pattern);
-    if (pat.find('\0') != std::string::npos) return PQLIB_ERROR;
+    std::string patternScratch;
+    const std::string_view pat = validUtf8(pattern, patternScratch);
+    if (pat.find('\0') != std::string_view::npos) return PQLIB_ERROR;
     auto& cache = regexCache().perl;
     const PerlEntry* entry = nullptr;
     for (auto& e : cache)
@@ -398,7 +408,8 @@ int perlMatch(bool& matched, std::string_view pattern, std::string_view subject,
     if (!entry) {
         const char* err = nullptr;
         int errOffset = 0;
-        pcre* re = pcre_compile(pat.c_str(), PCRE_UTF8 | (cs ? 0 : PCRE_CASELESS), &err,
+        const std::string text(pat);
+        pcre* re = pcre_compile(text.c_str(), PCRE_UTF8 | (cs ? 0 : PCRE_CASELESS), &err,
                                 &errOffset, nullptr);
         if (!re) return PQLIB_ERROR;
         pcre_extra* extra = pcre_study(re, 0, &err);
@@ -406,10 +417,12 @@ int perlMatch(bool& matched, std::string_view pattern, std::string_view subject,
             RegexCache::freePerl(cache.front());
             cache.pop_front();
         }
-        cache.push_back(PerlEntry{pat, cs, re, extra});
+        cache.push_back(PerlEntry{text, cs, re, extra});
         entry = &cache.back();
     }
-    const std::string subj = pqString_utf8Sanitize(subject);
+    std::string scratch;
+    const std::string_view subj = validUtf8(subject, scratch);
+    if (subj.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return PQLIB_ERROR;
     int ovector[30];
     const int rc = pcre_exec(entry->re, entry->extra, subj.data(), static_cast<int>(subj.size()),
                              0, PCRE_NO_UTF8_CHECK, ovector, 30);
@@ -425,17 +438,18 @@ int perlMatch(bool& matched, std::string_view pattern, std::string_view subject,
 }
 
 int posixMatch(bool& matched, std::string_view pattern, std::string_view subject, bool cs) {
-    const std::string pat = pqString_utf8Sanitize(pattern);
-    if (pat.find('\0') != std::string::npos) return PQLIB_ERROR;
+    std::string patternScratch;
+    const std::string_view pat = validUtf8(pattern, patternScratch);
+    if (pat.find('\0') != std::string_view::npos) return PQLIB_ERROR;
     auto& cache = regexCache().posix;
     PosixEntry* entry = nullptr;
     for (auto& e : cache)
         if (e->caseSensitive == cs && e->pattern == pat) entry = e.get();
     if (!entry) {
         auto fresh = std::make_unique<PosixEntry>();
-        fresh->pattern = pat;
+        fresh->pattern = std::string(pat);
         fresh->caseSensitive = cs;
-        const int rc = regcomp(&fresh->re, pat.c_str(), REG_EXTENDED | REG_UTF | (cs ? 0 : REG_ICASE));
+        const int rc = regcomp(&fresh->re, fresh->pattern.c_str(), REG_EXTENDED | REG_UTF | (cs ? 0 : REG_ICASE));
         if (rc != 0) return rc;  // the compile error code is the status
         if (cache.size() >= kRegexCacheSize) {
             regfree(&cache.front()->re);
@@ -444,7 +458,9 @@ int posixMatch(bool& matched, std::string_view pattern, std::string_view subject
         cache.push_back(std::move(fresh));
         entry = cache.back().get();
     }
-    std::string subj = pqString_utf8Sanitize(subject);
+    std::string scratch;
+    const std::string_view subjView = validUtf8(subject, scratch);
+    const std::string subj(subjView);  // regexec reads a terminated string
     regmatch_t found[45];
     found[0].rm_so = 0;
     found[0].rm_eo = static_cast<regoff_t>(subj.size());

@@ -197,6 +197,10 @@ TEST(PqStringMatch, RegularExpressionsSearchTheSubject) {
         {"[[:digit:]]+", "abc", 5, true, false},
         {"abc", "ABC", 5, false, true},
         {"abc", "ABC", 5, true, false},
+        // Broken UTF-8 reaches the engines as U+FFFD instead of failing their own checks.
+        {"^.$", "\xFF", 4, true, true},
+        {"^.$", "\xFF", 5, true, true},
+        {"\xFF", "a\xEF\xBF\xBD", 4, true, true},
     });
 }
 
