@@ -63,8 +63,13 @@ int pqStringArray_matchWithWildcards(bool& matched, int& index, std::string_view
 bool pqStringMatch_isValidNumericRange(std::string_view token, bool allowSingle, long long& low,
                                        long long& high, bool& isRange);
 
-// Replacement: when the subject matches `pattern`, builds a new name from `replacement`; see the
-// .cpp for the rules.  The subject unchanged when it does not match, and always at levels 4-5.
+// Replacement, used to carry part of a name across to a new one.  A subject that does not match
+// `pattern` comes back unchanged in `out`.  At level 0 a match gives `replacement` itself.  At
+// levels 1-3 `replacement` is copied left to right and each of its wildcard characters takes, at
+// level 1, the subject text covered by the next wildcard of `pattern` (pattern A*, replacement
+// B*, subject ATEXT gives BTEXT); at levels 2 and 3 each such wildcard becomes the empty string
+// (B).  Regular expressions (levels 4, 5) define no replacement: the subject comes back.  A
+// pattern that fails to compile returns its status with the subject in `out`.
 int pqStringMatch_replaceWithWildcards(std::string_view subject, std::string& out,
                                        std::string_view pattern, std::string_view replacement,
                                        PQSTRING_WILDCARD_Level level, bool caseSensitive);
