@@ -120,6 +120,18 @@ void reportOpenFailure(const std::string& path) {
     std::fprintf(stderr, "Check local user file write permissions.\n");
 }
 
+// The longest prefix of text[0..length) that does not end inside a UTF-8 sequence.
+size_t utf8SafeLength(const char* text, size_t length) {
+    size_t start = length;
+    while (start > 0 && length - start < 3 &&
+           (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0) return length;
+    auto lead = static_cast<unsigned char>(text[start - 1]);
+    size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length - (start - 1) < needed ? start - 1 : length;
+}
+
 // Formats with the log's limit; a cut never splits a UTF-8 sequence.
 std::string formatText(const char* format, va_list args) {
     if (!format) return {};
@@ -131,12 +143,7 @@ std::string formatText(const char* format, va_list args) {
     va_end(copy);
     if (written < 0) return {};
     size_t length = std::min(static_cast<size_t>(written), limit - 1);
-    if (static_cast<size_t>(written) > length) {
-        // Step back over continuation bytes, then drop a lead byte whose sequence was cut.
-        size_t cut = length;
-        while (cut > 0 && (static_cast<unsigned char>(buffer[cut]) & 0xC0) == 0x80) --cut;
-        length = cut;
-    }
+    if (static_cast<size_t>(written) > length) length = utf8SafeLength(buffer.data(), length);
     return std::string(buffer.data(), length);
 }
 
