@@ -101,8 +101,13 @@ std::string formatMessage(const char* format, va_list args) {
 }  // namespace
 
 int errorMsg_logMessage(const std::string& text, ErrorMsgBox box, int icon, bool okDefault) {
+    return errorMsg_logMessageExt("", text, box, icon, okDefault);
+}
+
+int errorMsg_logMessageExt(const std::string& id, const std::string& text, ErrorMsgBox box,
+                           int icon, bool okDefault) {
     if (mainMode_isGraphics()) {
-        HostUiButton pressed = hostUi_messageBoxExt("", kindOfIcon(icon), ERRORMSG_TITLE, text,
+        HostUiButton pressed = hostUi_messageBoxExt(id, kindOfIcon(icon), ERRORMSG_TITLE, text,
                                                     buttonsOf(box), defaultOf(box, okDefault),
                                                     nullptr, nullptr);
         return static_cast<int>(pressed);
@@ -124,6 +129,15 @@ int errorMsg_logMessageV(ErrorMsgBox box, int icon, bool okDefault, const char* 
     int result = errorMsg_logMessageVA(box, icon, okDefault, format, args);
     va_end(args);
     return result;
+}
+
+int errorMsg_logMessageExtV(const std::string& id, ErrorMsgBox box, int icon, bool okDefault,
+                            const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatMessage(format, args);
+    va_end(args);
+    return errorMsg_logMessageExt(id, text, box, icon, okDefault);
 }
 
 int errorMsg_logInfo(const std::string& text) {

@@ -43,11 +43,17 @@ constexpr const char* ERRORMSG_FATAL_MEMORY = "FATAL ERROR: Insufficient memory 
 // written to the error-message log as "TIME> text\n" with every line break turned into a blank,
 // and the result is 3 (OK) when okDefault is set, 4 (Cancel) otherwise.
 int errorMsg_logMessage(const std::string& text, ErrorMsgBox box, int icon, bool okDefault);
+// The same with the box's id: a short stable key ("users.retryRead") by which scripted answers
+// find the box; without it they match its text.
+int errorMsg_logMessageExt(const std::string& id, const std::string& text, ErrorMsgBox box,
+                           int icon, bool okDefault);
 // The same with a format and its arguments; a text of any length is kept whole.
 int errorMsg_logMessageV(ErrorMsgBox box, int icon, bool okDefault, const char* format, ...)
     ERRORMSG_PRINTF(4, 5);
 int errorMsg_logMessageVA(ErrorMsgBox box, int icon, bool okDefault, const char* format,
                           va_list args);
+int errorMsg_logMessageExtV(const std::string& id, ErrorMsgBox box, int icon, bool okDefault,
+                            const char* format, ...) ERRORMSG_PRINTF(5, 6);
 
 // An information box (icon 1); the large box for long texts; the small one is the large one.
 int errorMsg_logInfo(const std::string& text);

@@ -111,7 +111,7 @@ void logTampered(const std::string& path, const std::string& loginName, int line
                   lineNumber);
     comLog_printf(true, COMLOG_LEVEL_DETAIL, "*** Line %d of the user file: %s", lineNumber,
                   reason.c_str());
-    errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true,
+    errorMsg_logMessageExtV("users.tampered", ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true,
                          "WARNING: The file:\n '%s'\nhas been tampered with or corrupted.\n\nThe "
                          "user with login name '%s' has not been imported.",
                          path.c_str(), loginName.c_str());
@@ -329,8 +329,8 @@ int users_readUserFile(const std::string& path) {
     std::string content;
     while (!readWholeFile(path, &content)) {
         comLog_printf(true, COMLOG_LEVEL_STEPS, "*** ERROR: User file could not be read");
-        int answer = errorMsg_logMessageV(
-            ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, false,
+        int answer = errorMsg_logMessageExtV(
+            "users.retryRead", ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, false,
             "WARNING: Couldn't read the user profile file:\n '%s'\n\nThe file may be being "
             "written to by another user. Retry ?",
             path.c_str());
