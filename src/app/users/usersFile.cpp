@@ -358,7 +358,7 @@ int users_readUserFile(const std::string& path) {
             continue;
         }
         applyProfileRights(&profile);
-        if (pqList_insertAfterMemberIndex(gUserList, -1, 1, &profile) != HOST_SUCCESS) {
+        if (pqList_insertAfterMemberIndex(gUserList, pqList_getSize(gUserList), 1, &profile) != HOST_SUCCESS) {
             users_destroyUserList();
             return HOST_ERROR;
         }
