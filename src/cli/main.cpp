@@ -2,20 +2,22 @@
 // its commands: an interactive or batch session with the application loaded, or the
 // configuration and design-file tools.
 #include <CLI/CLI.hpp>
-#include "cli/cliCfg.h"
 
-#include <iostream>
+#include "cli/cliCfg.h"
+#include "cli/cliSession.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"kestraline: the host process of the Kestraline CAD-standards application"};
     app.set_version_flag("--version", "kestraline 8.01.76");
-    // Subcommands register themselves here, one line each.
     int status = 0;
+    // Each command registers itself here, one line each.
+    cliSession_register(app);
     cliCfg_register(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
+    if (cliSession_wanted(app)) return cliSession_run(argv[0]);
     return status;
 }

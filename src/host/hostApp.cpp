@@ -23,6 +23,7 @@ struct AppState {
     std::map<std::string, HostAppDefinition> defined;  // by upper-case task name
     std::vector<LoadedApp> loaded;                      // in load order
     std::string current;                                // upper-case task name or ""
+    std::string mainTask;
 };
 
 AppState& state() {
@@ -162,6 +163,9 @@ std::string hostApp_enterTask(const std::string& taskName) {
     state().current = upper(taskName);
     return previous;
 }
+
+void hostApp_setMainTask(const std::string& taskName) { state().mainTask = taskName; }
+std::string hostApp_mainTask() { return state().mainTask; }
 
 void hostApp_exitProcess(int status) { throw HostProcessExit{status}; }
 

@@ -65,6 +65,11 @@ std::string hostApp_currentTask();
 // returns the previous one so the caller can restore it.
 std::string hostApp_enterTask(const std::string& taskName);
 
+// The session's main application: the one whose keyin tables and handlers are registered under
+// the empty task name.
+void hostApp_setMainTask(const std::string& taskName);
+std::string hostApp_mainTask();
+
 // Ends the host process with this status: unwinds to the session (never returns).
 [[noreturn]] void hostApp_exitProcess(int status);
 struct HostProcessExit {

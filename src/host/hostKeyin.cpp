@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/hostActive.h"
+#include "host/hostApp.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
@@ -41,8 +42,17 @@ int runHandler(std::uint64_t number, const std::string& args, const std::string&
     }
     // Copy the handler: it may register handlers again (and so replace itself) while it runs.
     HostCmdHandler handler = it->second;
+    // While the handler runs its application is the current one (what a scheduled unload or an
+    // unload callback applies to); "" is the session's main application.
+    struct CurrentTask {
+        std::string previous;
+        explicit CurrentTask(const std::string& t) : previous(hostApp_enterTask(t.empty() ? hostApp_mainTask() : t)) {}
+        ~CurrentTask() { hostApp_enterTask(previous); }
+    } current(task);
     try {
         handler(args);
+    } catch (const HostProcessExit&) {
+        throw;  // the application ends the process: not a failure of this keyin
     } catch (const std::exception& e) {
         hostMsg_error("Keyin \"" + (words.empty() ? hostKeyin_formatNumber(number) : words) +
                       "\" failed: " + e.what());

@@ -147,6 +147,7 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     }
 
     const std::string task = o.taskName;
+    hostApp_setMainTask(task);
     // A queued unload names the application's keyin task: "" is the application of this session.
     hostKeyin_setUnloadCallback([task](const std::string& t) {
         return hostApp_unload(t.empty() ? task : t, HOST_UNLOAD_KEYIN);
@@ -173,8 +174,11 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
         settle();
         hostKeyin_runQueue();
 
-        for (auto& k : keyins) hostKeyin_queueKeyin(k, false);
-        hostKeyin_runQueue();
+        // Each given keyin runs with the work it queues before the next one starts.
+        for (auto& k : keyins) {
+            hostKeyin_queueKeyin(k, false);
+            hostKeyin_runQueue();
+        }
 
         if (o.interactive) {
             std::istream& in = o.input ? *o.input : std::cin;

@@ -50,7 +50,7 @@ struct HostUiRecord {
 void hostUi_setResponder(HostUiResponder responder);
 HostUiResponder hostUi_responder();
 
-// Loads the scripted answers (see docs/answers-file.md).  A bad file returns HOST_ERROR with
+// Loads the scripted answers (see the README ("Answers files")).  A bad file returns HOST_ERROR with
 // *error "FILE:LINE: what is wrong" and keeps the answers loaded before.
 int hostUi_loadAnswers(const std::string& path, std::string* error);
 

@@ -5,7 +5,7 @@
 // lines ignored.  The pattern is matched against the question's id or its text; `*` stands for
 // any run of characters.  Answers are consumed: each line answers one question, so the same
 // pattern may appear several times for successive questions.  The format is described for users
-// in docs/answers-file.md.
+// in the README ("Answers files").
 //
 // This module owns the loaded answer list (one per process, replaced by each successful load).
 #pragma once
