@@ -106,8 +106,13 @@ int errorMsg_logMessage(const std::string& text, ErrorMsgBox box, int icon, bool
 
 int errorMsg_logMessageExt(const std::string& id, const std::string& text, ErrorMsgBox box,
                            int icon, bool okDefault) {
+    return errorMsg_logMessageTitled(id, ERRORMSG_TITLE, text, box, icon, okDefault);
+}
+
+int errorMsg_logMessageTitled(const std::string& id, const std::string& title,
+                              const std::string& text, ErrorMsgBox box, int icon, bool okDefault) {
     if (mainMode_isGraphics()) {
-        HostUiButton pressed = hostUi_messageBoxExt(id, kindOfIcon(icon), ERRORMSG_TITLE, text,
+        HostUiButton pressed = hostUi_messageBoxExt(id, kindOfIcon(icon), title, text,
                                                     buttonsOf(box), defaultOf(box, okDefault),
                                                     nullptr, nullptr);
         return static_cast<int>(pressed);

@@ -47,6 +47,9 @@ int errorMsg_logMessage(const std::string& text, ErrorMsgBox box, int icon, bool
 // find the box; without it they match its text.
 int errorMsg_logMessageExt(const std::string& id, const std::string& text, ErrorMsgBox box,
                            int icon, bool okDefault);
+// The same with a title of its own (the others are titled "Kestraline").
+int errorMsg_logMessageTitled(const std::string& id, const std::string& title,
+                              const std::string& text, ErrorMsgBox box, int icon, bool okDefault);
 // The same with a format and its arguments; a text of any length is kept whole.
 int errorMsg_logMessageV(ErrorMsgBox box, int icon, bool okDefault, const char* format, ...)
     ERRORMSG_PRINTF(4, 5);

@@ -330,11 +330,11 @@ int users_readUserFile(const std::string& path) {
     while (!readWholeFile(path, &content)) {
         comLog_printf(true, COMLOG_LEVEL_STEPS, "*** ERROR: User file could not be read");
         int answer = errorMsg_logMessageExtV(
-            "users.retryRead", ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, false,
+            "users.retryRead", ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false,
             "WARNING: Couldn't read the user profile file:\n '%s'\n\nThe file may be being "
             "written to by another user. Retry ?",
             path.c_str());
-        if (answer != ERRORMSG_RESULT_OK) {
+        if (answer != ERRORMSG_RESULT_YES) {
             users_destroyUserList();
             return HOST_ERROR;
         }

@@ -284,7 +284,7 @@ TEST_F(UsersFileTest, UnreadableFileIsRetriedWhileTheUserAsks) {
 
     // Graphics: retried once, then declined.
     mainMode_setGraphics(true);
-    kltest::writeFile(dir.file("answers.txt"), "users.retryRead => OK\nusers.retryRead => Cancel\n");
+    kltest::writeFile(dir.file("answers.txt"), "users.retryRead => Yes\nusers.retryRead => No\n");
     std::string error;
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &error), HOST_SUCCESS) << error;
     hostUi_setResponder(HostUiResponder::Scripted);
