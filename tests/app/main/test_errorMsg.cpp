@@ -58,6 +58,17 @@ TEST_F(ErrorMsgTest, BatchMessagesBecomeOneLineEachInTheErrorLog) {
     EXPECT_TRUE(hostUi_history().empty());
 }
 
+TEST_F(ErrorMsgTest, BatchMessageWithoutItsLogGoesToTheConsole) {
+    mainMode_setGraphics(false);
+    kltest::writeFile(dir.path.string() + "/Logs", "a file where the log folder should be");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(errorMsg_logInfo("still told"), ERRORMSG_RESULT_OK);
+    std::string console = withoutTimes(testing::internal::GetCapturedStderr());
+    EXPECT_NE(console.find("Failed to open log file: '" + dir.path.string() + "/Logs/Error Messages.log'\n"),
+              std::string::npos);
+    EXPECT_NE(console.find("T> still told\n"), std::string::npos);
+}
+
 TEST_F(ErrorMsgTest, GraphicsMessagesAreBoxesWithTheirDefaultAnswer) {
     mainMode_setGraphics(true);
     hostUi_setResponder(HostUiResponder::None);  // nobody answers: each box takes its default
