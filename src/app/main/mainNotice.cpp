@@ -3,15 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "host/hostMsg.h"
-#include "host/hostUi.h"
+#include "app/main/comLog.h"
+#include "app/main/errorMsg.h"
 
 namespace {
-
-std::vector<std::string>& history() {
-    static std::vector<std::string> lines;
-    return lines;
-}
 
 std::string formatV(const char* format, va_list args) {
     va_list copy;
@@ -25,11 +20,6 @@ std::string formatV(const char* format, va_list args) {
     return out;
 }
 
-void writeLine(const std::string& line) {
-    history().push_back(line);
-    hostMsg_log(line);
-}
-
 }  // namespace
 
 void mainNotice_step(uint32_t* stepCounter, const char* format, ...) {
@@ -38,30 +28,23 @@ void mainNotice_step(uint32_t* stepCounter, const char* format, ...) {
     va_start(args, format);
     std::string text = formatV(format, args);
     va_end(args);
-    writeLine(std::to_string(*stepCounter) + ") " + text);
+    comLog_printf(true, COMLOG_LEVEL_ALWAYS, "%u) %s", static_cast<unsigned>(*stepCounter), text.c_str());
     ++*stepCounter;
 }
 
 void mainNotice_log(int level, const char* format, ...) {
-    (void)level;  // every level is written until the log level is known here
     if (!format) return;
     va_list args;
     va_start(args, format);
-    std::string text = formatV(format, args);
+    comLog_vprintf(true, level, format, args);
     va_end(args);
-    writeLine(text);
 }
 
 int mainNotice_message(const std::string& text, int icon) {
-    HostUiKind kind = HostUiKind::Information;
-    if (icon == MAINNOTICE_WARNING) kind = HostUiKind::Warning;
-    if (icon == MAINNOTICE_CRITICAL) kind = HostUiKind::Error;
-    history().push_back("MESSAGE: " + text);
-    HostUiButton pressed =
-        hostUi_messageBox(kind, "Kestraline", text, HostUiButtons::OK, HostUiButton::OK);
-    return static_cast<int>(pressed);
+    ErrorMsgBox box = ErrorMsgBox::Warning;
+    if (icon == MAINNOTICE_INFO) box = ErrorMsgBox::Information;
+    if (icon == MAINNOTICE_CRITICAL) box = ErrorMsgBox::Error;
+    // Support reads the log: what the user was told goes there as well.
+    comLog_printf(true, COMLOG_LEVEL_STEPS, "%s", text.c_str());
+    return errorMsg_logMessage(text, box, icon, true);
 }
-
-const std::vector<std::string>& mainNotice_history() { return history(); }
-
-void mainNotice_reset() { history().clear(); }

@@ -1,38 +1,28 @@
-// What the settings and configuration modules report: numbered startup-log lines ("%d) ..."),
-// plain log lines, and messages for the user.  Every such line of mainSettings*, comConfig* and
-// serverConfig* goes through these three functions, so that they can be pointed at the
-// application's log and message functions in one place.
+// What the settings and configuration modules report: numbered startup-log lines ("N) ..."),
+// plain log lines, and messages for the user.  Lines go to the general log (comLog), messages
+// through the application's message function (errorMsg: a box in graphics mode, the
+// error-message log in non-graphical mode).
 //
-// For now the log lines go to the host's session log and the messages to the host's message box
-// (the user interface's responder decides whether anyone sees it).  The lines are also kept in
-// order (mainNotice_history) so that a caller can show or check what was reported.
-//
-// REWIRE: mainNotice_step and mainNotice_log are to write through comLog_printf, and
-// mainNotice_message through errorMsg_logMessage, once those modules are in the tree.
+// The numbered lines carry the load's step counter: the functions called during the load take
+// it by address, so the numbering runs on across them.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// Icons of user messages.
+// Icons of user messages (the message function's numbers).
 constexpr int MAINNOTICE_INFO = 1;
 constexpr int MAINNOTICE_WARNING = 3;
 constexpr int MAINNOTICE_CRITICAL = 4;
 
-// Writes a numbered line: "N) " followed by the formatted text, N being *stepCounter, which is
-// then incremented.  Without a counter nothing is written.
+// Writes a numbered line, always (level 0): "N) " followed by the formatted text, N being
+// *stepCounter, which is then incremented.  Without a counter nothing is written.
 void mainNotice_step(uint32_t* stepCounter, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Writes an unnumbered log line of a level (0 always, 1 progress, 2 detail).
+// Writes an unnumbered, time-stamped log line of a level (0 always, 1 progress, 2 detail).
 void mainNotice_log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Shows a message to the user and writes it to the log.  Returns the button pressed (the
-// host's button numbers: 3 OK, 4 Cancel).
+// Shows a message with an OK button (warning, information or critical by its icon) and writes it
+// to the general log at level 1; returns the button (3 OK).
 int mainNotice_message(const std::string& text, int icon);
-
-// Every line written and message shown since the last reset, in order: log lines as written,
-// messages as "MESSAGE: text".
-const std::vector<std::string>& mainNotice_history();
-void mainNotice_reset();

@@ -268,10 +268,10 @@ struct DICTIONARY_SETTINGS {
     DICTIONARY_SETTINGS_LOGIN login;
     // Hash of the stored password (0 when none is stored).
     uint32_t PasswordHash;
-    struct {
+    struct {  // Tools
         int32_t iDraftOnIdentify;
         int32_t iKestralineToolbox;
-        struct {
+        struct {  // Tools/ToolsDrawingScale
             uint8_t UseScale;
             double ActiveScale;
             uint8_t ExpandedMenu;
@@ -289,7 +289,7 @@ struct DICTIONARY_SETTINGS {
             char cActiveScale[256];
             char cCurrentScale[256];
         } toolsDrawingScale;
-        struct {
+        struct {  // Tools/DraftTextSettings
             int32_t LastWindowWidthInPixels;
             int32_t LastWindowHeightInPixels;
             int32_t GraphicGroup;
@@ -306,17 +306,17 @@ struct DICTIONARY_SETTINGS {
             int32_t NumPoints;
             int32_t ulFilePos;
         } draftTextSettings;
-        struct {
+        struct {  // Tools/Display
             int32_t FlashTimes;
             int32_t MaxFlashTimes;
             int32_t HideUnusedFeatures;
             int32_t FilterRefFiles;
         } display;
-        struct {
+        struct {  // Tools/Scan
             int32_t SearchRefFiles;
             uint8_t biInMultiFind;
         } scan;
-        struct {
+        struct {  // Tools/SelectFeature
             uint8_t OnlyOneSelection;
             uint8_t AllowGroups;
             uint8_t AllowFeatures;
@@ -325,7 +325,7 @@ struct DICTIONARY_SETTINGS {
             uint8_t ShowTearOffs;
             uint8_t ShowEmptyGroup;
         } selectFeature;
-        struct {
+        struct {  // Tools/Messages
             int32_t NoPromptOnLogin;
             uint8_t InboxModified;
             uint8_t SentModified;
@@ -333,11 +333,11 @@ struct DICTIONARY_SETTINGS {
             int32_t Mailbox;
             uint8_t Compose;
         } messages;
-        struct {
+        struct {  // Tools/DraftText
             int32_t LastDialogHeight;
             int32_t LastDialogWidth;
         } draftText;
-        struct {
+        struct {  // Tools/Levels
             uint8_t SummariseLevels;
             uint8_t KeepUnmappedLevelCodes;
             uint8_t ShowRefLevels;
@@ -345,25 +345,25 @@ struct DICTIONARY_SETTINGS {
             uint8_t BoldActive;
             char cLevelDescrA[256];
         } levels;
-        struct {
+        struct {  // Tools/Colours
             char ColourRange[256];
         } colours;
-        struct {
+        struct {  // Tools/Weights
             char WeightsRange[256];
         } weights;
-        struct {
+        struct {  // Tools/Styles
             char StylesRange[256];
         } styles;
-        struct {
+        struct {  // Tools/Text
             char StyleRange[256];
             char FontRange[256];
         } text;
-        struct {
+        struct {  // Tools/Regex
             int32_t WildcardMode;
             char Result[512];
         } regex;
-        struct {
-            struct {
+        struct {  // Tools/Prompts
+            struct {  // Tools/Prompts/Disabled
                 int32_t ConfirmFeatureTables;
                 int32_t SuggestedFeatures;
                 int32_t LockedTables;
@@ -373,7 +373,7 @@ struct DICTIONARY_SETTINGS {
             } disabled;
         } prompts;
     } tools;
-    struct {
+    struct {  // Conform
         uint8_t bHighlight;
         uint8_t bSelect;
         int32_t iDisplayMode;
@@ -403,7 +403,7 @@ struct DICTIONARY_SETTINGS {
         int32_t iAttemptMultiLineDimRepair;
         int32_t iAutoFixTagValues;
         int32_t ulByRangesFeatureId;
-        struct {
+        struct {  // Conform/Period
             uint8_t bActiveDate1;
             uint8_t bActiveDate2;
             int32_t iMode1;
@@ -414,7 +414,7 @@ struct DICTIONARY_SETTINGS {
             // Not saved: set only from the administrator's scan-period variables.
             uint8_t bAllowUser;   // the user may change the period
             int32_t iOrSelector;  // how a second period joins the first (0 or 1)
-            struct {
+            struct {  // Conform/Period/Date1
                 int32_t iSec;
                 int32_t iMin;
                 int32_t iHour;
@@ -422,7 +422,7 @@ struct DICTIONARY_SETTINGS {
                 int32_t iMonth;
                 int32_t iYear;
             } date1;
-            struct {
+            struct {  // Conform/Period/Date2
                 int32_t iSec;
                 int32_t iMin;
                 int32_t iHour;
@@ -431,7 +431,7 @@ struct DICTIONARY_SETTINGS {
                 int32_t iYear;
             } date2;
         } period;
-        struct {
+        struct {  // Conform/Display
             int32_t iScoreMethod;
             int32_t iPromptCellSettings;
             uint8_t iDisplayPreview;
@@ -439,14 +439,14 @@ struct DICTIONARY_SETTINGS {
             int32_t iLastTabPage;
             int32_t iTabOptions;
         } display;
-        struct {
+        struct {  // Conform/Filter
             int32_t iShowFeatures;
             char cStringFilterA[256];
             int32_t iFeatureTypes;
             int32_t iFilterMode;
             int32_t iRestoreLastString;
         } filter;
-        struct {
+        struct {  // Conform/ScanType
             int32_t iLinear;
             int32_t iShape;
             int32_t iText;
@@ -460,7 +460,7 @@ struct DICTIONARY_SETTINGS {
             int32_t iFixRangesMode;
             int32_t iToggleAll;
         } scanType;
-        struct {
+        struct {  // Conform/ChooseCell
             char cCellNameA[256];
             char cCellLibraryA[256];
             char cCellDescrA[256];
@@ -468,7 +468,7 @@ struct DICTIONARY_SETTINGS {
             int32_t iRelative;
             int32_t iTrueScale;
             int32_t iApplyDrawingScale;
-            struct {
+            struct {  // Conform/ChooseCell/Presets
                 int32_t iAnnotationScaleMode;
                 int32_t iDrawingScaleMode;
                 int32_t iAllowAnyLib;
@@ -481,14 +481,14 @@ struct DICTIONARY_SETTINGS {
                 char cZScaleRangeA[256];
             } presets;
         } chooseCell;
-        struct {
+        struct {  // Conform/Diffs
             int32_t iLastWinWidth;
             int32_t iLastWinHeight;
         } diffs;
-        struct {
+        struct {  // Conform/Balloon
             int64_t lastShowTime;
         } balloon;
-        struct {
+        struct {  // Conform/ByRanges
             char cLevelNameA[256];
             char cDisplayLevelNameA[256];
             int32_t iColour;
@@ -511,7 +511,7 @@ struct DICTIONARY_SETTINGS {
             int32_t iScaleLock;
         } byRanges;
     } conform;
-    struct {
+    struct {  // Report
         char WindowTitle[256];
         char cReportNameA[256];
         char cUserReportNameA[256];
@@ -540,10 +540,10 @@ struct DICTIONARY_SETTINGS {
         uint8_t biLockActiveFile;
         int32_t iDesignFileNameOpt;
         int32_t iAutoAddAllRefsToggle;
-        struct {
+        struct {  // Report/Options
             uint8_t biDisplayIcons;
         } options;
-        struct {
+        struct {  // Report/File
             int32_t iOutputText;
             int32_t iOutputCSV;
             int32_t iOutputXML;
@@ -552,13 +552,13 @@ struct DICTIONARY_SETTINGS {
             char cXMLDirA[256];
             int32_t iOutputColumnNames;
         } file;
-        struct {
+        struct {  // Report/DbColumns
             char cAllErrorsA[512];
             char cErrorSummaryA[512];
             char cFeatureSummaryA[512];
             char cWatermarksA[512];
         } dbColumns;
-        struct {
+        struct {  // Report/SqlQuery
             char cInfoA[1024];
             char cDesignA[1024];
             char cAllErrorsA[1024];
@@ -569,13 +569,13 @@ struct DICTIONARY_SETTINGS {
             char cMatchListA[1024];
             char cMatchSummaryA[1024];
         } sqlQuery;
-        struct {
+        struct {  // Report/WatermarkOpts
             int32_t iCertifyRefFiles;
             int32_t iCertifyMetaData;
             int32_t iCertifyRasterRefs;
             int32_t iReplaceWaterMark;
         } watermarkOpts;
-        struct {
+        struct {  // Report/Design
             int32_t iMSLevel;
             int32_t iMasterUnits;
             int32_t iSubUnits;
@@ -600,8 +600,8 @@ struct DICTIONARY_SETTINGS {
             int32_t iValidColourTable;
             int32_t iNumCustomCmds;
         } design;
-        struct {
-            struct {
+        struct {  // Report/Summary
+            struct {  // Report/Summary/Error
                 int32_t iFeatureType;
                 int32_t iElementType;
                 int32_t iElementLevel;
@@ -619,12 +619,12 @@ struct DICTIONARY_SETTINGS {
                 int32_t iFullDescription;
                 int32_t iPartialDescription;
                 int32_t iComponentCount;
-                struct {
+                struct {  // Report/Summary/Error/GroupBy
                     int32_t iType;
                     double dErrorPerc;
                 } groupBy;
             } error;
-            struct {
+            struct {  // Report/Summary/Feature
                 int32_t iFeatureName;
                 int32_t iFeatureDescr;
                 int32_t iFeatureType;
@@ -645,14 +645,14 @@ struct DICTIONARY_SETTINGS {
                 int32_t iPartialDescription;
                 int32_t iFullPath;
                 int32_t iComponentCount;
-                struct {
+                struct {  // Report/Summary/Feature/GroupBy
                     int32_t iType;
                     double dErrorPerc;
                 } groupBy;
             } feature;
         } summary;
-        struct {
-            struct {
+        struct {  // Report/Detail
+            struct {  // Report/Detail/Error
                 int32_t iFeatureType;
                 int32_t iElementType;
                 int32_t iElementLevel;
@@ -676,13 +676,13 @@ struct DICTIONARY_SETTINGS {
                 int32_t iComponentCount;
             } error;
         } detail;
-        struct {
+        struct {  // Report/Substitutions
             int32_t iLastDialogWidth;
             int32_t iLastDialogHeight;
         } substitutions;
-        struct {
+        struct {  // Report/Cache
             uint8_t biModelModified;
-            struct {
+            struct {  // Report/Cache/Time
                 int64_t lastModelChange;
                 int64_t lastErrorListReport;
                 int64_t lastErrorSummaryReport;
@@ -690,7 +690,7 @@ struct DICTIONARY_SETTINGS {
             } time;
         } cache;
     } report;
-    struct {
+    struct {  // ViewReport
         int32_t iLastDialogWidth;
         int32_t iLastDialogHeight;
         int32_t iLastReportType;
@@ -699,7 +699,7 @@ struct DICTIONARY_SETTINGS {
         char cStringFilterA[256];
         int32_t iModifiedRows;
     } viewReport;
-    struct {
+    struct {  // Feature
         int32_t iLocateMode;
         int32_t iSettingsMode;
         int32_t iFenceMode;
@@ -709,7 +709,7 @@ struct DICTIONARY_SETTINGS {
         int32_t iTextSizeLock;
         int32_t iCellScaleLock;
         int32_t iLevel;
-        struct {
+        struct {  // Feature/Find
             char cFeatureNameA[256];
             char cFeatureDescriptionA[256];
             char cFeatureGroupsA[256];
@@ -718,17 +718,17 @@ struct DICTIONARY_SETTINGS {
             int32_t iTotalFeatureCount;
             uint8_t biExpanded;
         } find;
-        struct {
+        struct {  // Feature/Keyin
             uint8_t bGetCoords;
             int32_t iKeyinTools;
             int32_t iPlacement;
             double dAtLine;
         } keyin;
-        struct {
+        struct {  // Feature/ScanType
             int32_t iAllowRanges;
         } scanType;
     } feature;
-    struct {
+    struct {  // Draft
         int32_t iActivateIcon;
         char cActiveFeatureNameA[256];
         char cActiveKeyinA[256];
@@ -742,10 +742,10 @@ struct DICTIONARY_SETTINGS {
         int32_t iActiveFeatureSeparateMenu;
         int32_t biSingleClickActivate;
         uint8_t biShowSingleClickHelp;
-        struct {
+        struct {  // Draft/Toggles
             int32_t iAllGroupsOpen;
         } toggles;
-        struct {
+        struct {  // Draft/ChooseCell
             char cCellNameA[256];
             char cCellLibraryA[256];
             char cCellDescrA[256];
@@ -774,14 +774,14 @@ struct DICTIONARY_SETTINGS {
             int32_t iShowCellLib;
             int32_t iViewNum;
             int32_t iCellNameLocationMode;
-            struct {
+            struct {  // Draft/ChooseCell/Presets
                 int32_t iDrawingScaleMode;
                 int32_t iAllowAnyLib;
                 int32_t iAllowAnyCell;
                 int32_t iWildcardLevel;
             } presets;
         } chooseCell;
-        struct {
+        struct {  // Draft/Docking
             int32_t iToggle;
             uint8_t biShowMenu;
             uint8_t biShowToolBox;
@@ -789,11 +789,11 @@ struct DICTIONARY_SETTINGS {
             uint8_t biShowListBox;
             uint8_t biPromptShowAgain;
         } docking;
-        struct {
+        struct {  // Draft/Dropdown
             int32_t iOptionsA[8];
             struct { int32_t iOptionsA[8][32]; } lastChoices;
         } dropdown;
-        struct {
+        struct {  // Draft/ByRanges
             int32_t iColour;
             int32_t iWeight;
             char cLineStyleNameA[256];
@@ -814,7 +814,7 @@ struct DICTIONARY_SETTINGS {
             double dCurrentScale;
             int32_t iScaleLock;
         } byRanges;
-        struct {
+        struct {  // Draft/DQM
             int32_t iPoleId;
             int32_t iPoleColourId;
             int32_t iBracketId;
@@ -825,7 +825,7 @@ struct DICTIONARY_SETTINGS {
             int32_t iType;
         } dQM;
     } draft;
-    struct {
+    struct {  // ImportDialog
         char cSeparatorA[32];
         int32_t iFieldTypesA;
         int32_t iColWidthsA;
@@ -846,7 +846,7 @@ struct DICTIONARY_SETTINGS {
         int32_t WindowWidth;
         int32_t WindowHeight;
         uint8_t biGuessFeatureType;
-        struct {
+        struct {  // ImportDialog/Dgnlib
             int32_t iDefaultFeatureType;
             int32_t iDefaultFeatureName;
             uint8_t biImportLevels;
@@ -856,7 +856,7 @@ struct DICTIONARY_SETTINGS {
             uint8_t biByLevelStyle;
             uint8_t biByLevelWeight;
         } dgnlib;
-        struct {
+        struct {  // ImportDialog/GuessFeatureType
             int32_t iLevelMatchOpt;
             uint8_t biLinear;
             uint8_t biDim;
@@ -870,14 +870,14 @@ struct DICTIONARY_SETTINGS {
             char c3DObjectA[256];
             char cAnyTypeA[256];
         } guessFeatureType;
-        struct {
+        struct {  // ImportDialog/Naming
             int32_t iStripPrefixChars;
             int32_t iStripSuffixChars;
             char cAddPrefixA[256];
             char cAddSuffixA[256];
         } naming;
     } importDialog;
-    struct {
+    struct {  // ExportDialog
         uint8_t iFullNames;
         uint8_t iTableName;
         uint8_t iGroups;
@@ -889,7 +889,7 @@ struct DICTIONARY_SETTINGS {
         uint8_t iOpenFile;
         int32_t iHTMLMergeCSS;
     } exportDialog;
-    struct {
+    struct {  // Fte
         int32_t iLastWinWidth;
         int32_t iLastWinHeight;
         int32_t iLastCellTabPage;
@@ -901,58 +901,58 @@ struct DICTIONARY_SETTINGS {
         int32_t iLastLeaderTabPage;
         int32_t iLastSolidTabPage;
         int32_t iLastAllTypesTabPage;
-        struct {
+        struct {  // Fte/Combos
             int32_t iFontModel;
         } combos;
-        struct {
+        struct {  // Fte/Draft
             int32_t iHide;
             int32_t iHiddenMode;
             int32_t iSeparateMenu;
         } draft;
-        struct {
+        struct {  // Fte/Sort
             int32_t iSortMethod;
             int32_t iSelectedOnly;
         } sort;
-        struct {
+        struct {  // Fte/Cells
             char cModifyDateA[256];
             char cDataFieldA[256];
         } cells;
-        struct {
+        struct {  // Fte/Props
             int32_t iUserDataEntryType;
             char cUserDataAsciiA[256];
             char cUserDataHexA[256];
         } props;
-        struct {
+        struct {  // Fte/Text
             double dHeightUORs;
             double dWidthUORs;
         } text;
-        struct {
-            struct {
+        struct {  // Fte/Dim
+            struct {  // Fte/Dim/Text
                 double dHeightUORs;
                 double dWidthUORs;
             } text;
         } dim;
-        struct {
+        struct {  // Fte/Filter
             char cStringFilterA[256];
             int32_t iFilterMode;
             int32_t iFeatureTypes;
             int32_t iRestoreLastString;
         } filter;
-        struct {
+        struct {  // Fte/Tags
             char cMatchValueSummaryA[256];
             char cSetMatchValueA[256];
             char cTemplateValueA[256];
             int32_t iDisplayed;
             int32_t iFormatType;
         } tags;
-        struct {
+        struct {  // Fte/Balloon
             int32_t sListRowMode;
         } balloon;
     } fte;
-    struct {
+    struct {  // BatchProcess
         int32_t iLastTabPage;
         uint8_t biPreview;
-        struct {
+        struct {  // BatchProcess/Commands
             int32_t iSearchForAction;
             int32_t iSearchForMatch;
             char cSearchFeatureNameA[256];
@@ -969,7 +969,7 @@ struct DICTIONARY_SETTINGS {
             int32_t iFileType;
             int32_t iWholeWordsOnly;
             int32_t iProcessReferenceFiles;
-            struct {
+            struct {  // BatchProcess/Commands/Substitutions
                 char cSearchTextA[256];
                 char cReplaceTextA[256];
                 int32_t iWildcards;
@@ -979,15 +979,15 @@ struct DICTIONARY_SETTINGS {
                 int32_t iEnabled;
             } substitutions;
         } commands;
-        struct {
+        struct {  // BatchProcess/Conform
             int32_t iDummy;
         } conform;
     } batchProcess;
-    struct {
+    struct {  // ChooseText
         char cTextA[256];
         char cPreviousUserEntriesP[1024];
     } chooseText;
-    struct {
+    struct {  // Histo
         int32_t iXMajorInterval;
         int32_t iXMinorInterval;
         int32_t iYInterval;
@@ -1004,8 +1004,8 @@ struct DICTIONARY_SETTINGS {
         int32_t iShowScanPeriod;
         char cElmsNotWrittenA[512];
     } histo;
-    struct {
-        struct {
+    struct {  // Prompts
+        struct {  // Prompts/Disabled
             int32_t iOverwriteWatermarks;
             int32_t iMultipleMarkers;
             int32_t iMultipleWatermarks;
@@ -1028,13 +1028,13 @@ struct DICTIONARY_SETTINGS {
             int32_t iConnectDGNLIBPrompt;
             int32_t iCreateNewDisciplineConfig;
         } disabled;
-        struct {
+        struct {  // Prompts/Enabled
             int32_t iColourTableChanged;
             int32_t iLocalStyleDef;
             int32_t iDropCell;
         } enabled;
     } prompts;
-    struct {
+    struct {  // Ftm
         int32_t iNumTables;
         int32_t iNumSelected;
         char cSelectedDictsA[1024];
@@ -1043,7 +1043,7 @@ struct DICTIONARY_SETTINGS {
         uint8_t biAutoBrand;
         int32_t iAutoIncrementRevision;
         int32_t orderBy;
-        struct {
+        struct {  // Ftm/Selected
             char cShortNameA[256];
             char cDescrA[256];
             char cCreatedA[256];
@@ -1059,12 +1059,12 @@ struct DICTIONARY_SETTINGS {
             uint8_t biModified;
             uint8_t biSelected;
         } selected;
-        struct {
+        struct {  // Ftm/Sync
             char cSourceDatabaseA[256];
             char cDestDatabaseA[256];
         } sync;
     } ftm;
-    struct {
+    struct {  // Admin
         int32_t iLastTabPage;
     } admin;
     DICTIONARY_CONFIG cfg;

@@ -72,7 +72,7 @@ TEST_F(ScanPeriodTest, OldForm) {
              Case{"6, 5, 6", 0, 4, 0, 6, 1, 1, 1, 2000, nullptr},
          }) {
         hostCfg_reset();
-        mainNotice_reset();
+        clearReports();
         define("_KESTRALINE_SCANPERIOD_ALLOWUSER", "1");
         define("_KESTRALINE_SCANPERIOD_VALUE", c.value);
         p.bActiveDate1 = p.bActiveDate2 = 1;
@@ -161,7 +161,7 @@ TEST_F(ScanPeriodTest, NewFormErrors) {
     };
     for (const auto& [value, c] : cases) {
         hostCfg_reset();
-        mainNotice_reset();
+        clearReports();
         define("_KESTRALINE_SCANPERIOD_ALLOWUSER", "1");
         define("_KESTRALINE_SCANPERIOD_SETTINGS", value);
         p.bActiveDate1 = p.bActiveDate2 = 1;
