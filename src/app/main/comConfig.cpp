@@ -517,9 +517,10 @@ bool comConfig_getFileList(const std::string& name, std::string* value) {
         size_t semi = v.find(';', pos);
         std::string entry = trimList(v.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos));
         if (!entry.empty()) {
+            size_t slash = entry.find_last_of("/\\");
+            std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
             std::vector<std::string> files;
-            if (hasWildcard(entry.substr(entry.find_last_of("/\\") == std::string::npos
-                                             ? 0 : entry.find_last_of("/\\") + 1)))
+            if (hasWildcard(name))
                 files = matchingFiles(entry);
             else
                 files.push_back(entry);
