@@ -10,6 +10,7 @@
 #include "host/hostCfg.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 
@@ -46,8 +47,11 @@ void showSupportWebsite() {
                             ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return;
     }
-    // This host cannot start an external browser, so the address is shown for the user to open.
-    errorMsg_logInfo("Kestraline Technical Support:\n\n" + url);
+    // Opened with the desktop's program for addresses: the configured text is never run itself.
+    std::string error;
+    if (hostShell_open(url, &error) != HOST_SUCCESS)
+        errorMsg_logMessage("WARNING: Couldn't open the technical support web address:\n'" + url + "'\n\n" + error,
+                            ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
 }
 
 }  // namespace
@@ -113,6 +117,8 @@ int supportOptions_exportConfiguration(const std::string& filter, std::string* p
     }
     if (pathOut) *pathOut = path;
     hostMsg_status("Configuration exported to '" + path + "'");
+    std::string error;
+    if (hostShell_open(path, &error) != HOST_SUCCESS) hostMsg_error(error);
     return HOST_SUCCESS;
 }
 
@@ -171,13 +177,13 @@ void supportOptions_loggingOptions() {
                 supportOptions_levelName(level) +
                 "\nProposed temporary logging level: High\n\nDo you wish to increase the logging "
                 "level temporarily now?";
-    form.fields = {{"clear", "Clear all current log files", HostUiFieldType::Toggle, "0", {}}};
+    form.fields = {{"clear", "Clear all current log files", HostUiFieldType::Toggle, "0", {}},
+                   {"explore", "Open Windows Explorer to the current logging directory", HostUiFieldType::Toggle, "0", {}}};
     if (hostUi_form(form) != HostUiButton::OK) return;
 
     comLog_setTemporaryLevel(2);
     std::string done = "The logging level will reset to the default level when Kestraline is "
-                       "restarted, or when the Advanced Logging Options tool is revisited.\n\n"
-                       "Log folder: '" + comLog_getDir() + "'";
+                       "restarted, or when the Advanced Logging Options tool is revisited.";
     errorMsg_logMessageTitled("support.loggingRaised", LOGGING_TITLE, done, ErrorMsgBox::Information,
                               ERRORMSG_ICON_INFORMATION, true);
     if (hostUi_formField(form, "clear")->value == "1") {
@@ -188,5 +194,9 @@ void supportOptions_loggingOptions() {
             errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true,
                                  "WARNING: Some files in the log folder '%s' could not be deleted.",
                                  comLog_getDir().c_str());
+    }
+    if (hostUi_formField(form, "explore")->value == "1") {
+        std::string error;
+        if (hostShell_open(comLog_getDir(), &error) != HOST_SUCCESS) hostMsg_error(error);
     }
 }

@@ -10,6 +10,7 @@
 #include "app/main/supportOptions.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "support/testSupport.h"
@@ -27,8 +28,11 @@ protected:
         supportOptions_setExportCommandNumber(0);
         mainMode_setGraphics(true);
         hostCfg_define("KESTRALINE_LOG_FILE_DIR", dir.file("Logs"), HOSTCFG_LEVEL_USER);
+        hostShell_reset();
+        hostShell_setOpener({"true"});  // record what would be opened; open nothing
     }
     void TearDown() override {
+        hostShell_reset();
         hostKeyin_clearQueue();
         supportOptions_setExportCommandNumber(0);
         comLog_reset();
@@ -70,6 +74,8 @@ TEST_F(SupportOptionsTest, ExportWritesTheMatchingVariablesExpandedAndSorted) {
               "_KESTRALINE_CHECK_CELLS = 1\r\n"
               "_KESTRALINE_CONFIG_FILE = /srv/kl/Config/Global Configuration.cfg\r\n");
     EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+    // The written file is opened with its program, the cancelled one was not.
+    EXPECT_EQ(hostShell_history(), (std::vector<std::string>{"true " + out}));
 }
 
 TEST_F(SupportOptionsTest, ToolsRunInOrderAndRaiseTheLevelAfterClearingTheLogFolder) {
@@ -132,13 +138,14 @@ TEST_F(SupportOptionsTest, FilterIsQueuedForTheExportCommandWhenItIsKnown) {
     EXPECT_EQ(hostKeyin_queueSize(), 1u);
 }
 
-TEST_F(SupportOptionsTest, WebsiteChoiceShowsTheConfiguredAddress) {
+TEST_F(SupportOptionsTest, WebsiteChoiceOpensTheConfiguredAddress) {
     answer("support.options => 2\nsupport.options => 2\n");
     cmd_kestraline_administration_help_techsupport("");
     EXPECT_NE(shown().back().find("_KESTRALINE_TECHSUPPORT_URL"), std::string::npos);
-    hostCfg_define("_KESTRALINE_TECHSUPPORT_URL", "https://support.example.org/kestraline", HOSTCFG_LEVEL_SITE);
+    EXPECT_TRUE(hostShell_history().empty());
+    hostCfg_define("_KESTRALINE_TECHSUPPORT_URL", "https://support.example.org/kestraline?a=1;b=2", HOSTCFG_LEVEL_SITE);
     cmd_kestraline_administration_help_techsupport("");
-    EXPECT_EQ(shown().back(), "Kestraline Technical Support:\n\nhttps://support.example.org/kestraline");
+    EXPECT_EQ(hostShell_history(), (std::vector<std::string>{"true https://support.example.org/kestraline?a=1;b=2"}));
 }
 
 }  // namespace
