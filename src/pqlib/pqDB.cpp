@@ -2,7 +2,6 @@
 
 #include <sql.h>
 #include <sqlext.h>
-#include <odbcinst.h>
 
 #include <algorithm>
 #include <climits>
@@ -324,11 +323,17 @@ std::string readDriverName(const std::string& dsnName, const std::string& dsnPat
     if (!dsnPath.empty() && pqDB_getKeyValueFromFileDSN(&driver, dsnPath, "DRIVER") == PQLIB_SUCCESS)
         return driver;
     if (!dsnName.empty()) {
-        char value[512] = {};
-        if (SQLGetPrivateProfileString(dsnName.c_str(), "Driver", "", value, sizeof value,
-                                       "ODBC.INI") > 0 &&
-            value[0] && !fs::path(value).has_parent_path())
-            return value;
+        // The driver manager lists each data source with the driver it names.
+        SQLCHAR source[256], description[512];
+        SQLSMALLINT sourceLength = 0, descriptionLength = 0;
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        while (SQL_SUCCEEDED(SQLDataSources(g_db.env, direction, source, sizeof source, &sourceLength,
+                                            description, sizeof description, &descriptionLength))) {
+            direction = SQL_FETCH_NEXT;
+            if (equalCaseBlind(reinterpret_cast<const char*>(source), dsnName) && description[0])
+                driver = reinterpret_cast<const char*>(description);
+        }
+        if (!driver.empty()) return driver;
     }
     if (pqDB_getDSNParameterA(&driver, outConnect, "DRIVER") == PQLIB_SUCCESS && !driver.empty())
         return driver;
