@@ -749,9 +749,10 @@ int pqDB_buildCreateTableStatement(std::string* statement, const std::string& ta
             case PQDB_SQL_INTEGER: sqlType = "INTEGER"; break;
             case PQDB_SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT: sqlType = "SMALLINT"; break;
             case SQL_BIGINT: sqlType = "BIGINT"; break;
-            case PQDB_SQL_FLOAT: sqlType = "LFLOAT(" + n + ")"; break;
             case PQDB_SQL_REAL: sqlType = "REAL"; break;
-            case PQDB_SQL_DOUBLE: sqlType = "DOUBLE PRECISION"; break;
+            // Drivers describe double-precision columns as FLOAT too; "LFLOAT" is no SQL type,
+            // and FLOAT(n) with a decimal digit count would be single precision on some engines.
+            case PQDB_SQL_FLOAT: case PQDB_SQL_DOUBLE: sqlType = "DOUBLE PRECISION"; break;
             case PQDB_SQL_DATE: case SQL_TYPE_DATE: sqlType = "DATE"; break;
             case PQDB_SQL_TIME: case SQL_TYPE_TIME: sqlType = "TIME(" + n + ")"; break;
             case PQDB_SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP: sqlType = "TIMESTAMP"; break;

@@ -218,7 +218,7 @@ TEST(PqDBCreateStatement, EveryTypeAndNotNull) {
     ASSERT_EQ(pqDB_buildCreateTableStatement(&statement, "T", columns, "Oracle", '"', &error), PQLIB_SUCCESS);
     EXPECT_EQ(statement,
               "CREATE TABLE \"T\" (vb SQL_VARBINARY(16), b SQL_BINARY(8), c CHAR(4) NOT NULL, "
-              "n NUMERIC(10,2), d DECIMAL(12,3), i INTEGER NOT NULL, s SMALLINT, f LFLOAT(15), "
+              "n NUMERIC(10,2), d DECIMAL(12,3), i INTEGER NOT NULL, s SMALLINT, f DOUBLE PRECISION, "
               "r REAL, x DOUBLE PRECISION, dt DATE, tm TIME(8), ts TIMESTAMP, v VARCHAR(255) NOT NULL, "
               "\"Odd Name\" VARCHAR(20))");
 
