@@ -93,8 +93,10 @@ int pqDB_findFileDSN(std::string* path, const std::string& name, const std::stri
             std::error_code typeError;
             if (!it->is_regular_file(typeError)) continue;
             const fs::path& file = it->path();
-            if (equalCaseBlind(file.stem().string(), name) ||
-                equalCaseBlind(file.filename().string(), name))
+            // The name as written, or the name of a ".dsn" file (never the database beside it).
+            if (equalCaseBlind(file.filename().string(), name) ||
+                (equalCaseBlind(file.stem().string(), name) &&
+                 equalCaseBlind(file.extension().string(), ".dsn")))
                 matches.push_back(file);
         }
         if (!matches.empty()) {

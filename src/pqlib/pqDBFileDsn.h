@@ -7,8 +7,7 @@
 #include <string_view>
 
 // Looks in the folders of searchPath (separated by ';', written with '/' or '\') for a file
-// whose base name (with or without its extension) equals name, ignoring case; the first folder
-// that has one wins.  *path gets the file's full path.  PQLIB_ERROR when none is found.
+// named name or name.dsn, ignoring case; the first folder that has one wins.  *path gets the file's full path.  PQLIB_ERROR when none is found.
 int pqDB_findFileDSN(std::string* path, const std::string& name, const std::string& searchPath);
 
 // The value of the first line whose key equals key (case-blind), or of the last such line when

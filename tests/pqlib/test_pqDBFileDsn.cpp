@@ -19,6 +19,7 @@ TEST(PqDBFileDsnFind, SearchesFoldersInOrderIgnoringCase) {
     fs::create_directories(dir.path / "first");
     fs::create_directories(dir.path / "second" / "Standards.dsn");  // a folder never matches
     writeFile(dir.file("second/roads.DSN"), "DRIVER=SQLite3\n");
+    writeFile(dir.file("first/Roads.accdb"), "");  // the database beside a DSN is no DSN
     writeFile(dir.file("first/other.dsn"), "DRIVER=SQLite3\n");
     writeFile(dir.file("second/standards.dsn"), "DRIVER=SQLite3\n");
     const std::string search = dir.file("missing") + ";" + dir.file("first") + "; " +
