@@ -393,7 +393,10 @@ TEST_P(PqDBEngine, Cursors) {
     EXPECT_EQ(pqDB_openCursorWithID(&c, ""), PQLIB_ERROR);
     EXPECT_EQ(pqDB_processSQL(""), PQLIB_ERROR);
     // A NUL byte would cut the statement short where the driver reads it.
-    EXPECT_EQ(pqDB_processSQL(std::string("DELETE FROM kltest_sentinel WHERE Word = 'x\0'", 47)), PQLIB_ERROR);
+    std::string withNul = "DELETE FROM kltest_sentinel WHERE Word = 'x";
+    withNul += '\0';
+    withNul += "' OR 1=1;";
+    EXPECT_EQ(pqDB_processSQL(withNul), PQLIB_ERROR);
     // Disconnecting closes the cursors still open.
     pqDB_disconnectDatabase();
     EXPECT_EQ(pqDB_fetchRowByID(&row, b), 1);
