@@ -224,8 +224,7 @@ int execute(const std::string& statement, const std::vector<std::optional<std::s
 
 std::string errorTextFor(const std::string& prefix, int status) {
     std::string text;
-    if (!g_db.connected && g_lastError.empty())
-        return prefix + "\n\nNo database is attached.";
+    if (!g_db.connected) return prefix + "\n\nNo database is attached.";
     pqDB_getErrorText(&text, prefix, ERROR_TEXT_SIZE, status);
     return text;
 }
@@ -506,7 +505,7 @@ bool pqDB_isReadable() {
 
 int pqDB_getActiveDatabase(std::string* name) {
     if (!name || !g_db.connected) return PQLIB_ERROR;
-    *name = pqString_copyN(g_db.databaseName, 256);
+    *name = g_db.databaseName.substr(0, pqString_utf8Offset(g_db.databaseName, 256));
     return PQLIB_SUCCESS;
 }
 

@@ -236,7 +236,8 @@ TEST_P(PqDBEngine, RowsReadBackExactlyAsWrittenWhateverTheyHold) {
 
 TEST_P(PqDBEngine, ConvertedTextInAStatementReadsBackAsGiven) {
     ASSERT_EQ(pqDB_processSQL("CREATE TABLE kltest_plain (Name VARCHAR(100))"), PQLIB_SUCCESS);
-    for (const std::string text : {"O'Brien", "x'); DROP TABLE kltest_sentinel; --", "back\\slash'"}) {
+    for (const std::string text : {"O'Brien", "x'); DROP TABLE kltest_sentinel; --", "back\\slash'",
+                                   "what? {fn UCASE('x')} {d '2024-01-01'} $1 :name"}) {
         std::string converted;
         pqDBUtils_convertString(&converted, text);
         ASSERT_EQ(pqDB_processSQL("INSERT INTO kltest_plain (Name) VALUES ('" + converted + "');"), PQLIB_SUCCESS)
@@ -433,8 +434,7 @@ TEST_F(PqDBAttach, NotConnected) {
     EXPECT_FALSE(pqDB_isDBActive());
     EXPECT_FALSE(pqDB_isReadable());
     EXPECT_EQ(pqDB_dropTable("x", &error), PQLIB_ERROR);
-    EXPECT_EQ(error, "Error:  Couldn't drop table 'x'\n\nThe database server returned the following error "
-                     "message:\n\nNo database is attached.");
+    EXPECT_EQ(error, "Error:  Couldn't drop table 'x'\n\nNo database is attached.");
     EXPECT_EQ(pqDB_attachDatabase("", "/"), PQLIB_ERROR);
     ASSERT_EQ(g_shown.size(), 1u);
     EXPECT_EQ(g_shown[0].text, "ERROR: Couldn't attach to database - no database name has been defined.");

@@ -1,7 +1,8 @@
-// Attaching File DSNs of the Access drivers on a machine where those drivers are registered.
-// The registration is this test's own: ODBCSYSINI points the driver manager at a folder whose
-// odbcinst.ini registers both Access driver names as the SQLite driver, so the checks and the
-// DSN rewrite run through to a real connection.
+// Attaching through the machine's own ODBC registration: data sources by name, and File DSNs of
+// the Access drivers where those drivers are registered.  The registration is this test's own:
+// ODBCSYSINI points the driver manager at a folder whose odbcinst.ini registers both Access
+// driver names as the SQLite driver (so the checks and the DSN rewrite run through to a real
+// connection) and whose odbc.ini names one data source.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,7 +41,11 @@ protected:
         writeFile(registry->file("odbcinst.ini"),
                   "[Microsoft Access Driver (*.mdb, *.accdb)]\nDriver=libsqlite3odbc.so\n\n"
                   "[Microsoft Access Driver (*.mdb)]\nDriver=libsqlite3odbc.so\n");
-        writeFile(registry->file("odbc.ini"), "");
+        writeFile(registry->file("odbcinst.ini"),
+                  kltest::readFile(registry->file("odbcinst.ini")) +
+                      "\n[SQLite3]\nDriver=libsqlite3odbc.so\n");
+        writeFile(registry->file("odbc.ini"), "[Road Standards]\nDriver=SQLite3\nDatabase=" +
+                                                  registry->file("standards.db") + "\n");
         setenv("ODBCSYSINI", registry->path.c_str(), 1);
     }
     static void TearDownTestSuite() {
@@ -151,4 +156,28 @@ TEST_F(PqDBAccessDsn, AnOlderDriverDsnIsRewrittenWhenTheUserAgrees) {
     } else {
         ADD_FAILURE() << loadError;
     }
+}
+
+TEST_F(PqDBAccessDsn, ADataSourceByName) {
+    ASSERT_EQ(pqDB_attachDatabase("Road Standards", ""), PQLIB_SUCCESS)
+        << (g_texts.empty() ? "" : g_texts.back());
+    EXPECT_TRUE(g_texts.empty());
+    EXPECT_EQ(pqDB_getConnectString(), "DSN=Road Standards");
+    EXPECT_EQ(pqDB_getActiveFileDSNPath(), "");
+    EXPECT_EQ(pqDB_getDatabaseDriverName(), "SQLite3");
+    std::string active;
+    ASSERT_EQ(pqDB_getActiveDatabase(&active), PQLIB_SUCCESS);
+    EXPECT_EQ(active, "Road Standards");
+    ASSERT_EQ(pqDB_processSQL("CREATE TABLE IF NOT EXISTS Probe (A INTEGER)"), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_getNumTableRows("Probe"), 0);
+
+    // An unknown name fails with the driver manager's reason and leaves nothing attached.
+    EXPECT_EQ(pqDB_attachDatabase("Rivers", ""), PQLIB_ERROR);
+    EXPECT_FALSE(pqDB_isConnected());
+    ASSERT_EQ(g_texts.size(), 1u);
+    EXPECT_EQ(g_texts[0].rfind("ERROR: Couldn't attach to database:\n' Rivers'.\n\nThe database server "
+                               "returned the following error message:\n\n",
+                               0),
+              0u)
+        << g_texts[0];
 }
