@@ -626,6 +626,43 @@ long pqDB_getNumTableRows(const std::string& table) {
 
 namespace {
 
+// Catalog patterns treat '_' and '%' as wildcards: escape them so only this table matches.
+std::string catalogPattern(const std::string& name) {
+    char escape[8] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(g_db.dbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length)) ||
+        escape[0] == '\0' || escape[1] != '\0')
+        return name;
+    std::string out;
+    for (char c : name) {
+        if (c == '_' || c == '%' || c == escape[0]) out += escape[0];
+        out += c;
+    }
+    return out;
+}
+
+// Drivers that cannot tell from a result whether a column takes NULL say that it does; the
+// catalog knows.  Columns the catalog does not list keep what the result said.
+void readNullableFromCatalog(const std::string& table, std::vector<PqdbColumn>* columns) {
+    SQLHSTMT stmt = newStatement();
+    if (stmt == SQL_NULL_HSTMT) return;
+    const std::string pattern = catalogPattern(table);
+    if (SQL_SUCCEEDED(SQLColumns(stmt, nullptr, 0, nullptr, 0,
+                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>(pattern.c_str())),
+                                 static_cast<SQLSMALLINT>(pattern.size()), nullptr, 0))) {
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+            std::optional<std::string> tableName, columnName, nullable;
+            if (!readValue(stmt, 3, &tableName) || !readValue(stmt, 4, &columnName) ||
+                !readValue(stmt, 11, &nullable) || !tableName || !columnName || !nullable ||
+                *tableName != table)
+                continue;
+            for (PqdbColumn& column : *columns)
+                if (column.name == *columnName && *nullable == "0") column.nullable = 0;
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 // Describes a table through an empty select; the name is tried in the driver's quote and, when
 // it holds a blank, in brackets, double quotes and single quotes (never a wrapping that the
 // name itself could close).
@@ -646,6 +683,7 @@ int describeTableColumns(const std::string& table, std::vector<PqdbColumn>* colu
         if (status != PQLIB_SUCCESS) continue;
         *columns = g_db.cursors[id].columns;
         pqDB_closeCursorByID(id);
+        readNullableFromCatalog(table, columns);
         return PQLIB_SUCCESS;
     }
     g_lastError = firstError;  // the quoted form's reason says most

@@ -340,9 +340,8 @@ TEST_P(PqDBEngine, TableOperations) {
     MS_sqlda described;
     ASSERT_EQ(pqDB_describeTable("kltest_copy", &described, &error), PQLIB_SUCCESS);
     EXPECT_EQ(described.numColumns, 2);
-    if (GetParam() == "PostgreSQL") {
-        EXPECT_EQ(described.nullable[0], 0);  // SQLite's driver reports every column as nullable
-    }
+    EXPECT_EQ(described.nullable[0], 0);  // NOT NULL survived the copy
+    EXPECT_EQ(described.nullable[1], 1);
     EXPECT_NE(pqDB_dropColumnFromTable("kltest_copy", "Nope", &error), PQLIB_SUCCESS);
     EXPECT_EQ(error.rfind("Error:  Couldn't drop column 'Nope' from table 'kltest_copy'\n\n", 0), 0u);
 
