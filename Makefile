@@ -28,14 +28,16 @@ build-asan: deps $(BUILD_ASAN)/CMakeCache.txt
 demo: build
 	@scripts/demo $(BUILD)/kestraline
 
-# Both builds are made and both suites run; either failing fails the target.
+# Both builds are made and both suites run; either failing fails the target.  Each suite gets a
+# throwaway PostgreSQL cluster so the database tests run against it as well as SQLite; the
+# cluster is removed afterwards, also when tests fail.
 test: build build-asan
 	@status=0; \
 	echo "== tests (normal build)"; \
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure || status=1; \
+	scripts/pg-test-cluster run ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure || status=1; \
 	echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"; \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure || status=1; \
+	  scripts/pg-test-cluster run ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure || status=1; \
 	exit $$status
 
 bench: deps

@@ -401,6 +401,8 @@ int defaultMessage(const std::string& id, const std::string& text, PQDB_MessageK
 
 // ---- Messages ----------------------------------------------------------------------------
 
+int pqDB_initialiseDrivers() { return ensureEnvironment() ? PQLIB_SUCCESS : PQLIB_ERROR; }
+
 void pqDB_setMessageFunction(PQDB_MessageFunction function) { g_messageFunction = function; }
 
 int pqDB_message(const std::string& id, const std::string& text, PQDB_MessageKind kind) {

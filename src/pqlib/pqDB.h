@@ -70,6 +70,9 @@ using PQDB_MessageFunction = int (*)(const std::string& id, const std::string& t
 constexpr int PQDB_ANSWER_OK = 3;
 constexpr int PQDB_ANSWER_CANCEL = 4;
 
+// Sets up the driver manager's environment (done at load; attaching does it too when needed).
+int pqDB_initialiseDrivers();
+
 // The foundation library sits below the application, so the application hands its message
 // function in at load (it routes messages to a box or, in batch mode, to the error log).  Until
 // then, and after nullptr, messages go straight to the host's message boxes.

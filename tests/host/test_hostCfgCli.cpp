@@ -26,7 +26,8 @@ TEST(CfgCommand, ExpandMixesDeferredAndImmediateValuesFromNestedFiles) {
 }
 
 TEST(CfgCommand, ListShowsNameLevelAndValueSortedAndFiltered) {
-    auto r = kltest::runKestraline({"cfg", "-f", kSite, "--level", "Site", "list", "kl_*"});
+    // The test harness's own KL_ variables are left out of the environment.
+    auto r = kltest::runKestraline({"cfg", "-f", kSite, "--level", "Site", "list", "kl_*"}, "", {"KL_TEST_PG_FILEDSN"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "KL_CFGDIR [Site] = /mnt/other/Config/\n"
