@@ -1,0 +1,26 @@
+// What the command handlers need from modules of the application that are built beside them:
+// telling the user something, writing a line to the support log, and where the settings file
+// is.  Each is one small function here, so that the handlers are written once against them.
+//
+// This module owns no state.
+#pragma once
+
+#include <string>
+
+enum class CmdSupportBox { Information, Warning, OKCancel };
+
+// Shows a message through the application's message function (a box in graphics mode).  The id
+// is a short stable key by which scripted answers find the box.  Returns true for OK.
+bool cmdSupport_message(const std::string& id, const std::string& text, CmdSupportBox box);
+
+// Tells the user that a privilege ("Administrator") is missing.
+void cmdSupport_noPrivilege(const char* privilegeName);
+
+// Writes one line to the application's support log.
+void cmdSupport_log(const std::string& line);
+
+// The path of the user's settings file; HOST_ERROR when it cannot be built.
+int cmdSupport_settingsFilePath(std::string* path);
+
+// Stops the settings from being written back at unload (after the user cleared them).
+void cmdSupport_blockSettingsSave();
