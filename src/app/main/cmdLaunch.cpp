@@ -90,7 +90,10 @@ void openTarget(const std::string& given) {
         return;
     }
     std::string why;
-    if (cmdLaunch_openWithProgram(target, &why) != HOST_SUCCESS) warnNotStarted(target, why);
+    if (cmdLaunch_openWithProgram(target, &why) != HOST_SUCCESS)
+        cmdSupport_message("launch.openFailed",
+                           "WARNING: Couldn't open '" + target + "':\n" + state().opener + ": " + why + ".",
+                           CmdSupportBox::Warning);
 }
 
 // The first word of a keyin's argument (the file or program) and the words after it.
