@@ -5,13 +5,14 @@
 #include <system_error>
 #include <vector>
 
-#include "app/main/cmdLaunch.h"
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
 #include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 
@@ -19,14 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The Administrator bit of a user's rights.
-constexpr std::uint32_t kAdministratorRight = 0x1;
-
 // The application's own variables: its options (_KESTRALINE_...) and its folders and files.
 constexpr const char* kOwnVariables = "*KESTRALINE*";
 
 bool requireAdministrator() {
-    if (users_currentUserHasRight(kAdministratorRight)) return true;
+    if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
     cmdSupport_noPrivilege("Administrator");
     return false;
 }
@@ -80,9 +78,10 @@ void startPreferences(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::string why;
-    if (cmdLaunch_start(argv, false, &why) != HOST_SUCCESS)
+    if (hostShell_run(argv, false, nullptr, &why) != HOST_SUCCESS)
         cmdSupport_message("administration.preferencesFailed",
-                           "WARNING: Couldn't start '" + program + "':\n" + why + ".", CmdSupportBox::Warning);
+                           "WARNING: The preferences editor could not be started:\n" + why + ".",
+                           CmdSupportBox::Warning);
 }
 
 std::string settingsFile() {
@@ -262,7 +261,7 @@ void cmd_kestraline_administration_help_website(const std::string& unparsed) {
         return;
     }
     std::string why;
-    if (cmdLaunch_openWithProgram(url, &why) != HOST_SUCCESS)
+    if (hostShell_open(url, &why) != HOST_SUCCESS)
         cmdSupport_message("help.websiteFailed", "WARNING: Couldn't open '" + url + "':\n" + why + ".",
                            CmdSupportBox::Warning);
 }

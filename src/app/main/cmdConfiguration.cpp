@@ -5,6 +5,7 @@
 #include "app/main/cmdLaunch.h"
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
+#include "app/main/supportOptions.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostStatus.h"
@@ -26,6 +27,14 @@ std::string expand(const std::string& text) {
 }
 
 }  // namespace
+
+void cmd_kestraline_configuration_export(const std::string& unparsed) {
+    std::string filter = trimmed(unparsed);
+    // A filter handed over by another command may come quoted.
+    if (filter.size() >= 2 && filter.front() == '"' && filter.back() == '"') filter = filter.substr(1, filter.size() - 2);
+    // The support tool asks for the file, writes it and opens it with its program.
+    supportOptions_exportConfiguration(filter);
+}
 
 void cmd_kestraline_configuration_show(const std::string& unparsed) {
     const std::string name = trimmed(unparsed);
@@ -71,7 +80,7 @@ void cmd_kestraline_configuration_debug(const std::string& unparsed) {
     if (!temp.empty() && temp.back() != '/' && temp.back() != '\\') temp += '/';
     const std::string output = temp + "msdebug.txt";
     int exitStatus = 0;
-    if (cmdLaunch_runToFile(argv, argv[0].find('/') == std::string::npos, output, &exitStatus, &why) !=
+    if (cmdLaunch_runToFile(argv, output, &exitStatus, &why) !=
         HOST_SUCCESS) {
         cmdSupport_message("configuration.debugFailed",
                            "WARNING: Couldn't start '" + argv[0] + "':\n" + why + ".", CmdSupportBox::Warning);

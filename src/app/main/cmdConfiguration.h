@@ -17,6 +17,6 @@
 // (MSDIR) and the arguments of its configuration listing.
 std::string cmdConfiguration_debugCommandLine();
 
-
+void cmd_kestraline_configuration_export(const std::string& unparsed);
 void cmd_kestraline_configuration_show(const std::string& unparsed);
 void cmd_kestraline_configuration_debug(const std::string& unparsed);

@@ -14,6 +14,7 @@
 
 #include "app/main/cmdSupport.h"
 #include "host/hostCfg.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 
 extern char** environ;
@@ -21,35 +22,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct LaunchState {
-    std::vector<pid_t> running;
-    std::string opener = "xdg-open";
-};
-
-LaunchState& state() {
-    static LaunchState s;
-    return s;
-}
-
-int spawn(const std::vector<std::string>& argv, bool searchPath, pid_t* pid, std::string* error,
-          const posix_spawn_file_actions_t* actions = nullptr) {
-    if (argv.empty() || argv[0].empty()) {
-        *error = "no program was named";
-        return HOST_ERROR;
-    }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    int rc = searchPath ? posix_spawnp(pid, args[0], actions, nullptr, args.data(), environ)
-                        : posix_spawn(pid, args[0], actions, nullptr, args.data(), environ);
-    if (rc != 0) {
-        *error = std::strerror(rc);
-        return HOST_ERROR;
-    }
-    return HOST_SUCCESS;
-}
 
 // Configuration paths may be written with either separator.
 std::string slashes(std::string path) {
@@ -77,8 +49,9 @@ void warnMissingFile(const std::string& path) {
                        CmdSupportBox::Warning);
 }
 
-void warnNotStarted(const std::string& program, const std::string& why) {
-    cmdSupport_message("launch.failed", "WARNING: Couldn't start '" + program + "':\n" + why + ".",
+// The host's reason names the program.
+void warnNotStarted(const std::string& why) {
+    cmdSupport_message("launch.failed", "WARNING: The program could not be started:\n" + why + ".",
                        CmdSupportBox::Warning);
 }
 
@@ -90,9 +63,9 @@ void openTarget(const std::string& given) {
         return;
     }
     std::string why;
-    if (cmdLaunch_openWithProgram(target, &why) != HOST_SUCCESS)
+    if (hostShell_open(target, &why) != HOST_SUCCESS)
         cmdSupport_message("launch.openFailed",
-                           "WARNING: Couldn't open '" + target + "':\n" + state().opener + ": " + why + ".",
+                           "WARNING: Couldn't open '" + target + "':\n" + why + ".",
                            CmdSupportBox::Warning);
 }
 
@@ -144,17 +117,30 @@ std::string cachedCopy(const fs::path& original) {
 
 }  // namespace
 
-int cmdLaunch_start(const std::vector<std::string>& argv, bool searchPath, std::string* error) {
-    cmdLaunch_collect();
+int cmdLaunch_runToFile(const std::vector<std::string>& argv, const std::string& outputPath,
+                        int* exitStatus, std::string* error) {
+    if (argv.empty() || argv[0].empty()) {
+        *error = "no program was named";
+        return HOST_ERROR;
+    }
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        *error = "out of memory";
+        return HOST_ERROR;
+    }
+    int rc = posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
+                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     pid_t pid = 0;
-    if (spawn(argv, searchPath, &pid, error) != HOST_SUCCESS) return HOST_ERROR;
-    state().running.push_back(pid);
-    return HOST_SUCCESS;
-}
-
-namespace {
-
-int waitFor(pid_t pid, int* exitStatus, std::string* error) {
+    if (rc == 0) rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        *error = std::strerror(rc);
+        return HOST_ERROR;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -164,60 +150,6 @@ int waitFor(pid_t pid, int* exitStatus, std::string* error) {
     }
     *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return HOST_SUCCESS;
-}
-
-}  // namespace
-
-int cmdLaunch_run(const std::vector<std::string>& argv, bool searchPath, int* exitStatus,
-                  std::string* error) {
-    pid_t pid = 0;
-    if (spawn(argv, searchPath, &pid, error) != HOST_SUCCESS) return HOST_ERROR;
-    return waitFor(pid, exitStatus, error);
-}
-
-int cmdLaunch_runToFile(const std::vector<std::string>& argv, bool searchPath,
-                        const std::string& outputPath, int* exitStatus, std::string* error) {
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        *error = "out of memory";
-        return HOST_ERROR;
-    }
-    int rc = posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    int status = HOST_ERROR;
-    pid_t pid = 0;
-    if (rc != 0)
-        *error = std::strerror(rc);
-    else if (spawn(argv, searchPath, &pid, error, &actions) == HOST_SUCCESS)
-        status = waitFor(pid, exitStatus, error);
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
-
-int cmdLaunch_openWithProgram(const std::string& target, std::string* error) {
-    if (target.empty()) {
-        *error = "nothing was named to open";
-        return HOST_ERROR;
-    }
-    return cmdLaunch_start({state().opener, target}, true, error);
-}
-
-void cmdLaunch_setOpener(const std::string& program) {
-    state().opener = program.empty() ? "xdg-open" : program;
-}
-
-int cmdLaunch_collect() {
-    auto& running = state().running;
-    for (auto it = running.begin(); it != running.end();) {
-        int status = 0;
-        pid_t done = waitpid(*it, &status, WNOHANG);
-        if (done == *it || (done < 0 && errno == ECHILD))
-            it = running.erase(it);
-        else
-            ++it;
-    }
-    return static_cast<int>(running.size());
 }
 
 int cmdLaunch_splitArguments(const std::string& text, std::vector<std::string>* words,
@@ -273,8 +205,8 @@ void cmd_kestraline_runexternal(const std::string& unparsed) {
         return;
     }
     std::string why;
-    if (cmdLaunch_start(words, words[0].find('/') == std::string::npos, &why) != HOST_SUCCESS)
-        warnNotStarted(words[0], why);
+    if (hostShell_run(words, false, nullptr, &why) != HOST_SUCCESS)
+        warnNotStarted(why);
 }
 
 void cmd_kestraline_launch(const std::string& unparsed) {
@@ -294,7 +226,7 @@ void cmd_kestraline_launch(const std::string& unparsed) {
         return;
     }
     std::string why;
-    if (cmdLaunch_start(words, false, &why) != HOST_SUCCESS) warnNotStarted(program, why);
+    if (hostShell_run(words, false, nullptr, &why) != HOST_SUCCESS) warnNotStarted(why);
 }
 
 void cmd_kestraline_runscript(const std::string& unparsed) {
@@ -331,5 +263,5 @@ void cmd_kestraline_runscript(const std::string& unparsed) {
     }
     words[0] = script.string();
     std::string why;
-    if (cmdLaunch_start(words, false, &why) != HOST_SUCCESS) warnNotStarted(words[0], why);
+    if (hostShell_run(words, false, nullptr, &why) != HOST_SUCCESS) warnNotStarted(why);
 }

@@ -1,32 +1,33 @@
 #include "app/main/cmdSupport.h"
 
+#include "app/main/comLog.h"
+#include "app/main/errorMsg.h"
 #include "host/hostCfg.h"
-#include "host/hostMsg.h"
 #include "host/hostStatus.h"
-#include "host/hostUi.h"
 
-// TEMPORARY BRIDGE: these bodies speak to the host directly until the application's message
-// function, its support log and the settings record are part of this tree; then each becomes
-// one call to them.
 bool cmdSupport_message(const std::string& id, const std::string& text, CmdSupportBox box) {
-    HostUiKind kind = box == CmdSupportBox::Warning ? HostUiKind::Warning
-                      : box == CmdSupportBox::OKCancel ? HostUiKind::Question
-                                                       : HostUiKind::Information;
-    HostUiButtons buttons = box == CmdSupportBox::OKCancel ? HostUiButtons::OKCancel : HostUiButtons::OK;
-    return hostUi_messageBoxExt(id, kind, "Kestraline", text, buttons, HostUiButton::OK, nullptr,
-                                nullptr) == HostUiButton::OK;
+    switch (box) {
+        case CmdSupportBox::Warning:
+            return errorMsg_logMessageExt(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true) ==
+                   ERRORMSG_RESULT_OK;
+        case CmdSupportBox::OKCancel:
+            return errorMsg_logMessageExt(id, text, ErrorMsgBox::OKCancel, ERRORMSG_ICON_QUESTION, true) ==
+                   ERRORMSG_RESULT_OK;
+        case CmdSupportBox::Information:
+            break;
+    }
+    return errorMsg_logMessageExt(id, text, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true) ==
+           ERRORMSG_RESULT_OK;
 }
 
-void cmdSupport_noPrivilege(const char* privilegeName) {
-    cmdSupport_message("noPrivilege",
-                       std::string("WARNING: You do not currently have the required '") + privilegeName +
-                           "' privilege.\n\nContact your Kestraline Server Administrator to be granted this "
-                           "privilege.",
-                       CmdSupportBox::Warning);
-}
+void cmdSupport_noPrivilege(const char* privilegeName) { errorMsg_noPrivilege(privilegeName); }
 
-void cmdSupport_log(const std::string& line) { hostMsg_log(line); }
+void cmdSupport_log(const std::string& line) { comLog_printf(true, 0, "%s", line.c_str()); }
 
+// TEMPORARY BRIDGE: the settings record and its file are not part of this tree yet.  Until they
+// are, the settings folder is read from KESTRALINE_SETTINGS_DIR alone and nothing blocks the save
+// at unload; then these become calls to the settings module (its folder function and its
+// "save blocked" flag).
 int cmdSupport_settingsFilePath(std::string* path) {
     std::string folder;
     if (hostCfg_getVariable("KESTRALINE_SETTINGS_DIR", &folder, true) != HOST_SUCCESS || folder.empty())

@@ -9,14 +9,15 @@
 
 enum class CmdSupportBox { Information, Warning, OKCancel };
 
-// Shows a message through the application's message function (a box in graphics mode).  The id
-// is a short stable key by which scripted answers find the box.  Returns true for OK.
+// Shows a message through the application's message function (a box in graphics mode, the
+// error-message log in non-graphical mode).  The id is a short stable key by which scripted
+// answers find the box.  Returns true for OK (a logged message answers OK).
 bool cmdSupport_message(const std::string& id, const std::string& text, CmdSupportBox box);
 
 // Tells the user that a privilege ("Administrator") is missing.
 void cmdSupport_noPrivilege(const char* privilegeName);
 
-// Writes one line to the application's support log.
+// Writes one line to the application's support log (when a log block is open).
 void cmdSupport_log(const std::string& line);
 
 // The path of the user's settings file; HOST_ERROR when it cannot be built.

@@ -7,6 +7,7 @@
 #include "app/main/cmdMain.h"
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
+#include "app/main/supportOptions.h"
 #include "host/hostStatus.h"
 
 #define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
@@ -42,9 +43,11 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_administration_help_releasenotes,
                   CMD_KESTRALINE_ADMINISTRATION_HELP_RELEASENOTES),
     MAINCMD_ENTRY(cmd_kestraline_administration_help_website, CMD_KESTRALINE_ADMINISTRATION_HELP_WEBSITE),
+    MAINCMD_ENTRY(cmd_kestraline_administration_help_techsupport,
+                  CMD_KESTRALINE_ADMINISTRATION_HELP_TECHSUPPORT),
 
-    // Configuration.
-
+    // Configuration and support.
+    MAINCMD_ENTRY(cmd_kestraline_configuration_export, CMD_KESTRALINE_CONFIGURATION_EXPORT),
     MAINCMD_ENTRY(cmd_kestraline_configuration_show, CMD_KESTRALINE_CONFIGURATION_SHOW),
     MAINCMD_ENTRY(cmd_kestraline_configuration_debug, CMD_KESTRALINE_CONFIGURATION_DEBUG),
 
@@ -79,7 +82,10 @@ int mainUtility_publishCommands(const std::string& task) {
     for (const MainCommandHandler& h : kHandlers) entries.push_back(HostCmdEntry{h.handler, h.number});
     if (hostKeyin_registerCommandNumbers(entries.data(), entries.size(), task) != HOST_SUCCESS) {
         cmdSupport_log("2) WARNING: Command table could not be published.");
+        supportOptions_setExportCommandNumber(0);
         return HOST_ERROR;
     }
+    // The support tool queues the configuration export by its number once the keyin exists.
+    supportOptions_setExportCommandNumber(CMD_KESTRALINE_CONFIGURATION_EXPORT);
     return HOST_SUCCESS;
 }

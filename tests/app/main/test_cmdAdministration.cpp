@@ -10,13 +10,13 @@
 
 #include "app/main/cmdAdministration.h"
 #include "app/main/cmdConfiguration.h"
-#include "app/main/cmdLaunch.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainCommands.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "support/testSupport.h"
@@ -35,14 +35,13 @@ protected:
         hostCfg_reset();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
-        opener = dir.file("opener");
-        kltest::writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$0.args\"\n");
-        ::chmod(opener.c_str(), 0755);
-        cmdLaunch_setOpener(opener);
+        // The opener is only recorded here: a program that does nothing stands in for it.
+        opener = "/bin/true";
+        hostShell_reset();
+        hostShell_setOpener({opener});
     }
     void TearDown() override {
-        settle();
-        cmdLaunch_setOpener("");
+        hostShell_reset();
         hostKeyin_reset();
         hostUi_reset();
         hostCfg_reset();
@@ -52,15 +51,14 @@ protected:
     int run(const std::string& keyin) {
         int rc = hostKeyin_execute(keyin);
         hostKeyin_runQueue();
-        settle();
         return rc;
     }
-    void settle() {
-        for (int i = 0; i < 500 && cmdLaunch_collect() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The targets handed to the opener, one a line.
     std::string opened() {
-        return fs::exists(opener + ".args") ? kltest::readFile(opener + ".args") : "";
+        std::string out;
+        for (const std::string& line : hostShell_history())
+            if (line.rfind(opener + " ", 0) == 0) out += line.substr(opener.size() + 1) + "\n";
+        return out;
     }
     std::string lastBoxText() {
         const auto& history = hostUi_history();
@@ -179,6 +177,26 @@ TEST_F(CmdAdministration, TheAdministratorConfigurationFileIsFoundByConfiguratio
               HOST_SUCCESS);
     ASSERT_EQ(cmdAdministration_configFile(&path), HOST_SUCCESS);
     EXPECT_EQ(path, "/srv/kestraline/site/admin.cfg");
+}
+
+// The support tool hands its filter to the export keyin through the queue; the export writes the
+// matching variables to the chosen file and opens it.
+TEST_F(CmdAdministration, SupportOptionsQueueTheConfigurationExport) {
+    ASSERT_EQ(hostCfg_define("_KESTRALINE_LOG_FILE_DEBUGLEVEL", "1", HOSTCFG_LEVEL_SITE), HOST_SUCCESS);
+    ASSERT_EQ(hostCfg_define("UNRELATED", "x", HOSTCFG_LEVEL_SITE), HOST_SUCCESS);
+    std::string out = dir.file("exported.cfg");
+    answers("support.options => 1\nsupport.tools => configuration=on\nconfig.filter => *LOG_FILE*\n"
+            "config.export => " + out + "\n");
+    ASSERT_EQ(hostKeyin_execute("KESTRALINE ADMINISTRATION HELP TECHSUPPORT"), HOST_SUCCESS);
+    ASSERT_EQ(hostKeyin_queueSize(), 1u);
+    EXPECT_EQ(hostKeyin_runQueue(), HOST_SUCCESS);
+    EXPECT_EQ(kltest::readFile(out), "_KESTRALINE_LOG_FILE_DEBUGLEVEL = 1\r\n");
+    EXPECT_EQ(opened(), out + "\n");
+
+    // Typed with a quoted filter.
+    answers("config.export => " + out + "\n");
+    run("KESTRALINE CONFIGURATION EXPORT \"UNREL*\"");
+    EXPECT_EQ(kltest::readFile(out), "UNRELATED = x\r\n");
 }
 
 TEST_F(CmdAdministration, ConfigurationShowNamesValueLevelAndExpansion) {

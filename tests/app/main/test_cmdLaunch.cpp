@@ -14,6 +14,7 @@
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostMsg.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "support/testSupport.h"
@@ -25,20 +26,9 @@ namespace {
 // A program that records its arguments, one a line, in a file beside it named after itself.
 std::string recorder(const kltest::TempDir& dir, const std::string& name) {
     std::string path = dir.file(name);
-    kltest::writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    kltest::writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
     ::chmod(path.c_str(), 0755);
     return path;
-}
-
-void waitForPrograms() {
-    for (int i = 0; i < 500 && cmdLaunch_collect() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(cmdLaunch_collect(), 0);
-}
-
-std::string recorded(const std::string& program) {
-    std::string args = program + ".args";
-    return fs::exists(args) ? kltest::readFile(args) : std::string("<not run>");
 }
 
 std::string lastBoxText() {
@@ -56,22 +46,33 @@ protected:
         hostCfg_reset();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+        hostShell_reset();
         opener = recorder(dir, "opener");
-        cmdLaunch_setOpener(opener);
+        hostShell_setOpener({opener});
     }
     void TearDown() override {
-        waitForPrograms();
-        cmdLaunch_setOpener("");
+        hostShell_reset();
         hostKeyin_reset();
         hostUi_reset();
         hostCfg_reset();
         hostMsg_reset();
     }
-    int run(const std::string& keyin) {
-        int rc = hostKeyin_execute(keyin);
-        waitForPrograms();
-        return rc;
+    int run(const std::string& keyin) { return hostKeyin_execute(keyin); }
+    // What a recorder wrote when the host started it since the last look; "<not run>" when not.
+    std::string recorded(const std::string& program) {
+        const auto& history = hostShell_history();
+        bool started = false;
+        for (; seen < history.size(); ++seen)
+            if (history[seen].rfind(program, 0) == 0) started = true;
+        if (!started) return "<not run>";
+        // The program runs on its own: its file is complete once it has been renamed into place.
+        std::string args = program + ".args";
+        for (int i = 0; i < 500 && !fs::exists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string text = fs::exists(args) ? kltest::readFile(args) : std::string("<no output>");
+        fs::remove(args);
+        return text;
     }
+    size_t seen = 0;
     kltest::TempDir dir;
     std::string opener;
 };
@@ -129,11 +130,11 @@ TEST_F(CmdLaunch, MissingFilesAndArgumentsAreWarnedAbout) {
 
 TEST_F(CmdLaunch, AnOpenerThatCannotStartIsReported) {
     std::string missingOpener = dir.file("no-such-opener");
-    cmdLaunch_setOpener(missingOpener);
+    hostShell_setOpener({missingOpener});
     std::string file = dir.file("a.txt");
     kltest::writeFile(file, "x");
     run("KESTRALINE OPENFILE " + file);
-    EXPECT_EQ(lastBoxText(), "WARNING: Couldn't open '" + file + "':\n" + missingOpener + ": No such file or directory.");
+    EXPECT_EQ(lastBoxText(), "WARNING: Couldn't open '" + file + "':\ncannot start \"" + missingOpener + "\": No such file or directory.");
 }
 
 TEST_F(CmdLaunch, RunFromCacheOpensAFreshCopyInTheCacheFolder) {
@@ -155,6 +156,7 @@ TEST_F(CmdLaunch, RunFromCacheOpensAFreshCopyInTheCacheFolder) {
     // A changed original replaces the copy.
     kltest::writeFile(original, "second version");
     run("KESTRALINE RUNFROMCACHE \"" + original + "\"");
+    EXPECT_EQ(recorded(opener), cache + "/Guide.pdf\n");
     EXPECT_EQ(kltest::readFile(cache + "/Guide.pdf"), "second version");
     EXPECT_FALSE(fs::exists(cache + "/Guide.pdf.part"));
 
@@ -213,7 +215,7 @@ TEST_F(CmdLaunch, LaunchChecksThePathAndRunExternalStartsPrograms) {
     run("KESTRALINE RUNEXTERNAL " + other + " x");
     EXPECT_EQ(recorded(other), "x\n");
     run("KESTRALINE RUNEXTERNAL kestraline-no-such-program-anywhere");
-    EXPECT_EQ(lastBoxText(), "WARNING: Couldn't start 'kestraline-no-such-program-anywhere':\nNo such file or directory.");
+    EXPECT_EQ(lastBoxText(), "WARNING: The program could not be started:\ncannot start \"kestraline-no-such-program-anywhere\": No such file or directory.");
     run("KESTRALINE RUNEXTERNAL https://example.com/support");
     EXPECT_EQ(recorded(opener), "https://example.com/support\n");
 }
@@ -223,14 +225,14 @@ TEST_F(CmdLaunch, RunToFileCapturesOutputAndExitStatus) {
     kltest::writeFile(out, "old content that must go");
     int status = -5;
     std::string error;
-    ASSERT_EQ(cmdLaunch_runToFile({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, false, out, &status, &error),
+    ASSERT_EQ(cmdLaunch_runToFile({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, out, &status, &error),
               HOST_SUCCESS)
         << error;
     EXPECT_EQ(status, 3);
     EXPECT_EQ(kltest::readFile(out), "out\nerr\n");
-    EXPECT_EQ(cmdLaunch_runToFile({dir.file("none")}, false, out, &status, &error), HOST_ERROR);
+    EXPECT_EQ(cmdLaunch_runToFile({dir.file("none")}, out, &status, &error), HOST_ERROR);
     EXPECT_EQ(error, "No such file or directory");
-    EXPECT_EQ(cmdLaunch_start({}, false, &error), HOST_ERROR);
+    EXPECT_EQ(cmdLaunch_runToFile({}, out, &status, &error), HOST_ERROR);
     EXPECT_EQ(error, "no program was named");
 }
 
