@@ -57,11 +57,13 @@ void warnNotStarted(const std::string& why) {
 
 // Opens a file or address and tells the user when that did not work.
 void openTarget(const std::string& given) {
-    const std::string target = isUrl(given) ? given : slashes(given);
+    std::string target = isUrl(given) ? given : slashes(given);
     if (!isUrl(target) && !fs::exists(fs::path(target))) {
         warnMissingFile(target);
         return;
     }
+    // A file name starting with '-' must reach the opener as a file, not as one of its options.
+    if (target[0] == '-') target = "./" + target;
     std::string why;
     if (hostShell_open(target, &why) != HOST_SUCCESS)
         cmdSupport_message("launch.openFailed",
@@ -90,14 +92,14 @@ std::string cachedCopy(const fs::path& original) {
     std::string dir;
     if (hostCfg_getVariable("KESTRALINE_CACHE_DIR", &dir, true) != HOST_SUCCESS || dir.empty()) return "";
     std::error_code ec;
-    fs::path folder(dir);
+    fs::path folder(slashes(dir));
     fs::create_directories(folder, ec);
     if (ec) return "";
     fs::path copy = folder / original.filename();
     auto sourceTime = fs::last_write_time(original, ec);
     if (ec) return "";
     if (fs::exists(copy, ec) && fs::file_size(copy, ec) == fs::file_size(original, ec) && !ec &&
-        fs::last_write_time(copy, ec) >= sourceTime && !ec)
+        fs::last_write_time(copy, ec) == sourceTime && !ec)
         return copy.string();
     // Copied under a temporary name and renamed, so a copy cut short is never opened.
     fs::path partial = copy;
@@ -213,6 +215,8 @@ void cmd_kestraline_launch(const std::string& unparsed) {
     std::vector<std::string> words;
     if (!splitOrWarn(unparsed, &words, "program to launch")) return;
     words[0] = slashes(words[0]);
+    // The path checked is the program run: a bare name must not be looked up in PATH instead.
+    if (words[0].find('/') == std::string::npos) words[0] = "./" + words[0];
     const std::string program = words[0];
     struct stat st {};
     if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

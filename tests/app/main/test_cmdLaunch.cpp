@@ -113,6 +113,14 @@ TEST_F(CmdLaunch, OpenFileHandsThePathToTheOpenerAsOneArgument) {
     EXPECT_EQ(recorded(opener), file + "\n");
     EXPECT_FALSE(fs::exists(dir.file("pwned")));
     EXPECT_TRUE(hostUi_history().empty());
+
+    // A name that looks like an option stays a file name.
+    fs::path before = fs::current_path();
+    fs::current_path(dir.path);
+    kltest::writeFile(dir.file("--help"), "x");
+    run("KESTRALINE OPENFILE --help");
+    fs::current_path(before);
+    EXPECT_EQ(recorded(opener), "./--help\n");
 }
 
 TEST_F(CmdLaunch, MissingFilesAndArgumentsAreWarnedAbout) {
