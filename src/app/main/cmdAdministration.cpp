@@ -1,5 +1,6 @@
 #include "app/main/cmdAdministration.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -7,6 +8,8 @@
 
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
+#include "app/main/mainSettings.h"
+#include "app/main/mainState.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
@@ -207,9 +210,26 @@ void cmd_kestraline_administration_viewcurrentconfig(const std::string& unparsed
     if (!current.empty()) queueWithPath(CMD_KESTRALINE_OPENFILE, current);
 }
 
+void cmd_kestraline_administration_prompt_disablecreatenewdisciplinecfg(const std::string& unparsed) {
+    if (!requireAdministrator()) return;
+    int32_t& disabled = gSettings.prompts.disabled.iCreateNewDisciplineConfig;
+    std::string value;
+    for (char c : unparsed)
+        if (c != ' ' && c != '\t') value += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (value.empty())
+        disabled = disabled ? 0 : 1;
+    else if (value == "1" || value == "on")
+        disabled = 1;
+    else if (value == "0" || value == "off")
+        disabled = 0;
+    else
+        cmdSupport_message("administration.badToggle",
+                           "WARNING: Expected on, off, 1 or 0, not '" + unparsed + "'.", CmdSupportBox::Warning);
+}
+
 void cmd_kestraline_administration_help_about(const std::string& unparsed) {
     (void)unparsed;
-    cmdSupport_message("help.about", "Kestraline : Version 8.01.76 MicroStation   (English)",
+    cmdSupport_message("help.about", MAIN_VERSION_BANNER,
                        CmdSupportBox::Information);
 }
 

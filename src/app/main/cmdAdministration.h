@@ -30,6 +30,9 @@ void cmd_kestraline_administration_editdefaultsettings(const std::string& unpars
 void cmd_kestraline_administration_editdefaultconfig(const std::string& unparsed);
 void cmd_kestraline_administration_viewcurrentsettings(const std::string& unparsed);
 void cmd_kestraline_administration_viewcurrentconfig(const std::string& unparsed);
+// Switches off (or, given "0"/"off", back on) the offer to create a configuration file for a
+// discipline that has none; without an argument the setting is flipped.
+void cmd_kestraline_administration_prompt_disablecreatenewdisciplinecfg(const std::string& unparsed);
 
 void cmd_kestraline_administration_help_about(const std::string& unparsed);
 void cmd_kestraline_administration_help_manual(const std::string& unparsed);

@@ -2,7 +2,8 @@
 
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
-#include "host/hostCfg.h"
+#include "app/main/mainSettings.h"
+#include "app/main/mainSettingsFile.h"
 #include "host/hostStatus.h"
 
 bool cmdSupport_message(const std::string& id, const std::string& text, CmdSupportBox box) {
@@ -24,17 +25,11 @@ void cmdSupport_noPrivilege(const char* privilegeName) { errorMsg_noPrivilege(pr
 
 void cmdSupport_log(const std::string& line) { comLog_printf(true, 0, "%s", line.c_str()); }
 
-// TEMPORARY BRIDGE: the settings record and its file are not part of this tree yet.  Until they
-// are, the settings folder is read from KESTRALINE_SETTINGS_DIR alone and nothing blocks the save
-// at unload; then these become calls to the settings module (its folder function and its
-// "save blocked" flag).
 int cmdSupport_settingsFilePath(std::string* path) {
     std::string folder;
-    if (hostCfg_getVariable("KESTRALINE_SETTINGS_DIR", &folder, true) != HOST_SUCCESS || folder.empty())
-        return HOST_ERROR;
-    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-    *path = folder + "Kestraline.xml";
+    if (mainSettingsFile_folder(&folder) != HOST_SUCCESS) return HOST_ERROR;
+    *path = folder + MAINSETTINGS_FILE_NAME;
     return HOST_SUCCESS;
 }
 
-void cmdSupport_blockSettingsSave() {}
+void cmdSupport_blockSettingsSave() { gSettings.session.bSaveSettingsBlocked = 1; }

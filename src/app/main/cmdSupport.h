@@ -1,6 +1,6 @@
-// What the command handlers need from modules of the application that are built beside them:
-// telling the user something, writing a line to the support log, and where the settings file
-// is.  Each is one small function here, so that the handlers are written once against them.
+// The few services of other modules that the command handlers use, in the form they use them:
+// telling the user something (errorMsg), writing a line to the support log (comLog), and the
+// settings file (mainSettingsFile, gSettings).
 //
 // This module owns no state.
 #pragma once

@@ -37,6 +37,8 @@ const std::vector<MainCommandHandler> kHandlers = {
                   CMD_KESTRALINE_ADMINISTRATION_VIEWCURRENTSETTINGS),
     MAINCMD_ENTRY(cmd_kestraline_administration_viewcurrentconfig,
                   CMD_KESTRALINE_ADMINISTRATION_VIEWCURRENTCONFIG),
+    MAINCMD_ENTRY(cmd_kestraline_administration_prompt_disablecreatenewdisciplinecfg,
+                  CMD_KESTRALINE_ADMINISTRATION_PROMPT_DISABLECREATENEWDISCIPLINECFG),
     MAINCMD_ENTRY(cmd_kestraline_administration_help_about, CMD_KESTRALINE_ADMINISTRATION_HELP_ABOUT),
     MAINCMD_ENTRY(cmd_kestraline_administration_help_manual, CMD_KESTRALINE_ADMINISTRATION_HELP_MANUAL),
     MAINCMD_ENTRY(cmd_kestraline_administration_help_quick, CMD_KESTRALINE_ADMINISTRATION_HELP_QUICK),

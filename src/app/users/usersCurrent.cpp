@@ -1,7 +1,9 @@
-// Until the login module keeps a logged-in user, nobody is logged in and no right is held.
+// The login state lives in the settings record's session part, which the login sets and clears.
 #include "app/users/usersCurrent.h"
 
+#include "app/main/mainSettings.h"
+
 bool users_currentUserHasRight(std::uint32_t rights) {
-    (void)rights;
-    return false;
+    const DICTIONARY_SESSION& session = gSettings.session;
+    return session.bLoggedIn && (session.ulRights & rights) == rights;
 }

@@ -12,6 +12,8 @@
 #include "app/main/cmdConfiguration.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainSettings.h"
+#include "app/users/usersFile.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -41,6 +43,9 @@ protected:
         hostShell_setOpener({opener});
     }
     void TearDown() override {
+        gSettings.session.bLoggedIn = 0;
+        gSettings.session.ulRights = 0;
+        gSettings.prompts.disabled.iCreateNewDisciplineConfig = 0;
         hostShell_reset();
         hostKeyin_reset();
         hostUi_reset();
@@ -81,7 +86,11 @@ TEST_F(CmdAdministration, AdministrationCommandsNeedTheAdministratorRight) {
     const char* keyins[] = {"KESTRALINE ADMINISTRATION", "KESTRALINE ADMINISTRATION EDITDEFAULTSETTINGS",
                             "KESTRALINE ADMINISTRATION EDITDEFAULTCONFIG",
                             "KESTRALINE ADMINISTRATION VIEWCURRENTSETTINGS",
-                            "KESTRALINE ADMINISTRATION VIEWCURRENTCONFIG"};
+                            "KESTRALINE ADMINISTRATION VIEWCURRENTCONFIG",
+                            "KESTRALINE ADMINISTRATION PROMPT DISABLECREATENEWDISCIPLINECFG"};
+    // Logged in, but without the right.
+    gSettings.session.bLoggedIn = 1;
+    gSettings.session.ulRights = USERS_RIGHT_CONFIGURE | USERS_RIGHT_EDIT_TABLES;
     for (const char* keyin : keyins) {
         SCOPED_TRACE(keyin);
         hostUi_reset();
@@ -92,7 +101,79 @@ TEST_F(CmdAdministration, AdministrationCommandsNeedTheAdministratorRight) {
                   "Contact your Kestraline Server Administrator to be granted this privilege.");
     }
     EXPECT_EQ(opened(), "");
-    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "Kestraline Current Configuration.cfg.part"));
+    EXPECT_TRUE(hostShell_history().empty());
+    EXPECT_EQ(gSettings.prompts.disabled.iCreateNewDisciplineConfig, 0);
+}
+
+class CmdAdministrationAsAdministrator : public CmdAdministration {
+protected:
+    void SetUp() override {
+        CmdAdministration::SetUp();
+        gSettings.session.bLoggedIn = 1;
+        gSettings.session.ulRights = USERS_RIGHT_ADMINISTRATOR;
+        server = dir.path.string() + "/server/";
+        fs::create_directories(server + "bin");
+        fs::create_directories(server + "Config");
+        fs::create_directories(dir.file("temp"));
+        preferences = server + "bin/Preferences.exe";
+        kltest::writeFile(preferences, "#!/bin/sh\n");
+        ::chmod(preferences.c_str(), 0755);
+        config = server + "Config/Global Configuration.cfg";
+        kltest::writeFile(config, "_KESTRALINE_CHECK_CELLS = 1\n");
+        ASSERT_EQ(hostCfg_define("KESTRALINE_SERVER_DIR", server, HOSTCFG_LEVEL_SITE), HOST_SUCCESS);
+        ASSERT_EQ(hostCfg_define("MS_TEMP", dir.file("temp") + "/", HOSTCFG_LEVEL_PREDEFINED), HOST_SUCCESS);
+        ASSERT_EQ(hostCfg_define("KESTRALINE_SETTINGS_DIR", dir.file("settings"), HOSTCFG_LEVEL_USER), HOST_SUCCESS);
+        current = dir.file("temp") + "/Kestraline Current Configuration.cfg";
+        settingsFile = dir.file("settings") + "/Kestraline.xml";
+    }
+    std::string server, preferences, config, current, settingsFile;
+};
+
+TEST_F(CmdAdministrationAsAdministrator, PreferencesEditorGetsTheSettingsFiles) {
+    run("KESTRALINE ADMINISTRATION EDITDEFAULTSETTINGS");
+    ASSERT_EQ(hostShell_history().size(), 1u);
+    EXPECT_EQ(hostShell_history()[0], preferences + " " + config + " DEFAULT:" + config + " CURRENT:" + current +
+                                          " USER:" + settingsFile);
+    // The current configuration lists the application's variables in force.
+    EXPECT_EQ(kltest::readFile(current), "KESTRALINE_SERVER_DIR = " + server + "\r\nKESTRALINE_SETTINGS_DIR = " +
+                                             dir.file("settings") + "\r\n");
+
+    hostShell_reset();
+    hostShell_setOpener({opener});
+    run("KESTRALINE ADMINISTRATION VIEWCURRENTSETTINGS");
+    ASSERT_EQ(hostShell_history().size(), 2u);
+    EXPECT_EQ(hostShell_history()[0], preferences + " " + current + " DEFAULT:" + config + " USER:" + settingsFile);
+    EXPECT_EQ(opened(), current + "\n");
+
+    fs::remove(preferences);
+    run("KESTRALINE ADMINISTRATION EDITDEFAULTSETTINGS");
+    EXPECT_EQ(lastBoxText(), "WARNING: Couldn't find the preferences editor:\n'" + preferences +
+                                 "'.\n\nCheck that the workspace configuration variable 'KESTRALINE_SERVER_DIR' names "
+                                 "the Kestraline server installation.");
+}
+
+TEST_F(CmdAdministrationAsAdministrator, ConfigurationFilesOpenWithTheirProgram) {
+    run("KESTRALINE ADMINISTRATION VIEWCURRENTCONFIG");
+    run("KESTRALINE ADMINISTRATION EDITDEFAULTCONFIG");
+    EXPECT_EQ(opened(), current + "\n" + config + "\n");
+    // The administration box offers the same functions.
+    answers("administration.choose => View the current configuration\nadministration.choose => [Cancel]\n");
+    run("KESTRALINE ADMINISTRATION");
+    run("KESTRALINE ADMINISTRATION");
+    EXPECT_EQ(opened(), current + "\n" + config + "\n" + current + "\n");
+}
+
+TEST_F(CmdAdministrationAsAdministrator, DisciplineConfigurationPromptSwitch) {
+    int32_t& disabled = gSettings.prompts.disabled.iCreateNewDisciplineConfig;
+    disabled = 0;
+    const std::pair<const char*, int32_t> steps[] = {{"", 1}, {"", 0}, {" ON", 1}, {"on", 1}, {"0", 0}, {"off", 0},
+                                                     {"1", 1}, {"maybe", 1}};
+    for (const auto& [argument, expected] : steps) {
+        SCOPED_TRACE(argument);
+        run(std::string("KESTRALINE ADMINISTRATION PROMPT DISABLECREATENEWDISCIPLINECFG ") + argument);
+        EXPECT_EQ(disabled, expected);
+    }
+    EXPECT_EQ(lastBoxText(), "WARNING: Expected on, off, 1 or 0, not 'maybe'.");
 }
 
 TEST_F(CmdAdministration, ManualAndQuickGuideOpenFromTheDocumentsFolder) {

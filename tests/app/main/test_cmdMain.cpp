@@ -6,6 +6,8 @@
 
 #include "app/main/cmdMain.h"
 #include "app/main/mainCommandTable.h"
+#include "app/main/mainSettings.h"
+#include "app/main/mainSettingsFile.h"
 #include "app/main/mainCommands.h"
 #include "host/hostActive.h"
 #include "host/hostCfg.h"
@@ -33,6 +35,7 @@ protected:
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
     }
     void TearDown() override {
+        gSettings.session.bSaveSettingsBlocked = 0;
         hostKeyin_reset();
         hostActive_reset();
         hostUi_reset();
@@ -90,6 +93,9 @@ TEST_F(CmdMain, ClearSettingsDeletesTheSettingsFileOnce) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(lastBoxText(), "The following settings file was deleted:\n '" + file +
                                  "'.\n\nRestart Kestraline now to initialise all dialog settings.");
+    // Saving at unload must not bring the cleared settings back.
+    EXPECT_EQ(main_saveSettingsFile(), HOST_SUCCESS);
+    EXPECT_FALSE(fs::exists(file));
 
     ASSERT_EQ(hostKeyin_execute("KESTRALINE CLEAR SETTINGS"), HOST_SUCCESS);
     EXPECT_EQ(lastBoxText(), "Couldn't delete settings file:\n '" + file +
@@ -106,6 +112,7 @@ TEST_F(CmdMain, ClearSettingsThatCannotDeleteSaysSoAndKeepsTheFile) {
     EXPECT_TRUE(fs::exists(file + "/inside"));
     EXPECT_EQ(lastBoxText(), "Couldn't delete settings file:\n '" + file +
                                  "'.\n\nTry closing MicroStation before trying again.");
+    EXPECT_EQ(gSettings.session.bSaveSettingsBlocked, 0);
 }
 
 // The drafting setting keyins set the host's active parameters; refused values change nothing.
