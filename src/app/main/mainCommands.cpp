@@ -1,0 +1,93 @@
+#include "app/main/mainCommands.h"
+
+#include "app/main/cmdAdministration.h"
+#include "app/main/cmdConfiguration.h"
+#include "app/main/cmdDraftSettings.h"
+#include "app/main/cmdLaunch.h"
+#include "app/main/cmdMain.h"
+#include "app/main/cmdSupport.h"
+#include "app/main/mainCommandTable.h"
+#include "app/main/supportOptions.h"
+#include "host/hostStatus.h"
+
+#define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
+
+namespace {
+
+const std::vector<MainCommandHandler> kHandlers = {
+    // The application itself.
+    MAINCMD_ENTRY(cmd_kestraline_unload, CMD_KESTRALINE_UNLOAD),
+    MAINCMD_ENTRY(cmd_kestraline_restart, CMD_KESTRALINE_RESTART),
+    MAINCMD_ENTRY(cmd_kestraline_clear_settings, CMD_KESTRALINE_CLEAR_SETTINGS),
+
+    // Starting programs and opening files.
+    MAINCMD_ENTRY(cmd_kestraline_runscript, CMD_KESTRALINE_RUNSCRIPT),
+    MAINCMD_ENTRY(cmd_kestraline_openfile, CMD_KESTRALINE_OPENFILE),
+    MAINCMD_ENTRY(cmd_kestraline_runexternal, CMD_KESTRALINE_RUNEXTERNAL),
+    MAINCMD_ENTRY(cmd_kestraline_runfromcache, CMD_KESTRALINE_RUNFROMCACHE),
+    MAINCMD_ENTRY(cmd_kestraline_launch, CMD_KESTRALINE_LAUNCH),
+
+    // Administration and help.
+    MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),
+    MAINCMD_ENTRY(cmd_kestraline_administration_editdefaultsettings,
+                  CMD_KESTRALINE_ADMINISTRATION_EDITDEFAULTSETTINGS),
+    MAINCMD_ENTRY(cmd_kestraline_administration_editdefaultconfig,
+                  CMD_KESTRALINE_ADMINISTRATION_EDITDEFAULTCONFIG),
+    MAINCMD_ENTRY(cmd_kestraline_administration_viewcurrentsettings,
+                  CMD_KESTRALINE_ADMINISTRATION_VIEWCURRENTSETTINGS),
+    MAINCMD_ENTRY(cmd_kestraline_administration_viewcurrentconfig,
+                  CMD_KESTRALINE_ADMINISTRATION_VIEWCURRENTCONFIG),
+    MAINCMD_ENTRY(cmd_kestraline_administration_prompt_disablecreatenewdisciplinecfg,
+                  CMD_KESTRALINE_ADMINISTRATION_PROMPT_DISABLECREATENEWDISCIPLINECFG),
+    MAINCMD_ENTRY(cmd_kestraline_administration_help_about, CMD_KESTRALINE_ADMINISTRATION_HELP_ABOUT),
+    MAINCMD_ENTRY(cmd_kestraline_administration_help_manual, CMD_KESTRALINE_ADMINISTRATION_HELP_MANUAL),
+    MAINCMD_ENTRY(cmd_kestraline_administration_help_quick, CMD_KESTRALINE_ADMINISTRATION_HELP_QUICK),
+    MAINCMD_ENTRY(cmd_kestraline_administration_help_releasenotes,
+                  CMD_KESTRALINE_ADMINISTRATION_HELP_RELEASENOTES),
+    MAINCMD_ENTRY(cmd_kestraline_administration_help_website, CMD_KESTRALINE_ADMINISTRATION_HELP_WEBSITE),
+    MAINCMD_ENTRY(cmd_kestraline_administration_help_techsupport,
+                  CMD_KESTRALINE_ADMINISTRATION_HELP_TECHSUPPORT),
+
+    // Configuration and support.
+    MAINCMD_ENTRY(cmd_kestraline_configuration_export, CMD_KESTRALINE_CONFIGURATION_EXPORT),
+    MAINCMD_ENTRY(cmd_kestraline_configuration_show, CMD_KESTRALINE_CONFIGURATION_SHOW),
+    MAINCMD_ENTRY(cmd_kestraline_configuration_debug, CMD_KESTRALINE_CONFIGURATION_DEBUG),
+
+    // Settings that drafting features establish before placement.
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_width, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_WIDTH),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_height, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_HEIGHT),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_color, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_COLOR),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_weight, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_WEIGHT),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_terminator_scale,
+                  CMD_KESTRALINE_DRAFTCMD_DIMENSION_TERMINATOR_SCALE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_angle_flip, CMD_KESTRALINE_DRAFTCMD_ANGLE_FLIP),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_linestyle_scale, CMD_KESTRALINE_DRAFTCMD_LINESTYLE_SCALE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_linespacing_type, CMD_KESTRALINE_DRAFTCMD_LINESPACING_TYPE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimstyle_none, CMD_KESTRALINE_DRAFTCMD_DIMSTYLE_NONE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_textstyle_color, CMD_KESTRALINE_DRAFTCMD_TEXTSTYLE_COLOR),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_font_active, CMD_KESTRALINE_DRAFTCMD_FONT_ACTIVE),
+};
+
+}  // namespace
+
+const std::vector<MainCommandHandler>& mainCommands_handlers() { return kHandlers; }
+
+bool mainCommands_hasHandler(std::uint64_t number) {
+    for (const MainCommandHandler& h : kHandlers)
+        if (h.number == number) return true;
+    return false;
+}
+
+int mainUtility_publishCommands(const std::string& task) {
+    std::vector<HostCmdEntry> entries;
+    entries.reserve(kHandlers.size());
+    for (const MainCommandHandler& h : kHandlers) entries.push_back(HostCmdEntry{h.handler, h.number});
+    if (hostKeyin_registerCommandNumbers(entries.data(), entries.size(), task) != HOST_SUCCESS) {
+        cmdSupport_log("2) WARNING: Command table could not be published.");
+        supportOptions_setExportCommandNumber(0);
+        return HOST_ERROR;
+    }
+    // The support tool queues the configuration export by its number once the keyin exists.
+    supportOptions_setExportCommandNumber(CMD_KESTRALINE_CONFIGURATION_EXPORT);
+    return HOST_SUCCESS;
+}

@@ -1,0 +1,35 @@
+// The registration table: which handler answers which command number of the application's
+// keyin tables (mainCommandTable).  It is one list, kept in mainCommands.cpp: a module that
+// builds keyin handlers adds one line per handler there (MAINCMD_ENTRY(handler, number)) and
+// includes its header.  mainUtility_publishCommands hands the whole list to the host in one
+// call, so the handlers are either all registered or none is.
+//
+// A command whose handler is not in the list yet is still a known keyin: the host answers it with
+// its "No handler for keyin" message.
+//
+// This module owns the list (built once, never changed while the program runs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/hostKeyin.h"
+
+// One registered handler: its name (the keyin's words, see mainCommandTable), the function and
+// the command number it is registered for.
+struct MainCommandHandler {
+    const char* name;
+    void (*handler)(const std::string& unparsed);
+    std::uint64_t number;
+};
+
+// Every handler of the list, in the order given.
+const std::vector<MainCommandHandler>& mainCommands_handlers();
+// Whether the list holds a handler for the number.
+bool mainCommands_hasHandler(std::uint64_t number);
+
+// Registers the whole list with the host for the keyin task ("" the session's application).  On
+// failure the warning "2) WARNING: Command table could not be published." goes to the support
+// log, HOST_ERROR is returned, and the program goes on without its commands.
+int mainUtility_publishCommands(const std::string& task = "");

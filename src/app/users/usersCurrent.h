@@ -1,0 +1,9 @@
+// The rights of the user who is logged in, as the commands that need a right ask for them.  The
+// login keeps who is logged in and their rights in the session part of gSettings
+// (bLoggedIn, ulRights); this header is the one question the rest of the application asks.
+#pragma once
+
+#include <cstdint>
+
+// True when a user is logged in and holds every right of the mask (USERS_RIGHT_...).
+bool users_currentUserHasRight(std::uint32_t rights);
