@@ -3,19 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "host/hostMsg.h"
-#include "host/hostUi.h"
-
-// REWIRE: the general log (comLog) and the application's message function (errorMsg) are used
-// as soon as they are part of the tree; until then lines go to the host's session log and
-// messages straight to the host's boxes.
-#if __has_include("app/main/comLog.h") && __has_include("app/main/errorMsg.h")
-#define SERVERNOTICE_HAVE_COMLOG 1
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
-#else
-#define SERVERNOTICE_HAVE_COMLOG 0
-#endif
+#include "host/hostUi.h"
 
 namespace {
 
@@ -37,12 +27,7 @@ std::string formatV(const char* format, va_list args) {
 
 void writeLine(int level, const std::string& text) {
     history().push_back(text);
-#if SERVERNOTICE_HAVE_COMLOG
     comLog_printf(true, level, "%s", text.c_str());
-#else
-    (void)level;
-    hostMsg_log(text);
-#endif
 }
 
 }  // namespace
@@ -69,26 +54,17 @@ void serverNotice_log(int level, const char* format, ...) {
 
 void serverNotice_begin(const std::string& blockName) {
     history().push_back("BEGIN " + blockName);
-#if SERVERNOTICE_HAVE_COMLOG
-    comLog_begin(blockName.c_str(), 0);
-#else
-    hostMsg_log("***** Begin log '" + blockName + "' *****");
-#endif
+    comLog_begin(blockName.c_str(), COMLOG_LEVEL_ALWAYS);
 }
 
 void serverNotice_end(const std::string& blockName) {
     history().push_back("END " + blockName);
-#if SERVERNOTICE_HAVE_COMLOG
-    comLog_end(blockName.c_str(), 0);
-#else
-    hostMsg_log("***** End log '" + blockName + "' *****");
-#endif
+    comLog_end(blockName.c_str(), COMLOG_LEVEL_ALWAYS);
 }
 
 int serverNotice_message(const std::string& id, const std::string& text, ServerNoticeBox box,
                          bool okDefault) {
     history().push_back("MESSAGE: " + text);
-#if SERVERNOTICE_HAVE_COMLOG
     ErrorMsgBox kind = ErrorMsgBox::Information;
     int icon = ERRORMSG_ICON_INFORMATION;
     switch (box) {
@@ -98,27 +74,6 @@ int serverNotice_message(const std::string& id, const std::string& text, ServerN
         case ServerNoticeBox::YesNo: kind = ErrorMsgBox::YesNo; icon = ERRORMSG_ICON_QUESTION; break;
     }
     return errorMsg_logMessageExt(id, text, kind, icon, okDefault);
-#else
-    HostUiKind kind = HostUiKind::Information;
-    HostUiButtons buttons = HostUiButtons::OK;
-    HostUiButton def = HostUiButton::OK;
-    switch (box) {
-        case ServerNoticeBox::Information: break;
-        case ServerNoticeBox::Warning: kind = HostUiKind::Warning; break;
-        case ServerNoticeBox::OKCancel:
-            kind = HostUiKind::Warning;
-            buttons = HostUiButtons::OKCancel;
-            def = okDefault ? HostUiButton::OK : HostUiButton::Cancel;
-            break;
-        case ServerNoticeBox::YesNo:
-            kind = HostUiKind::Question;
-            buttons = HostUiButtons::YesNo;
-            def = okDefault ? HostUiButton::Yes : HostUiButton::No;
-            break;
-    }
-    return static_cast<int>(
-        hostUi_messageBoxExt(id, kind, "Kestraline", text, buttons, def, nullptr, nullptr));
-#endif
 }
 
 bool serverNotice_question(const std::string& id, const std::string& text, bool yesDefault) {

@@ -1,8 +1,5 @@
 #include "app/main/serverUpgrade.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +13,8 @@
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -27,8 +23,6 @@ namespace {
 constexpr const char* VERSION_VARIABLE = "_KESTRALINE_SERVER_VERSION";
 constexpr const char* UPGRADE_BLOCK = "Update Server Version";
 constexpr size_t MAX_SERVER_BIN_PATH = 127;
-
-std::string opener = "xdg-open";
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
@@ -66,21 +60,11 @@ bool fileDefines(const std::string& path, const std::string& variable) {
     return false;
 }
 
-// Opens a file or folder with the desktop's program; the path is one argument, never a shell
-// command.
-// REWIRE: cmdLaunch_openWithProgram, once it is in the tree.
-int openForUser(const std::string& path) {
-    std::vector<char*> argv = {const_cast<char*>(opener.c_str()), const_cast<char*>(path.c_str()),
-                               nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        serverNotice_log(0, "'%s' could not be started to open '%s'", opener.c_str(), path.c_str());
-        return HOST_ERROR;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? HOST_SUCCESS : HOST_ERROR;
+// Opens a file or folder for the administrator with the desktop's program for it.
+void openForUser(const std::string& path) {
+    std::string error;
+    if (hostShell_open(path, &error) != HOST_SUCCESS)
+        serverNotice_log(0, "WARNING: '%s' could not be opened: %s", path.c_str(), error.c_str());
 }
 
 // Rewrites the version in one file until it works or the user gives up.  The retry box is shown
@@ -208,10 +192,6 @@ void updateLockedLevel(int level, const std::string& version, bool interactive) 
 }
 
 }  // namespace
-
-void serverUpgrade_setOpener(const std::string& program) {
-    opener = program.empty() ? "xdg-open" : program;
-}
 
 std::string serverUpgrade_adminConfigFile() {
     std::string path;

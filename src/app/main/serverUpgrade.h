@@ -8,8 +8,7 @@
 // application's has locked the variable, the file of that level is updated too, or opened for
 // the administrator to edit.
 //
-// The module owns the name of the program that opens files and folders for the user (process-
-// wide; "xdg-open" unless set).  Every line goes to the startup log through serverNotice.
+// The module owns no state.  Every line goes to the startup log through serverNotice.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +52,3 @@ bool serverUpgrade_autoPatchServer(const std::string& adminConfigFile);
 // file does not define the variable, the file that defined it last (when it came from a file).
 // HOST_ERROR for other levels or when no file is known.
 int serverUpgrade_levelFile(const std::string& variable, int level, std::string* file);
-
-// The program that opens a file or folder for the user; "" restores "xdg-open".
-void serverUpgrade_setOpener(const std::string& program);

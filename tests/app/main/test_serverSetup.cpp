@@ -323,7 +323,14 @@ TEST_F(ServerFixture, CheckForUpdatesCopiesAMissingClientProgramFolder) {
     configure("60610", "60500");
     writeClientConfig("60500");
     uint32_t step = 20;
+    ASSERT_EQ(comLog_begin("Kestraline Startup Log", COMLOG_LEVEL_ALWAYS), HOST_SUCCESS);
     EXPECT_EQ(serverSetup_checkForUpdates(false, &step), HOST_SUCCESS);
+    comLog_end("Kestraline Startup Log", COMLOG_LEVEL_ALWAYS);
+    // The lines reach the startup log, the copy in a block of its own.
+    const std::string log = readFile(root + "logs/General.log");
+    EXPECT_NE(log.find("> 22) Forcing local update for client.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> *** Log file interrupted by 'Update client files'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> Update to version '60610' successful\n"), std::string::npos) << log;
     EXPECT_EQ(readFile(clientDir + "bin/x64/60610/Kestraline.ma"), "program 60610\n");
     EXPECT_NE(readFile(clientConfigFile()).find("_KESTRALINE_CLIENT_VERSION = 60610"), std::string::npos);
     // The old version's folder is made (empty) before the copy, as the folder the client asked for.

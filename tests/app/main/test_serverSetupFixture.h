@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/main/comLog.h"
+#include "app/main/errorMsg.h"
 #include "app/main/serverNotice.h"
 #include "app/main/serverSetup.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "support/testSupport.h"
@@ -38,6 +41,11 @@ protected:
         hostMsg_reset();
         hostMsg_setTerminal(false);
         hostKeyin_clearQueue();
+        hostShell_reset();
+        // Nothing is really opened: the opener is a program that does nothing.
+        hostShell_setOpener({"true"});
+        comLog_reset();
+        errorMsg_closeLog();
         ASSERT_EQ(hostCfg_initSession(root + "host/"), HOST_SUCCESS);
         // The user's data folder and the logs stay inside the scratch folder.
         hostCfg_define("APPDATA", root + "appdata", HOSTCFG_LEVEL_PREDEFINED);
@@ -50,6 +58,9 @@ protected:
     }
 
     void TearDown() override {
+        comLog_reset();
+        errorMsg_closeLog();
+        hostShell_reset();
         hostUi_reset();
         hostKeyin_clearQueue();
         hostCfg_reset();

@@ -21,23 +21,9 @@ protected:
         versionFile = serverDir + "Config/Version.cfg";
         configure("60500", "60500");
         writeClientConfig("60500");
-        serverUpgrade_setOpener("");
-    }
-
-    void TearDown() override {
-        serverUpgrade_setOpener("");
-        ServerFixture::TearDown();
     }
 
     void noAutoPatch() { fs::remove(serverDir + "Config/MicroStation.INI"); }
-
-    // An opener that notes each path it is given, one a line, in ROOT/opened.txt.
-    void useRecordingOpener() {
-        const std::string script = root + "open it.sh";
-        writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + root + "opened.txt\"\n");
-        fs::permissions(script, fs::perms::owner_all);
-        serverUpgrade_setOpener(script);
-    }
 
     static std::string version() {
         std::string value;
@@ -211,13 +197,13 @@ TEST_F(UpgradeFixture, SiteLevelLockOffersTheSiteFile) {
     struct Case {
         const char* answer;
         const char* line;
-        std::string opened;  // what the opener was given
+        std::string opened;  // what was opened for the user
         bool rewritten;
     } cases[] = {
         {"1", nullptr, "", true},
-        {"2", "User chose to update Server version 60610 manually", standards + "\n", false},
+        {"2", "User chose to update Server version 60610 manually", "true " + standards, false},
         {"Open Windows Explorer and let me find the correct file myself",
-         "User chose to update Server version 60610 through Explorer", site + "\n", false},
+         "User chose to update Server version 60610 through Explorer", "true " + site, false},
         {"Cancel", "User chose to cancel update to Server version 60610", "", false},
     };
     for (const auto& c : cases) {
@@ -230,8 +216,8 @@ TEST_F(UpgradeFixture, SiteLevelLockOffersTheSiteFile) {
         hostCfg_define("_USTN_SITE", site, HOSTCFG_LEVEL_SYSTEM);
         std::string error;
         ASSERT_EQ(hostCfg_processFile(standards, HOSTCFG_LEVEL_SITE, &error), HOST_SUCCESS) << error;
-        fs::remove(root + "opened.txt");
-        useRecordingOpener();
+        hostShell_reset();
+        hostShell_setOpener({"true"});
         hostUi_reset();
         serverNotice_reset();
         answer(std::string("serverUpgrade.levelOptions => ") + c.answer + "\n");
@@ -252,7 +238,9 @@ TEST_F(UpgradeFixture, SiteLevelLockOffersTheSiteFile) {
             EXPECT_EQ(readFile(standards), original) << c.answer;
             EXPECT_TRUE(logged(c.line)) << c.answer;
         }
-        EXPECT_EQ(exists(root + "opened.txt") ? readFile(root + "opened.txt") : "", c.opened) << c.answer;
+        EXPECT_EQ(hostShell_history(),
+                  c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
+            << c.answer;
         // The server's own files are moved whatever is chosen for the site file.
         EXPECT_NE(readFile(versionFile).find("= 60610"), std::string::npos);
         writeFile(versionFile, "_KESTRALINE_SERVER_VERSION = 60500\n");
