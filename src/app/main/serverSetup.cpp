@@ -164,6 +164,11 @@ bool makeStaging(const fs::path& dest, std::string* staging) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) return false;
+    // The staging folder becomes the version folder: it gets a folder's usual rights, not the
+    // private ones of a temporary folder.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(buffer.data(), 0777 & ~mask);
     *staging = buffer.data();
     return true;
 }

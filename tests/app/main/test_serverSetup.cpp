@@ -183,6 +183,9 @@ TEST_F(ServerFixture, UpdateAppFilesCopiesTheVersionAndMovesTheConfiguration) {
     EXPECT_EQ(readFile(dest + "Kestraline.ma"), "program 60610\n");
     EXPECT_EQ(readFile(dest + "Resources/KestralineIcons.rsc"), "icons 60610\n");
     EXPECT_EQ(entries(clientDir + "bin/x64"), std::vector<std::string>{"60610"});  // no staging left
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dest).permissions()), 0777 & ~mask);
     // Only the version's value changes; its comment and the other lines stay byte for byte.
     std::string expected = before;
     expected.replace(expected.find("= 60500"), 7, "= 60610");
