@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/main/mainState.h"
 #include "app/main/serverConfigFiles.h"
 #include "app/main/serverNotice.h"
 #include "app/main/serverSetup.h"
@@ -15,9 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The banner written at the head of the client configuration file.
-constexpr const char* VERSION_BANNER = "Kestraline : Version 8.01.76 MicroStation   (English)";
 
 constexpr const char* NOT_CONFIGURED_QUESTION =
     "Kestraline client has not been configured for this installation of MicroStation.\nDo it now?";
@@ -172,7 +170,7 @@ int serverConfig_configureClient(const std::string& knownServerDir, bool quiet,
         return HOST_ERROR;
     }
     file.clientVersion = file.serverVersion;
-    file.versionBanner = VERSION_BANNER;
+    file.versionBanner = MAIN_VERSION_BANNER;
 
     std::string clientRoot = file.clientDir;
     if (file.defaultClientDir) {

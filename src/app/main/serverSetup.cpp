@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/main/comConfig.h"
 #include "app/main/serverConfigFiles.h"
 #include "app/main/serverNotice.h"
 #include "host/hostCfg.h"
@@ -227,9 +228,9 @@ int copyVersion(const std::string& serverBin, const std::string& dest, int* copi
 // ---- Configuration values ----
 
 bool serverSetup_readToggle(const std::string& name, bool defaultValue) {
-    std::string value;
-    if (hostCfg_getVariable(name, &value, true) != HOST_SUCCESS) return defaultValue;
-    return value.empty() || value[0] != '0';
+    uint8_t value = 0;
+    if (!comConfig_getToggle(name, &value)) return defaultValue;
+    return value != 0;
 }
 
 bool serverSetup_readPath(const std::string& name, std::string* value) {
