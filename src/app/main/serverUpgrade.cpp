@@ -23,6 +23,12 @@ namespace {
 constexpr const char* VERSION_VARIABLE = "_KESTRALINE_SERVER_VERSION";
 constexpr const char* UPGRADE_BLOCK = "Update Server Version";
 constexpr size_t MAX_SERVER_BIN_PATH = 127;
+constexpr size_t MAX_SEEN_VERSION = 63;
+
+struct LastSeen {
+    std::string current;
+    std::string newest;
+} lastSeen;
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
@@ -371,6 +377,7 @@ bool serverConfig_checkForNewerServerVersions() {
         return false;
     serverNotice_log(1, "Server version %s is installed; version %s is in use", newest.c_str(),
                      current.c_str());
+    if (current.size() <= MAX_SEEN_VERSION && newest.size() <= MAX_SEEN_VERSION) lastSeen = {current, newest};
 
     if (serverUpgrade_autoPatchServer(serverUpgrade_adminConfigFile())) {
         serverNotice_log(1, "Automatic server upgrade to version %s", newest.c_str());
@@ -403,8 +410,28 @@ bool serverConfig_checkForNewerServerVersions() {
     return false;
 }
 
+bool serverUpgrade_lastSeen(std::string* current, std::string* newest) {
+    if (lastSeen.newest.empty()) return false;
+    if (current) *current = lastSeen.current;
+    if (newest) *newest = lastSeen.newest;
+    return true;
+}
+
+void serverUpgrade_reset() { lastSeen = {}; }
+
 void cmd_kestraline_settings_upgradeserverversion(const std::string& unparsed) {
-    std::string serverBin, current, newest;
+    std::string args = unparsed;
+    args.erase(0, args.find_first_not_of(" \t"));
+    args.erase(args.find_last_not_of(" \t") + 1);
+    std::string current, newest;
+    // The offer the administrator accepted is what is carried out, even if yet another version
+    // has been installed since.
+    if (args == "1" && serverUpgrade_lastSeen(&current, &newest)) {
+        serverUpgrade_reset();
+        serverConfig_upgradeServerVersion(current, newest, true, true);
+        return;
+    }
+    std::string serverBin;
     int currentNumber = 0, newestNumber = 0;
     if (!serverSetup_readPath("KESTRALINE_SERVER_BIN_PATH", &serverBin) || serverBin.empty() ||
         serverSetup_getServerUpdateVersions(serverBin, &current, &newest) != HOST_SUCCESS ||
@@ -415,9 +442,6 @@ void cmd_kestraline_settings_upgradeserverversion(const std::string& unparsed) {
                              ServerNoticeBox::Information, true);
         return;
     }
-    std::string args = unparsed;
-    args.erase(0, args.find_first_not_of(" \t"));
-    args.erase(args.find_last_not_of(" \t") + 1);
     if (args != "1" &&
         !serverNotice_question("serverUpgrade.confirm",
                                "Do you wish to upgrade all users of Kestraline from version " +

@@ -8,7 +8,9 @@
 // application's has locked the variable, the file of that level is updated too, or opened for
 // the administrator to edit.
 //
-// The module owns no state.  Every line goes to the startup log through serverNotice.
+// The module owns the last server upgrade seen by the check (the version in force and the newest
+// one, kept for the upgrade command it queues).  Every line goes to the startup log through
+// serverNotice.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,14 @@ int serverConfig_upgradeServerVersion(const std::string& currentVersion,
                                       bool notifyRestart);
 
 // The keyin handler: upgrades to the newest version on the server.  With the argument "1" (the
-// administrator already accepted) it does not ask first.
+// administrator already accepted the offer of the check) it does not ask first, and moves to the
+// version that was offered.
 void cmd_kestraline_settings_upgradeserverversion(const std::string& unparsed);
+
+// The last upgrade the check found: the version in force and the newest (each up to 63
+// characters); false when the check has found none.
+bool serverUpgrade_lastSeen(std::string* current, std::string* newest);
+void serverUpgrade_reset();
 
 // The administrator configuration file (_KESTRALINE_CONFIG_FILE, by default
 // "$(KESTRALINE_SERVER_DIR)Config/Global Configuration.cfg"), expanded; "" when unknown.

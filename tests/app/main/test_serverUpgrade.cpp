@@ -21,6 +21,12 @@ protected:
         versionFile = serverDir + "Config/Version.cfg";
         configure("60500", "60500");
         writeClientConfig("60500");
+        serverUpgrade_reset();
+    }
+
+    void TearDown() override {
+        serverUpgrade_reset();
+        ServerFixture::TearDown();
     }
 
     void noAutoPatch() { fs::remove(serverDir + "Config/MicroStation.INI"); }
@@ -55,6 +61,22 @@ TEST_F(UpgradeFixture, NewerVersionIsOfferedAndAcceptedByQueueingTheUpgrade) {
     EXPECT_EQ(readFile(versionFile), "# Every workstation runs this version.\r\n_KESTRALINE_SERVER_VERSION = 60500\r\n");
     hostKeyin_runQueue();
     EXPECT_EQ(queued, std::vector<std::string>{"1"});
+    std::string current, newest;
+    ASSERT_TRUE(serverUpgrade_lastSeen(&current, &newest));
+    EXPECT_EQ(current, "60500");
+    EXPECT_EQ(newest, "60610");
+}
+
+TEST_F(UpgradeFixture, AcceptedOfferIsCarriedOutAsOffered) {
+    noAutoPatch();
+    answer("serverUpgrade.available => 1\n");
+    ASSERT_TRUE(serverConfig_checkForNewerServerVersions());
+    // Another version is installed before the queued command runs.
+    fs::create_directories(serverDir + "bin/x64/60700");
+    writeFile(serverDir + "bin/x64/60700/Kestraline.ma", "program 60700\n");
+    cmd_kestraline_settings_upgradeserverversion("1");
+    EXPECT_EQ(version(), "60610");
+    EXPECT_FALSE(serverUpgrade_lastSeen(nullptr, nullptr));
 }
 
 TEST_F(UpgradeFixture, DecliningTheOffer) {
