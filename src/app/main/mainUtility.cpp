@@ -1,0 +1,25 @@
+#include "app/main/mainUtility.h"
+
+#include "app/main/comLog.h"
+#include "app/main/errorMsg.h"
+#include "host/hostApp.h"
+#include "host/hostMsg.h"
+#include "host/hostUi.h"
+
+void mainUtility_criticalError(const std::string& message) {
+    if (!message.empty()) {
+        comLog_printf(true, 0, "CRITICAL ERROR: %s", message.c_str());
+        hostMsg_error(message);
+    }
+    errorMsg_closeLog();
+    hostApp_exitProcess(1);
+}
+
+bool mainUtility_handleUserAbort(const std::string& message, bool ask) {
+    if (!hostUi_abortPending()) return false;
+    if (!ask) return true;
+    // With nobody to answer (a batch session) the abort stands.
+    if (hostUi_question("main.userAbort", message, true)) return true;
+    hostUi_clearAbort();
+    return false;
+}

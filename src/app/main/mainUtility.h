@@ -1,0 +1,14 @@
+// Process-level helpers of the application: ending the host process on a critical error, and
+// polling the user's abort request during long operations.
+#pragma once
+
+#include <string>
+
+// Writes the message (when given) to the error log and the general log, then ends the host
+// process with status 1.
+[[noreturn]] void mainUtility_criticalError(const std::string& message);
+
+// Whether the user asked to abort: false when no abort is pending; true at once when ask is
+// false; otherwise asks the message as a Yes/No question: Yes gives true, No re-arms the abort
+// detection and gives false.
+bool mainUtility_handleUserAbort(const std::string& message, bool ask);

@@ -1,0 +1,107 @@
+// Other editions at load, and the user's abort request during long operations.
+#include <gtest/gtest.h>
+
+#include "app/main/mainMode.h"
+#include "app/main/mainOtherVersion.h"
+#include "app/main/mainUtility.h"
+#include "host/hostApp.h"
+#include "host/hostCfg.h"
+#include "host/hostKeyin.h"
+#include "host/hostKeyinQueue.h"
+#include "host/hostStatus.h"
+#include "host/hostUi.h"
+#include "support/testSupport.h"
+
+namespace {
+
+int otherEntry(int, char**) { return 0; }
+
+struct LifecycleTest : ::testing::Test {
+    kltest::TempDir dir;
+    std::vector<std::string> unloaded;
+    void SetUp() override {
+        hostApp_reset();
+        hostKeyin_reset();
+        hostUi_reset();
+        hostCfg_reset();
+        hostCfg_initSession(dir.path.string());
+        mainMode_setGraphics(true);
+        hostKeyin_setUnloadCallback([this](const std::string& task) {
+            unloaded.push_back(task.empty() ? "(self)" : task);
+            return HOST_SUCCESS;
+        });
+    }
+    void TearDown() override {
+        hostApp_reset();
+        hostKeyin_reset();
+        hostUi_reset();
+        hostCfg_reset();
+        mainMode_setGraphics(true);
+    }
+    void answer(const std::string& lines) {
+        kltest::writeFile(dir.file("answers.txt"), lines);
+        std::string error;
+        ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &error), HOST_SUCCESS) << error;
+        hostUi_setResponder(HostUiResponder::Scripted);
+    }
+    void loadOther() {
+        hostApp_define({"KESTRALINECE", "/apps/other.ma", otherEntry});
+        ASSERT_EQ(hostApp_load("KESTRALINECE", "KESTRALINECE", {}, nullptr, nullptr), HOST_SUCCESS);
+    }
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, NoOtherEditionLoadsOn) {
+    EXPECT_EQ(main_checkOtherVersionLoaded(), 0);
+    EXPECT_TRUE(hostKeyin_queueEmpty());
+    EXPECT_TRUE(hostUi_history().empty());
+}
+
+TEST_F(LifecycleTest, NonGraphicalKeepsThisEditionWithoutAsking) {
+    loadOther();
+    mainMode_setGraphics(false);
+    EXPECT_EQ(main_checkOtherVersionLoaded(), 0);
+    hostKeyin_runQueue();
+    EXPECT_EQ(unloaded, (std::vector<std::string>{"KESTRALINECE"}));
+    EXPECT_TRUE(hostUi_history().empty());
+}
+
+TEST_F(LifecycleTest, ChoosingTheOtherEditionUnloadsThisOneAndRemovesItsStartupFile) {
+    loadOther();
+    std::string startup = dir.file("config/appl/Kestraline Startup.cfg");
+    kltest::writeFile(startup, "MS_DGNAPPS > KESTRALINE\n");
+    answer("main.otherVersion => 2 +toggle\n");
+    EXPECT_EQ(main_checkOtherVersionLoaded(), HOST_ERROR);
+    ASSERT_EQ(hostUi_history().size(), 1u);
+    EXPECT_EQ(hostUi_history()[0].title, "Kestraline: Launch Options");
+    EXPECT_EQ(hostUi_history()[0].text,
+              "Kestraline has detected another version of Kestraline already loaded.\n\nPlease choose which version you wish to use.");
+    EXPECT_FALSE(std::filesystem::exists(startup));
+    hostKeyin_runQueue();
+    EXPECT_EQ(unloaded, (std::vector<std::string>{"(self)"}));
+}
+
+TEST_F(LifecycleTest, KeepingThisEditionUnloadsTheOtherAndCancelStops) {
+    loadOther();
+    answer("main.otherVersion => 1\nmain.otherVersion => [Cancel]\n");
+    EXPECT_EQ(main_checkOtherVersionLoaded(), 0);
+    hostKeyin_runQueue();
+    EXPECT_EQ(unloaded, (std::vector<std::string>{"KESTRALINECE"}));
+    unloaded.clear();
+    EXPECT_EQ(main_checkOtherVersionLoaded(), HOST_ERROR);
+    hostKeyin_runQueue();
+    EXPECT_EQ(unloaded, (std::vector<std::string>{"(self)"}));
+}
+
+TEST_F(LifecycleTest, UserAbortIsPolledAndAskedAbout) {
+    EXPECT_FALSE(mainUtility_handleUserAbort("Abort the report?", true));
+    hostUi_requestAbort();
+    EXPECT_TRUE(mainUtility_handleUserAbort("Abort the report?", false));
+    answer("main.userAbort => No\nmain.userAbort => Yes\n");
+    EXPECT_FALSE(mainUtility_handleUserAbort("Abort the report?", true));
+    EXPECT_FALSE(hostUi_abortPending());  // re-armed: the next poll finds nothing
+    EXPECT_FALSE(mainUtility_handleUserAbort("Abort the report?", true));
+    hostUi_requestAbort();
+    EXPECT_TRUE(mainUtility_handleUserAbort("Abort the report?", true));
+}
