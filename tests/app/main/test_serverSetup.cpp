@@ -478,3 +478,15 @@ TEST_F(ServerFixture, WithoutClientUpdatePermissionNothingIsCopied) {
     EXPECT_EQ(serverSetup_checkForUpdates(false, nullptr), HOST_ERROR);
     EXPECT_FALSE(exists(clientDir + "bin"));
 }
+
+TEST_F(ServerFixture, MissingFolderOfTheSameVersionIsFilledInPlace) {
+    configure("60610", "60610");
+    writeClientConfig("60610");
+    const std::string before = readFile(clientConfigFile());
+    EXPECT_EQ(serverSetup_checkForUpdates(false, nullptr), HOST_SUCCESS);
+    // The client program folder made for the copy is the destination itself.
+    EXPECT_EQ(readFile(clientDir + "bin/x64/60610/Resources/KestralineIcons.rsc"), "icons 60610\n");
+    EXPECT_EQ(entries(clientDir + "bin/x64"), std::vector<std::string>{"60610"});
+    EXPECT_TRUE(logged("No client update required, running latest version 60610"));
+    EXPECT_EQ(readFile(clientConfigFile()), before);
+}
