@@ -38,15 +38,14 @@ void addSharedOptions(CLI::App* app) {
     app->add_option("--log", a.log, "the session log file");
 }
 
-// The host's installation folder: the folder of the running executable.
-std::string installDir(const char* argv0) {
+}  // namespace
+
+std::string cliSession_installDir(const char* argv0) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(argv0, ec);
     return exe.parent_path().string() + "/";
 }
-
-}  // namespace
 
 void cliSession_register(CLI::App& app) {
     addSharedOptions(&app);
@@ -71,7 +70,7 @@ int cliSession_run(const char* argv0) {
     o.keyinsFile = a.keyinsFile;
     o.answersFile = a.answersFile;
     o.sessionLog = a.log;
-    o.hostInstallDir = installDir(argv0);
+    o.hostInstallDir = cliSession_installDir(argv0);
     o.designFile = a.designFile;
 
     int level = 0;

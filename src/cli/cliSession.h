@@ -23,3 +23,5 @@
 void cliSession_register(CLI::App& app);
 bool cliSession_wanted(const CLI::App& app);
 int cliSession_run(const char* argv0);
+// The host's installation folder (MSDIR): the folder of the running executable, ending with '/'.
+std::string cliSession_installDir(const char* argv0);

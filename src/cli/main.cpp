@@ -3,6 +3,7 @@
 // configuration and design-file tools.
 #include <CLI/CLI.hpp>
 
+#include "app/main/mainLoad.h"
 #include "cli/cliCfg.h"
 #include "cli/cliSession.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
-    if (cliSession_wanted(app)) return cliSession_run(argv[0]);
+    if (cliSession_wanted(app)) {
+        mainLoad_define(cliSession_installDir(argv[0]));
+        return cliSession_run(argv[0]);
+    }
     return status;
 }

@@ -17,6 +17,7 @@ struct LoadedApp {
     std::string taskName;  // as defined
     HostAppUnloadFunc unload = nullptr;
     bool unloadScheduled = false;
+    HostAppVersion version;
 };
 
 struct AppState {
@@ -71,7 +72,7 @@ int hostApp_load(const std::string& taskName, const std::string& context,
         return HOST_ERROR;
     }
     const HostAppDefinition def = it->second;
-    s.loaded.push_back(LoadedApp{def.taskName, nullptr, false});
+    s.loaded.push_back(LoadedApp{def.taskName, nullptr, false, {}});
 
     std::vector<std::string> args{def.path, context};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
@@ -90,6 +91,18 @@ int hostApp_load(const std::string& taskName, const std::string& context,
     hostApp_enterTask(previous);
     if (entryResult) *entryResult = result;
     return HOST_SUCCESS;
+}
+
+int hostApp_setVersion(const std::string& taskName, int major, int minor, int sub, int build) {
+    LoadedApp* a = findLoaded(taskName);
+    if (!a) return HOST_ERROR;
+    a->version = HostAppVersion{major, minor, sub, build};
+    return HOST_SUCCESS;
+}
+
+HostAppVersion hostApp_version(const std::string& taskName) {
+    LoadedApp* a = findLoaded(taskName);
+    return a ? a->version : HostAppVersion{};
 }
 
 int hostApp_setUnloadFunction(HostAppUnloadFunc fn) {

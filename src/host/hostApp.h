@@ -46,6 +46,13 @@ constexpr const char* HOST_CONTEXT_INITAPPS = "MS_INITAPPS";
 int hostApp_load(const std::string& taskName, const std::string& context,
                  const std::vector<std::string>& extraArgs, int* entryResult, std::string* error);
 
+// The version an application hands to the host at load; all zero until it does.
+struct HostAppVersion {
+    int major = 0, minor = 0, sub = 0, build = 0;
+};
+int hostApp_setVersion(const std::string& taskName, int major, int minor, int sub, int build);
+HostAppVersion hostApp_version(const std::string& taskName);
+
 // Called by the running application (its entry or a handler) to set its unload callback.
 int hostApp_setUnloadFunction(HostAppUnloadFunc fn);
 // Unloads after the current call returns; an empty task name means the calling application.

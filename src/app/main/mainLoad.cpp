@@ -1,0 +1,400 @@
+#include "app/main/mainLoad.h"
+
+#include <strings.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/main/comConfig.h"
+#include "app/main/comLog.h"
+#include "app/main/errorMsg.h"
+#include "app/main/mainArgs.h"
+#include "app/main/mainCommandTable.h"
+#include "app/main/mainCommands.h"
+#include "app/main/mainMode.h"
+#include "app/main/mainNotice.h"
+#include "app/main/mainOtherVersion.h"
+#include "app/main/mainSettings.h"
+#include "app/main/mainSettingsDialog.h"
+#include "app/main/mainState.h"
+#include "app/main/mainUnload.h"
+#include "app/main/serverClientCheck.h"
+#include "app/main/serverConfig.h"
+#include "app/main/serverSetup.h"
+#include "app/users/usersFile.h"
+#include "host/hostApp.h"
+#include "host/hostCfg.h"
+#include "host/hostDialog.h"
+#include "host/hostKeyinQueue.h"
+#include "host/hostMsg.h"
+#include "host/hostRsc.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqString.h"
+#include "pqlib/pqStringMatch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* STARTUP_LOG = "Kestraline Startup Log";
+constexpr const char* AUTOLOGIN_REQUIRED =
+    "ERROR: Auto-Login must be activated to run in batch mode. Please set this toggle 'ON' in the Kestraline menu in "
+    "MicroStation before attempting to run batch mode again.\n";
+
+std::string expanded(const std::string& text) {
+    std::string out, error;
+    return hostCfg_expandExt(text, &out, &error, false) == HOST_SUCCESS ? out : "";
+}
+
+bool variable(const std::string& name, std::string* value, size_t limit) {
+    if (hostCfg_getVariable(name, value, true) != HOST_SUCCESS) return false;
+    *value = pqString_copyN(*value, limit);
+    return true;
+}
+
+// Writes a line to the batch log: the -il file when one was given, else the general log.
+void batchLog(const char* format, const std::string& value) {
+    std::string path = gMainState.batchLogPath.empty() ? comLog_getPath() : gMainState.batchLogPath;
+    if (FILE* f = std::fopen(path.c_str(), "a")) {
+        std::fprintf(f, format, value.c_str());
+        std::fclose(f);
+    }
+}
+
+// "$(VAR)Config\NAME.cfg" when VAR is defined, else "<server folder>Config\NAME.cfg".
+std::string serverConfigPath(const std::string& serverFolder, const char* name) {
+    std::string path;
+    if (hostCfg_isDefined("KESTRALINE_SERVER_DIR"))
+        path = "$(KESTRALINE_SERVER_DIR)Config\\" + std::string(name) + ".cfg";
+    else
+        path = serverFolder + "Config\\" + name + ".cfg";
+    return path;
+}
+
+// Counts the standards: the sub-folders of the standards folder.
+int countStandards(const std::string& folder) {
+    std::error_code ec;
+    int count = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec)) ++count;
+    return count;
+}
+
+bool folderExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string joinFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    char last = folder.back();
+    return folder + ((last == '/' || last == '\\') ? "" : "/") + name;
+}
+
+
+// Step 26 when the login may be automatic: the configured locks, then whether the standard and
+// discipline can be found.
+void loginDecision(uint32_t* step) {
+    std::string lockDiscipline, lockStandard;
+    variable("KESTRALINE_LOCK_DISCIPLINE_NAME", &lockDiscipline, 255);
+    variable("KESTRALINE_LOCK_STANDARD_NAME", &lockStandard, 255);
+    if (!lockStandard.empty()) {
+        mainSettings_setText(gSettings.login.cStandardA, lockStandard);
+        hostCfg_define("KESTRALINE_STANDARD_NAME", lockStandard, HOSTCFG_LEVEL_APPLICATION);
+        std::string disciplinesDir;
+        variable("_KESTRALINE_DISCIPLINES_DIR", &disciplinesDir, 255);
+        mainSettings_setText(gSettings.cfg.cDisciplinesDirA, disciplinesDir);
+        mainNotice_step(step, "Standard '%s' locked by configuration. Discipline path is now: '%s'", lockStandard.c_str(),
+                        disciplinesDir.c_str());
+    } else {
+        mainNotice_step(step, "Standard is user-definable.");
+    }
+    if (!lockDiscipline.empty()) {
+        if (!gSettings.login.Discipline[0]) gSettings.login.Type = MAINSETTINGS_LOGIN_DISCIPLINE;
+        mainSettings_setText(gSettings.login.Discipline, lockDiscipline);
+        mainNotice_step(step, "Discipline '%s' locked by configuration.", lockDiscipline.c_str());
+    } else {
+        mainNotice_step(step, "Discipline is user-definable.");
+    }
+    std::string standardDir = joinFolder(gSettings.cfg.cStandardsDirA, gSettings.login.cStandardA);
+    if (!folderExists(standardDir)) {
+        mainNotice_step(step, "Standard '%s' could not be located, disabling auto-login.", gSettings.login.cStandardA);
+        return;
+    }
+    mainNotice_step(step, "Standard '%s' has been located", gSettings.login.cStandardA);
+    std::string disciplineDir = joinFolder(gSettings.cfg.cDisciplinesDirA, gSettings.login.Discipline);
+    if (!folderExists(disciplineDir)) {
+        mainNotice_step(step, "Discipline '%s' could not be located, disabling auto-login.", gSettings.login.Discipline);
+        return;
+    }
+    mainNotice_step(step, "Discipline '%s' has been located, queueing auto-login", gSettings.login.Discipline);
+    hostKeyin_queueCommand(CMD_KESTRALINE_DATABASE_AUTOLOGIN, "", false);
+}
+
+// Steps 15 to 30: hooks, administrator configuration, users, standards, databases, the startup
+// job, the login decision and the queued work.
+void afterChecks(uint32_t* step) {
+    // 15.
+    mainNotice_step(step, "Setting function hooks");
+    if (mainMode_isNonGraphical()) {
+        mainNotice_step(step, "Starting Kestraline in non-graphical mode");
+        batchLog("Batch report log created automatically by %s\n", MAIN_VERSION_BANNER);
+    }
+    // 16.  The unload callback; the other host event hooks register themselves as their parts
+    // are built.
+    hostApp_setUnloadFunction(mainHooks_unload);
+    mainUtility_setFenceHookEnabled(true);
+
+    // 17.
+    std::string serverFolder;
+    variable("KESTRALINE_SERVER_DIR", &serverFolder, 255);
+    std::string configFile;
+    std::string defaultConfig = serverConfigPath(serverFolder, "Global Configuration");
+    std::string configText;
+    if (hostCfg_isDefined("_KESTRALINE_CONFIG_FILE"))
+        configText = "$(_KESTRALINE_CONFIG_FILE)";
+    else
+        configText = defaultConfig;
+    if (hostCfg_expandExt(configText, &configFile, nullptr, false) == HOST_SUCCESS && !configFile.empty()) {
+        configFile = pqString_copyN(configFile, 255);
+        mainNotice_step(step, "Config file will be read from '%s'", configFile.c_str());
+        std::string versionFile = expanded(serverConfigPath(serverFolder, "Version"));
+        mainNotice_step(step, "Version file will be read from '%s'", versionFile.c_str());
+        std::string templateFile = expanded(serverConfigPath(serverFolder, "Bentley_Platforms_Template"));
+        if (serverConfig_readAdminConfig(configFile, versionFile, templateFile, step) == HOST_SUCCESS)
+            mainNotice_step(step, "Config file read successfully");
+        mainNotice_step(step, "Checking for server updates");
+        serverSetup_checkForUpdates(false, step);
+        mainNotice_step(step, "Server update check complete");
+    }
+
+    // 18.
+    mainNotice_step(step, "Reading password file");
+    if (users_readConfigDefinedPasswordFile(serverFolder) == HOST_SUCCESS) {
+        mainNotice_step(step, "Password file read successfully. %d users defined.", users_getUserCount());
+    } else {
+        mainNotice_step(step, "Password file could not be read, creating new user list");
+        users_destroyUserList();
+        gMainState.userListNew = 1;
+        if (mainMode_isGraphics())
+            errorMsg_logMessageExt(
+                "main.noUsers",
+                "No users have been created for this installation of Kestraline. The User Manager dialog box will now "
+                "open.\n\n* Use the 'New' button to add users. You can add new users at any time provided you are logged "
+                "in as a Kestraline Administrator.\n\n* You should have at least one Administrator who has full control "
+                "privileges.",
+                ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
+        users_createUserList();
+        hostKeyin_queueCommand(CMD_KESTRALINE_DATABASE_USERS, "", false);
+    }
+
+    // 19.
+    std::string iconList;
+    hostCfg_getVariable("MS_ICONRSCLIST", &iconList, false);
+    if (pqStringMatch_findTStringI(iconList, "KestralineIcons.rsc") == std::string::npos)
+        hostCfg_define("MS_ICONRSCLIST", iconList + ";$(KESTRALINE_CLIENT_BIN_PATH)KestralineIcons.rsc",
+                       HOSTCFG_LEVEL_APPLICATION);
+    // 20.
+    variable("KESTRALINE_MENU_FILE", &gMainState.menuFile, 255);
+
+    // 21.
+    if (gSettings.cfg.bAutoLoginUserDefined) {
+        mainNotice_step(step, "User-defined Auto-login is enabled. The current autologin value is set to %s.",
+                        gSettings.login.AutoLogin ? "True" : "False");
+    } else {
+        gSettings.login.AutoLogin = gSettings.cfg.bAutoLoginDefaultValue ? 1 : 0;
+        mainNotice_step(step, "User-defined Auto-login has been disabled. The default autologin value is locked to %s.",
+                        gSettings.login.AutoLogin ? "True" : "False");
+    }
+
+    // 22.
+    std::string standardsDir = gSettings.cfg.cStandardsDirA;
+    if (gMainState.userListNew) {
+        mainNotice_step(step, "Found %d Standards defined in '%s'", 0, standardsDir.c_str());
+    } else {
+        int count = countStandards(standardsDir);
+        if (count > 0) {
+            mainNotice_step(step, "Found %d Standards defined in '%s'", count, standardsDir.c_str());
+        } else if (gSettings.cfg.cLockStandardNameA[0]) {
+            mainNotice_step(step, "No standards were found in the path: '%s', however the standard lock is set to '%s'",
+                            standardsDir.c_str(), gSettings.cfg.cLockStandardNameA);
+        } else {
+            mainSettings_setText(gSettings.login.cStandardA, "(Unnamed)");
+            mainSettings_setText(gSettings.login.Discipline, "(Unnamed)");
+            hostKeyin_queueCommand(CMD_KESTRALINE_STANDARD_EMPTY, "", false);
+            gMainState.noStandards = 1;
+            mainNotice_step(step, "No standards were found in the path: '%s'", standardsDir.c_str());
+        }
+    }
+
+    // 23.
+    mainNotice_step(step, "Initialising ODBC drivers");
+    pqDB_initialiseDrivers();
+    mainNotice_step(step, "ODBC drivers completed successfully");
+
+    // 24.
+    if (!gMainState.startupJobPath.empty()) {
+        std::string project, user;
+        if (hostCfg_getVariable("_USTN_WORKSPACENAME", &project, true) != HOST_SUCCESS ||
+            hostCfg_getVariable("_USTN_USERNAME", &user, true) != HOST_SUCCESS) {
+            mainNotice_step(step, "WARNING: Error reading active workspace name");
+        } else {
+            batchLog("%s", "Active Workspace Project: '" + project + "'. User Configuration: '" + user + "'");
+            mainNotice_step(step, "Active Workspace Project : '%s'. User Configuration : '%s'", project.c_str(), user.c_str());
+        }
+        std::string ext = fs::path(gMainState.startupJobPath).extension().string();
+        if (strcasecmp(ext.c_str(), ".repjob") == 0) {
+            // The job itself is read by the report jobs once they are built.
+            mainNotice_step(step, "Reading Report Job file at '%s'", gMainState.startupJobPath.c_str());
+        } else {
+            mainNotice_step(step, "Job file defined for startup: '%s'", gMainState.startupJobPath.c_str());
+        }
+    } else {
+        mainNotice_step(step, "No predefined startup jobs");
+    }
+
+    // 25.
+    if (gSettings.cfg.bUsersAllowGroups && gSettings.cfg.cUsersCurrentGroupA[0]) {
+        if (!gSettings.login.User[0]) {
+            mainNotice_step(step, "Setting active user group as '%s'", gSettings.cfg.cUsersCurrentGroupA);
+            // Several groups may be listed: the first, up to a comma or semicolon.
+            std::string group = gSettings.cfg.cUsersCurrentGroupA;
+            group = group.substr(0, group.find_first_of(",;"));
+            mainSettings_setText(gSettings.login.User, group);
+        } else {
+            mainNotice_step(step, "Last login was for an individual user");
+        }
+    } else {
+        mainNotice_step(step, "No active user group defined");
+    }
+
+    // 26. and 27.
+    if (gMainState.userListNew) {
+        mainNotice_step(step, "No users defined yet");
+        if (mainMode_isNonGraphical()) batchLog("%s", AUTOLOGIN_REQUIRED);
+    } else if (gMainState.noStandards) {
+        if (mainMode_isNonGraphical())
+            mainNotice_step(step, "Skipping login - MicroStation is not in Graphics mode");
+        else if (!gSettings.login.AutoLogin)
+            mainNotice_step(step, "Auto-login is not enabled - waiting for manual login");
+        if (mainMode_isNonGraphical()) batchLog("%s", AUTOLOGIN_REQUIRED);
+    } else if (gSettings.login.AutoLogin || mainMode_isNonGraphical()) {
+        loginDecision(step);
+    }
+
+    // 28.
+    double scale = gSettings.tools.toolsDrawingScale.ActiveScale > 0 ? gSettings.tools.toolsDrawingScale.ActiveScale : 1.0;
+    mainNotice_step(step, "Read active scale of %.3lf", scale);
+    mainHooks_setBlockUpdateWatermarksFromHooks(true);
+    hostKeyin_queueCommand(CMD_KESTRALINE_WATERMARK_UNBLOCKINVALIDATION, "", true);
+    hostKeyin_queueCommand(CMD_KESTRALINE_WATERMARK_UPDATEALL, "", true);
+    // 29. This host has no native windows to set up.
+    // 30.
+    if (gSettings.cfg.bToolsReorderAllWindows) {
+        mainNotice_step(step, "Queueing window reordering");
+        hostKeyin_queueCommand(CMD_KESTRALINE_TOOLS_REORDERWINDOWS, "", false);
+    } else {
+        mainNotice_step(step, "Skipping window reordering");
+    }
+    mainNotice_step(step, "Queueing watermark and window updates");
+}
+
+}  // namespace
+
+int MdlMain(int argc, char** argv) {
+    uint32_t step = 1;
+    const std::string appPath = argc > 0 ? argv[0] : "";
+    // The mode decides where messages go from the first step on; step 12 reads the arguments
+    // again with everything else.
+    mainMode_setGraphics(!(argc > 2 && std::string(argv[1]) == "MS_INITAPPS"));
+
+    // 1.
+    comLog_begin(STARTUP_LOG, 0);
+    std::setlocale(LC_ALL, "");
+    // 2.
+    comLog_printf(true, 0, "Compiled Version %d.%d.%d.%d loaded from location '%s'", MAIN_VERSION_MAJOR,
+                  MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD, appPath.c_str());
+    // 3.
+    int level = 0;
+    if (comLog_readConfiguredLevel(&level) != HOST_SUCCESS) level = 0;
+    comLog_setLevel(level);
+    comLog_printf(true, 0, "Kestraline configuration log level is set to: %d\n", level);
+    // 4.
+    for (const char* name : {"MS_MDLAPPS", "MS_MDL"}) {
+        std::string value;
+        if (hostCfg_expand(std::string("$(") + name + ")", &value, nullptr) == HOST_SUCCESS)
+            comLog_printf(true, 0, "%s = '%s'", name, value.c_str());
+    }
+    // 5.
+    hostApp_setVersion(MAIN_TASK_NAME, MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD);
+    // 6.
+    std::string rscPath = fs::path(appPath).replace_extension(".rsc").string();
+    int errorCode = 0;
+    if (hostRsc_openFile(rscPath, true, &gMainState.resourceHandle, &errorCode) != HOST_SUCCESS) {
+        comLog_printf(true, 0, "Warning: Unable to open Kestraline resource file for saving, error code: %d. Trying read-only access.",
+                      errorCode);
+        if (hostRsc_openFile(rscPath, false, &gMainState.resourceHandle, &errorCode) != HOST_SUCCESS) {
+            comLog_printf(true, 0, "Error: Unable to open app resource file for reading, error code: %d. Unloading Kestraline.",
+                          errorCode);
+            hostMsg_error("Unable to load Kestraline resources");
+            hostMsg_status("Kestraline unloaded");
+            mainHooks_unload(HOST_UNLOAD_SCHEDULED);
+            return 0;
+        }
+        gMainState.resourceReadOnly = 1;
+    }
+    // 7.
+    mainNotice_step(&step, "MDL resource handle %d open", gMainState.resourceHandle);
+    // 8.
+    mainCommandTable_load();
+    mainNotice_step(&step, "Command table loaded");
+    // 9. and 10.  The dialog variables are published into the host's dialog manager.
+    mainSettingsDialog_publish();
+    hostDialog_publishSimpleVariable("main_markerScale", HostDialogValueType::Double, &gMainState.markerScale);
+    mainHooks_publishHooks();
+    mainUtility_publishCommands();
+    mainNotice_step(&step, "Commands and dialog hooks published");
+    // 11.
+    main_setDefaultSettings(appPath, &step);
+    // 12.
+    main_parseArguments(argc, argv);
+    mainNotice_step(&step, "Default settings applied");
+    // 13.
+    bool unloadScheduled = false;
+    int clientCheck = serverConfig_checkForClientInstall(&step);
+    mainNotice_step(&step, "Update check complete, returned %d", clientCheck);
+    if (clientCheck == HOST_ERROR) {
+        mainNotice_step(&step, "Error checking for client install, unloading....");
+        mainHooks_unload(HOST_UNLOAD_SCHEDULED);
+        hostApp_exitProcess(0);
+    }
+    if (clientCheck == 1) {
+        mainNotice_step(&step, "Unload has been scheduled");
+        hostApp_scheduleUnload();
+        unloadScheduled = true;
+    }
+    // 14.
+    if (!unloadScheduled && main_checkOtherVersionLoaded() != HOST_ERROR) {
+        afterChecks(&step);
+    }
+    // 31.
+    mainNotice_step(&step, "Completed load sequence for Kestraline v%d.%0d.%0d.%0d", MAIN_VERSION_MAJOR,
+                    MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD);
+    comLog_end(STARTUP_LOG, 0);
+    return 0;
+}
+
+int mainHooks_publishHooks() {
+    // The dialog hooks of the parts built so far; each part adds its entries here.
+    static const std::vector<HostDialogHookEntry> hooks = {};
+    return hooks.empty() ? HOST_SUCCESS : hostDialog_hookPublish(hooks);
+}
+
+int mainLoad_define(const std::string& hostDir) {
+    std::string dir = hostDir;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return hostApp_define({MAIN_TASK_NAME, dir + "mdlapps/kestraline.ma", MdlMain});
+}
