@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "app/featuretables/featureDefaults.h"
@@ -547,10 +548,23 @@ bool decodeField(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_view valu
     return false;
 }
 
+std::string asciiLower(std::string_view t) {
+    std::string out(t);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+// Criteria names are ASCII; tables of thousands of features are read at every login, so the
+// names are looked up through an index built once.
 const Field* findField(std::string_view name) {
-    for (const Field& f : kFields)
-        if (pqStringMatch_cmpNoCase(criteriaName(f), name) == 0) return &f;
-    return nullptr;
+    static const std::unordered_map<std::string, const Field*> index = [] {
+        std::unordered_map<std::string, const Field*> m;
+        for (const Field& f : kFields) m.emplace(asciiLower(criteriaName(f)), &f);
+        return m;
+    }();
+    auto it = index.find(asciiLower(name));
+    return it == index.end() ? nullptr : it->second;
 }
 
 // ---- Host keyins ---------------------------------------------------------------------------

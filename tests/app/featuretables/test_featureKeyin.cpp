@@ -39,6 +39,7 @@ std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> roundTrip(const PQLIB_SYMBOLOGYDIALOG& so
 }
 
 void expectSameCriteria(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b) {
+    if (std::memcmp(&a, &b, sizeof a) == 0) return;
     for (const std::string& name : featureKeyin_criteriaNames()) {
         std::string x, y;
         featureKeyin_getCriterionText(&a, name.c_str(), x);
