@@ -106,7 +106,8 @@ bool feature_allowElmTypeByFeatureType(int elementType, int featureType, bool bs
     if (elementType == 2 && (featureType == FEATURE_TYPE_NOTE || featureType == FEATURE_TYPE_HATCH ||
                              featureType == FEATURE_TYPE_3DOBJECT))
         return true;
-    return feature_typesAreCompatible(own, featureType, shapesAsLinear);
+    // The feature type goes first: a Hatch feature admits linear and shape elements, not the reverse.
+    return feature_typesAreCompatible(featureType, own, shapesAsLinear);
 }
 
 uint32_t feature_buildFeatureTypeMaskExt(int code, bool shapesAsLinear) {
