@@ -8,6 +8,7 @@
 
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -22,25 +23,10 @@ ActiveState& state() {
     return s;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string s) {
-    for (char& c : s) c = lower(c);
-    return s;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 // Removes one pair of enclosing quotes (" or '), as a sent keyin may quote a name with blanks.
 std::string unquoted(const std::string& s) {
-    std::string t = trimmed(s);
+    std::string t = hostText_trim(s);
     if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
         return t.substr(1, t.size() - 2);
     return t;
@@ -60,7 +46,7 @@ bool parseInt(const std::string& text, long min, long max, long* out) {
 }
 
 bool parseDouble(const std::string& text, double* out) {
-    if (text.empty() || isBlank(text.front())) return false;
+    if (text.empty() || hostText_isBlank(text.front())) return false;
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
@@ -93,7 +79,7 @@ std::string checkName(HostActiveName kind, const std::string& name) {
     return "";
 }
 
-bool isWord(const std::string& text, const char* word) { return lowered(text) == word; }
+bool isWord(const std::string& text, const char* word) { return hostText_lowered(text) == word; }
 
 bool parseByLevelOrCell(const std::string& v, bool* byLevel) {
     if (isWord(v, "bylevel")) {
@@ -175,7 +161,7 @@ std::string setColour(const char* what, const std::string& v, HostColour* field)
 }
 
 bool isNoStyle(const std::string& v) {
-    std::string l = lowered(v);
+    std::string l = hostText_lowered(v);
     return l == "none" || l == "style (none)" || l == "<none>" || l == "style:(none)";
 }
 
@@ -215,7 +201,7 @@ std::string setClass(const std::string& v, HostActiveParams& p) {
         p.elementClass = static_cast<int>(n);
         return "";
     }
-    std::string l = lowered(v);
+    std::string l = hostText_lowered(v);
     for (int i = 0; i < 7; ++i)
         if (l == names[i]) {
             p.elementClass = i;
@@ -225,7 +211,7 @@ std::string setClass(const std::string& v, HostActiveParams& p) {
 }
 
 std::string setFill(const std::string& v, HostActiveParams& p) {
-    std::string l = lowered(v);
+    std::string l = hostText_lowered(v);
     if (l == "off" || l == "none")
         p.fillMode = 0;
     else if (l == "on" || l == "opaque")
@@ -268,7 +254,7 @@ std::string setLineSpacingType(const std::string& v, HostActiveParams& p) {
         p.lineSpacingType = static_cast<int>(n);
         return "";
     }
-    std::string l = lowered(v);
+    std::string l = hostText_lowered(v);
     for (int i = 0; i < 4; ++i)
         if (l == names[i]) {
             p.lineSpacingType = i;
@@ -431,29 +417,11 @@ const char* kPlaceCommands[] = {"line", "linestring", "shape", "block",      "ci
                                 "note", "cell",       "dimension",  "hatch",
                                 "crosshatch",         "pattern"};
 
-struct Token {
-    std::string text;
-    size_t start;
-};
-
-std::vector<Token> tokenize(const std::string& s) {
-    std::vector<Token> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && isBlank(s[i])) ++i;
-        if (i >= s.size()) break;
-        size_t start = i;
-        while (i < s.size() && !isBlank(s[i])) ++i;
-        out.push_back({s.substr(start, i - start), start});
-    }
-    return out;
-}
-
 // Finds the keyin's spec and its value text; false when the text is no host keyin.
 bool findSpec(const std::string& text, const KeyinSpec** found, std::string* value) {
-    std::vector<Token> tokens = tokenize(text);
+    std::vector<HostTextToken> tokens = hostText_tokenize(text);
     if (tokens.empty()) return false;
-    std::string first = lowered(tokens[0].text);
+    std::string first = hostText_lowered(tokens[0].text);
     size_t eq = first.find('=');
     for (const KeyinSpec& spec : specs()) {
         std::string w0 = spec.words[0];
@@ -466,7 +434,7 @@ bool findSpec(const std::string& text, const KeyinSpec** found, std::string* val
         if (spec.words.size() > tokens.size()) continue;
         bool match = true;
         for (size_t i = 0; i < spec.words.size() && match; ++i)
-            match = lowered(tokens[i].text) == spec.words[i];
+            match = hostText_lowered(tokens[i].text) == spec.words[i];
         if (!match) continue;
         *found = &spec;
         *value = spec.words.size() < tokens.size() ? text.substr(tokens[spec.words.size()].start) : "";
@@ -509,7 +477,7 @@ void hostActive_setChangedCallback(HostActiveChanged callback) { state().changed
 void hostActive_setNameCheck(HostActiveNameCheck check) { state().nameCheck = std::move(check); }
 
 bool hostActive_parseColour(const std::string& text, HostColour* colour) {
-    std::string v = trimmed(text);
+    std::string v = hostText_trim(text);
     HostColour c;
     bool byLevel = false;
     long n = 0;
@@ -523,7 +491,7 @@ bool hostActive_parseColour(const std::string& text, HostColour* colour) {
         for (int i = 0; i < 3; ++i) {
             size_t comma = v.find(',', pos);
             if ((i < 2) != (comma != std::string::npos)) return false;
-            std::string part = trimmed(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+            std::string part = hostText_trim(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
             if (!parseInt(part, 0, 255, &rgb[i])) return false;
             pos = comma + 1;
         }
@@ -533,7 +501,7 @@ bool hostActive_parseColour(const std::string& text, HostColour* colour) {
         c.green = static_cast<std::uint8_t>(rgb[1]);
         c.blue = static_cast<std::uint8_t>(rgb[2]);
     } else {
-        std::string l = lowered(v);
+        std::string l = hostText_lowered(v);
         bool found = false;
         for (const auto& cn : kColourNames)
             if (l == cn.name) {
@@ -547,14 +515,14 @@ bool hostActive_parseColour(const std::string& text, HostColour* colour) {
 }
 
 int hostActive_keyin(const std::string& rawText, bool* recognised) {
-    std::string text = trimmed(rawText);
+    std::string text = hostText_trim(rawText);
     if (recognised) *recognised = false;
-    std::vector<Token> tokens = tokenize(text);
+    std::vector<HostTextToken> tokens = hostText_tokenize(text);
     if (tokens.empty()) return HOST_ERROR;
 
-    if (lowered(tokens[0].text) == "place") {
+    if (hostText_lowered(tokens[0].text) == "place") {
         if (tokens.size() != 2) return HOST_ERROR;
-        std::string what = lowered(tokens[1].text);
+        std::string what = hostText_lowered(tokens[1].text);
         for (const char* cmd : kPlaceCommands)
             if (what == cmd) {
                 if (recognised) *recognised = true;

@@ -9,6 +9,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ struct Dispatch {
 Dispatch& dispatch() {
     static Dispatch d;
     return d;
-}
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 int runHandler(std::uint64_t number, const std::string& args, const std::string& task,
@@ -72,7 +66,7 @@ int executeText(const std::string& original, const std::string* onlyTask) {
         HostKeyinPreprocess hook = dispatch().preprocess;
         if (!hook(text)) return HOST_SUCCESS;
     }
-    text = trimmed(text);
+    text = hostText_trim(text);
     if (text.empty()) return HOST_SUCCESS;
 
     HostKeyinParse p = hostKeyin_parse(text, onlyTask, false);

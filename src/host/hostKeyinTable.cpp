@@ -6,6 +6,7 @@
 
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -32,26 +33,9 @@ Tables& tables() {
     return t;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
-bool startsNoCase(const std::string& word, const std::string& prefix) {
-    if (prefix.size() > word.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower(word[i]) != lower(prefix[i])) return false;
-    return true;
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool hasBlank(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return isBlank(c); });
+    return std::any_of(s.begin(), s.end(), [](char c) { return hostText_isBlank(c); });
 }
 
 Table* findTable(const std::string& task, int number) {
@@ -62,7 +46,7 @@ Table* findTable(const std::string& task, int number) {
 
 Table* findTableByName(const std::string& task, const std::string& name) {
     for (auto& t : tables().all)
-        if (t.task == task && equalNoCase(t.name, name)) return &t;
+        if (t.task == task && hostText_equalNoCase(t.name, name)) return &t;
     return nullptr;
 }
 
@@ -86,7 +70,7 @@ bool checkWords(const std::vector<HostKeyinWord>& words, int depth, const std::s
             return false;
         }
         for (size_t j = 0; j < i; ++j)
-            if (equalNoCase(words[j].text, w.text)) {
+            if (hostText_equalNoCase(words[j].text, w.text)) {
                 error = "Command table \"" + table + "\": keyin word \"" + w.text +
                         "\" declared twice at one level";
                 return false;
@@ -135,37 +119,19 @@ bool takesHandler(const HostKeyinWord& w) {
     return w.command || (w.subWords.empty() && w.subTable == 0);
 }
 
-struct Token {
-    std::string text;
-    size_t start;
-};
-
-std::vector<Token> tokenize(const std::string& s) {
-    std::vector<Token> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && isBlank(s[i])) ++i;
-        if (i >= s.size()) break;
-        size_t start = i;
-        while (i < s.size() && !isBlank(s[i])) ++i;
-        out.push_back({s.substr(start, i - start), start});
-    }
-    return out;
-}
-
 enum class Match { None, One, Ambiguous };
 
 // Index (from 0) of the word that the typed text names: an equal word, else the one word it
 // abbreviates.
 Match matchWord(const std::vector<HostKeyinWord>& words, const std::string& typed, size_t& index) {
     for (size_t i = 0; i < words.size(); ++i)
-        if (equalNoCase(words[i].text, typed)) {
+        if (hostText_equalNoCase(words[i].text, typed)) {
             index = i;
             return Match::One;
         }
     int found = 0;
     for (size_t i = 0; i < words.size(); ++i)
-        if (startsNoCase(words[i].text, typed)) {
+        if (hostText_startsWithNoCase(words[i].text, typed)) {
             if (found++ == 0) index = i;
         }
     if (found == 0) return Match::None;
@@ -266,23 +232,23 @@ HostKeyinParse hostKeyin_parse(const std::string& keyin, const std::string* only
                                bool abbreviatedRoot) {
     HostKeyinParse r;
     r.status = HOST_ERROR;
-    std::vector<Token> tokens = tokenize(keyin);
+    std::vector<HostTextToken> tokens = hostText_tokenize(keyin);
     if (tokens.empty()) return r;
 
     // The root word.
     const Table* root = nullptr;
     auto roots = loadedRoots(onlyTask);
     for (const Table* t : roots)
-        if (equalNoCase(t->name, tokens[0].text)) {
+        if (hostText_equalNoCase(t->name, tokens[0].text)) {
             root = t;
             break;
         }
     if (!root && abbreviatedRoot) {
         std::vector<const Table*> hits;
         for (const Table* t : roots)
-            if (startsNoCase(t->name, tokens[0].text) &&
+            if (hostText_startsWithNoCase(t->name, tokens[0].text) &&
                 std::none_of(hits.begin(), hits.end(),
-                             [&](const Table* h) { return equalNoCase(h->name, t->name); }))
+                             [&](const Table* h) { return hostText_equalNoCase(h->name, t->name); }))
                 hits.push_back(t);
         if (hits.size() > 1) {
             r.known = true;
@@ -344,7 +310,7 @@ HostKeyinParse hostKeyin_parse(const std::string& keyin, const std::string* only
         return r;
     }
     if (next < tokens.size()) r.rest = keyin.substr(tokens[next].start);
-    while (!r.rest.empty() && isBlank(r.rest.back())) r.rest.pop_back();
+    while (!r.rest.empty() && hostText_isBlank(r.rest.back())) r.rest.pop_back();
     r.number = number;
     r.status = HOST_SUCCESS;
     return r;

@@ -13,16 +13,10 @@
 #include "host/hostMsg.h"
 #include "host/hostRsc.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 
 namespace {
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Keyins of a keyins file: one a line; blank lines and lines starting with '#' are skipped.
 int readKeyinsFile(const std::string& path, std::vector<std::string>* keyins, std::string* reason) {
@@ -33,7 +27,7 @@ int readKeyinsFile(const std::string& path, std::vector<std::string>* keyins, st
     }
     std::string line;
     while (std::getline(f, line)) {
-        std::string k = trim(line);
+        std::string k = hostText_trim(line);
         if (!k.empty() && k[0] != '#') keyins->push_back(k);
     }
     return HOST_SUCCESS;
@@ -49,38 +43,21 @@ void startFresh(const HostSessionOptions& o) {
     hostCfg_initSession(o.hostInstallDir.empty() ? std::filesystem::current_path().string() : o.hostInstallDir);
 }
 
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t b = text.find_first_not_of(" \t", i);
-        if (b == std::string::npos) break;
-        size_t e = text.find_first_of(" \t", b);
-        out.push_back(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
-        i = e == std::string::npos ? text.size() : e;
-    }
-    return out;
-}
-
-bool sameWord(const std::string& a, const char* b) {
-    if (a.size() != std::char_traits<char>::length(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
 // The host's own application keyins: "mdl load TASK [ARGS...]" and "mdl unload TASK".  An
 // unload goes through the queue's unload, so the application's tables and queued work leave
 // with it.
 int applicationKeyin(const std::string& text, bool* recognised, bool interactive) {
-    std::vector<std::string> w = words(text);
-    if (w.size() < 2 || !sameWord(w[0], "mdl") || !(sameWord(w[1], "load") || sameWord(w[1], "unload"))) return HOST_SUCCESS;
+    std::vector<std::string> w;
+    for (auto& t : hostText_tokenize(text)) w.push_back(t.text);
+    if (w.size() < 2 || !hostText_equalNoCase(w[0], "mdl")) return HOST_SUCCESS;
+    bool unload = hostText_equalNoCase(w[1], "unload");
+    if (!unload && !hostText_equalNoCase(w[1], "load")) return HOST_SUCCESS;
     *recognised = true;
     if (w.size() < 3) {
         hostMsg_error("Keyin \"" + text + "\" names no application");
         return HOST_ERROR;
     }
-    if (sameWord(w[1], "unload")) {
+    if (unload) {
         if (!hostApp_isLoaded(w[2])) {
             hostMsg_error("Application \"" + w[2] + "\" is not loaded");
             return HOST_ERROR;
@@ -188,7 +165,7 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
             while (hostApp_isLoaded(task)) {
                 out << HOST_SESSION_PROMPT << std::flush;
                 if (!std::getline(in, line)) break;
-                std::string k = trim(line);
+                std::string k = hostText_trim(line);
                 if (k.empty()) continue;
                 if (k == "exit" || k == "quit") break;
                 hostKeyin_execute(k);

@@ -1,0 +1,54 @@
+#include "app/main/mainArgs.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include <filesystem>
+#include <string>
+
+#include "app/main/mainMode.h"
+#include "app/main/mainState.h"
+#include "host/hostCfg.h"
+#include "host/hostStatus.h"
+
+namespace {
+
+bool startsNoCase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
+
+// A further argument names a design file when such a file exists and is not the host's own
+// executable; the host is then asked to open it.
+void openDesignFileArgument(const std::string& arg) {
+    std::error_code ec;
+    std::filesystem::path p(arg);
+    if (!std::filesystem::is_regular_file(p, ec)) return;
+    std::string stem = p.stem().string(), ext = p.extension().string();
+    if (strcasecmp(stem.c_str(), "MicroStation") == 0 && strcasecmp(ext.c_str(), ".exe") == 0) return;
+    gMainState.designFileArgument = arg;
+}
+
+}  // namespace
+
+void main_parseArguments(int argc, char** argv) {
+    bool graphics = true;
+    gMainState.startupJobPath.clear();
+    // Only a third argument makes the loading context matter: with two, the mode stays graphics.
+    if (argc > 2) {
+        graphics = strcmp(argv[1], "MS_INITAPPS") != 0;
+        gMainState.certify = 0;
+        for (int i = 2; i < argc; ++i) {
+            const char* a = argv[i];
+            if (startsNoCase(a, "-ij")) {
+                gMainState.startupJobPath = std::string(a + 3).substr(0, 512);
+            } else if (startsNoCase(a, "-il")) {
+                gMainState.batchLogPath = a + 3;
+                hostCfg_define("KESTRALINE_LOG_FILE", gMainState.batchLogPath, HOSTCFG_LEVEL_USER);
+            } else if (strcasecmp(a, "-icertify") == 0) {
+                gMainState.certify = 1;
+            } else if (*a) {
+                openDesignFileArgument(a);
+            }
+        }
+    }
+    mainMode_setGraphics(graphics);
+}

@@ -1,0 +1,44 @@
+#include "host/hostText.h"
+
+bool hostText_isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string hostText_trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && hostText_isBlank(s[b])) ++b;
+    while (e > b && hostText_isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+char hostText_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string hostText_lowered(std::string s) {
+    for (char& c : s) c = hostText_lower(c);
+    return s;
+}
+
+bool hostText_equalNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (hostText_lower(a[i]) != hostText_lower(b[i])) return false;
+    return true;
+}
+
+bool hostText_startsWithNoCase(const std::string& word, const std::string& prefix) {
+    if (prefix.size() > word.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (hostText_lower(word[i]) != hostText_lower(prefix[i])) return false;
+    return true;
+}
+
+std::vector<HostTextToken> hostText_tokenize(const std::string& s) {
+    std::vector<HostTextToken> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && hostText_isBlank(s[i])) ++i;
+        if (i >= s.size()) break;
+        size_t start = i;
+        while (i < s.size() && !hostText_isBlank(s[i])) ++i;
+        out.push_back({s.substr(start, i - start), start});
+    }
+    return out;
+}

@@ -1,0 +1,24 @@
+// Small text helpers shared by the host's parsers (keyins, active parameters, sessions,
+// dialogs): blanks, trimming, words and ASCII case.  Keyin words and host keywords are ASCII, so
+// case is folded for A-Z only; names are compared by the application's own rules elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Space, tab, carriage return or line feed.
+bool hostText_isBlank(char c);
+std::string hostText_trim(const std::string& s);
+char hostText_lower(char c);
+std::string hostText_lowered(std::string s);
+bool hostText_equalNoCase(const std::string& a, const std::string& b);
+// Whether `word` starts with `prefix`, ignoring case.
+bool hostText_startsWithNoCase(const std::string& word, const std::string& prefix);
+
+// A blank-separated word and the offset where it starts in the text.
+struct HostTextToken {
+    std::string text;
+    size_t start;
+};
+std::vector<HostTextToken> hostText_tokenize(const std::string& s);
