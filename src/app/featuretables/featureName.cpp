@@ -4,16 +4,15 @@
 #include <vector>
 
 #include "app/featuretables/featureTree.h"
-#include "host/hostMsg.h"
+#include "app/main/comLog.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
 
-// Detail lines of lookups.  The application's support log takes these at its detail level;
-// until that log is part of the build they go to the host's session log.
-void logDetail(const std::string& text) { hostMsg_log(text); }
+// Detail lines of lookups go to the support log at its detail level.
+void logDetail(const std::string& text) { comLog_printf(true, COMLOG_LEVEL_DETAIL, "%s", text.c_str()); }
 
 std::string escapeName(const char* name, bool escaped) {
     std::string s(name);

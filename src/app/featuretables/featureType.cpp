@@ -2,15 +2,11 @@
 
 #include <string>
 
+#include "app/main/mainSettings.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringMatch.h"
 
-namespace {
-bool gShapesAsLinear = false;
-}
-
-void featureType_setShapesAsLinear(bool on) { gShapesAsLinear = on; }
-bool featureType_getShapesAsLinear() { return gShapesAsLinear; }
+bool featureType_getShapesAsLinear() { return gSettings.cfg.bCheckShapesAsLinear != 0; }
 
 int feature_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapesAsLinear) {
     const int closed = shapesAsLinear ? FEATURE_TYPE_LINEAR : FEATURE_TYPE_SHAPE;
@@ -35,7 +31,7 @@ int feature_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapes
 }
 
 int feature_getFeatureType(int elementType, bool bsplineAsLinear) {
-    return feature_getFeatureTypeExt(elementType, bsplineAsLinear, gShapesAsLinear);
+    return feature_getFeatureTypeExt(elementType, bsplineAsLinear, featureType_getShapesAsLinear());
 }
 
 const char* feature_getFeatureTypeName(int code) {
@@ -118,7 +114,7 @@ uint32_t feature_buildFeatureTypeMaskExt(int code, bool shapesAsLinear) {
     return mask;
 }
 
-uint32_t feature_buildFeatureTypeMask(int code) { return feature_buildFeatureTypeMaskExt(code, gShapesAsLinear); }
+uint32_t feature_buildFeatureTypeMask(int code) { return feature_buildFeatureTypeMaskExt(code, featureType_getShapesAsLinear()); }
 
 int feature_setElmTypeMask(PQLIB_SYMBOLOGYDIALOG* symbology) {
     if (!symbology) return PQLIB_ERROR;

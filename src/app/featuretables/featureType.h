@@ -13,13 +13,9 @@
 // bsplineAsLinear, else closed; 7, 17, 37 -> Text; 33 -> Dimension; 18, 19, 23, 24, 105, 106 ->
 // 3D Object; any other -> Unknown.
 int feature_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapesAsLinear);
-// The same under the shapes-as-linear setting in force (featureType_setShapesAsLinear).
+// The same under the shapes-as-linear setting in force (_KESTRALINE_CHECK_SHAPESASLINEAR, read
+// into gSettings.cfg.bCheckShapesAsLinear).
 int feature_getFeatureType(int elementType, bool bsplineAsLinear);
-
-// The process-wide shapes-as-linear setting that the two-argument forms use; the settings code
-// sets it from _KESTRALINE_CHECK_SHAPESASLINEAR whenever the configuration is read.  Off until
-// set.
-void featureType_setShapesAsLinear(bool on);
 bool featureType_getShapesAsLinear();
 // Display name of a type code ("Cell", "Linear", ..., "Any Element"); "" for the separator and
 // for unknown codes.

@@ -7,6 +7,7 @@
 
 #include "app/featuretables/featureModel.h"
 #include "app/featuretables/featureType.h"
+#include "app/main/mainSettings.h"
 #include "pqlib/pqStatus.h"
 
 TEST(FeatureType, OfHostElements) {
@@ -26,9 +27,10 @@ TEST(FeatureType, OfHostElements) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(feature_getFeatureTypeExt(c.element, c.bspline, c.shapes), c.expected) << c.element;
-    featureType_setShapesAsLinear(true);
+    gSettings.cfg.bCheckShapesAsLinear = 1;
     EXPECT_EQ(feature_getFeatureType(6, false), 1);
-    featureType_setShapesAsLinear(false);
+    EXPECT_EQ(feature_buildFeatureTypeMask(2), 6u);
+    gSettings.cfg.bCheckShapesAsLinear = 0;
     EXPECT_EQ(feature_getFeatureType(6, false), 2);
 }
 
