@@ -28,6 +28,9 @@ bool isInside(const PQLIB_SYMBOLOGYFEATURE* node, const PQLIB_SYMBOLOGYFEATURE* 
 
 void nameIfNeeded(PQLIB_SYMBOLOGYFEATURE* f) {
     if (f->symbology.name[0] && !(f->flags & FEATURE_FLAG_AUTONAME)) return;
+    // Names are generated from symbology, which a group does not have: a named group keeps its
+    // name even when it carries autoName.
+    if (f->symbology.name[0] && (f->flags & FEATURE_FLAG_GROUP)) return;
     std::string name;
     if (f->flags & FEATURE_FLAG_GROUP)
         name = FEATURE_UNTITLED_GROUP_NAME;

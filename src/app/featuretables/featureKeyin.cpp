@@ -467,7 +467,14 @@ std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
         case Kind::U32: { uint32_t v; std::memcpy(&v, p, 4); return std::to_string(v); }
         case Kind::U8: return std::to_string(unsigned(*p));
         case Kind::F64: { double v; std::memcpy(&v, p, 8); return exactDouble(v); }
-        case Kind::Text: return escapeText(std::string_view(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.size)));
+        case Kind::Text: {
+            // A field is terminated within its size; should one not be, it reads as the text that
+            // fits with its terminator, as every fixed-size copy would leave it.
+            const char* text = reinterpret_cast<const char*>(p);
+            size_t n = strnlen(text, f.size);
+            if (n == f.size) n = pqString_utf8CutLength(std::string_view(text, n), f.size - 1);
+            return escapeText(std::string_view(text, n));
+        }
         case Kind::Bytes: {
             static const char hex[] = "0123456789abcdef";
             size_t n = f.size;

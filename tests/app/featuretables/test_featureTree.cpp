@@ -137,6 +137,10 @@ TEST(FeatureTree, NewFeaturesAreNamed) {
     PQLIB_SYMBOLOGYFEATURE* t = forest.table("T");
     PQLIB_SYMBOLOGYFEATURE* group = feature_addNewExt(forest.head, nullptr, t, 12, FEATURE_FLAG_GROUP);
     EXPECT_STREQ(group->symbology.name, "Untitled Group");
+    PQLIB_SYMBOLOGYDIALOG named{};
+    std::strcpy(named.name, "Kerbs");
+    EXPECT_STREQ(feature_addNewExt(forest.head, &named, t, 12, FEATURE_FLAG_GROUP | FEATURE_FLAG_AUTONAME)->symbology.name,
+                 "Kerbs");
     PQLIB_SYMBOLOGYDIALOG source{};
     std::memset(&source, 0, sizeof source);
     source.featureType = FEATURE_TYPE_LINEAR;
