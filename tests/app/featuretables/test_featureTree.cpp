@@ -85,6 +85,17 @@ TEST(FeatureTree, PasteRefusesCyclesAndDetachKeepsSubtree) {
     EXPECT_EQ(feature_pasteChainByFeature(forest.head, g, t, 12, true), PQLIB_SUCCESS);
     EXPECT_EQ(shape(forest.head), "T(G(H(A)))");
     EXPECT_EQ(feature_pasteChainByFeature(nullptr, g, t, 12, true), PQLIB_ERROR);
+    // By id: a second feature after G (id 1).
+    PQLIB_SYMBOLOGYFEATURE* b = feature_allocate();
+    std::strcpy(b->symbology.name, "B");
+    ASSERT_EQ(feature_pasteChainById(forest.head, b, 1, FEATURE_PASTE_AFTER_SIBLING, true), PQLIB_SUCCESS);
+    EXPECT_EQ(ids(forest.head), "T=0/0 G=1/0 H=2/1 A=3/2 B=4/0");
+    // Opening every group above a feature.
+    featureFunc_setFolderOpen(g, 0);
+    featureFunc_setFolderOpen(h, 0);
+    featureFunc_setAllParentFoldersOpen(h->firstChild, 1);
+    EXPECT_TRUE(featureFunc_checkFlag(g, FEATURE_FLAG_FOLDEROPEN));
+    EXPECT_TRUE(featureFunc_checkFlag(h, FEATURE_FLAG_FOLDEROPEN));
 }
 
 TEST(FeatureTree, WalksInPreOrderAndChildrenFirst) {
@@ -297,7 +308,11 @@ TEST(FeatureTree, PasteCopiesAtTheTarget) {
         if (c.children >= 1) add(g, "C1");
         if (c.children >= 2) add(g, "C2");
         forest.number();
-        FEATURE_PASTETARGET target{g, nullptr};
+        PQLIB_LINKEDLISTNODE* infos = featureTableInfo_createList();
+        FEATURETABLE_INFO info{};
+        std::strcpy(info.tableName, "T");
+        featureTableInfo_add(infos, &info);
+        FEATURE_PASTETARGET target{g, infos};
         ASSERT_EQ(featureFunc_pasteFeature(p, &target), PQLIB_SUCCESS);
         ASSERT_EQ(featureFunc_pasteFeature(q, &target), PQLIB_SUCCESS);
         EXPECT_EQ(shape(forest.head), c.expected) << c.children;
@@ -306,6 +321,8 @@ TEST(FeatureTree, PasteCopiesAtTheTarget) {
         // The copies lose flagged; the source keeps it.
         EXPECT_TRUE(featureFunc_checkFlag(p, FEATURE_FLAG_FLAGGED));
         EXPECT_FALSE(featureFunc_checkFlag(feature_getByFullName(forest.head, "G.P", false, false), FEATURE_FLAG_FLAGGED));
+        EXPECT_TRUE(featureTable_areAnyModified(infos));
+        pqList_destroy(&infos);
     }
 }
 
