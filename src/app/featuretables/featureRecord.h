@@ -19,9 +19,11 @@
 //     symbology.match.elementTypeMask[35], symbology.match.rangeToggles[0], ...;
 //   - range strings, options and Draft placement options are direct members.
 //
-// The toggles and option words of the stored tables' toggle word, by member:
+// The toggles and option words of the stored tables' toggle word (featureSpecialFlags.h packs
+// and unpacks it), by member:
 //   bit 0            bsplineAsLinear
 //   bits 1 / W2      sample.cellKind (0 point cell, 1 graphic cell)
+//   bit 2            low bit of sample.lineSpacingType (written only)
 //   bit 7            match.matchCellKind
 //   T9               match.matchProportionalScale   (cell X and Y scales must be equal)
 //   T10              match.matchCellLibrary         (cell must come from sample.cellLibrary)
