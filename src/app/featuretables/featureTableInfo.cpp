@@ -66,9 +66,15 @@ int featureTable_getChecksum(uint32_t digestOut[PQMATH_SHA1_WORDS], const FEATUR
     if (!digestOut || !tableInfo) return PQLIB_ERROR;
     // Brandings already stored in design files hold digests made exactly this way: every call
     // starts afresh, so the digest left is that of the record count.  Do not chain.
-    const char* texts[] = {tableInfo->created, tableInfo->description, tableInfo->modified, tableInfo->tableName,
-                           tableInfo->dictVersion};
-    for (const char* text : texts) pqMath_calcSHA1(digestOut, text, strnlen(text, 256), false);
+    struct Text {
+        const char* text;
+        size_t size;
+    } texts[] = {{tableInfo->created, sizeof tableInfo->created},
+                 {tableInfo->description, sizeof tableInfo->description},
+                 {tableInfo->modified, sizeof tableInfo->modified},
+                 {tableInfo->tableName, sizeof tableInfo->tableName},
+                 {tableInfo->dictVersion, sizeof tableInfo->dictVersion}};
+    for (const Text& t : texts) pqMath_calcSHA1(digestOut, t.text, strnlen(t.text, t.size), false);
     uint8_t count[4] = {uint8_t(tableInfo->recordCount), uint8_t(tableInfo->recordCount >> 8),
                         uint8_t(tableInfo->recordCount >> 16), uint8_t(tableInfo->recordCount >> 24)};
     return pqMath_calcSHA1(digestOut, count, sizeof count, false);
