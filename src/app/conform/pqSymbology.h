@@ -1,0 +1,246 @@
+// The flat symbology record of one drawing element, PQLIB_SYMBOLOGY, and the textual forms of
+// its values.  The checking engine captures one record per element; every feature carries one
+// as its sample record (the standard values), so a feature and an element are compared record
+// against record.  This module owns the record layout and the names and texts of its values:
+// colours, weights, line styles, classes, line-spacing types, text frames, "no style" words,
+// element type names, application and user-data types, and the test of user-defined linkages.
+//
+// The record is plain data: zero-filled before use, copied as one block, texts are terminated
+// UTF-8 in fixed fields (cut on a character boundary when they do not fit).  No function here
+// keeps state; results go to the caller's strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Colour and weight sentinels (colours 256 up to 0xFFFFFFFD are extended colours that carry
+// their own red, green and blue bytes in colourRGB).
+constexpr uint32_t PQSYMB_COLOUR_BYLEVEL = 0xFFFFFFFFu;
+constexpr uint32_t PQSYMB_COLOUR_BYCELL = 0xFFFFFFFEu;
+constexpr uint32_t PQSYMB_WEIGHT_BYLEVEL = 0xFFFFFFFFu;
+constexpr uint32_t PQSYMB_WEIGHT_BYCELL = 0xFFFFFFFEu;
+// Line style numbers (names convert to these: 0-7 standard, the sentinels, anything else custom).
+constexpr int32_t PQSYMB_STYLE_BYLEVEL = 0x7FFFFFFF;
+constexpr int32_t PQSYMB_STYLE_BYCELL = 0x7FFFFFFE;
+constexpr int32_t PQSYMB_STYLE_CUSTOM = -1;
+// The extended colour number given to a colour written as red,green,blue: the base plus the
+// three bytes (red highest).  Extended colours compare by their bytes, so any number from 256
+// would do; this one is stable, so texts read back to the same number.
+constexpr uint32_t PQSYMB_COLOUR_RGB_BASE = 0x01000000u;
+// No text override colour.
+constexpr uint32_t PQSYMB_COLOUR_NONE = 0xFFFFFFFFu;
+
+// Cell flags (cellFlags).
+constexpr uint32_t PQSYMB_CELLFLAG_3DOBJECT = 0x800;
+constexpr uint32_t PQSYMB_CELLFLAG_ANNOTATION = 0x1000;
+// Cell kinds (cellKind).
+constexpr int32_t PQSYMB_CELLKIND_POINT = 0;
+constexpr int32_t PQSYMB_CELLKIND_GRAPHIC = 1;
+
+// Application types (applicationType).
+constexpr int32_t PQSYMB_APP_NONE = 0;
+constexpr int32_t PQSYMB_APP_GEOPAK = 1;
+constexpr int32_t PQSYMB_APP_INROADS = 2;
+constexpr int32_t PQSYMB_APP_TRIFORMA = 3;
+constexpr int32_t PQSYMB_APP_ZUVERER = 4;  // user data only
+
+// Field capacities (bytes, terminator included).
+constexpr size_t PQSYMB_NAME_SIZE = 512;
+constexpr size_t PQSYMB_STYLE_SIZE = 64;
+constexpr size_t PQSYMB_FONT_SIZE = 256;
+constexpr size_t PQSYMB_STRING_SIZE = 1024;
+constexpr size_t PQSYMB_MAX_LINKAGES = 8;
+constexpr size_t PQSYMB_USERDATA_SIZE = 256;
+
+// A terminator symbol of a dimension (arrow, origin, stroke and note terminators).
+struct PQLIB_DIMTERMINATOR {
+    int32_t kind;                     // 0 default, 1 symbol (font and character), 2 cell
+    int32_t font;                     // symbol font number
+    int32_t character;                // symbol character code
+    char cellName[PQSYMB_NAME_SIZE];  // cell of a cell terminator
+};
+
+// The per-property values of a dimension (its style's and its own).
+struct PQLIB_DIMSYMBOLOGY {
+    char styleName[PQSYMB_NAME_SIZE];  // dimension style; "Style (none)" when none
+    int32_t editedString;              // the dimension text was edited
+    uint32_t overrides;                // style override bits
+    double annotationScale;
+    double stackOffset;
+    int32_t extensionLines;            // extension lines on
+    uint32_t extensionColour;
+    uint32_t extensionWeight;
+    char extensionStyle[PQSYMB_STYLE_SIZE];
+    double extensionOffset;
+    double extensionOverlap;
+    int32_t terminatorArrowhead;       // 0 open, 1 closed, 2 filled
+    double terminatorWidth;
+    double terminatorHeight;
+    double terminatorMinLeader;
+    uint32_t terminatorColour;
+    uint32_t terminatorWeight;
+    char terminatorStyle[PQSYMB_STYLE_SIZE];
+    int32_t orientation;
+    double terminatorCellScale;
+    PQLIB_DIMTERMINATOR arrow, origin, stroke, note;
+    int32_t location;                  // 0 inline, 1 above, 2 outside, 3 top-left
+    int32_t justification;             // 0 left, 1 centre > right, 2 right, 3 centre > left
+    int32_t textFrame;                 // multi-line text frame number (see frame names)
+    int32_t notesTextFrame;
+    double textHorizMargin;
+    double textVertMargin;
+    char fontName[PQSYMB_FONT_SIZE];
+    char textStyleName[PQSYMB_NAME_SIZE];  // dimension text style; "Style (none)" when none
+    uint32_t textColour;
+    uint32_t textWeight;
+    double textWidth;
+    double textHeight;
+    double scale;                      // dimension scale
+};
+
+// Hatching and patterning of a closed element.
+struct PQLIB_HATCHSYMBOLOGY {
+    int32_t kind;                      // 0 none, 1 cross hatch, 2 area pattern, 3 linear pattern
+    uint32_t patternFlags;             // which of the values below the pattern carries
+    double angle1, angle2;             // degrees
+    double spacing1, spacing2;         // row / hatch spacing, column / cross-hatch spacing
+    char cellName[PQSYMB_NAME_SIZE];   // pattern cell
+    double scale;                      // pattern scale
+    uint32_t colour;
+    uint32_t weight;
+    char styleName[PQSYMB_STYLE_SIZE];
+};
+
+// One element's symbology.  Fields in the order of the record as the engine defines it.
+struct PQLIB_SYMBOLOGY {
+    char levelName[PQSYMB_NAME_SIZE];  // level (feature: the standard level, may be a pattern)
+    uint32_t colour;                   // 0-255, extended from 256, or a sentinel
+    uint8_t colourRGB[3];              // red, green, blue of the colour
+    uint32_t weight;                   // 0-31 or a sentinel
+    char lineStyleName[PQSYMB_STYLE_SIZE];  // name, "ByLevel", "ByCell", or a standard number
+    int32_t elementType;               // host element type number
+    char elementTypeName[64];          // display name of the type
+    uint8_t isOpen;                    // a linear element that is not closed
+    double annotationScale;            // annotation scale of a cell
+    int32_t annotationScaleOn;         // the cell's annotation scale is on
+    char cellName[PQSYMB_NAME_SIZE];
+    char cellLibrary[PQSYMB_NAME_SIZE];  // library the cell comes from
+    uint32_t cellFlags;                // PQSYMB_CELLFLAG_*
+    int32_t cellKind;                  // PQSYMB_CELLKIND_* (the cell kind word of stored tables)
+    int32_t dataFieldCount;            // enter-data fields of a cell
+    char dataFields[PQSYMB_STRING_SIZE];  // enter-data-field texts (feature: the pattern list)
+    // text data
+    char fontName[PQSYMB_FONT_SIZE];
+    int32_t fontGroup;
+    double textWidth, textHeight;
+    double lineSpacing;
+    int32_t lineSpacingType;           // 0 Exact, 1 Automatic, 2 From Line Top, 3 At Least
+    char textStyleName[PQSYMB_NAME_SIZE];  // "Style (none)" means no text style
+    uint32_t textStyleOverrides;       // override bits of the text style
+    double slant;                      // degrees
+    uint32_t textColour;               // override colour, PQSYMB_COLOUR_NONE when none
+    char textString[PQSYMB_STRING_SIZE];  // the text (feature: its string patterns)
+    int32_t textCase;                  // 0 any, 1 lower case, 2 upper case
+    int32_t textFrame;                 // multi-line text frame number
+    int32_t justification;             // text justification code
+    int32_t textOrientation;           // 0 in line, 1 above, 2 horizontal
+    char multilineStyleName[PQSYMB_NAME_SIZE];
+    // dimension data
+    PQLIB_DIMSYMBOLOGY dim;
+    // fill
+    uint32_t fillColour;
+    int32_t fillType;                  // 0 none, 1 opaque, 2 outlined
+    PQLIB_HATCHSYMBOLOGY hatch;
+    // element properties
+    int32_t graphicGroup;
+    int32_t elementClass;              // 0-6, see the class names
+    uint8_t locked, isNew, modified, viewIndependent;
+    uint32_t attributeId;              // signature of the first user-defined linkage
+    uint32_t linkageSignatures[PQSYMB_MAX_LINKAGES + 1];  // in order, ended by 0
+    uint32_t userDataSize;
+    uint8_t userData[PQSYMB_USERDATA_SIZE];
+    double lineStyleScale;             // 1.0 when none is set
+    char fileModelName[PQSYMB_NAME_SIZE];  // display name of the design file and model
+    double sizeKB;                     // dynamic memory size in KB (bytes / 1024, truncated)
+    double componentCount;
+    int32_t annotationScaleState;      // 1 when annotation scale applies
+    uint8_t elementHeader[32];         // the element's first 32 bytes
+    double tagCount;
+    char tagSetNames[255];
+    char tagNames[767];
+    char tagValues[511];
+    char tagSymbology[511];
+    int32_t tagSymbologyCount;
+    char itemTypes[767];
+    double scaleX, scaleY, scaleZ;
+    double origin[3];
+    double angleX, angleY, angleZ;     // degrees
+    double rangeLow[3], rangeHigh[3];
+    int32_t applicationType;           // PQSYMB_APP_*
+};
+
+// ---- Colours, weights, line styles --------------------------------------------------------
+
+// The colour as text: 0-255 "%d"; ByLevel "ByLevel", or "(%d) ByLevel" with the level's colour
+// when levelColour is given; ByCell "ByCell"; an extended colour "%d,%d,%d" from rgb, or "%d"
+// of the number when rgb is not given.  Returns PQLIB_SUCCESS.
+int pqSymb_getColourAsString(std::string& out, uint32_t colour, const uint8_t* rgb,
+                             const uint32_t* levelColour);
+// Reads a colour text back: "%d" 0-255, "r,g,b" (an extended colour numbered
+// PQSYMB_COLOUR_RGB_BASE + bytes, rgb filled), ByLevel, ByCell (comSymb_isByLevel/ByCell), or
+// "(%d) ByLevel".  PQLIB_ERROR, outputs untouched, for anything else.
+int pqSymb_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3]);
+// The weight as text: "%d", "ByLevel" / "(%d) ByLevel", "ByCell".
+int pqSymb_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* levelWeight);
+// Reads "%d" 0-31, ByLevel, ByCell, "(%d) ByLevel".
+int pqSymb_getWeightFromString(const char* text, uint32_t& weight);
+// The line style as text: the name as stored, or "(%s) ByLevel" with the level's style name.
+int pqSymb_getStyleAsString(std::string& out, const char* styleName, const char* levelStyleName);
+// The number of a style name: 0-7 for standard styles, the sentinels for ByLevel and ByCell,
+// PQSYMB_STYLE_CUSTOM for any other name (and for an empty one).
+int32_t pqSymb_getStyleNumber(const char* styleName);
+// True when the text is the word (ignoring case) or begins with it.
+bool comSymb_isByLevel(const char* text);
+bool comSymb_isByCell(const char* text);
+
+// ---- Names of codes -----------------------------------------------------------------------
+
+// Class name 0-6; anything else gives "Primary" and PQLIB_ERROR.
+int pqSymb_getClassAsString(std::string& out, int elementClass);
+// Class number of a class name (case ignored) or a number 0-6; -1 when neither.
+int pqSymb_getClassFromString(const char* text);
+// "Exact", "Automatic", "From Line Top", "At Least"; "" for other numbers.
+const char* comSymbName_getLineSpaceNameFromType(int type);
+// Number of a line-spacing name (case ignored) or number; -1 when neither.
+int comSymbName_getLineSpaceTypeFromName(const char* name);
+// Frame names 0-10 ("None" ... "Octagon"); "" for other numbers.
+const char* comSymb_getMLTextFrameNameFromNum(int frame);
+int comSymb_getMLTextFrameNumFromName(const char* name);
+
+// "Style (none)", "none", "<NONE>" for dimension styles; "Style (none)", "<NONE>", "None" for
+// text styles (case ignored); an empty name means no style as well.
+bool comSymb_isNoDimStyle(const char* name);
+bool comSymb_isNoTextStyle(const char* name);
+// The name the record keeps for no style.
+constexpr const char* PQSYMB_NO_STYLE = "Style (none)";
+
+// Display name of an element type ("Element Type %d" for unknown types); a closed B-spline
+// curve (27 with isOpen 0) is "Bspline Shape".
+std::string comSymb_readElmTypeName(int elementType, bool isOpen);
+// Element type of a display name (case ignored), also "Point Cell", "Graphic Cell", "Marker
+// Cell" (cells), "Watermark" (cell), "3D Object" (solid), "Terrain Model" (extended element),
+// "Element type %d" / "Element Type %d".  -1 when the name is unknown.
+int comSymb_readElmTypeFromName(const char* name);
+
+// Application type of a linkage signature: 20299 Geopak 1, 22185 InRoads 2, 20343 Triforma 3,
+// anything else 0.  The user-data form also knows 31575 (4).
+int comSymb_getThirdPartyType(uint32_t signature);
+int comSymb_getUserDataType(uint32_t signature);
+// Names of the types: "Geopak", "InRoads", "Triforma", "Zuverer Uvuzi" (user data only), and
+// "User Defined" for anything else.
+const char* comSymb_get3rdPartyNameFromType(int type);
+const char* comSymb_getUserDataNameFromType(int type);
+// A linkage counts as a user-defined attribute unless its signature is 0, 63, 22544, 31225,
+// 32980, 45086, or lies in 20357-22530 or in 48384-48895.
+bool comSymb_isAttribUserDefined(uint32_t signature);

@@ -1,0 +1,364 @@
+#include "app/featuretables/featureEdit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/featuretables/featureDefaults.h"
+#include "app/featuretables/featureTableInfo.h"
+#include "app/featuretables/featureTree.h"
+#include "host/hostUi.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqString.h"
+
+namespace {
+
+bool gPromptMultiDelete = true;
+
+PQLIB_SYMBOLOGYFEATURE* forestOf(PQLIB_SYMBOLOGYFEATURE* feature) {
+    return feature_getFirstSibling(feature_getTopParent(feature));
+}
+
+bool isInside(const PQLIB_SYMBOLOGYFEATURE* node, const PQLIB_SYMBOLOGYFEATURE* ancestor) {
+    for (const PQLIB_SYMBOLOGYFEATURE* p = node; p; p = p->parent)
+        if (p == ancestor) return true;
+    return false;
+}
+
+void nameIfNeeded(PQLIB_SYMBOLOGYFEATURE* f) {
+    if (f->symbology.name[0] && !(f->flags & FEATURE_FLAG_AUTONAME)) return;
+    // Names are generated from symbology, which a group does not have: a named group keeps its
+    // name even when it carries autoName.
+    if (f->symbology.name[0] && (f->flags & FEATURE_FLAG_GROUP)) return;
+    std::string name;
+    if (f->flags & FEATURE_FLAG_GROUP)
+        name = FEATURE_UNTITLED_GROUP_NAME;
+    else
+        featureDefaults_getNameA(f, name);
+    std::memset(f->symbology.name, 0, sizeof f->symbology.name);
+    pqString_copyNA(f->symbology.name, name, sizeof f->symbology.name);
+}
+
+}  // namespace
+
+void feature_setPromptMultiDelete(bool on) { gPromptMultiDelete = on; }
+bool feature_getPromptMultiDelete() { return gPromptMultiDelete; }
+
+PQLIB_SYMBOLOGYFEATURE* feature_addNewExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+                                          PQLIB_SYMBOLOGYFEATURE* anchor, int pasteMode, uint32_t flags) {
+    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    if (!f) return nullptr;
+    f->flags = flags;
+    f->id = anchor ? anchor->id + 1 : 1;
+    if (source) {
+        std::memcpy(&f->symbology, source, sizeof f->symbology);
+    } else {
+        f->symbology.featureType = FEATURE_TYPE_LINEAR;
+        feature_setDefaultOptions(&f->symbology, true, true);
+    }
+    nameIfNeeded(f);
+    PQLIB_SYMBOLOGYFEATURE* link = anchor ? anchor : list;
+    if (!link) return f;
+    if (!list) list = link;
+    int status;
+    if (pasteMode == 12) {
+        if ((link->flags & FEATURE_FLAG_GROUP) && link->firstChild)
+            f->id = feature_getLastChild(list)->id + 1;
+        else
+            f->id = link->id + 1;
+        status = feature_pasteChainByFeature(list, f, link, 12, false);
+    } else {
+        status = feature_pasteChainByFeature(list, f, link, pasteMode, true);
+    }
+    if (status != PQLIB_SUCCESS) {
+        feature_free(f);
+        return nullptr;
+    }
+    return f;
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_addNew(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+                                       uint32_t parentId, uint32_t flags) {
+    if (!list) return nullptr;
+    PQLIB_SYMBOLOGYFEATURE* anchor = feature_getById(list, parentId);
+    if (!anchor) return nullptr;
+    return feature_addNewExt(list, source, anchor, 12, flags);
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+                                                   PQLIB_SYMBOLOGYFEATURE* anchor, uint32_t flags) {
+    if (!anchor) return nullptr;
+    return feature_addNewExt(list, source, anchor, 12, flags);
+}
+
+int feature_moveFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* target,
+                        int mode) {
+    if (!list || !feature || !target || isInside(target, feature)) return PQLIB_ERROR;
+    // The forest head may be the feature itself; number from what stays.
+    PQLIB_SYMBOLOGYFEATURE* forest = forestOf(target);
+    feature_detachFeature(feature);
+    int status = feature_pasteChainByFeature(target, feature, target, mode, false);
+    featureTable_addListIds(feature_getFirstSibling(feature_getTopParent(forest)));
+    return status;
+}
+
+int featureFunc_moveFeature(PQLIB_SYMBOLOGYFEATURE* feature, void* direction) {
+    if (!feature || !direction) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* target = nullptr;
+    int mode = 0;
+    switch (*static_cast<int*>(direction)) {
+        case FEATURE_MOVE_TOP:
+            if (feature->parent) target = feature->parent->firstChild;
+            mode = FEATURE_PASTE_BEFORE_SIBLING;
+            break;
+        case FEATURE_MOVE_UP:
+            if (feature->parent) target = feature->previous;
+            mode = FEATURE_PASTE_BEFORE_SIBLING;
+            break;
+        case FEATURE_MOVE_DOWN:
+            if (feature->parent && feature->next) {
+                target = feature->next;
+                while (target && (target->flags & FEATURE_FLAG_SELECTED)) target = target->next;
+            }
+            mode = FEATURE_PASTE_AFTER_SIBLING;
+            break;
+        case FEATURE_MOVE_BOTTOM:
+            if (feature->parent && feature->next) target = feature_getLastSibling(feature);
+            mode = FEATURE_PASTE_AFTER_SIBLING;
+            break;
+        default:
+            return PQLIB_ERROR;
+    }
+    if (!target || target == feature) return PQLIB_SUCCESS;
+    if (feature_moveFeature(forestOf(feature), feature, target, mode) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    feature->flags &= ~FEATURE_FLAG_SELECTED;
+    feature->flags |= FEATURE_FLAG_SPECIALOPS;
+    return PQLIB_SUCCESS;
+}
+
+int feature_moveSelections(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList, int direction) {
+    if (!forest) return PQLIB_ERROR;
+    if (direction < FEATURE_MOVE_TOP || direction > FEATURE_MOVE_BOTTOM) return PQLIB_ERROR;
+    std::vector<PQLIB_SYMBOLOGYFEATURE*> selected;
+    featureTable_modifyFeatureList(
+        forest,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void*) {
+            f->flags &= ~FEATURE_FLAG_SPECIALOPS;
+            return 0;
+        },
+        nullptr);
+    featureTable_modifyFeaturesByFlag(
+        forest,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
+            static_cast<std::vector<PQLIB_SYMBOLOGYFEATURE*>*>(arg)->push_back(f);
+            return 0;
+        },
+        &selected, true, FEATURE_FLAG_SELECTED);
+    // Moving towards the end (one step down) or to the top, the later of a block goes first, so
+    // that the block keeps its order; up one step and to the bottom the earlier goes first.
+    bool reverse = direction == FEATURE_MOVE_DOWN || direction == FEATURE_MOVE_TOP;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        PQLIB_SYMBOLOGYFEATURE* f = selected[reverse ? selected.size() - 1 - i : i];
+        featureFunc_moveFeature(f, &direction);
+        if ((f->flags & FEATURE_FLAG_SPECIALOPS) && tableInfoList)
+            featureTable_setModifiedByFeature(tableInfoList, f, true);
+    }
+    for (PQLIB_SYMBOLOGYFEATURE* f : selected) f->flags = (f->flags | FEATURE_FLAG_SELECTED) & ~FEATURE_FLAG_SPECIALOPS;
+    return PQLIB_SUCCESS;
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureFunc_copyFeature(PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* destination) {
+    if (!feature || !destination) return nullptr;
+    PQLIB_SYMBOLOGYFEATURE* copy =
+        feature_addNew(destination, &feature->symbology, feature->parent ? feature->parent->id : 0, feature->flags);
+    if (!copy) return nullptr;
+    copy->id = feature->id;
+    copy->parentId = feature->parentId;
+    return copy;
+}
+
+int featureFunc_copyFeatureBetweenTables(PQLIB_SYMBOLOGYFEATURE* feature, FEATURE_COPYTARGET* target) {
+    if (!feature || !target || !target->list) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* copy =
+        feature_addNewExt(target->list, &feature->symbology, target->anchor, target->mode, feature->flags);
+    target->copy = copy;
+    if (!copy) return PQLIB_ERROR;
+    featureTable_addListIds(feature_getFirstSibling(feature_getTopParent(target->list)));
+    return PQLIB_SUCCESS;
+}
+
+namespace {
+
+// A copy of one record with links cleared and the same flags and ids.
+PQLIB_SYMBOLOGYFEATURE* copyRecord(const PQLIB_SYMBOLOGYFEATURE* source) {
+    PQLIB_SYMBOLOGYFEATURE* copy = feature_allocate();
+    if (!copy) return nullptr;
+    std::memcpy(&copy->symbology, &source->symbology, sizeof copy->symbology);
+    copy->flags = source->flags;
+    copy->id = source->id;
+    copy->parentId = source->parentId;
+    return copy;
+}
+
+// Copies a subtree; null (with nothing left allocated) on failure.
+PQLIB_SYMBOLOGYFEATURE* copySubtree(const PQLIB_SYMBOLOGYFEATURE* source) {
+    PQLIB_SYMBOLOGYFEATURE* copy = copyRecord(source);
+    if (!copy) return nullptr;
+    PQLIB_SYMBOLOGYFEATURE* last = nullptr;
+    for (const PQLIB_SYMBOLOGYFEATURE* c = source->firstChild; c; c = c->next) {
+        PQLIB_SYMBOLOGYFEATURE* child = copySubtree(c);
+        if (!child) {
+            feature_free(copy);
+            return nullptr;
+        }
+        child->parent = copy;
+        if (last) {
+            last->next = child;
+            child->previous = last;
+        } else {
+            copy->firstChild = child;
+        }
+        last = child;
+    }
+    return copy;
+}
+
+}  // namespace
+
+PQLIB_SYMBOLOGYFEATURE* feature_copyChain(PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!feature) return nullptr;
+    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+    if (!root) return nullptr;
+    std::memset(&root->symbology, 0, sizeof root->symbology);
+    std::memcpy(root->symbology.name, feature->symbology.name, sizeof root->symbology.name);
+    root->flags = FEATURE_FLAGS_TABLEROOT;
+    PQLIB_SYMBOLOGYFEATURE* copy = copySubtree(feature);
+    if (!copy) {
+        feature_free(root);
+        return nullptr;
+    }
+    copy->parent = root;
+    root->firstChild = copy;
+    return root;
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_copyChainWithSiblings(PQLIB_SYMBOLOGYFEATURE* first) {
+    if (!first) return nullptr;
+    PQLIB_SYMBOLOGYFEATURE* head = nullptr;
+    PQLIB_SYMBOLOGYFEATURE* last = nullptr;
+    for (PQLIB_SYMBOLOGYFEATURE* s = first; s; s = s->next) {
+        PQLIB_SYMBOLOGYFEATURE* copy = copySubtree(s);
+        if (!copy) {
+            featureTable_destroyList(&head);
+            return nullptr;
+        }
+        if (last) {
+            last->next = copy;
+            copy->previous = last;
+        } else {
+            head = copy;
+        }
+        last = copy;
+    }
+    featureTable_addListIds(head);
+    return head;
+}
+
+int featureFunc_pasteFeature(PQLIB_SYMBOLOGYFEATURE* feature, FEATURE_PASTETARGET* paste) {
+    if (!feature || !paste || !paste->target) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* target = paste->target;
+    if (target->flags & FEATURE_FLAG_GROUP) target->flags |= FEATURE_FLAG_FOLDEROPEN;
+    if (paste->tableInfoList) featureTable_setModifiedByFeature(paste->tableInfoList, target, true);
+    PQLIB_SYMBOLOGYFEATURE* root = feature_copyChain(feature);
+    if (!root) return PQLIB_ERROR;
+    featureTable_modifyFeatureList(
+        root->firstChild,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void*) {
+            f->flags &= ~FEATURE_FLAG_FLAGGED;
+            return 0;
+        },
+        nullptr);
+    PQLIB_SYMBOLOGYFEATURE* copies = root->firstChild;
+    root->firstChild = nullptr;
+    for (PQLIB_SYMBOLOGYFEATURE* c = copies; c; c = c->next) c->parent = nullptr;
+    feature_free(root);
+
+    int childCount = 0;
+    for (PQLIB_SYMBOLOGYFEATURE* c = target->firstChild; c; c = c->next) ++childCount;
+    int mode = (target->flags & FEATURE_FLAG_GROUP) && childCount == 1 ? FEATURE_PASTE_INTO_START
+                                                                       : FEATURE_PASTE_INTO_END;
+    PQLIB_SYMBOLOGYFEATURE* forest = forestOf(target);
+    if (feature_pasteChainByFeature(forest, copies, target, mode, false) != PQLIB_SUCCESS) {
+        featureTable_destroyList(&copies);
+        return PQLIB_ERROR;
+    }
+    // The next paste goes after this one, so features pasted one after another keep their order.
+    if (childCount == 0) paste->target = copies;
+    featureTable_addListIds(forest);
+    return PQLIB_SUCCESS;
+}
+
+namespace {
+
+void deleteSubtree(PQLIB_SYMBOLOGYFEATURE* feature) {
+    feature_detachFeature(feature);
+    feature_free(feature);
+}
+
+}  // namespace
+
+int featureFunc_delete(PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!feature) return PQLIB_ERROR;
+    if ((feature->flags & FEATURE_FLAG_GROUP) && feature->firstChild && gPromptMultiDelete) {
+        std::string text = std::string("WARNING: Group:\n'") + feature->symbology.name +
+                           "'\nis not empty. Do you wish to delete all features and sub-groups within this group?";
+        bool dontShow = false;
+        HostUiButton answer = hostUi_messageBoxExt("feature.deleteGroup", HostUiKind::Warning,
+                                                   "Kestraline Delete Operation", text, HostUiButtons::OKCancel,
+                                                   HostUiButton::Cancel, "Do not show me again.", &dontShow);
+        if (dontShow) gPromptMultiDelete = false;
+        if (answer != HostUiButton::OK) return PQLIB_ERROR;
+    }
+    // The user agreed to lose everything inside, so the sub-groups go without asking again.
+    deleteSubtree(feature);
+    return PQLIB_SUCCESS;
+}
+
+int feature_deleteById(PQLIB_SYMBOLOGYFEATURE* list, uint32_t id) {
+    PQLIB_SYMBOLOGYFEATURE* f = feature_getById(list, id);
+    if (!f || f == list) return PQLIB_ERROR;
+    return featureFunc_delete(f);
+}
+
+int featureList_deleteAndClearByFlag(PQLIB_SYMBOLOGYFEATURE* list, uint32_t flag) {
+    if (!list || !flag) return PQLIB_ERROR;
+    std::vector<PQLIB_SYMBOLOGYFEATURE*> doomed;
+    featureTable_modifyFeaturesByFlag(
+        list,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
+            static_cast<std::vector<PQLIB_SYMBOLOGYFEATURE*>*>(arg)->push_back(f);
+            return 0;
+        },
+        &doomed, false, flag);
+    // Parents come before their children here; freeing a parent frees its children, so skip
+    // anything inside a feature already deleted.
+    std::vector<PQLIB_SYMBOLOGYFEATURE*> roots;
+    for (PQLIB_SYMBOLOGYFEATURE* f : doomed) {
+        if (f == list) continue;
+        bool insideDeleted = false;
+        for (PQLIB_SYMBOLOGYFEATURE* p = f->parent; p && !insideDeleted; p = p->parent)
+            for (PQLIB_SYMBOLOGYFEATURE* r : roots)
+                if (r == p) insideDeleted = true;
+        if (!insideDeleted) roots.push_back(f);
+    }
+    for (PQLIB_SYMBOLOGYFEATURE* f : roots) deleteSubtree(f);
+    featureTable_modifyFeatureList(
+        list,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
+            f->flags &= ~*static_cast<uint32_t*>(arg);
+            return 0;
+        },
+        &flag);
+    return PQLIB_SUCCESS;
+}

@@ -1,0 +1,294 @@
+#include "app/featuretables/featureTree.h"
+
+#include <cstdlib>
+
+#include "pqlib/pqStatus.h"
+
+PQLIB_SYMBOLOGYFEATURE* feature_allocate() {
+    auto* f = static_cast<PQLIB_SYMBOLOGYFEATURE*>(std::calloc(1, sizeof(PQLIB_SYMBOLOGYFEATURE)));
+    if (f) f->symbology.featureType = FEATURE_TYPE_LINEAR;
+    return f;
+}
+
+void feature_free(PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!feature) return;
+    PQLIB_SYMBOLOGYFEATURE* child = feature->firstChild;
+    while (child) {
+        PQLIB_SYMBOLOGYFEATURE* next = child->next;
+        feature_free(child);
+        child = next;
+    }
+    std::free(feature);
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_getFirstSibling(PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!feature) return nullptr;
+    while (feature->previous) feature = feature->previous;
+    return feature;
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_getLastSibling(PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!feature) return nullptr;
+    while (feature->next) feature = feature->next;
+    return feature;
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_getLastChild(PQLIB_SYMBOLOGYFEATURE* list) {
+    PQLIB_SYMBOLOGYFEATURE* f = feature_getLastSibling(list);
+    while (f && f->firstChild) f = feature_getLastSibling(f->firstChild);
+    return f;
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_getTopParent(PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!feature) return nullptr;
+    while (feature->parent) feature = feature->parent;
+    return feature;
+}
+
+namespace {
+
+bool chainContainsAncestorOf(PQLIB_SYMBOLOGYFEATURE* chain, PQLIB_SYMBOLOGYFEATURE* target) {
+    for (PQLIB_SYMBOLOGYFEATURE* t = target; t; t = t->parent)
+        for (PQLIB_SYMBOLOGYFEATURE* c = chain; c; c = c->next)
+            if (c == t) return true;
+    return false;
+}
+
+}  // namespace
+
+int feature_pasteChainByFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* chain,
+                                PQLIB_SYMBOLOGYFEATURE* target, int mode, bool renumber) {
+    if (!list || !chain || chain->previous) return PQLIB_ERROR;
+    if (target && chainContainsAncestorOf(chain, target)) return PQLIB_ERROR;
+    if (!target && chainContainsAncestorOf(chain, list)) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* last = feature_getLastSibling(chain);
+
+    if (!target) {
+        PQLIB_SYMBOLOGYFEATURE* end = feature_getLastSibling(list);
+        end->next = chain;
+        chain->previous = end;
+    } else if ((target->flags & FEATURE_FLAG_GROUP) && !(mode & FEATURE_PASTE_SIBLING)) {
+        for (PQLIB_SYMBOLOGYFEATURE* c = chain; c; c = c->next) {
+            c->parent = target;
+            c->parentId = target->id;
+        }
+        if (!target->firstChild) {
+            target->firstChild = chain;
+        } else if (mode & FEATURE_PASTE_BEFORE) {
+            last->next = target->firstChild;
+            target->firstChild->previous = last;
+            target->firstChild = chain;
+        } else {
+            PQLIB_SYMBOLOGYFEATURE* end = feature_getLastSibling(target->firstChild);
+            end->next = chain;
+            chain->previous = end;
+        }
+    } else {
+        for (PQLIB_SYMBOLOGYFEATURE* c = chain; c; c = c->next) {
+            c->parent = target->parent;
+            c->parentId = target->parentId;
+        }
+        if (mode & FEATURE_PASTE_BEFORE) {
+            chain->previous = target->previous;
+            if (target->previous)
+                target->previous->next = chain;
+            else if (target->parent)
+                target->parent->firstChild = chain;
+            last->next = target;
+            target->previous = last;
+        } else {
+            last->next = target->next;
+            if (target->next) target->next->previous = last;
+            target->next = chain;
+            chain->previous = target;
+        }
+    }
+    if (renumber) featureTable_addListIds(feature_getFirstSibling(feature_getTopParent(list)));
+    return PQLIB_SUCCESS;
+}
+
+int feature_pasteChainById(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* chain,
+                           uint32_t targetId, int mode, bool renumber) {
+    if (!list) return PQLIB_ERROR;
+    return feature_pasteChainByFeature(list, chain, feature_getById(list, targetId), mode, renumber);
+}
+
+int feature_detachFeature(PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!feature) return PQLIB_ERROR;
+    if (feature->parent && feature->parent->firstChild == feature)
+        feature->parent->firstChild = feature->next;
+    if (feature->previous) feature->previous->next = feature->next;
+    if (feature->next) feature->next->previous = feature->previous;
+    feature->next = nullptr;
+    feature->previous = nullptr;
+    feature->parent = nullptr;
+    return PQLIB_SUCCESS;
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureList(PQLIB_SYMBOLOGYFEATURE* list,
+                                                       FeatureCallback callback, void* argument) {
+    if (!callback) return nullptr;
+    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) {
+        if (callback(f, argument)) return f;
+        if (f->firstChild) {
+            PQLIB_SYMBOLOGYFEATURE* found = featureTable_modifyFeatureList(f->firstChild, callback, argument);
+            if (found) return found;
+        }
+    }
+    return nullptr;
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureListVAList(PQLIB_SYMBOLOGYFEATURE* list,
+                                                             FeatureCallbackV callback, va_list args) {
+    if (!callback) return nullptr;
+    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) {
+        va_list copy;
+        va_copy(copy, args);
+        int stop = callback(f, copy);
+        va_end(copy);
+        if (stop) return f;
+        if (f->firstChild) {
+            PQLIB_SYMBOLOGYFEATURE* found = featureTable_modifyFeatureListVAList(f->firstChild, callback, args);
+            if (found) return found;
+        }
+    }
+    return nullptr;
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureListV(PQLIB_SYMBOLOGYFEATURE* list,
+                                                        FeatureCallbackV callback, ...) {
+    va_list args;
+    va_start(args, callback);
+    PQLIB_SYMBOLOGYFEATURE* found = featureTable_modifyFeatureListVAList(list, callback, args);
+    va_end(args);
+    return found;
+}
+
+namespace {
+
+// One walker for both callback forms: call(feature) returns the callback's result.
+template <typename Call>
+PQLIB_SYMBOLOGYFEATURE* walkByFlag(PQLIB_SYMBOLOGYFEATURE* list, Call& call, bool childrenFirst,
+                                   uint32_t mask) {
+    PQLIB_SYMBOLOGYFEATURE* next = nullptr;
+    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = next) {
+        next = f->next;
+        if (childrenFirst && f->firstChild) {
+            PQLIB_SYMBOLOGYFEATURE* found = walkByFlag(f->firstChild, call, childrenFirst, mask);
+            if (found) return found;
+        }
+        PQLIB_SYMBOLOGYFEATURE* children = childrenFirst ? nullptr : f->firstChild;
+        if ((f->flags & mask) && call(f)) return f;
+        if (children) {
+            PQLIB_SYMBOLOGYFEATURE* found = walkByFlag(children, call, childrenFirst, mask);
+            if (found) return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlag(PQLIB_SYMBOLOGYFEATURE* list,
+                                                          FeatureCallback callback, void* argument,
+                                                          bool childrenFirst, uint32_t mask) {
+    if (!callback) return nullptr;
+    auto call = [&](PQLIB_SYMBOLOGYFEATURE* f) { return callback(f, argument); };
+    return walkByFlag(list, call, childrenFirst, mask);
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlagVAList(PQLIB_SYMBOLOGYFEATURE* list,
+                                                                FeatureCallbackV callback,
+                                                                bool childrenFirst, uint32_t mask,
+                                                                va_list args) {
+    if (!callback) return nullptr;
+    auto call = [&](PQLIB_SYMBOLOGYFEATURE* f) {
+        va_list copy;
+        va_copy(copy, args);
+        int stop = callback(f, copy);
+        va_end(copy);
+        return stop;
+    };
+    return walkByFlag(list, call, childrenFirst, mask);
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlagV(PQLIB_SYMBOLOGYFEATURE* list,
+                                                           FeatureCallbackV callback,
+                                                           bool childrenFirst, uint32_t mask, ...) {
+    va_list args;
+    va_start(args, mask);
+    PQLIB_SYMBOLOGYFEATURE* found =
+        featureTable_modifyFeaturesByFlagVAList(list, callback, childrenFirst, mask, args);
+    va_end(args);
+    return found;
+}
+
+int featureFunc_modifyProcessOneArg(PQLIB_SYMBOLOGYFEATURE* feature, va_list args) {
+    FeatureOneArgOperation operation = va_arg(args, FeatureOneArgOperation);
+    int value = va_arg(args, int);
+    if (operation && feature) operation(feature, value);
+    return 0;
+}
+
+namespace {
+
+void numberChain(PQLIB_SYMBOLOGYFEATURE* list, uint32_t& counter) {
+    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) {
+        f->id = ++counter;
+        if (f->parent) f->parentId = f->parent->id;
+        if (f->firstChild) numberChain(f->firstChild, counter);
+    }
+}
+
+uint32_t countChain(const PQLIB_SYMBOLOGYFEATURE* list) {
+    uint32_t n = 0;
+    for (const PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) n += 1 + countChain(f->firstChild);
+    return n;
+}
+
+}  // namespace
+
+int featureTable_addListIds(PQLIB_SYMBOLOGYFEATURE* list) {
+    if (!list) return PQLIB_ERROR;
+    uint32_t counter = FEATURE_ID_NONE;
+    numberChain(list, counter);
+    return PQLIB_SUCCESS;
+}
+
+uint32_t featureTable_getListSize(PQLIB_SYMBOLOGYFEATURE* list) {
+    return countChain(list) - 1;  // all ones for no list
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_getById(PQLIB_SYMBOLOGYFEATURE* list, uint32_t id) {
+    if (!list || id == FEATURE_ID_NONE) return nullptr;
+    return featureTable_modifyFeatureList(
+        list, [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) { return f->id == *static_cast<uint32_t*>(arg) ? 1 : 0; },
+        &id);
+}
+
+bool feature_isInList(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!list || !feature) return false;
+    return featureTable_modifyFeatureList(
+               list, [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) { return f == arg ? 1 : 0; },
+               const_cast<PQLIB_SYMBOLOGYFEATURE*>(feature)) != nullptr;
+}
+
+int featureTable_destroyList(PQLIB_SYMBOLOGYFEATURE** list) {
+    if (!list) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* f = *list;
+    while (f) {
+        PQLIB_SYMBOLOGYFEATURE* next = f->next;
+        feature_free(f);
+        f = next;
+    }
+    *list = nullptr;
+    return PQLIB_SUCCESS;
+}
+
+int featureTable_destroyChain(PQLIB_SYMBOLOGYFEATURE** list, PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!list || !*list || !feature || !feature_isInList(*list, feature)) return PQLIB_ERROR;
+    if (*list == feature) *list = feature->next;
+    feature_detachFeature(feature);
+    feature_free(feature);
+    return PQLIB_SUCCESS;
+}

@@ -1,0 +1,242 @@
+// Keyin text of features: every criterion comes back from its keyin text, the host keyins are
+// written in their exact forms, the administrator's keyins survive regeneration, the length
+// limit of stored tables holds, and bad criteria keyins are refused without changing anything.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/featuretables/featureKeyin.h"
+#include "pqlib/pqStatus.h"
+
+namespace {
+
+std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> prepared() {
+    auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+    std::memset(s.get(), 0, sizeof *s);
+    featureKeyin_prepareForReading(s.get());
+    return s;
+}
+
+// Sets a criterion to a value that differs from its default: a text full of characters that
+// need escaping, else a number, else an array entry, else bytes.
+bool setUnusual(PQLIB_SYMBOLOGYDIALOG* s, const std::string& name, int salt) {
+    std::string text = "R;d %\"" + std::to_string(salt) + "\"\n ";
+    const std::string candidates[] = {text, std::to_string(7 + salt) + ".25", std::to_string(7 + salt),
+                                      "1:" + std::to_string(5 + salt) + ",2:2", "a5" + std::to_string(10 + salt % 80)};
+    for (const std::string& c : candidates)
+        if (featureKeyin_setCriterionText(s, name.c_str(), c.c_str()) == PQLIB_SUCCESS) return true;
+    return false;
+}
+
+std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> roundTrip(const PQLIB_SYMBOLOGYDIALOG& source) {
+    std::string text, error;
+    EXPECT_EQ(featureKeyin_buildKeyin(&source, text, &error), PQLIB_SUCCESS) << error;
+    auto back = prepared();
+    EXPECT_EQ(featureKeyin_getDialogFromKeyin(back.get(), text.c_str(), &error), PQLIB_SUCCESS) << error << "\n" << text;
+    return back;
+}
+
+void expectSameCriteria(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b) {
+    if (std::memcmp(&a, &b, sizeof a) == 0) return;
+    for (const std::string& name : featureKeyin_criteriaNames()) {
+        std::string x, y;
+        featureKeyin_getCriterionText(&a, name.c_str(), x);
+        featureKeyin_getCriterionText(&b, name.c_str(), y);
+        EXPECT_EQ(x, y) << name;
+    }
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+}  // namespace
+
+TEST(FeatureKeyin, CriteriaNamesAreUnique) {
+    auto names = featureKeyin_criteriaNames();
+    EXPECT_GT(names.size(), 250u);
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = i + 1; j < names.size(); ++j) EXPECT_NE(names[i], names[j]);
+}
+
+TEST(FeatureKeyin, CriteriaRoundTripTogether) {
+    // A whole record does not fit in one keyin text, so the criteria go in groups of 40, each
+    // group set at once so that host keyins and criteria keyins meet in one text.
+    auto names = featureKeyin_criteriaNames();
+    int salt = 0;
+    for (size_t start = 0; start < names.size(); start += 40) {
+        auto group = prepared();
+        for (size_t i = start; i < names.size() && i < start + 40; ++i)
+            ASSERT_TRUE(setUnusual(group.get(), names[i], salt++)) << names[i];
+        auto back = roundTrip(*group);
+        expectSameCriteria(*group, *back);
+    }
+}
+
+TEST(FeatureKeyin, EveryCriterionRoundTripsAlone) {
+    int salt = 0;
+    for (const std::string& name : featureKeyin_criteriaNames()) {
+        auto one = prepared();
+        ASSERT_TRUE(setUnusual(one.get(), name, salt++)) << name;
+        auto back = roundTrip(*one);
+        expectSameCriteria(*one, *back);
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "criterion " << name;
+            break;
+        }
+    }
+}
+
+TEST(FeatureKeyin, ExtremeNumbersRoundTrip) {
+    struct Case {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"lineStyleScale", "0.3333333333333333"}, {"textHeight", "1e-300"}, {"colour", "4294967295"},
+        {"weight", "4294967294"},                 {"checkOption", "-2147483648"}, {"scaleX", "-0"},
+        {"origin", "0:1e+300,2:-5.5"},            {"userData", "00ff00"},
+    };
+    for (const Case& c : cases) {
+        auto s = prepared();
+        ASSERT_EQ(featureKeyin_setCriterionText(s.get(), c.name, c.value), PQLIB_SUCCESS) << c.name;
+        s->match.matchLineStyleScale = 1;
+        s->match.matchTextHeight = 1;
+        s->match.matchColour = 1;
+        s->match.matchWeight = 1;
+        s->match.matchScaleX = 1;
+        auto back = roundTrip(*s);
+        expectSameCriteria(*s, *back);
+    }
+}
+
+TEST(FeatureKeyin, HostKeyinsInTheirExactForms) {
+    auto s = prepared();
+    std::strcpy(s->sample.levelName, "Road Edge");
+    s->sample.colour = 3;
+    std::strcpy(s->sample.lineStyleName, "0");
+    s->sample.weight = 2;
+    s->sample.elementClass = 2;
+    s->match.matchLevel = s->match.matchColour = s->match.matchStyle = s->match.matchWeight = s->match.matchClass = 1;
+    std::string text;
+    ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
+    EXPECT_EQ(text, "lv=Road Edge;\nactive color 3;\nlc=0;\nwt=2;\nactive class Construction;\n");
+
+    s->sample.colour = PQSYMB_COLOUR_BYLEVEL;
+    s->sample.weight = PQSYMB_WEIGHT_BYCELL;
+    s->match.matchClass = 0;
+    s->sample.elementClass = 0;
+    s->match.matchLineStyleScale = 1;
+    s->sample.lineStyleScale = 2.5;
+    s->sample.hatch.scale = 0.125;
+    s->match.matchHatchScale = 1;
+    ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
+    EXPECT_EQ(text,
+              "lv=Road Edge;\nco=ByLevel;\nlc=0;\nwt=ByCell;\nlinestyle scale 2.500000;\nps=0.12500;\n");
+}
+
+TEST(FeatureKeyin, ValuesHostKeyinsCannotSayGoToCriteriaKeyins) {
+    auto s = prepared();
+    std::strcpy(s->sample.levelName, "A;B");
+    s->match.matchLevel = 1;
+    s->sample.lineStyleScale = 1.0 / 3.0;
+    s->match.matchLineStyleScale = 1;
+    std::string text;
+    ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
+    EXPECT_EQ(text,
+              "linestyle scale 0.333333;\n"
+              "Kestraline Criteria matchLevel 1;\n"
+              "Kestraline Criteria levelName A%3BB;\n"
+              "Kestraline Criteria lineStyleScale 0.3333333333333333;\n");
+    auto back = roundTrip(*s);
+    expectSameCriteria(*s, *back);
+}
+
+TEST(FeatureKeyin, AdministratorKeyinsAreKeptAndGeneratedOnesReplaced) {
+    auto s = prepared();
+    std::strcpy(s->keyin, "Kestraline DraftCmd PostPlace;\r\nlv=Old;\n  active colour 5;\nplace line;\nfit view");
+    std::string error;
+    ASSERT_EQ(featureKeyin_getDialogFromKeyin(s.get(), s->keyin, &error), PQLIB_SUCCESS) << error;
+    EXPECT_STREQ(s->sample.levelName, "Old");
+    EXPECT_EQ(s->sample.colour, 5u);
+    EXPECT_EQ(s->match.matchColour, 1);
+    EXPECT_STREQ(s->placeCommand, "line");
+    std::strcpy(s->sample.levelName, "New");
+    ASSERT_EQ(featureKeyin_getKeyinFromDialog(s.get(), s->keyin, &error), PQLIB_SUCCESS) << error;
+    EXPECT_STREQ(s->keyin,
+                 "Kestraline DraftCmd PostPlace;\nfit view;\nlv=New;\nactive color 5;\nplace line;\n");
+    EXPECT_TRUE(featureKeyin_isCriteriaKeyin("kestraline criteria levelName x"));
+    EXPECT_FALSE(featureKeyin_isCriteriaKeyin("Kestraline DraftCmd PostPlace"));
+}
+
+TEST(FeatureKeyin, LengthLimitOfStoredTables) {
+    struct Case {
+        std::string keyin;
+        bool fits;
+    } cases[] = {
+        {std::string(7994, 'x'), true},   // 7994 + ";" + "lv=X;" = 8000 stored characters
+        {std::string(7995, 'x'), false},  // 8001
+        {[] {
+             std::string t;
+             for (int i = 0; i < 2800; ++i) t += "ab;\n";  // 8400 stored... too long as well
+             return t;
+         }(),
+         false},
+        {[] {
+             std::string t;
+             for (int i = 0; i < 2730; ++i) t += "a;\n";  // 5465 stored, but 8196 bytes: no room
+             return t;
+         }(),
+         false},
+    };
+    for (const Case& c : cases) {
+        auto s = prepared();
+        std::strcpy(s->sample.levelName, "X");
+        s->match.matchLevel = 1;
+        // The text being regenerated comes from the member, so put the long text there.
+        std::string text = c.keyin.substr(0, FEATURE_KEYIN_SIZE - 1);
+        std::memset(s->keyin, 0, sizeof s->keyin);
+        std::memcpy(s->keyin, text.data(), text.size());
+        char out[FEATURE_KEYIN_SIZE];
+        std::strcpy(out, "unchanged");
+        std::string error;
+        int status = featureKeyin_getKeyinFromDialog(s.get(), out, &error);
+        EXPECT_EQ(status == PQLIB_SUCCESS, c.fits) << c.keyin.size();
+        if (!c.fits) {
+            EXPECT_STREQ(out, "unchanged");
+            EXPECT_NE(error.find("at most 8000"), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(featureKeyin_storedLength(out), 8000u);
+        }
+    }
+}
+
+TEST(FeatureKeyin, BadCriteriaKeyinsAreRefusedWithoutChange) {
+    struct Case {
+        const char* keyin;
+        const char* named;
+    } cases[] = {
+        {"lv=A;\nKestraline Criteria noSuchThing 1;\n", "noSuchThing"},
+        {"lv=A;\nKestraline Criteria weight heavy;\n", "weight"},
+        {"Kestraline Criteria levelName bad%zz;\n", "levelName"},
+        {"Kestraline Criteria elementTypeMask 200:1;\n", "elementTypeMask"},
+        {"Kestraline Criteria userData abc;\n", "userData"},
+        {"wt=40;\n", "wt=40"},
+        {"active class Nonsense;\n", "active class Nonsense"},
+    };
+    for (const Case& c : cases) {
+        auto s = prepared();
+        std::strcpy(s->sample.levelName, "Kept");
+        auto before = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*s);
+        std::string error;
+        EXPECT_EQ(featureKeyin_getDialogFromKeyin(s.get(), c.keyin, &error), PQLIB_ERROR) << c.keyin;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(std::memcmp(before.get(), s.get(), sizeof *s), 0) << c.keyin;
+    }
+}
+
+TEST(FeatureKeyin, SplittingKeyinTexts) {
+    auto parts = featureKeyin_split("lv=A;\r\n  co=3;;\nlast without semicolon");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], "lv=A");
+    EXPECT_EQ(parts[1], "co=3");
+    EXPECT_EQ(parts[2], "last without semicolon");
+}
