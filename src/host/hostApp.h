@@ -17,12 +17,13 @@ using HostAppEntry = int (*)(int argc, char** argv);
 // Unload callback: called with the reason before the application leaves; returns nothing useful.
 using HostAppUnloadFunc = int (*)(int reason);
 
-// Why an application is unloaded; the numbers are what the unload callback receives.
+// Why an application is unloaded; the numbers are what the unload callback receives (the
+// host's termination codes: negative ones come from the host itself).
 enum HostUnloadReason {
-    HOST_UNLOAD_SESSIONEND = 1,  // the host session is ending
-    HOST_UNLOAD_SCHEDULED = 2,   // the application scheduled its own unload
-    HOST_UNLOAD_KEYIN = 3,       // unloaded by a keyin or another application
-    HOST_UNLOAD_EXIT = 4,        // the process is ending with a status set by an application
+    HOST_UNLOAD_SESSIONEND = -2,  // the host session is shutting down
+    HOST_UNLOAD_KEYIN = 1,        // unloaded by a command (a keyin or another application)
+    HOST_UNLOAD_EXIT = 2,         // the process is ending with a status set by an application
+    HOST_UNLOAD_SCHEDULED = 3,    // the application terminated itself
 };
 const char* hostApp_unloadReasonName(int reason);
 

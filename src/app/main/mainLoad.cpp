@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <clocale>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,7 @@
 #include "app/users/usersFile.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostCfgFile.h"
 #include "host/hostDialog.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
@@ -44,9 +46,10 @@ constexpr const char* AUTOLOGIN_REQUIRED =
     "ERROR: Auto-Login must be activated to run in batch mode. Please set this toggle 'ON' in the Kestraline menu in "
     "MicroStation before attempting to run batch mode again.\n";
 
+// Expanded, with the host's path separators ('\\' and '/' are both accepted in configuration).
 std::string expanded(const std::string& text) {
     std::string out, error;
-    return hostCfg_expandExt(text, &out, &error, false) == HOST_SUCCESS ? out : "";
+    return hostCfg_expandExt(text, &out, &error, false) == HOST_SUCCESS ? hostCfgFile_normalizePath(out) : "";
 }
 
 bool variable(const std::string& name, std::string* value, size_t limit) {
@@ -72,6 +75,21 @@ std::string serverConfigPath(const std::string& serverFolder, const char* name) 
     else
         path = serverFolder + "Config\\" + name + ".cfg";
     return path;
+}
+
+// The database layer's messages go through the application's message function, so in batch
+// mode they reach the error-message log.
+int databaseMessage(const std::string& id, const std::string& text, PQDB_MessageKind kind) {
+    switch (kind) {
+        case PQDB_MessageKind::Warning:
+            return errorMsg_logMessageExt(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        case PQDB_MessageKind::WarningCancel:
+            return errorMsg_logMessageExt(id, text, ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, true);
+        case PQDB_MessageKind::QuestionCancel:
+            return errorMsg_logMessageExt(id, text, ErrorMsgBox::OKCancel, ERRORMSG_ICON_QUESTION, false);
+        default:
+            return errorMsg_logMessageExt(id, text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+    }
 }
 
 // Counts the standards: the sub-folders of the standards folder.
@@ -119,14 +137,15 @@ void loginDecision(uint32_t* step) {
     } else {
         mainNotice_step(step, "Discipline is user-definable.");
     }
+    // An empty name never locates anything: the standards folder itself is no standard.
     std::string standardDir = joinFolder(gSettings.cfg.cStandardsDirA, gSettings.login.cStandardA);
-    if (!folderExists(standardDir)) {
+    if (!gSettings.login.cStandardA[0] || !folderExists(standardDir)) {
         mainNotice_step(step, "Standard '%s' could not be located, disabling auto-login.", gSettings.login.cStandardA);
         return;
     }
     mainNotice_step(step, "Standard '%s' has been located", gSettings.login.cStandardA);
     std::string disciplineDir = joinFolder(gSettings.cfg.cDisciplinesDirA, gSettings.login.Discipline);
-    if (!folderExists(disciplineDir)) {
+    if (!gSettings.login.Discipline[0] || !folderExists(disciplineDir)) {
         mainNotice_step(step, "Discipline '%s' could not be located, disabling auto-login.", gSettings.login.Discipline);
         return;
     }
@@ -159,7 +178,7 @@ void afterChecks(uint32_t* step) {
     else
         configText = defaultConfig;
     if (hostCfg_expandExt(configText, &configFile, nullptr, false) == HOST_SUCCESS && !configFile.empty()) {
-        configFile = pqString_copyN(configFile, 255);
+        configFile = hostCfgFile_normalizePath(pqString_copyN(configFile, 255));
         mainNotice_step(step, "Config file will be read from '%s'", configFile.c_str());
         std::string versionFile = expanded(serverConfigPath(serverFolder, "Version"));
         mainNotice_step(step, "Version file will be read from '%s'", versionFile.c_str());
@@ -232,6 +251,7 @@ void afterChecks(uint32_t* step) {
 
     // 23.
     mainNotice_step(step, "Initialising ODBC drivers");
+    pqDB_setMessageFunction(databaseMessage);
     pqDB_initialiseDrivers();
     mainNotice_step(step, "ODBC drivers completed successfully");
 
@@ -352,7 +372,10 @@ int MdlMain(int argc, char** argv) {
     mainCommandTable_load();
     mainNotice_step(&step, "Command table loaded");
     // 9. and 10.  The dialog variables are published into the host's dialog manager.
-    mainSettingsDialog_publish();
+    if (mainSettingsDialog_publish() != HOST_SUCCESS) {
+        mainNotice_step(&step, "Cexpression failed %d", errno);
+        hostKeyin_queueUnload("", false);
+    }
     hostDialog_publishSimpleVariable("main_markerScale", HostDialogValueType::Double, &gMainState.markerScale);
     mainHooks_publishHooks();
     mainUtility_publishCommands();

@@ -12,6 +12,7 @@
 #include "host/hostDialog.h"
 #include "host/hostRsc.h"
 #include "host/hostStatus.h"
+#include "pqlib/pqDB.h"
 #include "pqlib/pqDebug.h"
 
 namespace {
@@ -31,7 +32,9 @@ int mainHooks_unload(int reason) {
     users_destroyUserList();
     // 4.
     main_saveSettingsFile();
-    // 5. (the feature-table database is disconnected by the database layer when it is attached)
+    // 5.
+    pqDB_disconnectDatabase();
+    pqDB_setMessageFunction(nullptr);
     // 6.
     comConfig_undefineVariables();
     comConfig_freeVariables(&gSettings);
