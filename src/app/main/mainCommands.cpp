@@ -8,6 +8,7 @@
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/supportOptions.h"
+#include "app/featuretables/ftmStorage.h"
 #include "host/hostStatus.h"
 
 #define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
@@ -19,6 +20,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_unload, CMD_KESTRALINE_UNLOAD),
     MAINCMD_ENTRY(cmd_kestraline_restart, CMD_KESTRALINE_RESTART),
     MAINCMD_ENTRY(cmd_kestraline_clear_settings, CMD_KESTRALINE_CLEAR_SETTINGS),
+    MAINCMD_ENTRY(cmd_kestraline_clear_cache, CMD_KESTRALINE_CLEAR_CACHE),
 
     // Starting programs and opening files.
     MAINCMD_ENTRY(cmd_kestraline_runscript, CMD_KESTRALINE_RUNSCRIPT),

@@ -1,0 +1,60 @@
+// The rows of stored feature tables: the fourteen text columns of one feature, group or
+// separator, built from a feature (for dictionary files and database rows alike) and read back
+// into a feature.  Owns the text encodings of the columns: the element-type list (Match_Types),
+// the element-type options (ElmType_Info), the range strings and options (Extra_Info), the
+// keyin text in four pieces (UserKeyin1-4), and the older per-property columns that rows of
+// earlier versions carry instead of Match_Types.
+//
+// Pure functions over the caller's records; nothing is kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/featuretables/featureRecord.h"
+
+// Column names of a row, in stored order.
+constexpr int FTMIO_COLUMN_COUNT = 14;
+extern const char* const FTMIO_COLUMN_NAMES[FTMIO_COLUMN_COUNT];
+enum FtmIoColumn : int {
+    FTMIO_FEATURE = 0, FTMIO_DESCRIPTION, FTMIO_FLAGS, FTMIO_TYPE, FTMIO_ID, FTMIO_PARENTID,
+    FTMIO_MATCHTYPES, FTMIO_SPECIALFLAGS, FTMIO_ELMTYPEINFO, FTMIO_EXTRAINFO,
+    FTMIO_USERKEYIN1, FTMIO_USERKEYIN2, FTMIO_USERKEYIN3, FTMIO_USERKEYIN4
+};
+// Characters of keyin text per UserKeyin column.
+constexpr size_t FTMIO_KEYIN_PIECE = 2000;
+
+// The columns of one row as read: names with their values (a column that is not listed is
+// absent, which is not the same as empty).
+struct FTMIO_COLUMNS {
+    std::vector<std::pair<std::string, std::string>> values;
+};
+// The value of a column (case ignored), null when the row has no such column.
+const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* name);
+
+// The fourteen column texts of a feature, group or separator, in stored order.
+int ftmIO_buildRow(const PQLIB_SYMBOLOGYFEATURE* feature, std::vector<std::string>& columnsOut);
+
+// "2-4,6,11-12": the element-type toggles in ascending order, runs joined by a hyphen.
+std::string ftmIO_buildMatchTypes(const int32_t* elementTypeMask);
+// Sets the toggles listed in text (all others cleared).  PQLIB_ERROR, mask unchanged, naming the
+// item in *error, for anything that is not such a list of types 0-111.
+int ftmIO_readMatchTypes(int32_t* elementTypeMask, const std::string& text, std::string* error);
+
+std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* symbology);
+int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* symbology, const std::string& text, std::string* error);
+std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* symbology);
+int ftmIO_readExtraInfo(PQLIB_SYMBOLOGYDIALOG* symbology, const std::string& text, std::string* error);
+// The keyin text without line feeds and carriage returns, cut to 8000 characters (never inside
+// a UTF-8 sequence), in four pieces of 2000.
+void ftmIO_buildUserKeyinColumns(const char* keyin, std::string piecesOut[4]);
+
+// Builds a feature from the columns of one row.  The record is zeroed first; *parentIdOut gets
+// the row's ParentId.  Numbers in host keyins written with fromDecimal are read with toDecimal.
+// PQLIB_ERROR, with *error saying which column is wrong, for a row that cannot be read: a
+// missing or non-numeric Type, Id or ParentId, a bad Match_Types, a keyin text that does not
+// read, or a row of the older column set whose feature type has no such columns.
+int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS& columns, uint32_t* parentIdOut,
+                            char fromDecimal, char toDecimal, std::string* error);
