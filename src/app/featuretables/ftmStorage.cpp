@@ -491,7 +491,7 @@ int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINK
     if (reset) {
         featureTable_destroyList(forest);
         int size = pqList_getSize(list);
-        if (size > 0) pqList_deleteMemberByIndex(list, size, 0);
+        if (size > 0) pqList_deleteMemberByIndex(list, size, 1);
     }
     size_t from = 0;
     int status = PQLIB_SUCCESS;
