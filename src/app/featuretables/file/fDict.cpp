@@ -290,10 +290,15 @@ uint32_t subtreeSize(const PQLIB_SYMBOLOGYFEATURE* first) {
     return n;
 }
 
+// One row to write: the feature and its ids counted from the root.
+struct RowRef {
+    const PQLIB_SYMBOLOGYFEATURE* feature;
+    uint32_t id, parentId;
+};
+
 // Rows in pre-order with ids counted from the root (0); flagged features and what hangs below
 // them are left out.
-void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_t& counter,
-                 std::vector<PQLIB_SYMBOLOGYFEATURE>& rows) {
+void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_t& counter, std::vector<RowRef>& rows) {
     for (const PQLIB_SYMBOLOGYFEATURE* f = first; f; f = f->next) {
         uint32_t id = ++counter;
         if (f->flags & FEATURE_FLAG_FLAGGED) {
@@ -301,12 +306,7 @@ void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_
             counter += subtreeSize(f->firstChild);
             continue;
         }
-        PQLIB_SYMBOLOGYFEATURE row;
-        std::memcpy(&row, f, sizeof row);
-        row.next = row.previous = row.firstChild = row.parent = nullptr;
-        row.id = id;
-        row.parentId = parentId;
-        rows.push_back(row);
+        rows.push_back({f, id, parentId});
         if (f->firstChild) collectRows(f->firstChild, id, counter, rows);
     }
 }
@@ -316,7 +316,7 @@ void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_
 int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path, const std::string& companyName,
                          int version) {
     if (!info || !info->features || path.empty() || version != FDICT_FORMAT_VERSION) return PQLIB_ERROR;
-    std::vector<PQLIB_SYMBOLOGYFEATURE> rows;
+    std::vector<RowRef> rows;
     uint32_t counter = 0;
     collectRows(info->features->firstChild, 0, counter, rows);
 
@@ -340,8 +340,8 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     appendLE32(gWriter.out, static_cast<uint32_t>(rows.size()));
     gWriter.crc = checksum;
     std::vector<std::string> columns;
-    for (const PQLIB_SYMBOLOGYFEATURE& row : rows) {
-        ftmIO_buildRow(&row, columns);
+    for (const RowRef& row : rows) {
+        ftmIO_buildRowExt(row.feature, row.id, row.parentId, columns);
         for (const std::string& c : columns) fDict_writeColumn(c.c_str());
     }
     gWriter.out += fmt("%x", gWriter.crc);
@@ -530,7 +530,6 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
     Progress progress;
     progress.on = h.recordCount >= FDICT_PROGRESS_MIN_RECORDS && mainMode_isGraphics();
     progress.title = fmt("Importing Feature Table '%s'", baseName.c_str());
-    if (progress.on) hostMsg_status(progress.title);
     size_t pos = h.dataOffset;
 
     if (h.formatVersion < FDICT_FORMAT_VERSION) {

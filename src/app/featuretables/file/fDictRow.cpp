@@ -501,10 +501,15 @@ void ftmIO_buildUserKeyinColumns(const char* keyin, std::string pieces[4]) {
 
 int ftmIO_buildRow(const PQLIB_SYMBOLOGYFEATURE* f, std::vector<std::string>& cols) {
     if (!f) return PQLIB_ERROR;
+    return ftmIO_buildRowExt(f, f->id, f->parent ? f->parent->id : f->parentId, cols);
+}
+
+int ftmIO_buildRowExt(const PQLIB_SYMBOLOGYFEATURE* f, uint32_t id, uint32_t parentId, std::vector<std::string>& cols) {
+    if (!f) return PQLIB_ERROR;
     cols.assign(FTMIO_COLUMN_COUNT, std::string());
     const PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
-    cols[FTMIO_ID] = std::to_string(f->id);
-    cols[FTMIO_PARENTID] = std::to_string(f->parent ? f->parent->id : f->parentId);
+    cols[FTMIO_ID] = std::to_string(id);
+    cols[FTMIO_PARENTID] = std::to_string(parentId);
     if (s.featureType == FEATURE_TYPE_SEPARATOR && !(f->flags & FEATURE_FLAG_GROUP)) {
         cols[FTMIO_TYPE] = "-5";
         return PQLIB_SUCCESS;

@@ -36,6 +36,9 @@ const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* na
 
 // The fourteen column texts of a feature, group or separator, in stored order.
 int ftmIO_buildRow(const PQLIB_SYMBOLOGYFEATURE* feature, std::vector<std::string>& columnsOut);
+// The same with the Id and ParentId given.
+int ftmIO_buildRowExt(const PQLIB_SYMBOLOGYFEATURE* feature, uint32_t id, uint32_t parentId,
+                      std::vector<std::string>& columnsOut);
 
 // "2-4,6,11-12": the element-type toggles in ascending order, runs joined by a hyphen.
 std::string ftmIO_buildMatchTypes(const int32_t* elementTypeMask);

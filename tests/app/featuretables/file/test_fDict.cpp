@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/featuretables/featureKeyin.h"
+#include "app/featuretables/featureSpecialFlags.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
@@ -486,5 +487,39 @@ TEST(DictColumns, BadRowsNameTheirColumn) {
         std::string error;
         EXPECT_EQ(ftmIO_copyFeatureFromDB(record.get(), cols, nullptr, '.', '.', &error), PQLIB_ERROR) << c.column;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
+}
+
+TEST(DictColumns, OptionColumnsAloneRestoreTheirCriteria) {
+    // Without the keyin text, what ElmType_Info and Extra_Info say must come back by itself: a
+    // row read and written again gives the same columns, for every feature of the table.
+    Root table(dicttest::buildRichTable());
+    std::vector<PQLIB_SYMBOLOGYFEATURE*> all;
+    std::function<void(PQLIB_SYMBOLOGYFEATURE*)> walk = [&](PQLIB_SYMBOLOGYFEATURE* x) {
+        for (; x; x = x->next) {
+            if (!(x->flags & FEATURE_FLAG_GROUP) && x->symbology.featureType != FEATURE_TYPE_SEPARATOR) all.push_back(x);
+            walk(x->firstChild);
+        }
+    };
+    walk(table.root->firstChild);
+    ASSERT_EQ(all.size(), 7u);
+    for (PQLIB_SYMBOLOGYFEATURE* x : all) {
+        SCOPED_TRACE(x->symbology.name);
+        std::vector<std::string> cols;
+        ASSERT_EQ(ftmIO_buildRow(x, cols), PQLIB_SUCCESS);
+        FTMIO_COLUMNS row;
+        for (int c = 0; c < FTMIO_USERKEYIN1; ++c) row.values.push_back({FTMIO_COLUMN_NAMES[c], cols[c]});
+        auto back = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
+        std::string error;
+        ASSERT_EQ(ftmIO_copyFeatureFromDB(back.get(), row, nullptr, '.', '.', &error), PQLIB_SUCCESS) << error;
+        PQLIB_SYMBOLOGYDIALOG& s = back->symbology;
+        EXPECT_EQ(s.textStyleMask, x->symbology.textStyleMask);
+        // The style overrides are written only beside a named text style, which the keyin carries.
+        s.match.matchTextStyle = x->symbology.match.matchTextStyle;
+        std::memcpy(s.sample.textStyleName, x->symbology.sample.textStyleName, sizeof s.sample.textStyleName);
+        EXPECT_EQ(ftmIO_buildElmTypeInfo(&s), cols[FTMIO_ELMTYPEINFO]);
+        EXPECT_EQ(ftmIO_buildExtraInfo(&s), cols[FTMIO_EXTRAINFO]);
+        EXPECT_EQ(ftmIO_buildMatchTypes(s.match.elementTypeMask), cols[FTMIO_MATCHTYPES]);
+        EXPECT_EQ(std::to_string(featureSpecialFlags_encode(&s)), cols[FTMIO_SPECIALFLAGS]);
     }
 }
