@@ -446,10 +446,10 @@ int featureTable_importTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** f
     if (!root) return PQLIB_ERROR;
     std::string company;
     FEATURETABLE_INFO fileInfo = *info;
-    fDict_getSingleFileInfo(path, &fileInfo, &company);
+    bool headerRead = fDict_getSingleFileInfo(path, &fileInfo, &company) == PQLIB_SUCCESS;
     std::string cacheModified = fileDict_getCacheDates(info->tableName, disciplineName);
     bool fromCache = false;
-    if (cacheModified != FTM_CACHE_NOT_FOUND && cacheModified == fileInfo.modified) {
+    if (headerRead && cacheModified != FTM_CACHE_NOT_FOUND && cacheModified == fileInfo.modified) {
         fromCache = fDict_loadCacheFile(root, 0, info->tableName, disciplineName) == PQLIB_SUCCESS;
         if (!fromCache) {
             // Whatever a failed cache load left behind is dropped before the file is read.

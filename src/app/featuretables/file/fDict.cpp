@@ -313,6 +313,34 @@ void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_
 
 }  // namespace
 
+int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable) {
+    if (!feature) return PQLIB_ERROR;
+    if (databaseTable) {
+        errorMsg_logMessage("ERROR: no database storage in this build.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+        return PQLIB_ERROR;
+    }
+    if (!gWriter.open) return PQLIB_ERROR;
+    std::vector<std::string> columns;
+    if (ftmIO_buildRow(feature, columns) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    for (const std::string& c : columns) fDict_writeColumn(c.c_str());
+    return PQLIB_SUCCESS;
+}
+
+int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable) {
+    if (!root) return PQLIB_ERROR;
+    if (databaseTable) return ftmIO_exportFeature(root, databaseTable);
+    if (!gWriter.open) return PQLIB_ERROR;
+    std::vector<RowRef> rows;
+    uint32_t counter = 0;
+    collectRows(root->firstChild, 0, counter, rows);
+    std::vector<std::string> columns;
+    for (const RowRef& row : rows) {
+        ftmIO_buildRowExt(row.feature, row.id, row.parentId, columns);
+        for (const std::string& c : columns) fDict_writeColumn(c.c_str());
+    }
+    return PQLIB_SUCCESS;
+}
+
 int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path, const std::string& companyName,
                          int version) {
     if (!info || !info->features || path.empty() || version != FDICT_FORMAT_VERSION) return PQLIB_ERROR;
@@ -339,11 +367,7 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     appendLE32(gWriter.out, FTMIO_COLUMN_COUNT);
     appendLE32(gWriter.out, static_cast<uint32_t>(rows.size()));
     gWriter.crc = checksum;
-    std::vector<std::string> columns;
-    for (const RowRef& row : rows) {
-        ftmIO_buildRowExt(row.feature, row.id, row.parentId, columns);
-        for (const std::string& c : columns) fDict_writeColumn(c.c_str());
-    }
+    ftmIO_exportFeatureList(info->features, nullptr);
     gWriter.out += fmt("%x", gWriter.crc);
     std::string bytes = std::move(gWriter.out);
     gWriter = Writer();

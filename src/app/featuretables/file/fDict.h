@@ -73,6 +73,13 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* tableInfo, const std::string& 
 // shape.  PQLIB_ERROR when no file is being written.
 int fDict_writeColumn(const char* text);
 
+// Writes one row of the feature to the file being written (databaseTable null); rows for a
+// database table belong to the database layer, which this build does not have (PQLIB_ERROR with
+// its message).  PQLIB_ERROR as well when no file is being written.
+int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable);
+// Every feature below root, in pre-order, with ids counted from the root.
+int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable);
+
 // Loads the file into a temporary table and pastes its features under the feature with id
 // parentId of destination.  The expected version (all three given, or all negative) refuses
 // files written by older programs (cache files).  Every refusal is shown with its message;
