@@ -9,6 +9,7 @@
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
 
 namespace {
 
@@ -108,23 +109,14 @@ bool hasSqliteMagic(const std::string& path, std::string* err) {
 }
 
 void defaultColourTable(HostDgnFile* f) {
-    // A 256-entry table: the first eight are the usual drafting colours, the rest a spread of
-    // the colour cube so that every index has a distinct, visible colour.
-    static const int base[8][3] = {{255, 255, 255}, {0, 0, 255},   {0, 255, 0},   {255, 0, 0},
-                                   {255, 255, 0},   {255, 0, 255}, {255, 127, 0}, {0, 255, 255}};
+    HostColourTable table = hostSymb_defaultColourTable();
     sqlite3_stmt* st = hostDgnDb_statement(f, "INSERT INTO colours(idx, red, green, blue) VALUES (?, ?, ?, ?)");
     for (int i = 0; i < 256; ++i) {
-        int r, g, b;
-        if (i < 8) {
-            r = base[i][0], g = base[i][1], b = base[i][2];
-        } else {
-            int k = i - 8;
-            r = (k % 7) * 42, g = ((k / 7) % 6) * 51, b = (k / 42) * 51;
-        }
+        const HostRgb& c = table[static_cast<size_t>(i)];
         sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_int(st, 2, r);
-        sqlite3_bind_int(st, 3, g);
-        sqlite3_bind_int(st, 4, b);
+        sqlite3_bind_int(st, 2, c.red);
+        sqlite3_bind_int(st, 3, c.green);
+        sqlite3_bind_int(st, 4, c.blue);
         sqlite3_step(st);
         sqlite3_reset(st);
     }

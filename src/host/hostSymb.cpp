@@ -17,6 +17,24 @@ bool isCustomStyle(uint32_t n) { return n > 7 && n != HOST_STYLE_BYLEVEL && n !=
 
 }  // namespace
 
+HostColourTable hostSymb_defaultColourTable() {
+    // The first eight are the usual drafting colours, the rest a spread of the colour cube so
+    // that every index has a distinct, visible colour.
+    static const uint8_t base[8][3] = {{255, 255, 255}, {0, 0, 255},   {0, 255, 0},   {255, 0, 0},
+                                       {255, 255, 0},   {255, 0, 255}, {255, 127, 0}, {0, 255, 255}};
+    HostColourTable t;
+    for (size_t i = 0; i < 256; ++i) {
+        if (i < 8) {
+            t[i] = HostRgb{base[i][0], base[i][1], base[i][2]};
+        } else {
+            size_t k = i - 8;
+            t[i] = HostRgb{static_cast<uint8_t>((k % 7) * 42), static_cast<uint8_t>(((k / 7) % 6) * 51),
+                           static_cast<uint8_t>((k / 42) * 51)};
+        }
+    }
+    return t;
+}
+
 int hostSymb_getColourTable(HostDgnFile* file, HostColourTable& out) {
     sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT idx, red, green, blue FROM colours ORDER BY idx");
     if (!st) return HOST_ERROR;

@@ -17,6 +17,9 @@ struct HostRgb {
 
 using HostColourTable = std::array<HostRgb, 256>;
 
+// The table a new design file starts with.
+HostColourTable hostSymb_defaultColourTable();
+
 int hostSymb_getColourTable(HostDgnFile* file, HostColourTable& out);
 // Replaces the colour table and calls the colour-table-changed callbacks.
 int hostSymb_setColourTable(HostDgnFile* file, const HostColourTable& table, std::string* err);
