@@ -1041,6 +1041,9 @@ json elementToJson(const Names& n, const HostElmNode& node) {
             }
             break;
         }
+        case HOST_ELM_CHAIN:
+        case HOST_ELM_COMPLEXSHAPE:
+            break;
         case HOST_ELM_TAG:
             j["target"] = e.tagTarget;
             j["set"] = e.tagSet;
