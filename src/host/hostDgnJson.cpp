@@ -1084,6 +1084,12 @@ json tagValueJson(const HostElmInfo& t) {
     return v;
 }
 
+std::string number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
 const char* tagTypeName(uint16_t t) {
     switch (t) {
         case HOST_TAG_SHORT: return "short";
@@ -1354,7 +1360,7 @@ int hostDgnJson_info(HostDgnFile* f, std::ostream& out, std::string* err) {
             out << std::string(2 + 2 * static_cast<size_t>(r.depth), ' ') << "slot " << r.info.slot << " '" << r.info.logicalName
                 << "' " << r.info.file;
             if (r.model) {
-                out << ", model '" << r.model->info.name << "', scale " << json(r.effectiveScale).dump() << ", nest depth "
+                out << ", model '" << r.model->info.name << "', scale " << number(r.effectiveScale) << ", nest depth "
                     << r.info.nestDepth << (r.info.displayed ? "" : ", not displayed") << (r.info.clip.empty() ? "" : ", clipped")
                     << "\n";
             } else {
