@@ -139,7 +139,7 @@ int hostItem_attach(HostDgnFile* file, uint64_t elementId, const HostItemInstanc
         }
         if (!valueFits(prop->type, value)) {
             setErr(err, hostDgnDb_where(file) + ": item property '" + lib.name + "." + type->name + "." + name + "' value '" + value +
-                            "' is not a " + prop->type);
+                            "' is not of type " + prop->type);
             return HOST_ERROR;
         }
         values.push_back(json::array({name, value}));
