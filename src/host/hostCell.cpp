@@ -1,9 +1,11 @@
 #include "host/hostCell.h"
 
 #include <cmath>
+#include <functional>
 #include <strings.h>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
 #include "host/hostScan.h"
@@ -134,6 +136,7 @@ int hostCell_read(const std::string& libraryPath, const std::string& name, HostC
     out.name = model->info.name;
     out.description = model->info.description;
     out.is3d = model->info.is3d;
+    for (auto& l : hostLevel_list(lib)) out.levelNames[l.id] = l.name;
     HostScanCriteria c;
     HostScan* scan = hostScan_begin(model, c, err);
     int status = scan ? HOST_SUCCESS : HOST_ERROR;
@@ -208,6 +211,34 @@ int hostCell_buildInstance(const HostCellDef& def, const HostPoint& origin, cons
         out.components.push_back(std::move(e));
     }
     return HOST_SUCCESS;
+}
+
+int hostCell_mapLevels(HostDgnFile* target, const HostCellDef& def, HostElmNode& cell, std::string* err) {
+    std::map<uint32_t, uint32_t> mapped;
+    std::function<int(HostElmNode&)> walk = [&](HostElmNode& n) -> int {
+        uint32_t id = n.info.level;
+        auto done = mapped.find(id);
+        if (done != mapped.end()) {
+            n.info.level = done->second;
+        } else {
+            auto name = def.levelNames.find(id);
+            HostLevelInfo level;
+            if (name == def.levelNames.end()) {
+                mapped[id] = id;  // a level the library does not name keeps its id
+            } else if (hostLevel_byName(target, name->second, level) == HOST_SUCCESS) {
+                mapped[id] = level.id;
+                n.info.level = level.id;
+            } else {
+                setErr(err, "cell '" + def.name + "' of '" + def.library + "' uses level '" + name->second + "', which " +
+                                hostDgnDb_where(target) + " does not have");
+                return HOST_ERROR;
+            }
+        }
+        for (auto& c : n.components)
+            if (walk(c) != HOST_SUCCESS) return HOST_ERROR;
+        return HOST_SUCCESS;
+    };
+    return walk(cell);
 }
 
 uint32_t hostCell_findSharedDefinition(HostModelRef* model, const std::string& name) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct HostCellDef {
     bool is3d = false;
     std::vector<HostElmNode> elements;  // the cell's elements as in the library
     size_t componentCount = 0;          // records of the cell, nested components included
+    std::map<uint32_t, std::string> levelNames;  // the library's level names by id
 };
 
 // The names of the cells of a library file.
@@ -43,6 +45,11 @@ int hostCell_find(HostDgnFile* file, const std::string& name, HostCellDef& out, 
 // and rotation.  is3d says which kind of model the cell goes into.
 int hostCell_buildInstance(const HostCellDef& def, const HostPoint& origin, const double scale[3], double rotation, bool is3d,
                            HostElmNode& out, std::string* err);
+
+// Moves the levels of a placed cell (header and components) from the library's level ids to the
+// ids of the levels of the same names in the target file.  A level the target does not have is
+// an error naming it.
+int hostCell_mapLevels(HostDgnFile* target, const HostCellDef& def, HostElmNode& cell, std::string* err);
 
 // The file position of the shared-cell definition with this name in a model (0 when none).
 uint32_t hostCell_findSharedDefinition(HostModelRef* model, const std::string& name);

@@ -492,7 +492,8 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
                 std::string why;
                 if (hostCell_find(c.file, e.name, def, &why) != HOST_SUCCESS) c.fail(at(path, "name"), why);
                 HostElmNode placed;
-                if (hostCell_buildInstance(def, e.origin, e.scale, e.angles[2], is3d, placed, &why) != HOST_SUCCESS)
+                if (hostCell_buildInstance(def, e.origin, e.scale, e.angles[2], is3d, placed, &why) != HOST_SUCCESS ||
+                    hostCell_mapLevels(c.file, def, placed, &why) != HOST_SUCCESS)
                     c.fail(path, why);
                 placed.info.level = field(j, "level") ? e.level : placed.info.level;
                 if (field(j, "colour")) placed.info.colour = e.colour;
@@ -629,6 +630,16 @@ void readTables(Ctx& c, const json& root) {
         }
         if (hostSymb_setColourTable(f, table, &why) != HOST_SUCCESS) c.fail("colourTable", why);
     }
+    const json& styles = getArray(c, root, "", "lineStyles");
+    for (size_t i = 0; i < styles.size(); ++i) {
+        std::string p = at("lineStyles", i);
+        allowKeys(c, styles[i], p, {"number", "name"});
+        HostLineStyle ls;
+        ls.number = getInt<uint32_t>(c, styles[i], p, "number", 0, 0, 0xFFFFFFFFLL);
+        ls.name = getString(c, styles[i], p, "name", "");
+        if (hostSymb_addLineStyle(f, ls, &why) != HOST_SUCCESS) c.fail(p, why);
+        c.lineStyles[lower(ls.name)] = ls.number;
+    }
     const json& levels = getArray(c, root, "", "levels");
     for (size_t i = 0; i < levels.size(); ++i) {
         std::string p = at("levels", i);
@@ -644,16 +655,6 @@ void readTables(Ctx& c, const json& root) {
         l.displayed = getBool(c, levels[i], p, "displayed", true);
         if (hostLevel_create(f, l, &why) != HOST_SUCCESS) c.fail(p, why);
         c.levels[lower(l.name)] = l.id;
-    }
-    const json& styles = getArray(c, root, "", "lineStyles");
-    for (size_t i = 0; i < styles.size(); ++i) {
-        std::string p = at("lineStyles", i);
-        allowKeys(c, styles[i], p, {"number", "name"});
-        HostLineStyle ls;
-        ls.number = getInt<uint32_t>(c, styles[i], p, "number", 0, 0, 0xFFFFFFFFLL);
-        ls.name = getString(c, styles[i], p, "name", "");
-        if (hostSymb_addLineStyle(f, ls, &why) != HOST_SUCCESS) c.fail(p, why);
-        c.lineStyles[lower(ls.name)] = ls.number;
     }
     const json& fonts = getArray(c, root, "", "fonts");
     for (size_t i = 0; i < fonts.size(); ++i) {

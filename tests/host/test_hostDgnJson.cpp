@@ -175,3 +175,21 @@ TEST(HostDgnJson, CommandLineImportInfoAndDump) {
     EXPECT_EQ(r.err, "kestraline: '" + dir.file("text.kdgn") + "' is not a design file\n");
     EXPECT_EQ(r.out, "");
 }
+
+TEST(HostDgnJson, ExampleDrawingsImportAndSurviveARoundTrip) {
+    kltest::TempDir dir;
+    std::string err;
+    for (const char* name : {"cells", "border-a1", "road-plan"}) {
+        std::string src = std::string(KL_SOURCE_DIR) + "/examples/designs/" + name + ".json";
+        ASSERT_EQ(hostDgnJson_import(src, dir.file(std::string(name) + ".kdgn"), false, &err), HOST_SUCCESS) << err;
+    }
+    auto r = kltest::runKestraline({"dgn", "info", dir.file("road-plan.kdgn")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("    2 Cell: 8\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("slot 1 'BORDER' border-a1.kdgn, model 'A1 Border', scale 0.5, nest depth 1\n"), std::string::npos) << r.out;
+    json first = dumpOf(dir.file("road-plan.kdgn"));
+    kltest::writeFile(dir.file("again.json"), first.dump());
+    ASSERT_EQ(hostDgnJson_import(dir.file("again.json"), dir.file("again.kdgn"), false, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(dumpOf(dir.file("again.kdgn")), first);
+    EXPECT_EQ(elementsWithoutIds(dir.file("again.kdgn")), elementsWithoutIds(dir.file("road-plan.kdgn")));
+}

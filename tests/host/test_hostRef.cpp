@@ -123,7 +123,7 @@ TEST(HostCell, CellsComeFromAttachedLibrariesPlacedScaledAndTurned) {
           {"type":"ellipse","level":"DRAINAGE","colour":2,"origin":[0,0],"primary":10},
           {"type":"line","level":"DRAINAGE","points":[[0,0],[10,0]]}]},
         {"name":"GULLY","elements":[{"type":"shape","points":[[0,0],[1,0],[1,1],[0,0]]}]}]})");
-    import(dir, "plan", R"({"levels":[{"id":5,"name":"DRAINAGE"}],"cellLibraries":["cells.kdgn"],"models":[{"name":"Plan","elements":[
+    import(dir, "plan", R"({"levels":[{"id":7,"name":"drainage"}],"cellLibraries":["cells.kdgn"],"models":[{"name":"Plan","elements":[
         {"type":"cell","name":"mh","fromLibrary":true,"origin":[100,200],"scale":2,"rotation":90}]}]})");
     HostCellDef def;
     std::string err;
@@ -138,7 +138,9 @@ TEST(HostCell, CellsComeFromAttachedLibrariesPlacedScaledAndTurned) {
     HostElmNode cell;
     ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), cell, &err), HOST_SUCCESS) << err;
     EXPECT_EQ(cell.info.name, "MH");
-    EXPECT_EQ(cell.info.level, 5u);
+    // Levels move from the library's ids to the plan's levels of the same names.
+    EXPECT_EQ(cell.info.level, 7u);
+    EXPECT_EQ(cell.components[0].info.level, 7u);
     EXPECT_EQ(cell.info.angles[2], 90);
     ASSERT_EQ(cell.components.size(), 2u);
     // The line (0,0)-(10,0) scaled by 2, turned by 90 degrees and moved to (100, 200).
@@ -150,4 +152,11 @@ TEST(HostCell, CellsComeFromAttachedLibrariesPlacedScaledAndTurned) {
     EXPECT_NEAR(cell.info.range.low.x, 80, 1e-9);
     EXPECT_NEAR(cell.info.range.high.y, 220, 1e-9);
     hostDgn_close(f);
+
+    kltest::writeFile(dir.file("nolevel.json"), R"({"cellLibraries":["cells.kdgn"],"models":[{"name":"P","elements":[
+        {"type":"cell","name":"MH","fromLibrary":true}]}]})");
+    EXPECT_EQ(hostDgnJson_import(dir.file("nolevel.json"), dir.file("nolevel.kdgn"), false, &err), HOST_ERROR);
+    EXPECT_NE(err.find("models[0].elements[0]: cell 'MH' of '" + dir.file("cells.kdgn") + "' uses level 'DRAINAGE', which"),
+              std::string::npos)
+        << err;
 }
