@@ -1170,6 +1170,10 @@ json hostDgnJson_elementToJson(HostDgnFile* file, const HostElmNode& node) { ret
 int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) {
     Names n = namesOf(f);
     std::string problems;
+    auto addProblem = [&problems](const std::string& text) {
+        if (!problems.empty()) problems += '\n';
+        problems += text;
+    };
     out = json::object();
     out["version"] = HOST_DGNJSON_VERSION;
     HostColourTable table;
@@ -1274,8 +1278,8 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
         for (int rc; scan && (rc = hostScan_next(scan, hit, &why)) != HOST_SCAN_END;) {
             HostElmNode node;
             if (rc != HOST_SUCCESS || hostElmdscr_decode(hit.bytes, hit.size, node, &why) != HOST_SUCCESS) {
-                problems += (problems.empty() ? "" : "\n") +
-                            (rc != HOST_SUCCESS ? why : hostDgnDb_where(model) + ", file position " + std::to_string(hit.filePos) + ": " + why);
+                addProblem(rc != HOST_SUCCESS ? why
+                                              : hostDgnDb_where(model) + ", file position " + std::to_string(hit.filePos) + ": " + why);
                 continue;
             }
             if (node.info.type == HOST_ELM_TAG) {
@@ -1308,8 +1312,8 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
         for (auto& [target, t] : tags) {
             auto it = byId.find(target);
             if (it == byId.end()) {
-                problems += (problems.empty() ? "" : "\n") + hostDgnDb_where(model) + ": tag '" + t.tagSet + "." + t.tagName +
-                            "' is attached to element " + std::to_string(target) + ", which is not in the model; left out";
+                addProblem(hostDgnDb_where(model) + ": tag '" + t.tagSet + "." + t.tagName + "' is attached to element " +
+                           std::to_string(target) + ", which is not in the model; left out");
                 continue;
             }
             elements[it->second]["tags"].push_back(tagValueJson(t));

@@ -831,10 +831,10 @@ std::vector<std::vector<uint8_t>> hostElm_linkages(const uint8_t* p, size_t n) {
 }
 
 std::vector<uint8_t> hostElm_makeLinkage(uint16_t primaryId, const std::vector<uint8_t>& payload, bool userData) {
-    std::vector<uint8_t> l(4);
-    l.insert(l.end(), payload.begin(), payload.end());
-    if (l.size() % 2) l.push_back(0);
-    uint16_t words = static_cast<uint16_t>(std::min<size_t>(l.size() / 2, HOST_LINKAGE_WORDS_MASK));
+    size_t bytes = 4 + payload.size() + (payload.size() % 2);
+    std::vector<uint8_t> l(bytes, 0);
+    for (size_t i = 0; i < payload.size(); ++i) l[4 + i] = payload[i];
+    uint16_t words = static_cast<uint16_t>(std::min<size_t>(bytes / 2, HOST_LINKAGE_WORDS_MASK));
     hostElm_put16(l.data(), 0, static_cast<uint16_t>(words | (userData ? HOST_LINKAGE_USERDATA : 0)));
     hostElm_put16(l.data(), 2, primaryId);
     return l;
