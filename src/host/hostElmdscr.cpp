@@ -217,6 +217,20 @@ int hostElmdscr_decode(const uint8_t* bytes, size_t n, HostElmNode& out, std::st
     return HOST_SUCCESS;
 }
 
+int hostElmdscr_fromBuffer(const uint8_t* buffer, size_t capacity, HostElmDescr& out, std::string* err) {
+    std::vector<HostElmComponent> recs;
+    size_t used = 0;
+    if (!buffer || capacity == 0) {
+        setErr(err, "element buffer is empty");
+        return HOST_ERROR;
+    }
+    if (parseRecord(buffer, capacity, 0, 0, recs, used, err) != HOST_SUCCESS) return HOST_ERROR;
+    out.bytes.assign(buffer, buffer + used);
+    out.filePos = 0;
+    out.model = nullptr;
+    return HOST_SUCCESS;
+}
+
 int hostElmdscr_read(HostModelRef* model, uint32_t filePos, HostElmDescr& out, std::string* err) {
     if (!model) {
         setErr(err, "no model");
@@ -387,6 +401,49 @@ int hostElmdscr_rewrite(HostModelRef* model, uint32_t filePos, HostElmDescr& des
     hostEvent_elementWritten(HOST_CHANGE_REPLACED, model, filePos, &descr, &old);
     hostEvent_changeRecorded(HOST_TRACK_MODIFY, model, filePos);
     return HOST_SUCCESS;
+}
+
+int hostElmdscr_rewriteComponent(HostModelRef* model, uint32_t filePos, size_t offset, const std::vector<uint8_t>& record,
+                                 std::string* err) {
+    HostElmDescr d;
+    if (hostElmdscr_read(model, filePos, d, err) != HOST_SUCCESS) return HOST_ERROR;
+    std::vector<HostElmComponent> recs;
+    hostElmdscr_records(d.bytes.data(), d.bytes.size(), recs, nullptr);
+    size_t index = recs.size();
+    for (size_t i = 0; i < recs.size(); ++i)
+        if (recs[i].offset == offset) index = i;
+    if (index == recs.size()) {
+        setErr(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": no component starts at byte " +
+                        std::to_string(offset));
+        return HOST_ERROR;
+    }
+    size_t end = recs[index].offset + recs[index].bytes;
+    for (size_t j = index + 1; j < recs.size() && recs[j].depth > recs[index].depth; ++j) end = recs[j].offset + recs[j].bytes;
+    // The new record must be sound on its own before it is put in its place.
+    std::vector<HostElmComponent> newRecs;
+    std::string why;
+    if (hostElmdscr_records(record.data(), record.size(), newRecs, &why) != HOST_SUCCESS) {
+        setErr(err, "cannot rewrite component at byte " + std::to_string(offset) + " of " + hostDgnDb_where(model) +
+                        ", file position " + std::to_string(filePos) + ": " + why);
+        return HOST_ERROR;
+    }
+    HostElmDescr next;
+    next.bytes.assign(d.bytes.begin(), d.bytes.begin() + static_cast<long>(offset));
+    next.bytes.insert(next.bytes.end(), record.begin(), record.end());
+    next.bytes.insert(next.bytes.end(), d.bytes.begin() + static_cast<long>(end), d.bytes.end());
+    // The complex headers above the component announce the words they hold: adjust them by
+    // the change of size, so that the descriptor checks again.
+    long delta = static_cast<long>(record.size()) - static_cast<long>(end - offset);
+    for (size_t i = 0; i < index; ++i) {
+        size_t last = recs[i].offset + recs[i].bytes;
+        for (size_t j = i + 1; j < recs.size() && recs[j].depth > recs[i].depth; ++j) last = recs[j].offset + recs[j].bytes;
+        if (recs[i].offset < offset && last >= end && hostElm_isComplexType(recs[i].type)) {
+            uint32_t words = hostElm_get32(next.bytes.data(), recs[i].offset + HOST_COMPLEX_OFS_WORDS);
+            hostElm_put32(next.bytes.data(), recs[i].offset + HOST_COMPLEX_OFS_WORDS,
+                          static_cast<uint32_t>(static_cast<long>(words) + delta / 2));
+        }
+    }
+    return hostElmdscr_rewrite(model, filePos, next, err);
 }
 
 int hostElmdscr_delete(HostModelRef* model, uint32_t filePos, std::string* err) {

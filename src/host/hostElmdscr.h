@@ -46,6 +46,11 @@ int hostElmdscr_build(const HostElmNode& node, std::vector<uint8_t>& out, std::s
 // Reads the fields of a whole descriptor.
 int hostElmdscr_decode(const uint8_t* bytes, size_t n, HostElmNode& out, std::string* err);
 
+// Takes a descriptor out of a larger element buffer (an element built in a fixed-size, zeroed
+// work area): the header record and its components, as their sizes say.  HOST_ERROR when the
+// buffer does not hold a whole, sound descriptor.
+int hostElmdscr_fromBuffer(const uint8_t* buffer, size_t capacity, HostElmDescr& out, std::string* err);
+
 // Reads the descriptor at a file position.  A deleted element or a position with no element is
 // an error; a record that fails its checks is reported with the file, model and position.
 int hostElmdscr_read(HostModelRef* model, uint32_t filePos, HostElmDescr& out, std::string* err);
@@ -59,6 +64,11 @@ int hostElmdscr_append(HostModelRef* model, HostElmDescr& descr, std::string* er
 // Rewrites the descriptor at a file position whatever its new size; the position and the
 // header's element id stay, the modification time and the modified bit are set.
 int hostElmdscr_rewrite(HostModelRef* model, uint32_t filePos, HostElmDescr& descr, std::string* err);
+// Replaces one record of the descriptor at a file position (the one starting at the byte offset
+// given, with its components when it is complex) by new bytes, and rewrites the descriptor in
+// place as hostElmdscr_rewrite does.  Offset 0 replaces the whole element.
+int hostElmdscr_rewriteComponent(HostModelRef* model, uint32_t filePos, size_t offset, const std::vector<uint8_t>& record,
+                                 std::string* err);
 // Marks the element deleted; scans skip it until the file is compressed.
 int hostElmdscr_delete(HostModelRef* model, uint32_t filePos, std::string* err);
 

@@ -277,3 +277,88 @@ TEST(HostDgn, DamagedStoredElementIsReportedWithFileModelAndPosition) {
     EXPECT_EQ(good, (std::vector<uint32_t>{1, 3}));
     EXPECT_EQ(errors, 1);
 }
+
+TEST(HostDgn, ApplicationBuiltDataRecordIsStoredAsBuilt) {
+    // An application-data element built by hand in a zeroed work area: type 66, size
+    // (chunk + 43) / 2 words, attribute offset equal to the size, level 20, the data from byte 32.
+    Fixture fx;
+    std::vector<uint8_t> work(131072, 0);
+    const uint8_t chunk[] = {1, 8, 0, 0, 0, 0, 0, 0, 0x40, 0x7F, 0x40};
+    uint32_t words = (sizeof chunk + 43) / 2;
+    hostElm_put16(work.data(), 0, 66);
+    hostElm_put32(work.data(), 4, words);
+    hostElm_put32(work.data(), 8, words);
+    hostElm_put32(work.data(), 12, 20);
+    hostElm_put16(work.data(), 32, 20223);
+    hostElm_put16(work.data(), 36, 10);
+    hostElm_put16(work.data(), 40, sizeof chunk);
+    std::copy(std::begin(chunk), std::end(chunk), work.begin() + 42);
+    HostElmDescr d;
+    std::string err;
+    ASSERT_EQ(hostElmdscr_fromBuffer(work.data(), work.size(), d, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(d.bytes.size(), words * 2u);
+    std::vector<uint8_t> built = d.bytes;
+    ASSERT_EQ(hostElmdscr_append(fx.model, d, &err), HOST_SUCCESS) << err;
+    HostElmDescr back;
+    ASSERT_EQ(hostElmdscr_read(fx.model, d.filePos, back, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(back.bytes.size(), built.size());
+    EXPECT_NE(hostElm_get64(back.bytes.data(), HOST_ELM_OFS_ID), 0u);  // the host gave it an id and a time
+    EXPECT_GT(hostElm_getDouble(back.bytes.data(), HOST_ELM_OFS_MTIME), 0);
+    std::fill(back.bytes.begin() + 16, back.bytes.begin() + 32, 0);
+    EXPECT_EQ(back.bytes, built);
+    // Found again by a scan of type 66 on level 20.
+    HostScanCriteria c;
+    hostScan_addType(c, 66);
+    c.levels = {20};
+    std::vector<uint32_t> pos;
+    uint32_t resume = 0;
+    ASSERT_EQ(hostScan_collect(fx.model, c, 400, pos, resume, &err), HOST_SUCCESS);
+    EXPECT_EQ(pos, (std::vector<uint32_t>{d.filePos}));
+    // A buffer whose size word runs past it is refused.
+    hostElm_put32(work.data(), 4, 70000);
+    EXPECT_EQ(hostElmdscr_fromBuffer(work.data(), work.size(), d, &err), HOST_ERROR);
+}
+
+TEST(HostDgn, ComponentsAreAddressedByHeaderPositionAndOffset) {
+    Fixture fx;
+    HostElmNode cell;
+    cell.info.type = HOST_ELM_CELL;
+    cell.info.name = "MH";
+    for (int i = 0; i < 2; ++i) {
+        HostElmNode c;
+        c.info.type = HOST_ELM_LINE;
+        c.info.level = 5;
+        c.info.points = {{0, 0, 0}, {10.0 + i, 0, 0}};
+        cell.components.push_back(c);
+    }
+    HostElmDescr d;
+    std::string err;
+    ASSERT_EQ(hostElmdscr_build(cell, d.bytes, &err), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_append(fx.model, d, &err), HOST_SUCCESS) << err;
+    std::vector<HostElmComponent> recs;
+    ASSERT_EQ(hostElmdscr_records(d.bytes.data(), d.bytes.size(), recs, &err), HOST_SUCCESS);
+    ASSERT_EQ(recs.size(), 3u);
+    std::vector<uint8_t> second;
+    ASSERT_EQ(hostElmdscr_readComponent(fx.model, d.filePos, recs[2].offset, second, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(hostElm_getDouble(second.data(), 104 + 16), 11.0);
+    EXPECT_EQ(hostElmdscr_readComponent(fx.model, d.filePos, 7, second, &err), HOST_ERROR);
+    EXPECT_NE(err.find("no component starts at byte 7"), std::string::npos);
+
+    // Replace the second component by a longer line string on another level.
+    HostElmNode ls;
+    ls.info.type = HOST_ELM_LINESTRING;
+    ls.info.level = 9;
+    ls.info.points = {{0, 0, 0}, {5, 5, 0}, {10, 0, 0}, {20, 20, 0}};
+    std::vector<uint8_t> rec;
+    ASSERT_EQ(hostElmdscr_build(ls, rec, &err), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_rewriteComponent(fx.model, d.filePos, recs[2].offset, rec, &err), HOST_SUCCESS) << err;
+    HostElmDescr back;
+    ASSERT_EQ(hostElmdscr_read(fx.model, d.filePos, back, &err), HOST_SUCCESS) << err;
+    HostElmNode tree;
+    ASSERT_EQ(hostElmdscr_decode(back.bytes.data(), back.bytes.size(), tree, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(tree.components.size(), 2u);
+    EXPECT_EQ(tree.components[1].info.type, HOST_ELM_LINESTRING);
+    EXPECT_EQ(tree.components[1].info.level, 9u);
+    EXPECT_EQ(tree.info.range.high.y, 20);  // the header's range follows its components
+    EXPECT_EQ(tree.info.id, hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID));
+}

@@ -193,3 +193,22 @@ TEST(HostDgnJson, ExampleDrawingsImportAndSurviveARoundTrip) {
     EXPECT_EQ(dumpOf(dir.file("again.kdgn")), first);
     EXPECT_EQ(elementsWithoutIds(dir.file("again.kdgn")), elementsWithoutIds(dir.file("road-plan.kdgn")));
 }
+
+TEST(HostDgnJson, TheReadmeExampleImports) {
+    kltest::TempDir dir;
+    std::string err;
+    ASSERT_EQ(hostDgnJson_import(std::string(KL_SOURCE_DIR) + "/examples/designs/cells.json", dir.file("cells.kdgn"), false, &err),
+              HOST_SUCCESS)
+        << err;
+    std::string readme = kltest::readFile(std::string(KL_SOURCE_DIR) + "/README.md");
+    size_t section = readme.find("## Design files as JSON");
+    ASSERT_NE(section, std::string::npos);
+    size_t start = readme.find("```json\n", section);
+    ASSERT_NE(start, std::string::npos);
+    start += 8;
+    size_t end = readme.find("```", start);
+    kltest::writeFile(dir.file("readme.json"), readme.substr(start, end - start));
+    ASSERT_EQ(hostDgnJson_import(dir.file("readme.json"), dir.file("readme.kdgn"), false, &err), HOST_SUCCESS) << err;
+    json d = dumpOf(dir.file("readme.kdgn"));
+    EXPECT_EQ(d["models"][0]["elements"].size(), 8u);
+}
