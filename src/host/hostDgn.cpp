@@ -152,7 +152,8 @@ HostDgnFile::~HostDgnFile() {
     statements.clear();
     referenceModelRefs.clear();
     referenceFiles.clear();
-    if (db) sqlite3_close(db);
+    // A scan still open on the file keeps the connection until it ends.
+    if (db) sqlite3_close_v2(db);
 }
 
 sqlite3_stmt* hostDgnDb_statement(HostDgnFile* file, const char* sql) {

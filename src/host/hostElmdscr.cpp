@@ -277,8 +277,11 @@ int hostElmDb_storeRow(HostDgnFile* file, uint32_t modelId, uint32_t filePos, co
                        std::string* err) {
     sqlite3_stmt* st = hostDgnDb_statement(
         file,
-        "INSERT OR REPLACE INTO elements(key, type, level, element_id, mod_time, deleted, target, lx, ly, lz, hx, hy, hz, data) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        "INSERT INTO elements(key, type, level, element_id, mod_time, deleted, target, lx, ly, lz, hx, hy, hz, data) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(key) DO UPDATE SET type = excluded.type, level = excluded.level, "
+        "element_id = excluded.element_id, mod_time = excluded.mod_time, deleted = excluded.deleted, target = excluded.target, "
+        "lx = excluded.lx, ly = excluded.ly, lz = excluded.lz, hx = excluded.hx, hy = excluded.hy, hz = excluded.hz, "
+        "data = excluded.data");
     const uint8_t* p = data.data();
     int type = hostElm_get16(p, HOST_ELM_OFS_TYPE);
     sqlite3_bind_int64(st, 1, hostElmDb_key(modelId, filePos));

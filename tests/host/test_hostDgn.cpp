@@ -362,3 +362,50 @@ TEST(HostDgn, ComponentsAreAddressedByHeaderPositionAndOffset) {
     EXPECT_EQ(tree.info.range.high.y, 20);  // the header's range follows its components
     EXPECT_EQ(tree.info.id, hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID));
 }
+
+TEST(HostDgn, ElementsRewrittenAndDeletedDuringAScanAreVisitedOnce) {
+    // The conform pass changes elements while its scan goes on.
+    Fixture fx;
+    std::string err;
+    for (int i = 0; i < 50; ++i) {
+        HostElmDescr d = line(i);
+        ASSERT_EQ(hostElmdscr_append(fx.model, d, &err), HOST_SUCCESS);
+    }
+    HostScanCriteria c;
+    HostScan* scan = hostScan_begin(fx.model, c, &err);
+    HostScanHit hit;
+    std::vector<uint32_t> seen;
+    while (hostScan_next(scan, hit, &err) == HOST_SUCCESS) {
+        seen.push_back(hit.filePos);
+        if (hit.filePos % 3 == 0) {
+            HostElmNode n;
+            n.info.type = HOST_ELM_LINESTRING;
+            for (int k = 0; k < 40; ++k) n.info.points.push_back({double(k), double(k), 0});
+            HostElmDescr bigger;
+            ASSERT_EQ(hostElmdscr_build(n, bigger.bytes, &err), HOST_SUCCESS);
+            ASSERT_EQ(hostElmdscr_rewrite(fx.model, hit.filePos, bigger, &err), HOST_SUCCESS) << err;
+        } else if (hit.filePos % 3 == 1 && hit.filePos < 50) {
+            ASSERT_EQ(hostElmdscr_delete(fx.model, hit.filePos + 1, &err), HOST_SUCCESS) << err;
+        }
+    }
+    hostScan_end(scan);
+    // Positions 1, 3, 4, 6, 7, ...: every one not deleted ahead of the scan, each once.
+    std::vector<uint32_t> expect;
+    for (uint32_t p = 1; p <= 50; ++p)
+        if (p % 3 != 2) expect.push_back(p);
+    EXPECT_EQ(seen, expect);
+    // Keeping the linkages: a rewrite stores the caller's linkages as they are.
+    HostElmNode n;
+    n.info.type = HOST_ELM_LINE;
+    n.info.points = {{0, 0, 0}, {1, 1, 0}};
+    n.info.linkages = {hostElm_makeLinkage(20223, {13, 0, 165, 1, 7}, true), hostElm_makeLinkage(10000, {1, 2}, false)};
+    HostElmDescr withLinks;
+    ASSERT_EQ(hostElmdscr_build(n, withLinks.bytes, &err), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_rewrite(fx.model, 1, withLinks, &err), HOST_SUCCESS) << err;
+    HostElmDescr back;
+    ASSERT_EQ(hostElmdscr_read(fx.model, 1, back, &err), HOST_SUCCESS);
+    EXPECT_EQ(hostElm_linkages(back.bytes.data(), back.bytes.size()), n.info.linkages);
+    size_t attr = hostElm_get32(back.bytes.data(), HOST_ELM_OFS_ATTR) * 2;
+    EXPECT_EQ(hostElm_get16(back.bytes.data(), attr), HOST_LINKAGE_USERDATA | 5);  // 4 + 5 bytes, padded
+    EXPECT_EQ(hostElm_get16(back.bytes.data(), attr + 2), 20223);
+}
