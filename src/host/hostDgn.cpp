@@ -387,18 +387,22 @@ int hostDgn_compress(HostDgnFile* file, std::string* err) {
 
 // ---- session ----
 
-int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err) {
+int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err, const std::string& modelName) {
     HostDgnFile* f = nullptr;
     if (hostDgn_open(path, readOnly, &f, err) != HOST_SUCCESS) return HOST_ERROR;
     auto models = hostModel_list(f);
-    if (models.empty()) {
-        setErr(err, "'" + path + "' has no models");
+    HostModelRef* model = nullptr;
+    if (!modelName.empty()) model = hostModel_find(f, modelName);
+    else if (!models.empty()) model = hostModel_get(f, models.front().id);
+    if (!model) {
+        if (err)
+            *err = "'" + path + "' " + (modelName.empty() ? std::string("has no models") : "has no model '" + modelName + "'");
         hostDgn_close(f);
         return HOST_ERROR;
     }
     hostDgn_closeSession();
     session().file = f;
-    hostModel_setActive(hostModel_get(f, models.front().id));
+    hostModel_setActive(model);
     hostEvent_file(path, HOST_FILE_OPENED);
     return HOST_SUCCESS;
 }

@@ -33,8 +33,9 @@ const std::string& hostDgn_path(const HostDgnFile* file);
 bool hostDgn_isReadOnly(const HostDgnFile* file);
 int hostDgn_header(HostDgnFile* file, HostDgnHeader& out);
 
-// Groups many writes into one transaction (bulk import).  Until hostDgn_batchCommit the writes
-// are not durable; hostDgn_batchRollback drops them all.
+// Groups many writes into one transaction (bulk import, changing many elements at once).  Until
+// hostDgn_batchCommit the writes are not durable; hostDgn_batchRollback drops them all.  Writes
+// in a batch are not journaled for undo.
 int hostDgn_batchBegin(HostDgnFile* file, std::string* err);
 int hostDgn_batchCommit(HostDgnFile* file, std::string* err);
 void hostDgn_batchRollback(HostDgnFile* file);
@@ -42,9 +43,9 @@ void hostDgn_batchRollback(HostDgnFile* file);
 // Removes deleted elements for good; file positions of the others stay.  Clears undo.
 int hostDgn_compress(HostDgnFile* file, std::string* err);
 
-// The session's design file: opening it makes its first model (or the named one) active and
-// calls the file-opened callbacks; closing calls the closing callbacks first.
-int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err);
+// The session's design file: opening it makes the named model (the first when no name is given)
+// active and calls the file-opened callbacks; closing calls the closing callbacks first.
+int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err, const std::string& modelName = "");
 void hostDgn_closeSession();
 HostDgnFile* hostDgn_sessionFile();
 

@@ -538,9 +538,16 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
                     if (!w.str(in.tagText, "tag value", err)) return HOST_ERROR;
                     break;
                 case HOST_TAG_SHORT:
-                case HOST_TAG_LONG:
+                case HOST_TAG_LONG: {
+                    double lo = in.tagType == HOST_TAG_SHORT ? -32768.0 : -2147483648.0;
+                    double hi = in.tagType == HOST_TAG_SHORT ? 32767.0 : 2147483647.0;
+                    if (!(in.tagNumber >= lo && in.tagNumber <= hi) || in.tagNumber != std::trunc(in.tagNumber)) {
+                        setErr(err, "tag value " + std::to_string(in.tagNumber) + " is not an integer of the tag's type");
+                        return HOST_ERROR;
+                    }
                     w.u32(static_cast<uint32_t>(static_cast<int32_t>(in.tagNumber)));
                     break;
+                }
                 case HOST_TAG_DOUBLE:
                     w.d(in.tagNumber);
                     break;

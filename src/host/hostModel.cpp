@@ -1,5 +1,6 @@
 #include "host/hostModel.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/hostDgnInternal.h"
@@ -191,8 +192,16 @@ void hostModelDb_forgetFile(HostDgnFile* file) {
 
 void hostModelDb_reload(HostDgnFile* file) {
     auto models = hostModel_list(file);
-    for (auto& r : file->modelRefs) {
-        for (auto& m : models)
-            if (m.id == r->modelId) r->info = m;
+    auto& refs = file->modelRefs;
+    for (auto it = refs.begin(); it != refs.end();) {
+        auto m = std::find_if(models.begin(), models.end(), [&](const HostModelInfo& i) { return i.id == (*it)->modelId; });
+        if (m == models.end()) {
+            // A model created in a batch that was rolled back is gone.
+            if (activeModel() == it->get()) activeModel() = nullptr;
+            it = refs.erase(it);
+        } else {
+            (*it)->info = *m;
+            ++it;
+        }
     }
 }

@@ -48,8 +48,7 @@ HostModelRef* hostModel_find(HostDgnFile* file, const std::string& name);  // na
 const HostModelInfo& hostModel_info(const HostModelRef* model);
 HostDgnFile* hostModel_file(const HostModelRef* model);
 bool hostModel_is3d(const HostModelRef* model);
-// "file.kdgn, Model" as the application shows a model; "file.kdgn" alone for a file's only model
-// is not special-cased: the model is always named.
+// "file.kdgn, Model": the file name and the model name, as the application shows a model.
 std::string hostModel_displayName(const HostModelRef* model);
 // Whether the model is seen through a reference attachment, and which.
 uint32_t hostModel_attachmentId(const HostModelRef* model);

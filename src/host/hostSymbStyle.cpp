@@ -1,5 +1,6 @@
 #include "host/hostSymbStyle.h"
 
+#include <cmath>
 #include <functional>
 
 #include "host/hostDgnInternal.h"
@@ -138,9 +139,23 @@ uint16_t hostSymbStyle_dimPropFromName(const std::string& name) {
 
 HostDimStyle hostSymbStyle_applyDimSettings(const HostDimStyle& style, const std::vector<HostDimSetting>& settings) {
     HostDimStyle s = style;
+    // Settings come from element bytes: numbers that are no colour, font or choice are ignored.
+    auto whole = [](double v, double hi) { return v >= 0 && v <= hi && v == std::trunc(v); };
     for (auto& set : settings) {
         double v = set.value;
-        auto u = static_cast<uint32_t>(v);
+        bool asU32 = whole(v, 4294967295.0), asInt = whole(v, 1000000.0);
+        auto u = asU32 ? static_cast<uint32_t>(v) : 0u;
+        auto i = asInt ? static_cast<int>(v) : 0;
+        switch (set.id) {
+            case HOST_DIMPROP_TEXTCOLOUR: case HOST_DIMPROP_EXTCOLOUR: case HOST_DIMPROP_TERMCOLOUR: case HOST_DIMPROP_FONT:
+                if (!asU32) continue;
+                break;
+            case HOST_DIMPROP_ARROWHEAD: case HOST_DIMPROP_JUSTIFICATION: case HOST_DIMPROP_TEXTFRAME:
+                if (!asInt) continue;
+                break;
+            default:
+                break;
+        }
         switch (set.id) {
             case HOST_DIMPROP_STACKOFFSET: s.stackOffset = v; break;
             case HOST_DIMPROP_EXTOFFSET: s.extOffset = v; break;
@@ -157,9 +172,9 @@ HostDimStyle hostSymbStyle_applyDimSettings(const HostDimStyle& style, const std
             case HOST_DIMPROP_EXTCOLOUR: s.extColour = u; break;
             case HOST_DIMPROP_TERMCOLOUR: s.termColour = u; break;
             case HOST_DIMPROP_FONT: s.font = u; break;
-            case HOST_DIMPROP_ARROWHEAD: s.arrowhead = static_cast<int>(v); break;
-            case HOST_DIMPROP_JUSTIFICATION: s.justification = static_cast<int>(v); break;
-            case HOST_DIMPROP_TEXTFRAME: s.textFrame = static_cast<int>(v); break;
+            case HOST_DIMPROP_ARROWHEAD: s.arrowhead = i; break;
+            case HOST_DIMPROP_JUSTIFICATION: s.justification = i; break;
+            case HOST_DIMPROP_TEXTFRAME: s.textFrame = i; break;
             case HOST_DIMPROP_EXTENSIONLINES: s.extensionLines = v != 0; break;
             default: break;
         }

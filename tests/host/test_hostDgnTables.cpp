@@ -3,6 +3,8 @@
 // session's file and model events.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/hostDgn.h"
 #include "host/hostDgnItem.h"
 #include "host/hostElmdscr.h"
@@ -159,6 +161,12 @@ TEST(HostSymbStyle, TextAndDimensionStylesByNameAndId) {
     HostDimStyle eff = hostSymbStyle_applyDimSettings(dback, {{HOST_DIMPROP_TERMWIDTH, 3}, {HOST_DIMPROP_EXTENSIONLINES, 0}});
     EXPECT_EQ(eff.termWidth, 3);
     EXPECT_FALSE(eff.extensionLines);
+    // Settings read from element bytes may hold any double: those that are no colour are ignored.
+    HostDimStyle odd = hostSymbStyle_applyDimSettings(
+        dback, {{HOST_DIMPROP_TEXTCOLOUR, 1e300}, {HOST_DIMPROP_FONT, std::nan("")}, {HOST_DIMPROP_ARROWHEAD, -4}});
+    EXPECT_EQ(odd.textColour, dback.textColour);
+    EXPECT_EQ(odd.font, dback.font);
+    EXPECT_EQ(odd.arrowhead, dback.arrowhead);
 
     nlohmann::json wrong = {{"termWidth", "wide"}};
     HostDimStyle w;

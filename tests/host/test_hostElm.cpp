@@ -233,6 +233,34 @@ TEST(HostElm, CellDescriptorHoldsComponentsAndTheirRange) {
     EXPECT_EQ(back.components.size(), 2u);
 }
 
+TEST(HostElm, FieldsThatCannotBeEncodedAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(HostElmInfo&)> set;
+        const char* expect;
+    } cases[] = {
+        {"unknown type", [](auto& e) { e.type = 55; }, "unknown element type 55"},
+        {"line of 3 points", [](auto& e) { e.points.push_back({}); }, "Line needs exactly 2 points, has 3"},
+        {"short tag out of range", [](auto& e) { e.type = HOST_ELM_TAG, e.tagType = HOST_TAG_SHORT, e.tagNumber = 40000; },
+         "is not an integer of the tag's type"},
+        {"long tag not whole", [](auto& e) { e.type = HOST_ELM_TAG, e.tagType = HOST_TAG_LONG, e.tagNumber = 1.5; },
+         "is not an integer of the tag's type"},
+        {"field outside the text", [](auto& e) { e.type = HOST_ELM_TEXT, e.text = "AB", e.edfs = {{1, 2, 0}}; },
+         "lies outside the text string"},
+        {"too big", [](auto& e) { e.type = HOST_ELM_POINTSTRING, e.points.assign(9000, HostPoint{}); }, "is larger than 131072 bytes"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostElmInfo e = graphic(HOST_ELM_LINE, false);
+        e.points = {{0, 0, 0}, {1, 1, 0}};
+        c.set(e);
+        std::vector<uint8_t> b;
+        std::string err;
+        EXPECT_EQ(hostElm_encode(e, b, &err), HOST_ERROR);
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    }
+}
+
 TEST(HostElm, DamagedRecordsAreRefusedWithTheReason) {
     HostElmInfo e = graphic(HOST_ELM_LINESTRING, false);
     e.points = {{0, 0, 0}, {1, 1, 0}};
