@@ -81,9 +81,6 @@ struct Ctx {
     [[noreturn]] void fail(const std::string& path, const std::string& msg) const {
         throw ImportError{source + ": " + path + ": " + msg};
     }
-    [[noreturn]] void failHost(const std::string& path, const std::string& msg) const {
-        throw ImportError{source + ": " + path + ": " + msg};
-    }
 };
 
 std::string at(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }

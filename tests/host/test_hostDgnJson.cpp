@@ -2,6 +2,8 @@
 // errors that name the JSON path of a wrong field and leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "host/hostDgn.h"
@@ -211,4 +213,24 @@ TEST(HostDgnJson, TheReadmeExampleImports) {
     ASSERT_EQ(hostDgnJson_import(dir.file("readme.json"), dir.file("readme.kdgn"), false, &err), HOST_SUCCESS) << err;
     json d = dumpOf(dir.file("readme.kdgn"));
     EXPECT_EQ(d["models"][0]["elements"].size(), 8u);
+}
+
+TEST(HostDgnJson, DumpOfADamagedFileNamesTheElementAndKeepsTheRest) {
+    kltest::TempDir dir;
+    std::string file = dir.file("plan.kdgn"), err;
+    kltest::writeFile(dir.file("p.json"), R"({"models":[{"name":"Plan","elements":[
+        {"type":"line","points":[[0,0],[1,1]]},{"type":"line","points":[[2,2],[3,3]]},{"type":"line","points":[[4,4],[5,5]]}]}]})");
+    ASSERT_EQ(hostDgnJson_import(dir.file("p.json"), file, false, &err), HOST_SUCCESS) << err;
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    // The second element's attribute offset now points past its end.
+    sqlite3_exec(db, "UPDATE elements SET data = substr(data, 1, 8) || x'ffff0000' || substr(data, 13) WHERE (key & 4294967295) = 2",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    auto r = kltest::runKestraline({"dgn", "dump", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestraline: '" + file + "', model 'Plan', file position 2: Line attribute offset of 65535 words (at byte 8) is "
+                     "outside the element of 68 words\n");
+    json d = json::parse(r.out);
+    EXPECT_EQ(d["models"][0]["elements"].size(), 2u);
 }
