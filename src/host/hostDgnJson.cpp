@@ -556,7 +556,11 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             e.graphic = getBool(c, j, path, "graphic", true);
             std::string hex = getString(c, j, path, "data", "");
             if (!fromHex(hex, e.raw)) c.fail(at(path, "data"), "expected an even number of hexadecimal digits");
-            if (e.graphic) {
+            if (!e.graphic) {
+                for (const char* k : graphicKeys)
+                    if (field(j, k)) c.fail(at(path, k), "a non-graphic element has no display properties");
+                if (field(j, "range")) c.fail(at(path, "range"), "a non-graphic element has no range");
+            } else {
                 readGraphicCommon(c, j, path, is3d, e);
                 const json& r = getArray(c, j, path, "range");
                 if (r.size() == 2) e.range = {toPoint(c, r[0], at(at(path, "range"), 0), true), toPoint(c, r[1], at(at(path, "range"), 1), true)};

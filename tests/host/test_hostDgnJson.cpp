@@ -118,6 +118,8 @@ TEST(HostDgnJson, WrongInputNamesTheJsonPathAndWritesNothing) {
          "models[0].elements[0].tags[0].value: expected an integer from -32768 to 32767"},
         {"field outside text", R"({"models":[{"name":"M","elements":[{"type":"text","text":"AB","fields":[{"start":1,"length":5}]}]}]})",
          "models[0].elements[0].fields[0]: the field lies outside the text of 2 bytes"},
+        {"colour of a non-graphic element", R"({"models":[{"name":"M","elements":[{"type":90,"graphic":false,"colour":3}]}]})",
+         "models[0].elements[0].colour: a non-graphic element has no display properties"},
         {"duplicate model", R"({"models":[{"name":"M"},{"name":"m"}]})", "models[1]: "},
         {"cell not in any library", R"({"models":[{"name":"M","elements":[{"type":"cell","name":"X","fromLibrary":true}]}]})",
          "models[0].elements[0].name: cell 'X' is in no cell library (none is attached)"},
