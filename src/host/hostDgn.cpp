@@ -296,10 +296,15 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
     // out not to be ours is never touched.
     if (openDb(path, SQLITE_OPEN_READONLY, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(f->db, "SELECT magic, format_version FROM file_header WHERE id = 1", -1, &st, nullptr) != SQLITE_OK ||
-        sqlite3_step(st) != SQLITE_ROW) {
+    int rc = sqlite3_prepare_v2(f->db, "SELECT magic, format_version FROM file_header WHERE id = 1", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
         sqlite3_finalize(st);
-        setErr(err, "'" + path + "' is not a design file");
+        int primary = rc & 0xFF;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR)
+            setErr(err, "'" + path + "' is damaged: " + sqlite3_errstr(rc) + "; it was not opened");
+        else
+            setErr(err, "'" + path + "' is not a design file");
         return HOST_ERROR;
     }
     std::string magic = hostDgnDb_columnText(st, 0);

@@ -79,6 +79,24 @@ TEST(HostDgn, RefusesWhatIsNotADesignFileAndChangesNothing) {
     EXPECT_NE(err.find("no such file"), std::string::npos) << err;
 }
 
+TEST(HostDgn, RefusesADamagedFile) {
+    Fixture fx;
+    std::string err;
+    ASSERT_EQ(hostDgn_batchBegin(fx.file, &err), HOST_SUCCESS);
+    for (int i = 0; i < 200; ++i) {
+        HostElmDescr d = line(i);
+        ASSERT_EQ(hostElmdscr_append(fx.model, d, &err), HOST_SUCCESS);
+    }
+    ASSERT_EQ(hostDgn_batchCommit(fx.file, &err), HOST_SUCCESS);
+    hostDgn_close(fx.file);
+    fx.file = nullptr;
+    std::string bytes = kltest::readFile(fx.path);
+    kltest::writeFile(fx.path, bytes.substr(0, bytes.size() / 2));
+    HostDgnFile* f = nullptr;
+    EXPECT_EQ(hostDgn_open(fx.path, true, &f, &err), HOST_ERROR);
+    EXPECT_EQ(err, "'" + fx.path + "' is damaged: database disk image is malformed; it was not opened");
+}
+
 TEST(HostDgn, RefusesANewerFormatVersion) {
     Fixture fx;
     hostDgn_close(fx.file);
