@@ -203,6 +203,45 @@ TEST(HostElm, EveryLaidOutTypeRoundTripsAndDecodesItsOwnBytes) {
     EXPECT_EQ(u32(ab, 8), u32(ab, 4));  // no linkages: attribute offset is the size
 }
 
+TEST(HostElm, TypeDataStartsAtByte104ForEveryGraphicType) {
+    // The first field of each type's data, read at its fixed place (2D).
+    struct Case {
+        int type;
+        std::function<void(HostElmInfo&)> set;
+        size_t offset;
+        int width;  // 2, 4, 8 (integer) or -8 (double)
+        double expect;
+    } cases[] = {
+        {HOST_ELM_LINE, [](auto& e) { e.points = {{7, 8, 0}, {9, 9, 0}}; }, 104, -8, 7},
+        {HOST_ELM_LINESTRING, [](auto& e) { e.points = {{1, 2, 0}, {3, 4, 0}, {5, 6, 0}}; }, 104, 4, 3},
+        {HOST_ELM_SHAPE, [](auto& e) { e.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}; }, 108, -8, 0},
+        {HOST_ELM_CURVE, [](auto& e) { e.points = {{2, 0, 0}, {3, 0, 0}}; }, 108, -8, 2},
+        {HOST_ELM_POINTSTRING, [](auto& e) { e.points = {{4, 0, 0}}; }, 104, 4, 1},
+        {HOST_ELM_BSPLINE, [](auto& e) { e.points = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, e.order = 3; }, 108, 2, 3},
+        {HOST_ELM_CELL, [](auto& e) { e.cellFlags = HOST_CELLFLAG_POINT, e.origin = {5, 6, 0}; }, 110, 2, HOST_CELLFLAG_POINT},
+        {HOST_ELM_CELL, [](auto& e) { e.origin = {5, 6, 0}; }, 112, -8, 5},
+        {HOST_ELM_CHAIN, [](auto&) {}, 108, 2, 0},
+        {HOST_ELM_SHAREDCELLDEF, [](auto& e) { e.name = "N"; }, 108, 2, 0},
+        {HOST_ELM_SHAREDCELL, [](auto& e) { e.cellFlags = 2, e.origin = {3, 0, 0}; }, 104, 2, 2},
+        {HOST_ELM_SHAREDCELL, [](auto& e) { e.origin = {3, 0, 0}; }, 106, -8, 3},
+        {HOST_ELM_DIMENSION, [](auto& e) { e.dimStyle = 12, e.points = {{0, 0, 0}}; }, 104, 4, 12},
+        {HOST_ELM_DIMENSION, [](auto& e) { e.font = 9; }, 112, 4, 9},
+        {HOST_ELM_TAG, [](auto& e) { e.tagTarget = 77, e.tagName = "N"; }, 104, 8, 77},
+        {HOST_ELM_TAG, [](auto& e) { e.tagType = HOST_TAG_DOUBLE; }, 112, 2, HOST_TAG_DOUBLE},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(hostElm_typeName(c.type) + " at " + std::to_string(c.offset));
+        HostElmInfo e = graphic(c.type, false);
+        c.set(e);
+        auto b = encode(e);
+        double got = c.width == 2   ? u16(b, c.offset)
+                     : c.width == 4 ? u32(b, c.offset)
+                     : c.width == 8 ? static_cast<double>(hostElm_get64(b.data(), c.offset))
+                                    : dbl(b, c.offset);
+        EXPECT_EQ(got, c.expect);
+    }
+}
+
 TEST(HostElm, CellDescriptorHoldsComponentsAndTheirRange) {
     HostElmNode cell;
     cell.info = graphic(HOST_ELM_CELL, false);
