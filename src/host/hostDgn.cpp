@@ -381,12 +381,18 @@ void hostDgn_batchRollback(HostDgnFile* file) {
 }
 
 int hostDgn_compress(HostDgnFile* file, std::string* err) {
+    if (file->readOnly) {
+        if (err) *err = hostDgnDb_where(file) + " is open read-only; nothing was written";
+        return HOST_ERROR;
+    }
+    hostEvent_compress(file, HOST_COMPRESS_BEFORE);
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
     bool ok = hostDgnDb_exec(file, "DELETE FROM elements WHERE deleted <> 0", err) == HOST_SUCCESS &&
               hostDgnDb_exec(file, "DELETE FROM item_properties WHERE element_id NOT IN (SELECT element_id FROM elements)", err) ==
                   HOST_SUCCESS;
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     file->undo.clear();
+    hostEvent_compress(file, HOST_COMPRESS_AFTER);
     return HOST_SUCCESS;
 }
 

@@ -40,7 +40,8 @@ int hostDgn_batchBegin(HostDgnFile* file, std::string* err);
 int hostDgn_batchCommit(HostDgnFile* file, std::string* err);
 void hostDgn_batchRollback(HostDgnFile* file);
 
-// Removes deleted elements for good; file positions of the others stay.  Clears undo.
+// Removes deleted elements for good; file positions of the others stay.  Clears undo.  Calls
+// the compress callbacks before and after.
 int hostDgn_compress(HostDgnFile* file, std::string* err);
 
 // The session's design file: opening it makes the named model (the first when no name is given)

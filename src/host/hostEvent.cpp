@@ -20,6 +20,7 @@ struct Registry {
     List<HostFileOnlyFn> colour;
     List<HostFileOnlyFn> undo;
     List<HostTrackFn> track;
+    List<HostCompressFn> compress;
 };
 
 Registry& registry() {
@@ -58,6 +59,7 @@ int hostEvent_onLevelChanged(HostLevelFn fn) { return add(registry().level, std:
 int hostEvent_onColourTableChanged(HostFileOnlyFn fn) { return add(registry().colour, std::move(fn)); }
 int hostEvent_onUndo(HostFileOnlyFn fn) { return add(registry().undo, std::move(fn)); }
 int hostEvent_onChangeRecorded(HostTrackFn fn) { return add(registry().track, std::move(fn)); }
+int hostEvent_onCompress(HostCompressFn fn) { return add(registry().compress, std::move(fn)); }
 
 void hostEvent_remove(int id) {
     auto& r = registry();
@@ -69,6 +71,7 @@ void hostEvent_remove(int id) {
     drop(r.colour, id);
     drop(r.undo, id);
     drop(r.track, id);
+    drop(r.compress, id);
 }
 
 void hostEvent_removeAll() {
@@ -94,3 +97,4 @@ void hostEvent_undo(HostDgnFile* file) { fire(registry().undo, file); }
 void hostEvent_changeRecorded(int changeType, HostModelRef* model, uint32_t filePos) {
     fire(registry().track, changeType, model, filePos);
 }
+void hostEvent_compress(HostDgnFile* file, int phase) { fire(registry().compress, file, phase); }

@@ -1,7 +1,7 @@
 // Design-file events: the callbacks that the application registers and the host calls when a
 // design file is opened or about to close, an element is written, a reference is attached,
 // detached or changed, the active model, the level table or the colour table changes, an undo
-// has finished, or an element change was recorded.  This module owns the registrations.
+// has finished, an element change was recorded, or the file is compressed.  This module owns the registrations.
 // Callbacks run on the session's one thread, after the write they report has been committed.
 #pragma once
 
@@ -28,6 +28,9 @@ constexpr int HOST_FILE_OPENED = 1;
 constexpr int HOST_REF_ATTACHED = 1;
 constexpr int HOST_REF_DETACHED = 2;
 constexpr int HOST_REF_MODIFIED = 3;
+// Phases of the compress callbacks.
+constexpr int HOST_COMPRESS_BEFORE = 1;
+constexpr int HOST_COMPRESS_AFTER = 2;
 // Level-table changes; the element-written callbacks also see them as an element of this type.
 constexpr int HOST_LEVEL_CHANGE_TABLE = 1;
 constexpr int HOST_ELM_LEVELTABLE = 96;
@@ -41,6 +44,7 @@ using HostModelFn = std::function<void(int changeType, HostModelRef* model)>;
 using HostLevelFn = std::function<void(int changeType, HostDgnFile* file, uint32_t levelId)>;
 using HostFileOnlyFn = std::function<void(HostDgnFile* file)>;
 using HostTrackFn = std::function<void(int changeType, HostModelRef* model, uint32_t filePos)>;
+using HostCompressFn = std::function<void(HostDgnFile* file, int phase)>;
 
 // Each registration returns an id for hostEvent_remove.
 int hostEvent_onElementWritten(HostElmWrittenFn fn);
@@ -51,6 +55,7 @@ int hostEvent_onLevelChanged(HostLevelFn fn);
 int hostEvent_onColourTableChanged(HostFileOnlyFn fn);
 int hostEvent_onUndo(HostFileOnlyFn fn);
 int hostEvent_onChangeRecorded(HostTrackFn fn);
+int hostEvent_onCompress(HostCompressFn fn);
 void hostEvent_remove(int id);
 void hostEvent_removeAll();
 
@@ -64,3 +69,4 @@ void hostEvent_levelChanged(int changeType, HostDgnFile* file, uint32_t levelId)
 void hostEvent_colourTableChanged(HostDgnFile* file);
 void hostEvent_undo(HostDgnFile* file);
 void hostEvent_changeRecorded(int changeType, HostModelRef* model, uint32_t filePos);
+void hostEvent_compress(HostDgnFile* file, int phase);

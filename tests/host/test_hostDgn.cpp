@@ -205,7 +205,13 @@ TEST(HostDgn, DeletedElementsAreSkippedUntilCompressAndUndoRestores) {
 
     // Compress removes deleted elements for good; positions of the others stay.
     ASSERT_EQ(hostElmdscr_delete(fx.model, 1, &err), HOST_SUCCESS);
+    std::vector<int> phases;
+    int creg = hostEvent_onCompress([&](HostDgnFile* f, int phase) {
+        if (f == fx.file) phases.push_back(phase);
+    });
     ASSERT_EQ(hostDgn_compress(fx.file, &err), HOST_SUCCESS);
+    hostEvent_remove(creg);
+    EXPECT_EQ(phases, (std::vector<int>{HOST_COMPRESS_BEFORE, HOST_COMPRESS_AFTER}));
     EXPECT_EQ(scanAll(fx.model), (std::vector<uint32_t>{2, 3}));
     EXPECT_EQ(hostElmdscr_read(fx.model, 1, gone, &err), HOST_ERROR);
     EXPECT_NE(err.find("no element at file position 1"), std::string::npos) << err;
