@@ -8,6 +8,8 @@
 // record is encoded deterministically: the same fields give the same bytes, padding is zero.
 #pragma once
 
+#include "host/hostSymbValues.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,14 +51,6 @@ constexpr uint32_t HOST_ELMPROP_3D = 0x0800;
 constexpr uint32_t HOST_ELMPROP_SNAPPABLE = 0x4000;
 constexpr uint32_t HOST_ELMPROP_HOLE = 0x8000;
 
-// Symbology sentinels.
-constexpr uint32_t HOST_STYLE_BYLEVEL = 0x7FFFFFFF;
-constexpr uint32_t HOST_STYLE_BYCELL = 0x7FFFFFFE;
-constexpr uint32_t HOST_WEIGHT_BYLEVEL = 0xFFFFFFFF;
-constexpr uint32_t HOST_WEIGHT_BYCELL = 0xFFFFFFFE;
-constexpr uint32_t HOST_COLOUR_BYLEVEL = 0xFFFFFFFF;
-constexpr uint32_t HOST_COLOUR_BYCELL = 0xFFFFFFFE;
-constexpr uint32_t HOST_COLOUR_NONE = 0xFFFFFFFF;  // text override colour: none
 
 // Attribute linkage header word.
 constexpr uint16_t HOST_LINKAGE_USERDATA = 0x1000;
