@@ -8,6 +8,7 @@
 #include "host/hostActive.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostDgn.h"
 #include "host/hostDialog.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -77,6 +78,7 @@ int applicationKeyin(const std::string& text, bool* recognised, bool interactive
 
 void endSession(const std::string& task) {
     hostApp_unloadAll(HOST_UNLOAD_SESSIONEND);
+    hostDgn_closeSession();
     hostKeyin_forgetTask(task);
     hostKeyin_clearQueue();
     if (hostUi_responder() == HostUiResponder::Scripted) hostUi_noteUnusedAnswers();
@@ -138,12 +140,9 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     std::vector<std::string> keyins = o.keyins;
     if (!o.keyinsFile.empty() && readKeyinsFile(o.keyinsFile, &keyins, reason) != HOST_SUCCESS) return 2;
 
-    if (!o.designFile.empty()) {
-        std::ifstream f(o.designFile, std::ios::binary);
-        if (!f) {
-            *reason = o.designFile + ": the design file cannot be read";
-            return 2;
-        }
+    if (!o.designFile.empty() && hostDgn_openSession(o.designFile, false, &why) != HOST_SUCCESS) {
+        *reason = why;
+        return 2;
     }
 
     const std::string task = o.taskName;

@@ -159,7 +159,12 @@ TEST_F(HostSessionTest, ExitStatusesAndStartFailures) {
     o = batch({});
     o.designFile = dir.file("missing.kdgn");
     EXPECT_EQ(hostSession_run(o, &reason), 2);
-    EXPECT_EQ(reason, dir.file("missing.kdgn") + ": the design file cannot be read");
+    EXPECT_EQ(reason, "cannot open design file '" + dir.file("missing.kdgn") + "': no such file");
+    kltest::writeFile(dir.file("notes.kdgn"), "not a design file");
+    o.designFile = dir.file("notes.kdgn");
+    EXPECT_EQ(hostSession_run(o, &reason), 2);
+    EXPECT_NE(reason.find(dir.file("notes.kdgn")), std::string::npos) << reason;
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"entry", "say from load"}));  // nothing loaded again
 
     o = batch({});
     o.taskName = "NOSUCHAPP";
