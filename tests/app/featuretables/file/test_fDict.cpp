@@ -17,6 +17,7 @@
 #include "app/featuretables/file/fDictRow.h"
 #include "app/main/mainMode.h"
 #include "dictTestTable.h"
+#include "host/hostMsg.h"
 #include "host/hostUi.h"
 #include "host/hostUiAnswers.h"
 #include "pqlib/pqMath.h"
@@ -522,4 +523,42 @@ TEST(DictColumns, OptionColumnsAloneRestoreTheirCriteria) {
         EXPECT_EQ(ftmIO_buildMatchTypes(s.match.elementTypeMask), cols[FTMIO_MATCHTYPES]);
         EXPECT_EQ(std::to_string(featureSpecialFlags_encode(&s)), cols[FTMIO_SPECIALFLAGS]);
     }
+}
+
+TEST_F(DictFile, StoredFixtureReadsAndWritesBackUnchanged) {
+    // A file as an installation stores it: what it holds and every byte of it must not drift.
+    std::string fixture = kltest::dataPath("dict/Roads.dict");
+    std::unique_ptr<Root> loaded;
+    ASSERT_EQ(load(fixture, loaded), PQLIB_SUCCESS) << lastMessage();
+    Root expected(dicttest::buildRichTable());
+    dicttest::expectSameForest(expected.root->firstChild, loaded->root->firstChild);
+    FEATURETABLE_INFO info = infoFor(loaded->root);
+    ASSERT_EQ(fDict_saveDictionary(&info, dir.file("Roads.dict"), "Acme Surveys", 4), PQLIB_SUCCESS);
+    EXPECT_EQ(kltest::readFile(dir.file("Roads.dict")), kltest::readFile(fixture));
+}
+
+TEST_F(DictFile, ProgressFromFiftyOneRecordsInGraphicsMode) {
+    auto tableOf = [&](int features) {
+        Root table(featureTable_createList("Big"));
+        for (int i = 0; i < features; ++i) dicttest::addGroup(table.root, ("G" + std::to_string(i)).c_str());
+        FEATURETABLE_INFO info = infoFor(table.root, "Big");
+        std::string path = dir.file("Big" + std::to_string(features) + ".dict");
+        EXPECT_EQ(fDict_saveDictionary(&info, path, "", 4), PQLIB_SUCCESS);
+        return path;
+    };
+    struct Case {
+        int features;
+        bool graphics;
+        bool shown;
+    };
+    for (const Case& c : {Case{50, true, false}, Case{51, true, true}, Case{51, false, false}}) {
+        std::string path = tableOf(c.features);
+        mainMode_setGraphics(c.graphics);
+        hostMsg_reset();
+        std::unique_ptr<Root> loaded;
+        EXPECT_EQ(load(path, loaded), PQLIB_SUCCESS);
+        std::string title = "Importing Feature Table 'Big" + std::to_string(c.features) + "'";
+        EXPECT_EQ(hostMsg_last(HostMsgArea::Status) == title + " 100%", c.shown) << c.features << " " << c.graphics;
+    }
+    mainMode_setGraphics(true);
 }
