@@ -207,6 +207,12 @@ int fileDict_deleteCacheByTableList(const std::string& tableNames, const char* d
 int fileDict_deleteAllCacheFiles() {
     std::string root = fDict_getCacheRoot();
     std::error_code ec;
+    // A cache folder set to the top of a file system would take everything with it.
+    if (fs::path(root).relative_path().empty()) {
+        errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
+                             "ERROR: The cache folder '%s' is the top of a drive; no files were deleted.", root.c_str());
+        return PQLIB_ERROR;
+    }
     if (!fs::is_directory(root, ec)) {
         errorMsg_logInfoV("No cache files were found in directory:\n\n '%s'", root.c_str());
         return PQLIB_SUCCESS;

@@ -573,8 +573,8 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
         if (need > bytes.size() - pos) {
             std::string message = fmt(kCorrupt, path.c_str());
             if (mainMode_isGraphics()) {
-                int answer = errorMsg_logMessage(message + "\n\nContinue loading ?", ErrorMsgBox::YesNo,
-                                                 ERRORMSG_ICON_QUESTION, false);
+                int answer = errorMsg_logMessageExt("featureTables.continueShortDict", message + "\n\nContinue loading ?",
+                                                    ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false);
                 if (!accepted(answer)) return PQLIB_ERROR;
             } else {
                 errorMsg_logMessage(message, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
@@ -597,7 +597,8 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
         if (strict && trailer.empty()) {
             std::string text = fmt("WARNING: The dictionary file:\n\n'%s'\n\nhas not been certified since it was exported:\n\n%s.\n\nand may have been manually altered since this time.",
                                    path.c_str(), modified.c_str());
-            if (!accepted(errorMsg_logMessage(text + "\n\n" + kQuestion, ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false)))
+            if (!accepted(errorMsg_logMessageExt("featureTables.importInvalidated", text + "\n\n" + kQuestion,
+                                                 ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false)))
                 return PQLIB_ERROR;
         } else if (strict) {
             char* end = nullptr;
@@ -607,7 +608,8 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
             if (!readable || (stored != 0 && static_cast<uint32_t>(stored) != crc)) {
                 std::string text = fmt("WARNING: The dictionary file:\n\n'%s'\n\nhas been tampered with since it was last properly exported:\n\n%s\n\n",
                                        path.c_str(), modified.c_str());
-                if (!accepted(errorMsg_logMessage(text + kQuestion, ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false)))
+                if (!accepted(errorMsg_logMessageExt("featureTables.importInvalidated", text + kQuestion,
+                                                     ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false)))
                     return PQLIB_ERROR;
             }
         }

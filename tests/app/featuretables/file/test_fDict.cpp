@@ -171,7 +171,8 @@ TEST_F(DictFile, ChangedBytesAreRefusedOrQuestioned) {
     const Case cases[] = {
         {"header byte", "Road features", "Road featureZ", "", PQLIB_ERROR, tamperedHeader},
         {"row byte, declined", "Road Edge", "Road Edgf", "", PQLIB_ERROR, tamperedRows},
-        {"row byte, accepted", "Road Edge", "Road Edgf", "* => Yes\n", PQLIB_SUCCESS, tamperedRows},
+        {"row byte, accepted", "Road Edge", "Road Edgf", "featureTables.importInvalidated => Yes\n", PQLIB_SUCCESS,
+         tamperedRows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -561,4 +562,17 @@ TEST_F(DictFile, ProgressFromFiftyOneRecordsInGraphicsMode) {
         EXPECT_EQ(hostMsg_last(HostMsgArea::Status) == title + " 100%", c.shown) << c.features << " " << c.graphics;
     }
     mainMode_setGraphics(true);
+}
+
+TEST_F(DictFile, AFailedStoreLeavesThePreviousFile) {
+    std::string path = saveRich(dir);
+    const std::string before = kltest::readFile(path);
+    std::filesystem::create_directories(path + ".tmp");  // the new file cannot be made
+    Root empty(featureTable_createList("Roads"));
+    FEATURETABLE_INFO info = infoFor(empty.root);
+    EXPECT_EQ(fDict_saveDictionary(&info, path, "Acme Surveys", 4), PQLIB_ERROR);
+    EXPECT_EQ(kltest::readFile(path), before);
+    EXPECT_EQ(fDict_saveDictionary(&info, "", "Acme Surveys", 4), PQLIB_ERROR);
+    EXPECT_EQ(fDict_saveDictionary(&info, dir.file("x.dict"), "Acme Surveys", 3), PQLIB_ERROR);
+    EXPECT_EQ(fDict_writeColumn("outside a store"), PQLIB_ERROR);
 }

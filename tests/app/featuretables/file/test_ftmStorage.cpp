@@ -349,6 +349,10 @@ TEST_F(TableStorage, ClearingTheCache) {
     EXPECT_TRUE(fs::is_directory(root));
     cmd_kestraline_clear_cache("");
     EXPECT_EQ(lastMessage(), "No cache files were found in directory:\n\n '" + root + "'");
+
+    hostCfg_define("KESTRALINE_CACHE_DIR", "/", HOSTCFG_LEVEL_USER);
+    EXPECT_EQ(fileDict_deleteAllCacheFiles(), PQLIB_ERROR);
+    EXPECT_EQ(lastMessage(), "ERROR: The cache folder '/' is the top of a drive; no files were deleted.");
 }
 
 TEST_F(TableStorage, NamesThatLeaveTheirFolderAreNeverPaths) {
