@@ -9,6 +9,7 @@
 #include "host/hostDgnJson.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
+#include "host/hostEvent.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 #include "host/hostUndo.h"
@@ -165,6 +166,35 @@ TEST(PqDataStore, ShorterRecordRewritesInPlaceAndDeletesSurplusChunksAsOneUndo) 
     ASSERT_EQ(hostUndo_undo(file, &err), HOST_SUCCESS) << err;
     EXPECT_EQ(s.read(10), longRecord);
     EXPECT_EQ(s.chunks(10), before);
+}
+
+TEST(PqDataStore, AFailedStoreUndoesItsWritesAndKeepsTheOldRecord) {
+    Session s;
+    auto oldRecord = pattern(131071);
+    ASSERT_EQ(pqData_StoreDataInDesignFile(10, oldRecord.data(), oldRecord.size()), PQLIB_SUCCESS);
+    auto before = s.chunks(10);
+    ASSERT_EQ(before.size(), 3u);
+    HostDgnFile* file = hostDgn_sessionFile();
+    size_t undoGroups = hostUndo_count(file);
+
+    // Someone deletes the second chunk as soon as the first is rewritten: the store cannot
+    // rewrite it and must not leave a record made of new and old pieces.
+    bool fired = false;
+    int hook = hostEvent_onElementWritten([&](int change, HostModelRef* model, uint32_t pos, const HostElmDescr*,
+                                              const HostElmDescr*) {
+        if (fired || change != 3 || pos != before[0]) return;
+        fired = true;
+        hostElmdscr_delete(model, before[1], nullptr);
+    });
+    auto newRecord = pattern(70000, 4);
+    std::string err;
+    EXPECT_EQ(pqData_storeDataExt(s.model, 10, newRecord.data(), newRecord.size(), true, &err), PQLIB_ERROR);
+    hostEvent_remove(hook);
+    EXPECT_TRUE(fired);
+    EXPECT_NE(err.find("cannot write chunk 1 of data id 10"), std::string::npos) << err;
+    EXPECT_EQ(s.chunks(10), before);
+    EXPECT_EQ(s.read(10), oldRecord);
+    EXPECT_EQ(hostUndo_count(file), undoGroups);
 }
 
 TEST(PqDataStore, DataIdsAndForeignApplicationDataStayApart) {
