@@ -11,7 +11,9 @@
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "pqlib/pqData.h"
 #include "pqlib/pqStatus.h"
@@ -332,4 +334,34 @@ TEST(PqDataFile, ShortFilesAreRefusedAndOutputsCleared) {
     const unsigned char b = 1;
     EXPECT_EQ(pqData_saveRawDataToFile(&b, 1, 1, "Save", "", dir.file("folder"), &err), PQLIB_ERROR);
     EXPECT_FALSE(std::filesystem::exists(dir.file("folder.part")));
+}
+
+TEST(PqDataFile, WithoutAFileNameTheUserChoosesOne) {
+    kltest::TempDir dir;
+    hostUi_reset();
+    hostMsg_reset();
+    hostMsg_setTerminal(false);
+    std::string path = dir.file("chosen.rec"), err;
+    kltest::writeFile(dir.file("answers.txt"), "pqDataSaveFile => " + path + "\npqDataLoadFile => " + path + "\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    hostUi_setResponder(HostUiResponder::Scripted);
+
+    const unsigned char bytes[] = {4, 5, 6};
+    EXPECT_EQ(pqData_saveRawDataToFile(bytes, 3, 12, "Save Multi-scales", "*.rec,Record", "", &err), PQLIB_SUCCESS) << err;
+    std::vector<unsigned char> loaded;
+    uint32_t type = 0;
+    EXPECT_EQ(pqData_loadRawDataFromFile(loaded, &type, "Load Multi-scales", "*.rec,Record", "", &err), PQLIB_SUCCESS) << err;
+    EXPECT_EQ(type, 12u);
+    EXPECT_EQ(loaded, (std::vector<unsigned char>{4, 5, 6}));
+    // The answers are used up: the pickers are cancelled and nothing is written or read.
+    EXPECT_EQ(pqData_saveRawDataToFile(bytes, 3, 1, "Save", "", "", &err), PQLIB_ERROR);
+    EXPECT_EQ(err, "no file chosen");
+    EXPECT_EQ(pqData_loadRawDataFromFile(loaded, &type, "Load", "", "", &err), PQLIB_ERROR);
+    EXPECT_EQ(err, "no file chosen");
+    EXPECT_TRUE(loaded.empty());
+    EXPECT_EQ(kltest::readFile(path), std::string("\x0c\x00\x00\x00\x03\x00\x00\x00\x04\x05\x06", 11));
+
+    hostUi_reset();
+    hostMsg_reset();
+    hostMsg_setTerminal(true);
 }
