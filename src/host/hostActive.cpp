@@ -417,7 +417,7 @@ const char* kPlaceCommands[] = {"line", "linestring", "shape", "block",      "ci
                                 "note", "cell",       "dimension",  "hatch",
                                 "crosshatch",         "pattern"};
 
-// Finds the keyin's keyinForm and its value text; false when the text is no host keyin.
+// Finds the keyin's form and its value text; false when the text is no host keyin.
 bool findSpec(const std::string& text, const KeyinSpec** found, std::string* value) {
     std::vector<HostTextToken> tokens = hostText_tokenize(text);
     if (tokens.empty()) return false;
