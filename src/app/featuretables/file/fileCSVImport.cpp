@@ -607,11 +607,12 @@ FeaturePtr buildFeature(const std::vector<std::string>& fields, const std::vecto
             hasKeyin = true;
         }
     }
-    if (!hasKeyin) {
-        for (const ColumnUse& u : uses)
-            if (u.field == FILECSV_FIELD_FEATURETYPE && present(u) && !read(u)) return nullptr;
-        feature_setDefaultOptions(&s, false, true);
-    }
+    // Groups and separators carry no symbology of their own.
+    for (const ColumnUse& u : uses)
+        if ((u.field == FILECSV_FIELD_FEATURETYPE || u.field == FILECSV_FIELD_FLAGS) && present(u) && !read(u))
+            return nullptr;
+    bool plain = !(feature->flags & FEATURE_FLAG_GROUP) && s.featureType != FEATURE_TYPE_SEPARATOR;
+    if (!hasKeyin && plain) feature_setDefaultOptions(&s, false, true);
     bool colourRead = false, rgbRead = false, rangeRead = false;
     hasId = hasParent = false;
     for (const ColumnUse& u : uses) {
@@ -635,16 +636,16 @@ FeaturePtr buildFeature(const std::vector<std::string>& fields, const std::vecto
     if (rangeRead)
         s.rangesRegex = (settings.rangesWildcardLevel == PQSTRING_WILDCARD_Perl ||
                          settings.rangesWildcardLevel == PQSTRING_WILDCARD_Posix) ? 1 : 0;
-    if (!hasKeyin && s.sample.elementType > 0) feature_setElmTypeMask(&s);
     if (s.featureType == FEATURE_TYPE_SEPARATOR) s.name[0] = '\0';
+    if (!plain) return feature;
+    if (!hasKeyin && s.sample.elementType > 0) feature_setElmTypeMask(&s);
     // The stored tables keep the criteria through the keyin text, so it is rebuilt from them.
     std::string keyinError;
-    if (s.featureType != FEATURE_TYPE_SEPARATOR &&
-        featureKeyin_getKeyinFromDialog(&s, s.keyin, &keyinError) != PQLIB_SUCCESS) {
+    if (featureKeyin_getKeyinFromDialog(&s, s.keyin, &keyinError) != PQLIB_SUCCESS) {
         if (error) *error = keyinError;
         return nullptr;
     }
-    if (!(feature->flags & FEATURE_FLAG_GROUP) && s.featureType != FEATURE_TYPE_SEPARATOR && s.name[0] == '\0') {
+    if (s.name[0] == '\0') {
         std::string name;
         if (featureSym_getDefaultName(&s, name) == PQLIB_SUCCESS)
             std::memcpy(s.name, name.data(), std::min(name.size(), sizeof s.name - 1));
@@ -820,6 +821,8 @@ int fileCSV_importPreview(const std::string& path, FILECSV_SETTINGS& settings, F
         p.rows.push_back(std::move(fields));
     }
     if (!fixed) {
+        // The header line says how many columns a line has; without one the widest line shown.
+        if (!p.header.empty()) widest = p.header.size();
         int columns = static_cast<int>(std::min<size_t>(widest, FILECSV_MAX_COLUMNS));
         settings.numColumns = columns;
         for (int c = 0; c < FILECSV_MAX_COLUMNS; ++c) {
