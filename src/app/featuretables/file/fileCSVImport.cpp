@@ -441,7 +441,7 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
     if (!std::filesystem::exists(path, ec)) {
         std::string text = "Couldn't find CSV file:\n '" + path + "'";
         errorMsg_logMessageExt("csv.importMissing", text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-        if (error) *error = text;
+        if (error) error->clear();
         return PQLIB_ERROR;
     }
     std::ifstream file(path, std::ios::binary);
@@ -452,7 +452,7 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
                            "'\n\nPlease make sure this file is not currently open in Microsoft Excel or any other "
                            "program that may put an exclusive lock on the file.";
         errorMsg_logMessageExt("csv.importOpen", text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-        if (error) *error = text;
+        if (error) error->clear();
         return PQLIB_ERROR;
     }
     std::string decoded;

@@ -39,7 +39,8 @@ struct FILECSV_PREVIEW {
 // Reads the file's lines, decoded from the code page to UTF-8 (a UTF-8 byte-order mark is
 // dropped; "\r\n", "\n" and "\r" end lines).  When the file is missing or cannot be read the
 // user is told ("Couldn't find CSV file: ..." or "ERROR: Couldn't open Ascii Text/CSV file: ...")
-// and PQLIB_ERROR is returned; an unknown code page is refused with *error naming it.
+// and PQLIB_ERROR is returned with *error empty (the user has been told); an unknown code page is
+// refused with *error naming it.
 int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& settings,
                               std::vector<std::string>& lines, std::string* error);
 
