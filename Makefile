@@ -38,6 +38,7 @@ test: build build-asan
 	echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"; \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/pg-test-cluster run ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure || status=1; \
+	echo "== fuzzing (20 s per target)"; scripts/run-fuzz 20 || status=1; \
 	exit $$status
 
 bench: deps

@@ -5,6 +5,7 @@
 
 #include "app/main/mainLoad.h"
 #include "cli/cliCfg.h"
+#include "cli/cliDgn.h"
 #include "cli/cliSession.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     // Each command registers itself here, one line each.
     cliSession_register(app);
     cliCfg_register(app, status);
+    cliDgn_register(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

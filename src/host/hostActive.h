@@ -57,12 +57,8 @@
 #include <functional>
 #include <string>
 
-constexpr std::uint32_t HOST_COLOUR_BYLEVEL = 0xFFFFFFFFu;
-constexpr std::uint32_t HOST_COLOUR_BYCELL = 0xFFFFFFFEu;
-constexpr std::uint32_t HOST_WEIGHT_BYLEVEL = 0xFFFFFFFFu;
-constexpr std::uint32_t HOST_WEIGHT_BYCELL = 0xFFFFFFFEu;
-constexpr std::int32_t HOST_STYLE_BYLEVEL = 0x7FFFFFFF;
-constexpr std::int32_t HOST_STYLE_BYCELL = 0x7FFFFFFE;
+#include "host/hostSymbValues.h"
+
 constexpr std::int32_t HOST_STYLE_NAMED = -1;  // a custom style given by name
 
 // A colour: an index (0-255 or a ByLevel/ByCell value) or, with `rgb`, red, green and blue.

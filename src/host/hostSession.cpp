@@ -1,5 +1,6 @@
 #include "host/hostSession.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "host/hostActive.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostDgn.h"
 #include "host/hostDialog.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -76,11 +78,31 @@ int applicationKeyin(const std::string& text, bool* recognised, bool interactive
 
 void endSession(const std::string& task) {
     hostApp_unloadAll(HOST_UNLOAD_SESSIONEND);
+    hostDgn_closeSession();
     hostKeyin_forgetTask(task);
     hostKeyin_clearQueue();
     if (hostUi_responder() == HostUiResponder::Scripted) hostUi_noteUnusedAnswers();
     hostDialog_closeAll();
     hostRsc_closeAll();
+}
+
+// Every "*.cfg" of the applications' configuration folder (_USTN_APPL), in name order, at
+// Application level.  A missing folder is no error.
+int processApplicationConfigs(std::string* reason) {
+    std::string folder;
+    if (hostCfg_getVariable("_USTN_APPL", &folder, true) != HOST_SUCCESS) return HOST_SUCCESS;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return HOST_SUCCESS;
+    std::vector<std::string> files;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".cfg" && it->is_regular_file(ec)) files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& f : files) {
+        std::vector<std::string> warnings;
+        if (hostCfg_processFileExt(f, HOSTCFG_LEVEL_APPLICATION, reason, &warnings) != HOST_SUCCESS) return HOST_ERROR;
+        for (auto& w : warnings) hostMsg_log(w);
+    }
+    return HOST_SUCCESS;
 }
 
 }  // namespace
@@ -92,6 +114,9 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
         *reason = o.sessionLog + ": the session log cannot be written";
         return 2;
     }
+
+    // The applications' own host configuration files, as a host reads them at start.
+    if (processApplicationConfigs(reason) != HOST_SUCCESS) return 2;
 
     for (const auto& [file, level] : o.cfgFiles) {
         std::vector<std::string> warnings;
@@ -115,12 +140,9 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     std::vector<std::string> keyins = o.keyins;
     if (!o.keyinsFile.empty() && readKeyinsFile(o.keyinsFile, &keyins, reason) != HOST_SUCCESS) return 2;
 
-    if (!o.designFile.empty()) {
-        std::ifstream f(o.designFile, std::ios::binary);
-        if (!f) {
-            *reason = o.designFile + ": the design file cannot be read";
-            return 2;
-        }
+    if (!o.designFile.empty() && hostDgn_openSession(o.designFile, false, &why) != HOST_SUCCESS) {
+        *reason = why;
+        return 2;
     }
 
     const std::string task = o.taskName;

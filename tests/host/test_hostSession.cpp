@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/hostApp.h"
+#include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostKeyinTable.h"
@@ -158,10 +159,30 @@ TEST_F(HostSessionTest, ExitStatusesAndStartFailures) {
     o = batch({});
     o.designFile = dir.file("missing.kdgn");
     EXPECT_EQ(hostSession_run(o, &reason), 2);
-    EXPECT_EQ(reason, dir.file("missing.kdgn") + ": the design file cannot be read");
+    EXPECT_EQ(reason, "cannot open design file '" + dir.file("missing.kdgn") + "': no such file");
+    kltest::writeFile(dir.file("notes.kdgn"), "not a design file");
+    o.designFile = dir.file("notes.kdgn");
+    EXPECT_EQ(hostSession_run(o, &reason), 2);
+    EXPECT_NE(reason.find(dir.file("notes.kdgn")), std::string::npos) << reason;
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"entry", "say from load"}));  // nothing loaded again
 
     o = batch({});
     o.taskName = "NOSUCHAPP";
     EXPECT_EQ(hostSession_run(o, &reason), 2);
     EXPECT_EQ(reason, "Application \"NOSUCHAPP\" is not available in this host");
+}
+
+TEST_F(HostSessionTest, ApplicationConfigurationFilesAreReadAtStart) {
+    kltest::writeFile(dir.file("config/appl/Kestraline.cfg"), "KESTRALINE_SERVER_DIR = /srv/kestraline/\n");
+    kltest::writeFile(dir.file("config/appl/notes.txt"), "not a configuration file\n");
+    std::string reason;
+    ASSERT_EQ(hostSession_run(batch({}), &reason), 0) << reason;
+    HostCfgVariable v;
+    ASSERT_EQ(hostCfg_find("KESTRALINE_SERVER_DIR", &v), HOST_SUCCESS);
+    EXPECT_EQ(v.value, "/srv/kestraline/");
+    EXPECT_EQ(v.level, HOSTCFG_LEVEL_APPLICATION);
+
+    kltest::writeFile(dir.file("config/appl/Zz.cfg"), "%if defined (X)\n");
+    EXPECT_EQ(hostSession_run(batch({}), &reason), 2);
+    EXPECT_EQ(reason.rfind(dir.file("config/appl/Zz.cfg") + ":", 0), 0u) << reason;
 }

@@ -46,9 +46,9 @@ void applyActive(PQLIB_SYMBOLOGYDIALOG& s) {
     r.weight = a.weight;
     if (a.lineStyle == HOST_STYLE_NAMED)
         setText(r.lineStyleName, a.lineStyleName);
-    else if (a.lineStyle == HOST_STYLE_BYLEVEL)
+    else if (a.lineStyle == static_cast<int32_t>(HOST_STYLE_BYLEVEL))
         setText(r.lineStyleName, "ByLevel");
-    else if (a.lineStyle == HOST_STYLE_BYCELL)
+    else if (a.lineStyle == static_cast<int32_t>(HOST_STYLE_BYCELL))
         setText(r.lineStyleName, "ByCell");
     else
         setText(r.lineStyleName, std::to_string(a.lineStyle));

@@ -10,6 +10,8 @@
 #include "app/main/mainMode.h"
 #include "app/main/mainState.h"
 #include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostMsg.h"
 #include "host/hostStatus.h"
 
 namespace {
@@ -25,6 +27,10 @@ void openDesignFileArgument(const std::string& arg) {
     std::string stem = p.stem().string(), ext = p.extension().string();
     if (strcasecmp(stem.c_str(), "MicroStation") == 0 && strcasecmp(ext.c_str(), ".exe") == 0) return;
     gMainState.designFileArgument = arg;
+    // The host opens it as the session's design file when it accepts it as one; a file it
+    // refuses is reported and the session goes on with the file it had.
+    std::string error;
+    if (hostDgn_openSession(arg, false, &error) != HOST_SUCCESS) hostMsg_error(error);
 }
 
 }  // namespace

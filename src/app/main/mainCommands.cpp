@@ -8,6 +8,7 @@
 #include "app/main/cmdMain.h"
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
+#include "app/main/serverUpgrade.h"
 #include "app/main/supportOptions.h"
 #include "host/hostStatus.h"
 
@@ -73,6 +74,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimstyle_none, CMD_KESTRALINE_DRAFTCMD_DIMSTYLE_NONE),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_textstyle_color, CMD_KESTRALINE_DRAFTCMD_TEXTSTYLE_COLOR),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_font_active, CMD_KESTRALINE_DRAFTCMD_FONT_ACTIVE),
+    MAINCMD_ENTRY(cmd_kestraline_settings_upgradeserverversion, CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION),
 };
 
 }  // namespace

@@ -33,6 +33,8 @@ void writeLine(int level, const std::string& text) {
 }  // namespace
 
 void serverNotice_step(uint32_t* stepCounter, int level, const char* format, ...) {
+    // A line the log level leaves out takes no number, so the numbers in the log stay continuous.
+    if (!comLog_levelAllows(level)) return;
     va_list args;
     va_start(args, format);
     std::string text = formatV(format, args);
@@ -45,6 +47,7 @@ void serverNotice_step(uint32_t* stepCounter, int level, const char* format, ...
 }
 
 void serverNotice_log(int level, const char* format, ...) {
+    if (!comLog_levelAllows(level)) return;
     va_list args;
     va_start(args, format);
     std::string text = formatV(format, args);

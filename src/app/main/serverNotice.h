@@ -21,10 +21,11 @@ constexpr int SERVERNOTICE_YES = 5;
 constexpr int SERVERNOTICE_NO = 6;
 
 // Writes a numbered line "N) text" with N = *stepCounter, which is then incremented; without a
-// counter the text is written unnumbered.  level: 0 always, 1 progress, 2 detail.
+// counter the text is written unnumbered.  level: 0 always, 1 progress, 2 detail; a line above
+// the configured log level is neither written nor numbered.
 void serverNotice_step(uint32_t* stepCounter, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-// Writes an unnumbered, time-stamped log line of a level.
+// Writes an unnumbered, time-stamped log line of a level (when the log level allows it).
 void serverNotice_log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Opens and closes a named log block of the general log.
 void serverNotice_begin(const std::string& blockName);
@@ -41,7 +42,8 @@ bool serverNotice_question(const std::string& id, const std::string& text, bool 
 int serverNotice_radio(const std::string& id, const std::string& title, const std::string& text,
                        const std::vector<std::string>& choices, int defaultIndex);
 
-// Every line written and message shown since the last reset, in order: log lines as written
+// Every line written and message shown since the last reset, in order: log lines as written (only
+// those the log level allows)
 // (numbered ones with their "N) "), block openings as "BEGIN name", closings as "END name", and
 // messages as "MESSAGE: text".
 const std::vector<std::string>& serverNotice_history();

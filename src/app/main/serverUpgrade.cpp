@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main/iniFile.h"
+#include "app/main/mainCommandTable.h"
 #include "app/main/serverConfigFiles.h"
 #include "app/main/serverNotice.h"
 #include "app/main/serverSetup.h"
@@ -392,7 +393,7 @@ bool serverConfig_checkForNewerServerVersions() {
          "No, don't upgrade and don't ask me again"},
         1);
     if (choice == 0) {
-        hostKeyin_queueCommand(SERVERUPGRADE_CMD_UPGRADESERVERVERSION, "1", false);
+        hostKeyin_queueCommand(CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION, "1", false);
         return true;
     }
     if (choice == 2) {

@@ -13,16 +13,10 @@
 // serverNotice.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-// The command that upgrades the server version, queued with the argument "1" when the
-// administrator accepts the offer.
-// REWIRE: CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION of the command table, once it is in the tree.
-constexpr std::uint64_t SERVERUPGRADE_CMD_UPGRADESERVERVERSION = 0x0319070000000000ull;
-
 // The administrator's check at login: true when an upgrade was started (done at once, or queued
-// as the upgrade command).
+// as the upgrade command CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION with the argument "1").
 bool serverConfig_checkForNewerServerVersions();
 
 // Sets the server version in force to newVersion in the version file, the client configuration

@@ -4,6 +4,8 @@
 #include "app/main/mainMode.h"
 #include "app/main/mainState.h"
 #include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
 #include "host/hostStatus.h"
 #include "support/testSupport.h"
 
@@ -53,7 +55,10 @@ TEST_F(MainArgsTest, TheContextCountsOnlyWithAThirdArgument) {
 
 TEST_F(MainArgsTest, JobLogCertifyAndDesignFile) {
     std::string design = dir.file("Road Plan.kdgn");
-    kltest::writeFile(design, "x");
+    std::string error;
+    ASSERT_EQ(hostDgnJson_importText(R"({"models": [{"name": "Plan", "elements": []}]})", "plan.json", design, false, &error),
+              HOST_SUCCESS)
+        << error;
     kltest::writeFile(dir.file("MicroStation.exe"), "x");
     gMainState.certify = 1;
     parse({"/apps/kestraline.ma", "MS_INITAPPS", "-IJ/jobs/weekly.repjob", "-il/logs/batch.log", dir.file("MicroStation.exe"),
@@ -62,6 +67,10 @@ TEST_F(MainArgsTest, JobLogCertifyAndDesignFile) {
     EXPECT_EQ(gMainState.batchLogPath, "/logs/batch.log");
     EXPECT_EQ(gMainState.certify, 0);  // cleared, not given again
     EXPECT_EQ(gMainState.designFileArgument, design);
+    // The host was told to open it.
+    ASSERT_NE(hostDgn_sessionFile(), nullptr);
+    EXPECT_EQ(hostDgn_path(hostDgn_sessionFile()), design);
+    hostDgn_closeSession();
     HostCfgVariable v;
     ASSERT_EQ(hostCfg_find("KESTRALINE_LOG_FILE", &v), HOST_SUCCESS);
     EXPECT_EQ(v.value, "/logs/batch.log");

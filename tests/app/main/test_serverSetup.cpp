@@ -149,6 +149,7 @@ TEST_F(ServerFixture, ClientUpdateDecision) {
         {"equal, forced without checking", false, true, "60610", "60610", false,
          "7) Server and client version match v60610.", 2},
     };
+    logLevel(2);
     for (const auto& c : cases) {
         hostCfg_undefine("_KESTRALINE_SERVER_VERSION", HOSTCFG_LEVEL_USER);
         hostCfg_undefine("_KESTRALINE_CLIENT_VERSION", HOSTCFG_LEVEL_USER);
@@ -160,11 +161,20 @@ TEST_F(ServerFixture, ClientUpdateDecision) {
         EXPECT_EQ(lines(), std::vector<std::string>{c.line}) << c.name;
         EXPECT_EQ(step, 8u) << c.name;
     }
+
+    // Below its level a line is neither written nor numbered.
+    logLevel(0);
+    serverNotice_reset();
+    uint32_t step = 7;
+    EXPECT_FALSE(serverSetup_isClientUpdateRequired(true, false, &step));
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(step, 7u);
 }
 
 TEST_F(ServerFixture, VersionsDifferingOnlyInCaseAreEqual) {
     define("_KESTRALINE_SERVER_VERSION", "v2a");
     define("_KESTRALINE_CLIENT_VERSION", "V2A");
+    logLevel(2);
     EXPECT_FALSE(serverSetup_isClientUpdateRequired(true, false, nullptr));
     EXPECT_EQ(lines(), std::vector<std::string>{"Server and client version match vv2a."});
 }
@@ -331,7 +341,7 @@ TEST_F(ServerFixture, CheckForUpdatesCopiesAMissingClientProgramFolder) {
     comLog_end("Kestraline Startup Log", COMLOG_LEVEL_ALWAYS);
     // The lines reach the startup log, the copy in a block of its own.
     const std::string log = readFile(root + "logs/General.log");
-    EXPECT_NE(log.find("> 22) Forcing local update for client.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> 21) Forcing local update for client.\n"), std::string::npos) << log;
     EXPECT_NE(log.find("> *** Log file interrupted by 'Update client files'\n"), std::string::npos) << log;
     EXPECT_NE(log.find("> Update to version '60610' successful\n"), std::string::npos) << log;
     EXPECT_EQ(readFile(clientDir + "bin/x64/60610/Kestraline.ma"), "program 60610\n");
@@ -340,19 +350,20 @@ TEST_F(ServerFixture, CheckForUpdatesCopiesAMissingClientProgramFolder) {
     EXPECT_EQ(entries(clientDir + "bin/x64"), (std::vector<std::string>{"60500", "60610"}));
 
     const auto h = lines();
-    const std::vector<std::string> numbered(h.begin(), h.begin() + 8);
+    // At log level 0 the detail line naming the client program folder is left out, and the
+    // numbers run on without it.
+    const std::vector<std::string> numbered(h.begin(), h.begin() + 7);
     EXPECT_EQ(numbered, (std::vector<std::string>{
-                            "20) Client bin path defined at '" + clientDir + "bin/x64/60500/'.",
-                            "21) Client bin path not found at '" + clientDir + "bin/x64/60500/'. Forcing local update.",
-                            "22) Forcing local update for client.",
-                            "23) Update of Client binaries required.",
-                            "24) Client bin path exists and contains 1 files.",
-                            "25) Server bin path exists and contains 1 files.",
+                            "20) Client bin path not found at '" + clientDir + "bin/x64/60500/'. Forcing local update.",
+                            "21) Forcing local update for client.",
+                            "22) Update of Client binaries required.",
+                            "23) Client bin path exists and contains 1 files.",
+                            "24) Server bin path exists and contains 1 files.",
                             "BEGIN Update client files",
                             "Server bin dir = '" + serverDir + "bin/x64/60610/', server version = '60610'",
                         }));
     EXPECT_EQ(h.back(), "END Update client files");
-    EXPECT_EQ(step, 26u);
+    EXPECT_EQ(step, 25u);
 }
 
 TEST_F(ServerFixture, OldApplicationConfigFileIsWrittenAgain) {
@@ -366,6 +377,7 @@ TEST_F(ServerFixture, OldApplicationConfigFileIsWrittenAgain) {
     define("_KESTRALINE_CLIENT_VERSION", "60410");
     define("_KESTRALINE_SERVER_VERSION", "60410");
     define("KESTRALINE_CLIENT_BIN_PATH", clientDir + "bin/x64/60610/");
+    logLevel(2);
 
     uint32_t step = 1;
     serverSetup_checkForUpdates(false, &step);

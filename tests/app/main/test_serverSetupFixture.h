@@ -74,6 +74,12 @@ protected:
         hostUi_setResponder(HostUiResponder::Scripted);
     }
 
+    // The support log's level (0 unless a test sets it), also when the log is opened again.
+    static void logLevel(int level) {
+        define("_KESTRALINE_LOG_FILE_DEBUGLEVEL", std::to_string(level));
+        comLog_setLevel(level);
+    }
+
     static void define(const std::string& name, const std::string& value) {
         ASSERT_EQ(hostCfg_define(name, value, HOSTCFG_LEVEL_USER), HOST_SUCCESS) << name;
     }

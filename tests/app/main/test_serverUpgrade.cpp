@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/main/mainCommandTable.h"
 #include "app/main/serverUpgrade.h"
 #include "host/hostKeyin.h"
 #include "test_serverSetupFixture.h"
@@ -46,7 +47,7 @@ TEST_F(UpgradeFixture, NewerVersionIsOfferedAndAcceptedByQueueingTheUpgrade) {
     noAutoPatch();
     std::vector<std::string> queued;
     HostCmdEntry entry{[&](const std::string& args) { queued.push_back(args); },
-                       SERVERUPGRADE_CMD_UPGRADESERVERVERSION};
+                       CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION};
     ASSERT_EQ(hostKeyin_registerCommandNumbers(&entry, 1), HOST_SUCCESS);
     answer("serverUpgrade.available => Yes, upgrade to the new version\n");
 

@@ -65,6 +65,7 @@ TEST_F(ServerFixture, AutoPatchFlagFromTheInstallerFile) {
         {"[Setup]\nAutoPatchServer=1\n", false},
         {"[Installer]\nAutoPatchServer=1\nbroken line\n", false},
     };
+    logLevel(1);
     for (const auto& c : cases) {
         fs::remove(ini);
         if (c.contents) writeFile(ini, c.contents);

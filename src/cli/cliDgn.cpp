@@ -1,0 +1,85 @@
+#include "cli/cliDgn.h"
+
+#include <iostream>
+#include <memory>
+
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
+#include "host/hostMsg.h"
+#include "host/hostStatus.h"
+
+namespace {
+
+struct DgnOptions {
+    std::string input, output, file;
+    bool replace = false;
+    bool withIds = false;
+};
+
+// Errors go to stderr, so that dump's JSON on stdout stays clean, and to the message centre's
+// history and session log.
+void report(const std::string& text) {
+    hostMsg_setTerminal(false);
+    hostMsg_error(text);
+    std::cerr << "kestraline: " << text << "\n";
+}
+
+int openReadOnly(const std::string& path, HostDgnFile** f) {
+    std::string err;
+    if (hostDgn_open(path, true, f, &err) != HOST_SUCCESS) {
+        report(err);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void cliDgn_register(CLI::App& app, int& status) {
+    auto opts = std::make_shared<DgnOptions>();
+    CLI::App* dgn = app.add_subcommand("dgn", "author, inspect and export design files");
+    dgn->require_subcommand(1);
+
+    CLI::App* imp = dgn->add_subcommand("import", "build a design file from its JSON description");
+    imp->add_option("IN", opts->input, "the JSON file")->required();
+    imp->add_option("OUT", opts->output, "the design file to write")->required();
+    imp->add_flag("--force", opts->replace, "replace OUT when it exists");
+    imp->callback([opts, &status] {
+        std::string err;
+        if (hostDgnJson_import(opts->input, opts->output, opts->replace, &err) != HOST_SUCCESS) {
+            report(err);
+            status = 1;
+        }
+    });
+
+    CLI::App* dump = dgn->add_subcommand("dump", "write a design file as JSON on standard output");
+    dump->add_option("FILE", opts->file, "the design file")->required();
+    dump->add_flag("--ids", opts->withIds, "add each element's id and file position");
+    dump->callback([opts, &status] {
+        HostDgnFile* f = nullptr;
+        if ((status = openReadOnly(opts->file, &f)) != 0) return;
+        nlohmann::json out;
+        std::string err;
+        int rc = hostDgnJson_dump(f, opts->withIds, out, &err);
+        hostDgn_close(f);
+        std::cout << out.dump(2) << "\n";
+        if (rc != HOST_SUCCESS) {
+            report(err);
+            status = 1;
+        }
+    });
+
+    CLI::App* info = dgn->add_subcommand("info", "list models, references and element counts by type");
+    info->add_option("FILE", opts->file, "the design file")->required();
+    info->callback([opts, &status] {
+        HostDgnFile* f = nullptr;
+        if ((status = openReadOnly(opts->file, &f)) != 0) return;
+        std::string err;
+        int rc = hostDgnJson_info(f, std::cout, &err);
+        hostDgn_close(f);
+        if (rc != HOST_SUCCESS) {
+            report(err);
+            status = 1;
+        }
+    });
+}

@@ -1,0 +1,431 @@
+#include "host/hostDgn.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "host/hostDgnInternal.h"
+#include "host/hostEvent.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "host/hostSymb.h"
+
+namespace {
+
+void setErr(std::string* err, const std::string& text) {
+    if (err) *err = text;
+}
+
+// The schema of format version 1.  Elements are keyed by (model << 32 | file position) so that
+// a model's elements are one contiguous run of the table in file order.
+const char* kSchema = R"SQL(
+CREATE TABLE file_header(
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  magic TEXT NOT NULL,
+  format_version INTEGER NOT NULL,
+  created REAL NOT NULL,
+  modified REAL NOT NULL,
+  next_element_id INTEGER NOT NULL);
+CREATE TABLE models(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  description TEXT NOT NULL DEFAULT '',
+  kind INTEGER NOT NULL,
+  is3d INTEGER NOT NULL,
+  uor_per_master REAL NOT NULL,
+  master_unit TEXT NOT NULL,
+  sub_unit TEXT NOT NULL,
+  sub_per_master REAL NOT NULL,
+  origin_x REAL NOT NULL, origin_y REAL NOT NULL, origin_z REAL NOT NULL,
+  annotation_scale REAL NOT NULL,
+  annotation_scale_on INTEGER NOT NULL,
+  next_pos INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE elements(
+  key INTEGER PRIMARY KEY,
+  type INTEGER NOT NULL,
+  level INTEGER NOT NULL,
+  element_id INTEGER NOT NULL,
+  mod_time REAL NOT NULL,
+  deleted INTEGER NOT NULL DEFAULT 0,
+  target INTEGER NOT NULL DEFAULT 0,
+  lx REAL, ly REAL, lz REAL, hx REAL, hy REAL, hz REAL,
+  data BLOB NOT NULL);
+CREATE INDEX elements_by_id ON elements(element_id);
+CREATE INDEX elements_by_target ON elements(target) WHERE target <> 0;
+CREATE TABLE levels(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  code INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL DEFAULT '',
+  colour INTEGER NOT NULL DEFAULT 0,
+  weight INTEGER NOT NULL DEFAULT 0,
+  style INTEGER NOT NULL DEFAULT 0,
+  displayed INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE colours(
+  idx INTEGER PRIMARY KEY CHECK (idx BETWEEN 0 AND 255),
+  red INTEGER NOT NULL, green INTEGER NOT NULL, blue INTEGER NOT NULL);
+CREATE TABLE line_styles(number INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE);
+CREATE TABLE fonts(number INTEGER PRIMARY KEY, name TEXT NOT NULL, font_group INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE text_styles(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, props TEXT NOT NULL);
+CREATE TABLE dim_styles(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, props TEXT NOT NULL);
+CREATE TABLE tag_sets(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, tags TEXT NOT NULL);
+CREATE TABLE item_libraries(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, definition TEXT NOT NULL);
+CREATE TABLE item_properties(
+  element_id INTEGER NOT NULL, library TEXT NOT NULL, item TEXT NOT NULL, props TEXT NOT NULL,
+  PRIMARY KEY (element_id, library, item));
+CREATE TABLE reference_attachments(
+  id INTEGER PRIMARY KEY,
+  model INTEGER NOT NULL,
+  slot INTEGER NOT NULL,
+  file TEXT NOT NULL,
+  model_name TEXT NOT NULL DEFAULT '',
+  logical_name TEXT NOT NULL DEFAULT '',
+  description TEXT NOT NULL DEFAULT '',
+  scale REAL NOT NULL DEFAULT 1,
+  nest_depth INTEGER NOT NULL DEFAULT 0,
+  displayed INTEGER NOT NULL DEFAULT 1,
+  clip TEXT NOT NULL DEFAULT '',
+  origin_x REAL NOT NULL DEFAULT 0, origin_y REAL NOT NULL DEFAULT 0, origin_z REAL NOT NULL DEFAULT 0,
+  UNIQUE (model, slot));
+CREATE TABLE cell_libraries(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
+)SQL";
+
+bool hasSqliteMagic(const std::string& path, std::string* err) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        std::error_code ec;
+        setErr(err, "cannot open design file '" + path + "': " +
+                        (std::filesystem::exists(path, ec) ? "it cannot be read" : "no such file"));
+        return false;
+    }
+    char head[16] = {};
+    f.read(head, 16);
+    if (f.gcount() != 16 || std::string(head, 16) != std::string("SQLite format 3\0", 16)) {
+        setErr(err, "'" + path + "' is not a design file");
+        return false;
+    }
+    return true;
+}
+
+void defaultColourTable(HostDgnFile* f) {
+    HostColourTable table = hostSymb_defaultColourTable();
+    sqlite3_stmt* st = hostDgnDb_statement(f, "INSERT INTO colours(idx, red, green, blue) VALUES (?, ?, ?, ?)");
+    for (int i = 0; i < 256; ++i) {
+        const HostRgb& c = table[static_cast<size_t>(i)];
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_int(st, 2, c.red);
+        sqlite3_bind_int(st, 3, c.green);
+        sqlite3_bind_int(st, 4, c.blue);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+}
+
+int openDb(const std::string& path, int flags, sqlite3** db, std::string* err) {
+    if (sqlite3_open_v2(path.c_str(), db, flags, nullptr) != SQLITE_OK) {
+        setErr(err, "cannot open design file '" + path + "': " + (*db ? sqlite3_errmsg(*db) : "out of memory"));
+        sqlite3_close(*db);
+        *db = nullptr;
+        return HOST_ERROR;
+    }
+    sqlite3_busy_timeout(*db, 5000);
+    sqlite3_extended_result_codes(*db, 1);
+    return HOST_SUCCESS;
+}
+
+struct Session {
+    HostDgnFile* file = nullptr;
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+}  // namespace
+
+// ---- shared helpers ----
+
+HostDgnFile::~HostDgnFile() {
+    for (auto& [sql, st] : statements) sqlite3_finalize(st);
+    statements.clear();
+    referenceModelRefs.clear();
+    referenceFiles.clear();
+    // A scan still open on the file keeps the connection until it ends.
+    if (db) sqlite3_close_v2(db);
+}
+
+sqlite3_stmt* hostDgnDb_statement(HostDgnFile* file, const char* sql) {
+    auto it = file->statements.find(sql);
+    if (it != file->statements.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(file->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) return nullptr;
+    file->statements[sql] = st;
+    return st;
+}
+
+std::string hostDgnDb_error(HostDgnFile* file) { return file && file->db ? sqlite3_errmsg(file->db) : "no database"; }
+
+std::string hostDgnDb_where(const HostDgnFile* file) { return "'" + file->path + "'"; }
+
+std::string hostDgnDb_where(const HostModelRef* model) {
+    return "'" + model->file->path + "', model '" + model->info.name + "'";
+}
+
+void hostDgnDb_bindText(sqlite3_stmt* st, int index, const std::string& text) {
+    sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string hostDgnDb_columnText(sqlite3_stmt* st, int column) {
+    const unsigned char* t = sqlite3_column_text(st, column);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, column))) : std::string();
+}
+
+int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err) {
+    char* msg = nullptr;
+    if (sqlite3_exec(file->db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+        setErr(err, hostDgnDb_where(file) + ": " + (msg ? msg : "database error"));
+        sqlite3_free(msg);
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
+int hostDgnDb_writeBegin(HostDgnFile* file, std::string* err) {
+    if (!file || !file->db) {
+        setErr(err, "no design file is open");
+        return HOST_ERROR;
+    }
+    if (file->readOnly) {
+        setErr(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
+        return HOST_ERROR;
+    }
+    if (file->batchDepth > 0) return HOST_SUCCESS;
+    return hostDgnDb_exec(file, "BEGIN IMMEDIATE", err);
+}
+
+int hostDgnDb_writeEnd(HostDgnFile* file, bool ok, std::string* err) {
+    if (ok) {
+        sqlite3_stmt* st = hostDgnDb_statement(file, "UPDATE file_header SET modified = ? WHERE id = 1");
+        sqlite3_bind_double(st, 1, hostDgn_now());
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
+            ok = false;
+        }
+        sqlite3_reset(st);
+    }
+    if (file->batchDepth > 0) return ok ? HOST_SUCCESS : HOST_ERROR;
+    if (!ok) {
+        sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return HOST_ERROR;
+    }
+    if (hostDgnDb_exec(file, "COMMIT", err) != HOST_SUCCESS) {
+        sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
+uint64_t hostDgnDb_nextElementId(HostDgnFile* file) {
+    sqlite3_stmt* st = hostDgnDb_statement(file, "UPDATE file_header SET next_element_id = next_element_id + 1 WHERE id = 1 "
+                                                 "RETURNING next_element_id - 1");
+    uint64_t id = 0;
+    if (st && sqlite3_step(st) == SQLITE_ROW) id = static_cast<uint64_t>(sqlite3_column_int64(st, 0));
+    if (st) sqlite3_reset(st);
+    return id;
+}
+
+double hostDgn_now() {
+    using namespace std::chrono;
+    return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// ---- files ----
+
+int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err) {
+    *out = nullptr;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        setErr(err, "cannot create design file '" + path + "': it already exists");
+        return HOST_ERROR;
+    }
+    auto f = std::make_unique<HostDgnFile>();
+    f->path = path;
+    if (openDb(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
+    std::string why;
+    bool ok = hostDgnDb_exec(f.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN", &why) == HOST_SUCCESS &&
+              hostDgnDb_exec(f.get(), kSchema, &why) == HOST_SUCCESS;
+    if (ok) {
+        sqlite3_stmt* st = hostDgnDb_statement(
+            f.get(), "INSERT INTO file_header(id, magic, format_version, created, modified, next_element_id) VALUES (1, ?, ?, ?, ?, 1)");
+        hostDgnDb_bindText(st, 1, HOST_DGN_MAGIC);
+        sqlite3_bind_int(st, 2, HOST_DGN_FORMAT_VERSION);
+        double now = hostDgn_now();
+        sqlite3_bind_double(st, 3, now);
+        sqlite3_bind_double(st, 4, now);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        if (!ok) why = hostDgnDb_error(f.get());
+    }
+    if (ok) {
+        defaultColourTable(f.get());
+        ok = hostDgnDb_exec(f.get(), "COMMIT", &why) == HOST_SUCCESS;
+    }
+    if (!ok) {
+        setErr(err, "cannot create design file '" + path + "': " + why);
+        f.reset();
+        std::filesystem::remove(path, ec);
+        return HOST_ERROR;
+    }
+    *out = f.release();
+    return HOST_SUCCESS;
+}
+
+int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err) {
+    *out = nullptr;
+    if (!hasSqliteMagic(path, err)) return HOST_ERROR;
+    auto f = std::make_unique<HostDgnFile>();
+    f->path = path;
+    f->readOnly = readOnly;
+    // The content is checked through a read-only connection first, so that a file that turns
+    // out not to be ours is never touched.
+    if (openDb(path, SQLITE_OPEN_READONLY, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(f->db, "SELECT magic, format_version FROM file_header WHERE id = 1", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        int primary = rc & 0xFF;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR)
+            setErr(err, "'" + path + "' is damaged: " + sqlite3_errstr(rc) + "; it was not opened");
+        else
+            setErr(err, "'" + path + "' is not a design file");
+        return HOST_ERROR;
+    }
+    std::string magic = hostDgnDb_columnText(st, 0);
+    int version = sqlite3_column_int(st, 1);
+    sqlite3_finalize(st);
+    if (magic != HOST_DGN_MAGIC) {
+        setErr(err, "'" + path + "' is not a design file");
+        return HOST_ERROR;
+    }
+    if (version > HOST_DGN_FORMAT_VERSION) {
+        setErr(err, "'" + path + "' is a design file of format version " + std::to_string(version) +
+                        ", newer than this host reads (version " + std::to_string(HOST_DGN_FORMAT_VERSION) + "); it was not opened");
+        return HOST_ERROR;
+    }
+    if (version < 1) {
+        setErr(err, "'" + path + "' has a damaged header (format version " + std::to_string(version) + ")");
+        return HOST_ERROR;
+    }
+    if (!readOnly) {
+        sqlite3_close(f->db);
+        f->db = nullptr;
+        if (openDb(path, SQLITE_OPEN_READWRITE, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
+        std::string why;
+        if (hostDgnDb_exec(f.get(), "PRAGMA synchronous=FULL", &why) != HOST_SUCCESS) {
+            setErr(err, why);
+            return HOST_ERROR;
+        }
+    }
+    *out = f.release();
+    return HOST_SUCCESS;
+}
+
+void hostDgn_close(HostDgnFile* file) {
+    if (!file) return;
+    auto& s = session();
+    if (s.file == file) s.file = nullptr;
+    hostModelDb_forgetFile(file);
+    if (file->batchDepth > 0) hostDgn_batchRollback(file);
+    delete file;
+}
+
+const std::string& hostDgn_path(const HostDgnFile* file) { return file->path; }
+bool hostDgn_isReadOnly(const HostDgnFile* file) { return file->readOnly; }
+
+int hostDgn_header(HostDgnFile* file, HostDgnHeader& out) {
+    sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT format_version, created, modified FROM file_header WHERE id = 1");
+    if (!st || sqlite3_step(st) != SQLITE_ROW) return HOST_ERROR;
+    out.formatVersion = sqlite3_column_int(st, 0);
+    out.created = sqlite3_column_double(st, 1);
+    out.modified = sqlite3_column_double(st, 2);
+    sqlite3_reset(st);
+    return HOST_SUCCESS;
+}
+
+int hostDgn_batchBegin(HostDgnFile* file, std::string* err) {
+    if (file->batchDepth == 0 && hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
+    ++file->batchDepth;
+    return HOST_SUCCESS;
+}
+
+int hostDgn_batchCommit(HostDgnFile* file, std::string* err) {
+    if (file->batchDepth == 0) return HOST_SUCCESS;
+    if (--file->batchDepth > 0) return HOST_SUCCESS;
+    return hostDgnDb_writeEnd(file, true, err);
+}
+
+void hostDgn_batchRollback(HostDgnFile* file) {
+    if (file->batchDepth == 0) return;
+    file->batchDepth = 0;
+    sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The undo journal may name writes that are gone now.
+    file->undo.clear();
+    hostModelDb_reload(file);
+}
+
+int hostDgn_compress(HostDgnFile* file, std::string* err) {
+    if (file->readOnly) {
+        if (err) *err = hostDgnDb_where(file) + " is open read-only; nothing was written";
+        return HOST_ERROR;
+    }
+    hostEvent_compress(file, HOST_COMPRESS_BEFORE);
+    if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
+    bool ok = hostDgnDb_exec(file, "DELETE FROM elements WHERE deleted <> 0", err) == HOST_SUCCESS &&
+              hostDgnDb_exec(file, "DELETE FROM item_properties WHERE element_id NOT IN (SELECT element_id FROM elements)", err) ==
+                  HOST_SUCCESS;
+    if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
+    file->undo.clear();
+    hostEvent_compress(file, HOST_COMPRESS_AFTER);
+    return HOST_SUCCESS;
+}
+
+// ---- session ----
+
+int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err, const std::string& modelName) {
+    HostDgnFile* f = nullptr;
+    if (hostDgn_open(path, readOnly, &f, err) != HOST_SUCCESS) return HOST_ERROR;
+    auto models = hostModel_list(f);
+    HostModelRef* model = nullptr;
+    if (!modelName.empty()) model = hostModel_find(f, modelName);
+    else if (!models.empty()) model = hostModel_get(f, models.front().id);
+    if (!model) {
+        if (err)
+            *err = "'" + path + "' " + (modelName.empty() ? std::string("has no models") : "has no model '" + modelName + "'");
+        hostDgn_close(f);
+        return HOST_ERROR;
+    }
+    hostDgn_closeSession();
+    session().file = f;
+    hostModel_setActive(model);
+    hostEvent_file(path, HOST_FILE_OPENED);
+    return HOST_SUCCESS;
+}
+
+void hostDgn_closeSession() {
+    auto& s = session();
+    if (!s.file) return;
+    hostEvent_file(s.file->path, HOST_FILE_CLOSING);
+    HostDgnFile* f = s.file;
+    s.file = nullptr;
+    hostModel_setActive(nullptr);
+    hostDgn_close(f);
+}
+
+HostDgnFile* hostDgn_sessionFile() { return session().file; }

@@ -1,0 +1,54 @@
+// Design files: the host's container.  A design file is an SQLite database holding a file
+// header, the symbology tables, the models and their elements.  This module owns opening,
+// creating and closing files, recognising them by content, the write transaction that commits
+// every host write before the call returns, read-only files, and the session's design file.
+// A HostDgnFile is owned by whoever opened it and freed by hostDgn_close.
+#pragma once
+
+#include <string>
+
+struct HostDgnFile;
+struct HostModelRef;
+
+// The container format this host writes; files of a higher version are refused.
+constexpr int HOST_DGN_FORMAT_VERSION = 1;
+// Text stored in the header that marks a database as a design file.
+constexpr const char* HOST_DGN_MAGIC = "KESTRALINE DESIGN FILE";
+
+struct HostDgnHeader {
+    int formatVersion = 0;
+    double created = 0;   // milliseconds since 1970 UTC
+    double modified = 0;  // milliseconds since 1970 UTC, advanced by every write
+};
+
+// Creates a new, empty design file (no models).  Refuses an existing path.
+int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err);
+// Opens a design file.  A file that is not a design file, or one of a newer format, is refused
+// with a message naming it, and is not changed.  Read-only files refuse every write.
+int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err);
+// Closes the file and every reference file it opened.  Null is allowed.
+void hostDgn_close(HostDgnFile* file);
+
+const std::string& hostDgn_path(const HostDgnFile* file);
+bool hostDgn_isReadOnly(const HostDgnFile* file);
+int hostDgn_header(HostDgnFile* file, HostDgnHeader& out);
+
+// Groups many writes into one transaction (bulk import, changing many elements at once).  Until
+// hostDgn_batchCommit the writes are not durable; hostDgn_batchRollback drops them all.  Writes
+// in a batch are not journaled for undo.
+int hostDgn_batchBegin(HostDgnFile* file, std::string* err);
+int hostDgn_batchCommit(HostDgnFile* file, std::string* err);
+void hostDgn_batchRollback(HostDgnFile* file);
+
+// Removes deleted elements for good; file positions of the others stay.  Clears undo.  Calls
+// the compress callbacks before and after.
+int hostDgn_compress(HostDgnFile* file, std::string* err);
+
+// The session's design file: opening it makes the named model (the first when no name is given)
+// active and calls the file-opened callbacks; closing calls the closing callbacks first.
+int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err, const std::string& modelName = "");
+void hostDgn_closeSession();
+HostDgnFile* hostDgn_sessionFile();
+
+// Milliseconds since 1970 UTC, as element modification times are kept.
+double hostDgn_now();

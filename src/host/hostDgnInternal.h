@@ -1,0 +1,95 @@
+// What the design-file modules of the host share among themselves and nobody else: the records
+// behind the opaque HostDgnFile and HostModelRef, the statement cache, the write transaction and
+// the undo journal.  Not for the application.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/hostDgn.h"
+#include "host/hostModel.h"
+
+// One write as the undo journal keeps it: the row before the write (absent when the write
+// appended it).
+struct HostUndoEntry {
+    uint32_t modelId = 0;
+    uint32_t filePos = 0;
+    bool existed = false;
+    int deleted = 0;
+    std::vector<uint8_t> data;
+};
+
+struct HostUndoGroup {
+    std::vector<HostUndoEntry> entries;
+};
+
+struct HostModelRef {
+    HostDgnFile* file = nullptr;
+    uint32_t modelId = 0;
+    HostModelInfo info;
+    // For a model seen through a reference attachment: the attachment and its parent.
+    uint32_t attachmentId = 0;
+    HostModelRef* parent = nullptr;
+    int depth = 0;
+};
+
+struct HostDgnFile {
+    sqlite3* db = nullptr;
+    std::string path;
+    bool readOnly = false;
+    int batchDepth = 0;
+    std::map<std::string, sqlite3_stmt*> statements;
+    std::vector<std::unique_ptr<HostModelRef>> modelRefs;           // this file's own models
+    std::vector<std::unique_ptr<HostDgnFile>> referenceFiles;       // opened by attachments
+    std::vector<std::unique_ptr<HostModelRef>> referenceModelRefs;  // models seen through attachments
+    std::vector<HostUndoGroup> undo;
+    bool undoMarkOpen = false;  // the next write starts a new group unless a mark keeps one open
+    bool undoing = false;
+    ~HostDgnFile();
+};
+
+// A prepared statement of this file, kept for reuse; reset and cleared of bindings.
+sqlite3_stmt* hostDgnDb_statement(HostDgnFile* file, const char* sql);
+// "SQLite error text" for messages.
+std::string hostDgnDb_error(HostDgnFile* file);
+
+// Starts a write: refuses read-only files, opens a transaction unless a batch has one.
+int hostDgnDb_writeBegin(HostDgnFile* file, std::string* err);
+// Ends a write: commits (or rolls back when ok is false) unless a batch holds the transaction;
+// stamps the header's modification time.
+int hostDgnDb_writeEnd(HostDgnFile* file, bool ok, std::string* err);
+
+// Runs a statement that returns no rows; HOST_ERROR with the SQLite reason.
+int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err);
+
+// A new element id, unique in the file.
+uint64_t hostDgnDb_nextElementId(HostDgnFile* file);
+
+// The message prefix for a file ("'path'") and for a model of it ("'path', model 'name'").
+std::string hostDgnDb_where(const HostDgnFile* file);
+std::string hostDgnDb_where(const HostModelRef* model);
+
+// The active model is dropped when its file (or the file it is seen through) closes.
+void hostModelDb_forgetFile(HostDgnFile* file);
+// Re-reads the cached model records after a rolled-back batch.
+void hostModelDb_reload(HostDgnFile* file);
+
+// Stores the row of a descriptor at a model's file position (insert or replace); the indexed
+// columns (type, level, id, time, tag target, range) are taken from the header record.
+int hostElmDb_storeRow(HostDgnFile* file, uint32_t modelId, uint32_t filePos, const std::vector<uint8_t>& data,
+                       int deleted, std::string* err);
+int hostElmDb_removeRow(HostDgnFile* file, uint32_t modelId, uint32_t filePos, std::string* err);
+inline int64_t hostElmDb_key(uint32_t modelId, uint32_t filePos) {
+    return static_cast<int64_t>((static_cast<uint64_t>(modelId) << 32) | filePos);
+}
+// Adds a write to the undo journal (nothing while a batch or an undo runs).
+void hostUndoDb_record(HostDgnFile* file, HostUndoEntry entry);
+
+// Binding helpers.
+void hostDgnDb_bindText(sqlite3_stmt* st, int index, const std::string& text);
+std::string hostDgnDb_columnText(sqlite3_stmt* st, int column);

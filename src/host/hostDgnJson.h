@@ -1,0 +1,38 @@
+// Design files as JSON: authoring a design file from a JSON description (units, levels, colour
+// table, line styles, fonts, text and dimension styles, tag sets, item-type libraries, cell
+// libraries, and per model its references and elements), writing a design file back as JSON
+// that imports to the same elements, and the summary that `kestraline dgn info` prints.
+// An import builds the new file beside the target and renames it into place only when every
+// part was read, so a bad JSON file leaves nothing behind and never half-writes a design file.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/hostElmdscr.h"
+
+struct HostDgnFile;
+struct HostModelRef;
+
+// The JSON format version written by dump and accepted by import.
+constexpr int HOST_DGNJSON_VERSION = 1;
+
+// Builds the design file outPath from a JSON file.  An existing outPath is refused unless
+// replace is set.  Errors name the JSON file and the JSON path of the wrong field.
+int hostDgnJson_import(const std::string& jsonPath, const std::string& outPath, bool replace, std::string* err);
+// The same from JSON text; sourceName is the name used in messages.
+int hostDgnJson_importText(const std::string& text, const std::string& sourceName, const std::string& outPath, bool replace,
+                           std::string* err);
+
+// The JSON of a whole design file.  withIds adds each element's id and file position (which an
+// import ignores).  Damaged elements are reported in err and left out; the result is then
+// HOST_ERROR but out holds everything else.
+int hostDgnJson_dump(HostDgnFile* file, bool withIds, nlohmann::json& out, std::string* err);
+
+// One element (with its components) as JSON, in the words of the file it belongs to.
+nlohmann::json hostDgnJson_elementToJson(HostDgnFile* file, const HostElmNode& node);
+
+// Models, references (nested, missing files reported) and element counts by type, as text.
+int hostDgnJson_info(HostDgnFile* file, std::ostream& out, std::string* err);

@@ -1,0 +1,186 @@
+#include "host/hostTag.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "host/hostDgnInternal.h"
+#include "host/hostElmdscr.h"
+#include "host/hostStatus.h"
+
+using nlohmann::json;
+
+namespace {
+
+void setErr(std::string* err, const std::string& text) {
+    if (err) *err = text;
+}
+
+json tagsToJson(const std::vector<HostTagDef>& tags) {
+    json a = json::array();
+    for (auto& t : tags)
+        a.push_back({{"name", t.name}, {"type", t.type}, {"default", t.defaultValue}, {"prompt", t.prompt}, {"displayed", t.displayed}});
+    return a;
+}
+
+std::vector<HostTagDef> tagsFromJson(const std::string& text) {
+    std::vector<HostTagDef> out;
+    json a = json::parse(text, nullptr, false);
+    if (!a.is_array()) return out;
+    for (auto& t : a) {
+        if (!t.is_object()) continue;
+        HostTagDef d;
+        d.name = t.value("name", "");
+        d.type = t.value("type", static_cast<uint16_t>(HOST_TAG_TEXT));
+        d.defaultValue = t.value("default", "");
+        d.prompt = t.value("prompt", "");
+        d.displayed = t.value("displayed", true);
+        out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+int hostTag_defineSet(HostDgnFile* file, HostTagSet& set, std::string* err) {
+    if (set.name.empty()) {
+        setErr(err, "a tag set needs a name");
+        return HOST_ERROR;
+    }
+    for (size_t i = 0; i < set.tags.size(); ++i) {
+        auto& t = set.tags[i];
+        if (t.name.empty()) {
+            setErr(err, "tag set '" + set.name + "': tag " + std::to_string(i + 1) + " needs a name");
+            return HOST_ERROR;
+        }
+        if (t.type < HOST_TAG_TEXT || t.type > HOST_TAG_DOUBLE) {
+            setErr(err, "tag set '" + set.name + "', tag '" + t.name + "': type " + std::to_string(t.type) + " is not 1 to 4");
+            return HOST_ERROR;
+        }
+        for (size_t k = 0; k < i; ++k)
+            if (set.tags[k].name == t.name) {
+                setErr(err, "tag set '" + set.name + "' defines tag '" + t.name + "' twice");
+                return HOST_ERROR;
+            }
+    }
+    HostTagSet existing;
+    if (hostTag_setByName(file, set.name, existing) == HOST_SUCCESS) {
+        setErr(err, hostDgnDb_where(file) + " already has a tag set named '" + set.name + "'");
+        return HOST_ERROR;
+    }
+    if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
+    sqlite3_stmt* st = hostDgnDb_statement(file, "INSERT INTO tag_sets(name, tags) VALUES (?, ?)");
+    hostDgnDb_bindText(st, 1, set.name);
+    hostDgnDb_bindText(st, 2, tagsToJson(set.tags).dump());
+    bool ok = sqlite3_step(st) == SQLITE_DONE;
+    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add tag set '" + set.name + "': " + hostDgnDb_error(file));
+    else set.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
+    sqlite3_reset(st);
+    return hostDgnDb_writeEnd(file, ok, err);
+}
+
+int hostTag_setByName(HostDgnFile* file, const std::string& name, HostTagSet& out) {
+    sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT id, name, tags FROM tag_sets WHERE name = ? COLLATE NOCASE");
+    if (!st) return HOST_ERROR;
+    hostDgnDb_bindText(st, 1, name);
+    int rc = HOST_ERROR;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        out.id = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
+        out.name = hostDgnDb_columnText(st, 1);
+        out.tags = tagsFromJson(hostDgnDb_columnText(st, 2));
+        rc = HOST_SUCCESS;
+    }
+    sqlite3_reset(st);
+    return rc;
+}
+
+std::vector<HostTagSet> hostTag_sets(HostDgnFile* file) {
+    std::vector<HostTagSet> out;
+    sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT id, name, tags FROM tag_sets ORDER BY id");
+    if (!st) return out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back({static_cast<uint32_t>(sqlite3_column_int64(st, 0)), hostDgnDb_columnText(st, 1),
+                       tagsFromJson(hostDgnDb_columnText(st, 2))});
+    sqlite3_reset(st);
+    return out;
+}
+
+int hostTag_attach(HostModelRef* model, uint32_t targetPos, const HostTagValue& tag, uint32_t* tagPos, std::string* err) {
+    HostTagSet set;
+    if (hostTag_setByName(model->file, tag.setName, set) != HOST_SUCCESS) {
+        setErr(err, hostDgnDb_where(model) + ": tag set '" + tag.setName + "' is not defined");
+        return HOST_ERROR;
+    }
+    const HostTagDef* def = nullptr;
+    for (auto& t : set.tags)
+        if (t.name == tag.tagName) def = &t;
+    if (!def) {
+        setErr(err, hostDgnDb_where(model) + ": tag set '" + set.name + "' has no tag '" + tag.tagName + "'");
+        return HOST_ERROR;
+    }
+    if (def->type != tag.type) {
+        setErr(err, hostDgnDb_where(model) + ": tag '" + set.name + "." + tag.tagName + "' holds type " + std::to_string(def->type) +
+                        ", not type " + std::to_string(tag.type));
+        return HOST_ERROR;
+    }
+    HostElmDescr target;
+    if (hostElmdscr_read(model, targetPos, target, err) != HOST_SUCCESS) return HOST_ERROR;
+    const uint8_t* p = target.bytes.data();
+    HostElmNode n;
+    n.info.type = HOST_ELM_TAG;
+    n.info.level = hostElm_get32(p, HOST_ELM_OFS_LEVEL);
+    n.info.properties = model->info.is3d ? HOST_ELMPROP_3D : 0;
+    if (!tag.displayed) n.info.properties |= HOST_ELMPROP_INVISIBLE;
+    n.info.tagTarget = hostElm_get64(p, HOST_ELM_OFS_ID);
+    n.info.tagSet = set.name;
+    n.info.tagName = tag.tagName;
+    n.info.tagType = tag.type;
+    n.info.tagText = tag.text;
+    n.info.tagNumber = tag.number;
+    n.info.tagFlags = tag.displayed ? 1 : 0;
+    if (hostElm_isGraphic(p))
+        n.info.origin = {hostElm_getDouble(p, 56), hostElm_getDouble(p, 64), hostElm_getDouble(p, 72)};
+    HostElmDescr d;
+    if (hostElmdscr_build(n, d.bytes, err) != HOST_SUCCESS) return HOST_ERROR;
+    if (hostElmdscr_append(model, d, err) != HOST_SUCCESS) return HOST_ERROR;
+    if (tagPos) *tagPos = d.filePos;
+    return HOST_SUCCESS;
+}
+
+std::vector<HostTagValue> hostTag_list(HostModelRef* model, uint64_t targetElementId) {
+    std::vector<HostTagValue> out;
+    sqlite3_stmt* st = hostDgnDb_statement(model->file,
+                                           "SELECT key, data FROM elements WHERE target = ? AND deleted = 0 AND key >= ? AND "
+                                           "key <= ? ORDER BY key");
+    if (!st) return out;
+    sqlite3_bind_int64(st, 1, static_cast<int64_t>(targetElementId));
+    sqlite3_bind_int64(st, 2, hostElmDb_key(model->modelId, 0));
+    sqlite3_bind_int64(st, 3, hostElmDb_key(model->modelId, 0xFFFFFFFFu));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const uint8_t* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
+        size_t n = static_cast<size_t>(sqlite3_column_bytes(st, 1));
+        HostElmInfo e;
+        if (hostElm_decode(b, n, e, nullptr) != HOST_SUCCESS || e.type != HOST_ELM_TAG) continue;
+        HostTagValue v;
+        v.setName = e.tagSet;
+        v.tagName = e.tagName;
+        v.type = e.tagType;
+        v.text = e.tagText;
+        v.number = e.tagNumber;
+        v.displayed = e.tagFlags & 1;
+        v.filePos = static_cast<uint32_t>(sqlite3_column_int64(st, 0) & 0xFFFFFFFF);
+        out.push_back(v);
+    }
+    sqlite3_reset(st);
+    return out;
+}
+
+std::string hostTag_valueText(const HostTagValue& tag) {
+    char buf[64];
+    switch (tag.type) {
+        case HOST_TAG_SHORT:
+        case HOST_TAG_LONG: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(tag.number)); return buf;
+        case HOST_TAG_DOUBLE: std::snprintf(buf, sizeof buf, "%.5lf", tag.number); return buf;
+        default: return tag.text;
+    }
+}

@@ -1,0 +1,86 @@
+#include "host/hostView.h"
+
+#include <algorithm>
+
+#include "host/hostDgnInternal.h"
+#include "host/hostStatus.h"
+
+namespace {
+
+struct Views {
+    HostRange ranges[HOST_VIEW_COUNT];
+    std::vector<HostViewAction> history;
+    std::vector<std::pair<HostModelRef*, uint32_t>> highlighted;
+};
+
+Views& views() {
+    static Views v;
+    return v;
+}
+
+bool badView(int view, std::string* err) {
+    if (view >= 0 && view < HOST_VIEW_COUNT) return false;
+    if (err) *err = "view " + std::to_string(view + 1) + " does not exist (views are 1 to " + std::to_string(HOST_VIEW_COUNT) + ")";
+    return true;
+}
+
+}  // namespace
+
+int hostView_fit(int view, HostModelRef* model, std::string* err) {
+    if (badView(view, err)) return HOST_ERROR;
+    if (!model) {
+        if (err) *err = "no model to fit";
+        return HOST_ERROR;
+    }
+    sqlite3_stmt* st = hostDgnDb_statement(model->file,
+                                           "SELECT MIN(lx), MIN(ly), MIN(lz), MAX(hx), MAX(hy), MAX(hz), COUNT(lx) FROM elements "
+                                           "WHERE key >= ? AND key <= ? AND deleted = 0");
+    if (!st) return HOST_ERROR;
+    sqlite3_bind_int64(st, 1, hostElmDb_key(model->modelId, 1));
+    sqlite3_bind_int64(st, 2, hostElmDb_key(model->modelId, 0xFFFFFFFFu));
+    HostViewAction a{HOST_VIEW_FIT, view, views().ranges[view], model, 0};
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 6) > 0) {
+        a.range = {{sqlite3_column_double(st, 0), sqlite3_column_double(st, 1), sqlite3_column_double(st, 2)},
+                   {sqlite3_column_double(st, 3), sqlite3_column_double(st, 4), sqlite3_column_double(st, 5)}};
+    }
+    sqlite3_reset(st);
+    views().ranges[view] = a.range;
+    views().history.push_back(a);
+    return HOST_SUCCESS;
+}
+
+int hostView_zoomToRange(int view, const HostRange& range, std::string* err) {
+    if (badView(view, err)) return HOST_ERROR;
+    if (hostElm_rangeIsEmpty(range)) {
+        if (err) *err = "cannot zoom to an empty range";
+        return HOST_ERROR;
+    }
+    views().ranges[view] = range;
+    views().history.push_back({HOST_VIEW_ZOOM, view, range, nullptr, 0});
+    return HOST_SUCCESS;
+}
+
+int hostView_highlight(HostModelRef* model, uint32_t filePos, bool on, std::string* err) {
+    if (!model || filePos == 0) {
+        if (err) *err = "no element to highlight";
+        return HOST_ERROR;
+    }
+    auto& h = views().highlighted;
+    auto key = std::make_pair(model, filePos);
+    auto it = std::find(h.begin(), h.end(), key);
+    if (on && it == h.end()) h.push_back(key);
+    if (!on && it != h.end()) h.erase(it);
+    views().history.push_back({on ? HOST_VIEW_HIGHLIGHT : HOST_VIEW_UNHIGHLIGHT, -1, HostRange{}, model, filePos});
+    return HOST_SUCCESS;
+}
+
+HostRange hostView_range(int view) { return view >= 0 && view < HOST_VIEW_COUNT ? views().ranges[view] : HostRange{}; }
+
+bool hostView_isHighlighted(HostModelRef* model, uint32_t filePos) {
+    auto& h = views().highlighted;
+    return std::find(h.begin(), h.end(), std::make_pair(model, filePos)) != h.end();
+}
+
+const std::vector<HostViewAction>& hostView_history() { return views().history; }
+
+void hostView_reset() { views() = Views{}; }
