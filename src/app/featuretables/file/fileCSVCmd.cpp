@@ -5,6 +5,8 @@
 #include "app/featuretables/file/fileCSV.h"
 #include "app/featuretables/file/fileCSVImport.h"
 #include "app/main/errorMsg.h"
+#include "host/hostDgn.h"
+#include "host/hostSymb.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 
@@ -12,7 +14,6 @@ namespace {
 
 PQLIB_SYMBOLOGYFEATURE* gTable = nullptr;
 PQLIB_SYMBOLOGYFEATURE* gChosen = nullptr;
-const FILECSV_COLOURTABLE* gColours = nullptr;
 
 constexpr const char* kExportTitle = "Export ASCII-text / CSV file";
 constexpr const char* kExportFilter = "*.csv, Comma Separated Values [*.csv]";
@@ -256,7 +257,17 @@ void fileCSVCmd_setTarget(PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLOGYFEATURE*
     gChosen = table ? chosen : nullptr;
 }
 
-void fileCSVCmd_setColourTable(const FILECSV_COLOURTABLE* colours) { gColours = colours; }
+bool fileCSVCmd_getColourTable(FILECSV_COLOURTABLE& colours) {
+    HostDgnFile* file = hostDgn_sessionFile();
+    HostColourTable table;
+    if (!file || hostSymb_getColourTable(file, table) != HOST_SUCCESS) return false;
+    for (size_t i = 0; i < table.size(); ++i) {
+        colours.rgb[i][0] = table[i].red;
+        colours.rgb[i][1] = table[i].green;
+        colours.rgb[i][2] = table[i].blue;
+    }
+    return true;
+}
 
 void cmd_kestraline_file_exportcsv(const std::string& unparsed) {
     if (!gTable) {
@@ -269,8 +280,12 @@ void cmd_kestraline_file_exportcsv(const std::string& unparsed) {
     std::string path;
     if (!choosePath(unparsed, "csv.exportFile", kExportTitle, kExportFilter, true, path)) return;
     const PQLIB_SYMBOLOGYFEATURE* from = (wholeTable || !gChosen) ? gTable : gChosen;
+    FILECSV_COLOURTABLE colours;
+    bool haveColours = fileCSVCmd_getColourTable(colours);
     FILECSV_EXPORTRESULT result;
-    if (fileCSV_exportFile(path, from, wholeTable || !gChosen, settings, gColours, &result) != PQLIB_SUCCESS) return;
+    if (fileCSV_exportFile(path, from, wholeTable || !gChosen, settings, haveColours ? &colours : nullptr, &result) !=
+        PQLIB_SUCCESS)
+        return;
     std::string text = std::to_string(result.featuresWritten) + " features were exported to:\n '" + path + "'.";
     if (result.fieldsCut > 0)
         text += "\n\n" + std::to_string(result.fieldsCut) + " fields were longer than their column and were cut.";

@@ -21,9 +21,9 @@
 // The table root the keyins import into and export from, and the chosen feature (may be null:
 // the whole table is exported).  Null table: the keyins say that no table is open.
 void fileCSVCmd_setTarget(PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLOGYFEATURE* chosen);
-// The colour table used for "Colour (RGB)" of indexed colours (the active design file's); null
-// uses the red, green and blue kept in each feature.  The caller keeps the table alive.
-void fileCSVCmd_setColourTable(const FILECSV_COLOURTABLE* colours);
+// The colour table of the session's design file, which gives "Colour (RGB)" of indexed colours;
+// false when no design file is open (the red, green and blue kept in each feature are written).
+bool fileCSVCmd_getColourTable(FILECSV_COLOURTABLE& colours);
 
 // The message when no table is open in the editor.
 constexpr const char* FILECSVCMD_NO_TABLE = "There is no feature table open in the Feature Table Editor.";

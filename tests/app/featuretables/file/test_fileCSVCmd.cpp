@@ -8,9 +8,12 @@
 #include "app/main/mainCommands.h"
 #include "app/main/mainMode.h"
 #include "fileCSVTestTable.h"
+#include "host/hostDgn.h"
 #include "host/hostKeyin.h"
+#include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
 #include "host/hostUi.h"
 #include "host/hostUiAnswers.h"
 #include "support/testSupport.h"
@@ -80,6 +83,27 @@ TEST_F(FileCSVCmd, ExportOfTheChosenGroupThroughTheDialogs) {
     answers("csv.exportSettings => whole=on\n");
     EXPECT_EQ(hostKeyin_execute("KESTRALINE FILE EXPORTCSV \"" + all + "\""), HOST_SUCCESS);
     EXPECT_EQ(kltest::readFile(all), "Edges;;\r\nKerb;Road Edge [RE*];\r\nCentre Line;Centre;\r\n;;\r\nLabel;Text;\r\n");
+}
+
+TEST_F(FileCSVCmd, RgbColumnReadsTheSessionDesignFilesColourTable) {
+    std::string dgn = dir.file("colours.kdgn"), err;
+    HostDgnFile* file = nullptr;
+    ASSERT_EQ(hostDgn_create(dgn, &file, &err), HOST_SUCCESS) << err;
+    HostColourTable table = hostSymb_defaultColourTable();
+    table[7] = HostRgb{0x12, 0x34, 0x56};
+    ASSERT_EQ(hostSymb_setColourTable(file, table, &err), HOST_SUCCESS) << err;
+    HostModelInfo model;
+    model.name = "Default";
+    ASSERT_EQ(hostModel_create(file, model, &err), HOST_SUCCESS) << err;
+    hostDgn_close(file);
+    ASSERT_EQ(hostDgn_openSession(dgn, true, &err), HOST_SUCCESS) << err;
+
+    fileCSVCmd_setTarget(roads, feature_getLastSibling(roads->firstChild));
+    std::string path = dir.file("label.csv");
+    answers("csv.exportSettings => header=off; columns=Feature Name, Colour, Colour (RGB)\n");
+    EXPECT_EQ(hostKeyin_execute("KESTRALINE FILE EXPORTCSV " + path), HOST_SUCCESS);
+    hostDgn_closeSession();
+    EXPECT_EQ(kltest::readFile(path), "Label,7,123456,\r\n");
 }
 
 TEST_F(FileCSVCmd, ExportRefusesAnUnknownColumnName) {
