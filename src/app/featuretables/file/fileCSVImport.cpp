@@ -270,20 +270,18 @@ int readSize(const std::string& text, double& value, char* range, size_t rangeSi
 
 }  // namespace
 
-int fileCSV_importReadAttribute(PQLIB_SYMBOLOGYFEATURE* feature, int32_t field, const std::string& rawText,
-                                const FILECSV_SETTINGS& settings, std::string* error) {
-    (void)settings;
-    if (!feature) return PQLIB_ERROR;
+namespace {
+
+// Reads one field into *work; on failure *work may be half changed (the callers throw it away).
+int readAttributeInto(PQLIB_SYMBOLOGYFEATURE* work, int32_t field, const std::string& rawText, std::string* error) {
     Failure f{error, {}, rawText};
     if (fileCSV_getFieldName(f.fieldName, field) != PQLIB_SUCCESS) {
         if (error) *error = "Field type " + std::to_string(field) + " is not a field type";
         return PQLIB_ERROR;
     }
-    // Keyins and free texts keep their blanks; every other field is read trimmed.
+    // Free texts keep their blanks; every other field is read trimmed.
     std::string text = (field == FILECSV_FIELD_DESCRIPTION) ? rawText : trim(rawText);
     if (trim(text).empty()) return PQLIB_SUCCESS;
-    // Work on a copy so that a field that cannot be read changes nothing.
-    auto work = std::make_unique<PQLIB_SYMBOLOGYFEATURE>(*feature);
     PQLIB_SYMBOLOGYDIALOG& s = work->symbology;
     PQLIB_SYMBOLOGY& r = s.sample;
     int rc = PQLIB_SUCCESS;
@@ -427,7 +425,18 @@ int fileCSV_importReadAttribute(PQLIB_SYMBOLOGYFEATURE* feature, int32_t field, 
         break;
     default: return PQLIB_ERROR;
     }
-    if (rc != PQLIB_SUCCESS) return rc;
+    return rc;
+}
+
+}  // namespace
+
+int fileCSV_importReadAttribute(PQLIB_SYMBOLOGYFEATURE* feature, int32_t field, const std::string& text,
+                                const FILECSV_SETTINGS& settings, std::string* error) {
+    (void)settings;
+    if (!feature) return PQLIB_ERROR;
+    // Work on a copy so that a field that cannot be read changes nothing.
+    auto work = std::make_unique<PQLIB_SYMBOLOGYFEATURE>(*feature);
+    if (readAttributeInto(work.get(), field, text, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
     *feature = *work;
     return PQLIB_SUCCESS;
 }
@@ -594,7 +603,8 @@ FeaturePtr buildFeature(const std::vector<std::string>& fields, const std::vecto
     };
     auto present = [&](const ColumnUse& u) { return valueOf(u).find_first_not_of(" \t") != std::string::npos; };
     auto read = [&](const ColumnUse& u) {
-        return fileCSV_importReadAttribute(feature.get(), u.field, valueOf(u), settings, error) == PQLIB_SUCCESS;
+        // The feature is thrown away when a field fails, so it is read in place.
+        return readAttributeInto(feature.get(), u.field, valueOf(u), error) == PQLIB_SUCCESS;
     };
 
     // The keyin carries every criterion, so it is read first and the other fields, which the
