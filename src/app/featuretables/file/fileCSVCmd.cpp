@@ -193,6 +193,8 @@ bool askImportOptions(FILECSV_SETTINGS& settings) {
         {"skipChars", "Characters to skip", HostUiFieldType::Text, std::to_string(settings.skipChars), {}},
         {"previewLines", "Preview lines", HostUiFieldType::Text, std::to_string(settings.previewLines), {}},
         {"codePage", "Code page", HostUiFieldType::Text, std::to_string(settings.codePage), {}},
+        {"rangesWildcardLevel", "Wildcard level of ranges", HostUiFieldType::Choice,
+         std::to_string(settings.rangesWildcardLevel), {"0", "1", "2", "3", "4", "5"}},
         {"widths", "Column widths (fixed width)", HostUiFieldType::Text, widths, {}},
     };
     if (hostUi_form(form) != HostUiButton::OK) return false;
@@ -200,6 +202,7 @@ bool askImportOptions(FILECSV_SETTINGS& settings) {
     s.separator = hostUi_formField(form, "separator")->value;
     s.commentSymbol = hostUi_formField(form, "comment")->value;
     s.textQualifier = hostUi_formField(form, "qualifier")->value;
+    s.rangesWildcardLevel = std::stoi(hostUi_formField(form, "rangesWildcardLevel")->value);
     struct Number {
         const char* field;
         const char* label;
@@ -315,13 +318,13 @@ void cmd_kestraline_file_importcsv(const std::string& unparsed) {
         return;
     }
     std::string text = std::to_string(result.featuresImported) + " features were imported from:\n '" + path + "'.";
-    if (!result.skipped.empty()) {
+    if (!result.problems.empty()) {
         text += "\n";
-        for (const FILECSV_IMPORTPROBLEM& p : result.skipped) text += "\n" + p.message;
+        for (const FILECSV_IMPORTPROBLEM& p : result.problems) text += "\n" + p.message;
     }
     errorMsg_logMessageExt("csv.imported", text,
-                           result.skipped.empty() ? ErrorMsgBox::Information : ErrorMsgBox::LargeInformation,
-                           result.skipped.empty() ? ERRORMSG_ICON_INFORMATION : ERRORMSG_ICON_WARNING, true);
+                           result.problems.empty() ? ErrorMsgBox::Information : ErrorMsgBox::LargeInformation,
+                           result.problems.empty() ? ERRORMSG_ICON_INFORMATION : ERRORMSG_ICON_WARNING, true);
 }
 
 void cmd_kestraline_file_loadcsvsettings(const std::string& unparsed) {

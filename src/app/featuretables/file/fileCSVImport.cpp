@@ -647,7 +647,11 @@ FeaturePtr buildFeature(const std::vector<std::string>& fields, const std::vecto
         s.rangesRegex = (settings.rangesWildcardLevel == PQSTRING_WILDCARD_Perl ||
                          settings.rangesWildcardLevel == PQSTRING_WILDCARD_Posix) ? 1 : 0;
     if (s.featureType == FEATURE_TYPE_SEPARATOR) s.name[0] = '\0';
-    if (!plain) return feature;
+    if (!plain) {
+        if ((feature->flags & FEATURE_FLAG_GROUP) && s.name[0] == '\0')
+            std::strcpy(s.name, FEATURE_UNTITLED_GROUP_NAME);
+        return feature;
+    }
     if (!hasKeyin && s.sample.elementType > 0) feature_setElmTypeMask(&s);
     // The stored tables keep the criteria through the keyin text, so it is rebuilt from them.
     std::string keyinError;
@@ -701,11 +705,11 @@ int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::st
                 if (error) *error = "The file cannot be split: " + why + ".";
                 return PQLIB_ERROR;
             }
-            result.skipped.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: " + why + "."});
+            result.problems.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: " + why + "."});
             continue;
         }
         if (!fixed && static_cast<int>(fields.size()) != expected) {
-            result.skipped.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: it has " +
+            result.problems.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: it has " +
                                                        std::to_string(fields.size()) + " columns where " +
                                                        std::to_string(expected) + " were expected."});
             continue;
@@ -713,7 +717,7 @@ int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::st
         bool hasId = false, hasParent = false;
         FeaturePtr feature = buildFeature(fields, uses, settings, hasId, hasParent, &why);
         if (!feature) {
-            result.skipped.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: " + why + "."});
+            result.problems.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: " + why + "."});
             continue;
         }
         imported.push_back({feature.get(), line.number, hasId, hasParent});
@@ -728,7 +732,7 @@ int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::st
         if (!imported[i].hasId) continue;
         auto [it, inserted] = byId.emplace(imported[i].feature->id, i);
         if (!inserted)
-            result.skipped.push_back({imported[i].lineNumber,
+            result.problems.push_back({imported[i].lineNumber,
                                       "Line " + std::to_string(imported[i].lineNumber) + ": feature id " +
                                           std::to_string(imported[i].feature->id) + " is already used by line " +
                                           std::to_string(imported[it->second].lineNumber) +
@@ -747,7 +751,7 @@ int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::st
         for (size_t steps = 0; p >= 0 && steps <= imported.size(); ++steps) {
             if (static_cast<size_t>(p) == i) {
                 parentOf[i] = -1;
-                result.skipped.push_back({imported[i].lineNumber,
+                result.problems.push_back({imported[i].lineNumber,
                                           "Line " + std::to_string(imported[i].lineNumber) +
                                               ": its parent ids run in a circle; the feature was imported at the top level."});
                 break;
@@ -782,7 +786,7 @@ int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::st
         featureTable_addListIds(feature_getFirstSibling(feature_getTopParent(table)));
     }
     result.featuresImported = static_cast<int>(imported.size());
-    std::stable_sort(result.skipped.begin(), result.skipped.end(),
+    std::stable_sort(result.problems.begin(), result.problems.end(),
                      [](const FILECSV_IMPORTPROBLEM& a, const FILECSV_IMPORTPROBLEM& b) { return a.lineNumber < b.lineNumber; });
     return PQLIB_SUCCESS;
 }

@@ -18,7 +18,7 @@
 #include "app/featuretables/featureRecord.h"
 #include "app/featuretables/file/fileCSV.h"
 
-// A line that was not imported.
+// A line that was skipped, or imported at the top level because its ids did not fit the others.
 struct FILECSV_IMPORTPROBLEM {
     int lineNumber = 0;      // counted from 1 in the file
     std::string message;     // what is wrong with it
@@ -26,7 +26,7 @@ struct FILECSV_IMPORTPROBLEM {
 
 struct FILECSV_IMPORTRESULT {
     int featuresImported = 0;
-    std::vector<FILECSV_IMPORTPROBLEM> skipped;
+    std::vector<FILECSV_IMPORTPROBLEM> problems;  // in line order
 };
 
 // The preview: the first lines of the file split into columns.

@@ -212,7 +212,7 @@ TEST_F(FileCSVImport, ExportImportedAgainGivesTheSameFeatures) {
         ASSERT_EQ(fileCSV_importPreview(path, s, preview, &error), HOST_SUCCESS) << error;
         for (int c = 0; c < e.numColumns; ++c) EXPECT_EQ(s.fieldTypes[c], e.fieldTypes[c]) << c;
         ASSERT_EQ(fileCSV_importCSV(table, path, s, result, &error), HOST_SUCCESS) << error;
-        EXPECT_TRUE(result.skipped.empty()) << result.skipped.front().message;
+        EXPECT_TRUE(result.problems.empty()) << result.problems.front().message;
         EXPECT_EQ(result.featuresImported, 5);
         EXPECT_EQ(feattest::shape(table->firstChild), "Edges(Kerb Centre Line)  Label");
         EXPECT_TRUE(feattest::linksConsistent(table->firstChild, table));
@@ -257,8 +257,8 @@ TEST_F(FileCSVImport, FixedWidthExportImportsAgain) {
     kltest::writeFile(path, text + "Short\r\n");
     PQLIB_SYMBOLOGYFEATURE* other = forest.table("Other");
     ASSERT_EQ(fileCSV_importCSV(other, path, s, result, &error), HOST_SUCCESS) << error;
-    ASSERT_EQ(result.skipped.size(), 1u);
-    EXPECT_EQ(result.skipped[0].message, "Line 7 was skipped: it ends before column 2 (5 characters).");
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_EQ(result.problems[0].message, "Line 7 was skipped: it ends before column 2 (5 characters).");
 }
 
 TEST_F(FileCSVImport, LinesThatDoNotSplitAreReportedAndTheRestImports) {
@@ -269,10 +269,10 @@ TEST_F(FileCSVImport, LinesThatDoNotSplitAreReportedAndTheRestImports) {
     PQLIB_SYMBOLOGYFEATURE* table = importWithPreview(kltest::dataPath("csv/skipped-lines.csv"), s, result);
     EXPECT_EQ(s.numColumns, 4);
     EXPECT_EQ(feattest::shape(table->firstChild), "Kerb Quoted, name Last");
-    ASSERT_EQ(result.skipped.size(), 3u);
-    EXPECT_EQ(result.skipped[0].message, "Line 4 was skipped: it has 2 columns where 4 were expected.");
-    EXPECT_EQ(result.skipped[1].message, "Line 5 was skipped: Weight 'heavy' is not valid.");
-    EXPECT_EQ(result.skipped[2].message, "Line 8 was skipped: it has 5 columns where 4 were expected.");
+    ASSERT_EQ(result.problems.size(), 3u);
+    EXPECT_EQ(result.problems[0].message, "Line 4 was skipped: it has 2 columns where 4 were expected.");
+    EXPECT_EQ(result.problems[1].message, "Line 5 was skipped: Weight 'heavy' is not valid.");
+    EXPECT_EQ(result.problems[2].message, "Line 8 was skipped: it has 5 columns where 4 were expected.");
     EXPECT_EQ(result.featuresImported, 3);
     // Fields read without a keyin switch their comparison on; the keyin is built from them.
     PQLIB_SYMBOLOGYFEATURE* kerb = table->firstChild;
@@ -335,11 +335,11 @@ TEST_F(FileCSVImport, TreeFromFeatureAndParentIds) {
     // Numbered with the forest.
     EXPECT_EQ(feattest::ids(table), "T=0/0 Existing=1/0 Parent=2/0 Child=3/2 Grandchild=4/3 Orphan=5/0 Twin=6/0 "
                                     "LoopA=7/0 LoopB=8/7");
-    ASSERT_EQ(result.skipped.size(), 2u);
-    EXPECT_EQ(result.skipped[0].message,
+    ASSERT_EQ(result.problems.size(), 2u);
+    EXPECT_EQ(result.problems[0].message,
               "Line 5: feature id 10 is already used by line 3; the feature was imported at the top level.");
-    EXPECT_EQ(result.skipped[1].lineNumber, 6);
-    EXPECT_NE(result.skipped[1].message.find("run in a circle"), std::string::npos);
+    EXPECT_EQ(result.problems[1].lineNumber, 6);
+    EXPECT_NE(result.problems[1].message.find("run in a circle"), std::string::npos);
 }
 
 TEST_F(FileCSVImport, CodePageQualifierAndSkippedCharacters) {
