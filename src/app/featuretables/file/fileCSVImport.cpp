@@ -508,9 +508,6 @@ int fileCSV_importSplitLine(const std::string& line, const FILECSV_SETTINGS& set
         return PQLIB_ERROR;
     }
     fields = pqStringToken_splitCSV(line, separator[0], qualifier.empty() ? '\0' : qualifier[0]);
-    // Every field is written with its separator after it, so the line's last separator ends a
-    // field rather than starting an empty one.
-    if (fields.size() > 1 && fields.back().empty() && !line.empty() && line.back() == separator[0]) fields.pop_back();
     return PQLIB_SUCCESS;
 }
 
@@ -708,9 +705,13 @@ int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::st
             result.problems.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: " + why + "."});
             continue;
         }
+        // Our own export ends every field with the separator, so one empty column past the
+        // expected ones is that last separator.
+        if (!fixed && static_cast<int>(fields.size()) == expected + 1 && fields.back().empty()) fields.pop_back();
         if (!fixed && static_cast<int>(fields.size()) != expected) {
             result.problems.push_back({line.number, "Line " + std::to_string(line.number) + " was skipped: it has " +
-                                                       std::to_string(fields.size()) + " columns where " +
+                                                       std::to_string(fields.size()) +
+                                                       (fields.size() == 1 ? " column where " : " columns where ") +
                                                        std::to_string(expected) + " were expected."});
             continue;
         }
@@ -819,6 +820,8 @@ int fileCSV_importPreview(const std::string& path, FILECSV_SETTINGS& settings, F
             if (error) *error = "The file cannot be split: " + why + ".";
             return PQLIB_ERROR;
         }
+        // A header text is never empty: an empty last one is the separator ending the line.
+        if (!fixed && p.header.size() > 1 && p.header.back().empty()) p.header.pop_back();
     }
     size_t widest = p.header.size();
     for (const DataLine& line : dataLines(lines, settings)) {
@@ -831,6 +834,7 @@ int fileCSV_importPreview(const std::string& path, FILECSV_SETTINGS& settings, F
             }
             continue;
         }
+        if (!fixed && fields.size() > 1 && fields.back().empty()) fields.pop_back();
         widest = std::max(widest, fields.size());
         p.rows.push_back(std::move(fields));
     }

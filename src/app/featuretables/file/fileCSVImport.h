@@ -44,8 +44,9 @@ struct FILECSV_PREVIEW {
 int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& settings,
                               std::vector<std::string>& lines, std::string* error);
 
-// Splits one line (the characters to skip already removed) into its source columns.  A field
-// ending the line with the separator after it gives no extra empty column.  PQLIB_ERROR with
+// Splits one line (the characters to skip already removed) into its source columns; a line that
+// ends with the separator ends with an empty column (the import takes one such column past the
+// expected ones as the end of the line, as the export writes it).  PQLIB_ERROR with
 // *error for a separator or text qualifier that is not one character, or a fixed-width line that
 // does not reach its last column.
 int fileCSV_importSplitLine(const std::string& line, const FILECSV_SETTINGS& settings,

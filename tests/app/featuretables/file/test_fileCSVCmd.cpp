@@ -130,7 +130,7 @@ TEST_F(FileCSVCmd, ImportThroughThePreviewWithTheAssignmentChanged) {
     ASSERT_GE(hostUi_history().size(), 4u);
     EXPECT_EQ(hostUi_history()[2].title, "Preview of file: '" + path + "'");
     EXPECT_EQ(lastBox(), "2 features were imported from:\n '" + path +
-                             "'.\n\nLine 3 was skipped: it has 1 columns where 3 were expected.");
+                             "'.\n\nLine 3 was skipped: it has 1 column where 3 were expected.");
     // The assignment is kept for the next import and for saving.
     EXPECT_EQ(fileCSV_importSettings().fieldTypes[1], FILECSV_FIELD_DESCRIPTION);
 }

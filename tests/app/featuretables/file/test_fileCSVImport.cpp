@@ -342,6 +342,26 @@ TEST_F(FileCSVImport, TreeFromFeatureAndParentIds) {
     EXPECT_NE(result.problems[1].message.find("run in a circle"), std::string::npos);
 }
 
+TEST_F(FileCSVImport, FlaggedGroupsKeepNoSymbologyAndUnnamedFeaturesAreNamed) {
+    std::string path = dir.file("flags.csv");
+    kltest::writeFile(path, "Feature Flags,Feature Name,Level,Feature Type\n24,,,\n0,,Walls,Shape\n");
+    FILECSV_SETTINGS s;
+    s.skipLines = 1;
+    FILECSV_IMPORTRESULT result;
+    PQLIB_SYMBOLOGYFEATURE* table = importWithPreview(path, s, result);
+    ASSERT_NE(table->firstChild, nullptr);
+    PQLIB_SYMBOLOGYFEATURE* group = table->firstChild;
+    EXPECT_STREQ(group->symbology.name, "Untitled Group");
+    EXPECT_EQ(group->flags, FEATURE_FLAG_GROUP | FEATURE_FLAG_FOLDEROPEN);
+    EXPECT_STREQ(group->symbology.keyin, "");
+    EXPECT_STREQ(group->symbology.sample.levelName, "");
+    ASSERT_NE(group->next, nullptr);
+    std::string generated;
+    featureSym_getDefaultName(&group->next->symbology, generated);
+    EXPECT_EQ(std::string(group->next->symbology.name), generated);
+    EXPECT_NE(generated.find("lv='Walls'"), std::string::npos) << generated;
+}
+
 TEST_F(FileCSVImport, CodePageQualifierAndSkippedCharacters) {
     FILECSV_SETTINGS s;
     s.separator = FILECSV_SEP_SEMICOLON;
