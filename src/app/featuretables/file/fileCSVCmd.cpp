@@ -123,9 +123,9 @@ bool askExportSettings(FILECSV_EXPORTSETTINGS& settings, bool& wholeTable) {
         {"widths", "Column widths (fixed width)", HostUiFieldType::Text, widths, {}},
         {"open", "Open the file when written", HostUiFieldType::Toggle, settings.openAfterExport ? "1" : "0", {}},
     };
-    if (std::find_if(separatorChoices().begin(), separatorChoices().end(),
-                     [&](const std::string& c) { return c == settings.separator; }) == separatorChoices().end())
-        form.fields[0].choices.push_back(settings.separator);
+    std::vector<std::string>& separators = form.fields[0].choices;
+    if (std::find(separators.begin(), separators.end(), settings.separator) == separators.end())
+        separators.push_back(settings.separator);
     if (hostUi_form(form) != HostUiButton::OK) return false;
 
     FILECSV_EXPORTSETTINGS s = settings;

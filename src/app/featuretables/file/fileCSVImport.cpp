@@ -838,17 +838,24 @@ int fileCSV_importPreview(const std::string& path, FILECSV_SETTINGS& settings, F
         widest = std::max(widest, fields.size());
         p.rows.push_back(std::move(fields));
     }
+    // An assignment already made for this many columns (loaded from a settings file, or kept
+    // from the last import) stands; otherwise it is guessed from the header.
+    bool assigned = false;
+    for (int c = 0; c < std::min(settings.numColumns, FILECSV_MAX_COLUMNS); ++c)
+        if (settings.fieldTypes[c] != FILECSV_FIELD_NONE) assigned = true;
     if (!fixed) {
         // The header line says how many columns a line has; without one the widest line shown.
         if (!p.header.empty()) widest = p.header.size();
         int columns = static_cast<int>(std::min<size_t>(widest, FILECSV_MAX_COLUMNS));
-        settings.numColumns = columns;
-        for (int c = 0; c < FILECSV_MAX_COLUMNS; ++c) {
-            settings.columnIndex[c] = c;
-            settings.fieldTypes[c] =
-                c < columns && static_cast<size_t>(c) < p.header.size() ? fileCSV_guessFieldType(p.header[c]) : 0;
+        if (!assigned || columns != settings.numColumns) {
+            settings.numColumns = columns;
+            for (int c = 0; c < FILECSV_MAX_COLUMNS; ++c) {
+                settings.columnIndex[c] = c;
+                settings.fieldTypes[c] =
+                    c < columns && static_cast<size_t>(c) < p.header.size() ? fileCSV_guessFieldType(p.header[c]) : 0;
+            }
         }
-    } else {
+    } else if (!assigned) {
         for (int c = 0; c < settings.numColumns && static_cast<size_t>(c) < p.header.size(); ++c)
             settings.fieldTypes[c] = fileCSV_guessFieldType(p.header[c]);
     }

@@ -52,9 +52,10 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
 int fileCSV_importSplitLine(const std::string& line, const FILECSV_SETTINGS& settings,
                             std::vector<std::string>& fields, std::string* error);
 
-// Reads the file and fills the preview; the assignment of settings is set up from it: one column
-// per source column of the widest line shown, each reading its own source column, the field
-// types guessed from the header line (the last skipped line) when there is one.
+// Reads the file and fills the preview.  Unless settings already assign fields to as many columns
+// as the file has, the assignment is set up from it: one column per header text (or per source
+// column of the widest line shown), each reading its own source column, the field types guessed
+// from the header line (the last skipped line) when there is one.
 int fileCSV_importPreview(const std::string& path, FILECSV_SETTINGS& settings, FILECSV_PREVIEW& preview,
                           std::string* error);
 // The preview's text as the dialog shows it: the title, then the assignment (one line per column:

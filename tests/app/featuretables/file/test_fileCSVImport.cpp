@@ -439,6 +439,14 @@ TEST_F(FileCSVImport, PreviewShowsTheFirstLinesAndTheAssignment) {
               "Column 1: Feature Name\nColumn 2: Level\nColumn 3: Weight\nColumn 4: Feature Type\n"
               "Kerb | Road Edge [RE*] | 2 | Linear\n"
               "Too | few\n");
+    // An assignment made for as many columns stands; for another count it is guessed again.
+    s.fieldTypes[0] = FILECSV_FIELD_DESCRIPTION;
+    ASSERT_EQ(fileCSV_importPreview(path, s, preview, &error), HOST_SUCCESS) << error;
+    EXPECT_EQ(s.fieldTypes[0], FILECSV_FIELD_DESCRIPTION);
+    s.numColumns = 2;
+    ASSERT_EQ(fileCSV_importPreview(path, s, preview, &error), HOST_SUCCESS) << error;
+    EXPECT_EQ(s.numColumns, 4);
+    EXPECT_EQ(s.fieldTypes[0], FILECSV_FIELD_NAME);
 }
 
 }  // namespace
