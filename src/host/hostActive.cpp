@@ -417,27 +417,27 @@ const char* kPlaceCommands[] = {"line", "linestring", "shape", "block",      "ci
                                 "note", "cell",       "dimension",  "hatch",
                                 "crosshatch",         "pattern"};
 
-// Finds the keyin's spec and its value text; false when the text is no host keyin.
+// Finds the keyin's form and its value text; false when the text is no host keyin.
 bool findSpec(const std::string& text, const KeyinSpec** found, std::string* value) {
     std::vector<HostTextToken> tokens = hostText_tokenize(text);
     if (tokens.empty()) return false;
     std::string first = hostText_lowered(tokens[0].text);
     size_t eq = first.find('=');
-    for (const KeyinSpec& spec : specs()) {
-        std::string w0 = spec.words[0];
+    for (const KeyinSpec& keyinForm : specs()) {
+        std::string w0 = keyinForm.words[0];
         if (w0.back() == '=') {
             if (eq == std::string::npos || first.compare(0, eq + 1, w0) != 0) continue;
-            *found = &spec;
+            *found = &keyinForm;
             *value = text.substr(tokens[0].start + eq + 1);
             return true;
         }
-        if (spec.words.size() > tokens.size()) continue;
+        if (keyinForm.words.size() > tokens.size()) continue;
         bool match = true;
-        for (size_t i = 0; i < spec.words.size() && match; ++i)
-            match = hostText_lowered(tokens[i].text) == spec.words[i];
+        for (size_t i = 0; i < keyinForm.words.size() && match; ++i)
+            match = hostText_lowered(tokens[i].text) == keyinForm.words[i];
         if (!match) continue;
-        *found = &spec;
-        *value = spec.words.size() < tokens.size() ? text.substr(tokens[spec.words.size()].start) : "";
+        *found = &keyinForm;
+        *value = keyinForm.words.size() < tokens.size() ? text.substr(tokens[keyinForm.words.size()].start) : "";
         return true;
     }
     return false;
@@ -534,19 +534,19 @@ int hostActive_keyin(const std::string& rawText, bool* recognised) {
         return HOST_ERROR;
     }
 
-    const KeyinSpec* spec = nullptr;
+    const KeyinSpec* keyinForm = nullptr;
     std::string value;
-    if (!findSpec(text, &spec, &value)) return HOST_ERROR;
+    if (!findSpec(text, &keyinForm, &value)) return HOST_ERROR;
     if (recognised) *recognised = true;
     value = unquoted(value);
     if (value.empty()) {
-        std::string shown = spec->words[0];
-        for (size_t i = 1; i < spec->words.size(); ++i) shown += std::string(" ") + spec->words[i];
+        std::string shown = keyinForm->words[0];
+        for (size_t i = 1; i < keyinForm->words.size(); ++i) shown += std::string(" ") + keyinForm->words[i];
         hostMsg_error("Missing value in keyin \"" + shown + "\"");
         return HOST_ERROR;
     }
     HostActiveParams next = state().params;
-    std::string error = spec->set(value, next);
+    std::string error = keyinForm->set(value, next);
     if (!error.empty()) {
         hostMsg_error(error);
         return HOST_ERROR;

@@ -1,5 +1,6 @@
 #include "host/hostShell.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -31,7 +32,10 @@ std::string joined(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-int hostShell_run(const std::vector<std::string>& argv, bool wait, int* exitStatus, std::string* error) {
+namespace {
+
+int runProgram(const std::vector<std::string>& argv, bool wait, const std::string* outputPath, int* exitStatus,
+               std::string* error) {
     if (argv.empty() || argv[0].empty()) {
         if (error) *error = "no program named";
         return HOST_ERROR;
@@ -47,8 +51,16 @@ int hostShell_run(const std::vector<std::string>& argv, bool wait, int* exitStat
     args.push_back(nullptr);
     state().history.push_back(joined(argv));
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int rc = 0;
+    if (outputPath) {
+        rc = posix_spawn_file_actions_addopen(&actions, 1, outputPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc == 0) rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         if (error) *error = "cannot start \"" + argv[0] + "\": " + std::strerror(rc);
         return HOST_ERROR;
@@ -70,6 +82,17 @@ int hostShell_run(const std::vector<std::string>& argv, bool wait, int* exitStat
     }
     if (exitStatus) *exitStatus = WEXITSTATUS(ws);
     return HOST_SUCCESS;
+}
+
+}  // namespace
+
+int hostShell_run(const std::vector<std::string>& argv, bool wait, int* exitStatus, std::string* error) {
+    return runProgram(argv, wait, nullptr, exitStatus, error);
+}
+
+int hostShell_runToFile(const std::vector<std::string>& argv, const std::string& outputPath, int* exitStatus,
+                        std::string* error) {
+    return runProgram(argv, true, &outputPath, exitStatus, error);
 }
 
 int hostShell_open(const std::string& target, std::string* error) {

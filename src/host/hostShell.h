@@ -12,6 +12,11 @@
 // not be started (or, with wait, did not exit normally).
 int hostShell_run(const std::vector<std::string>& argv, bool wait, int* exitStatus, std::string* error);
 
+// The same, with the program's standard output and error written to a file (created or
+// replaced), waiting for it to end.
+int hostShell_runToFile(const std::vector<std::string>& argv, const std::string& outputPath, int* exitStatus,
+                        std::string* error);
+
 // Opens a file or address with its program: the opener (by default "xdg-open") with the target
 // as its one argument; does not wait.
 int hostShell_open(const std::string& target, std::string* error);

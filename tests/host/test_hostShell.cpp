@@ -35,3 +35,19 @@ TEST(HostShell, OpenUsesTheOpenerWithTheTargetAsOneArgument) {
     EXPECT_EQ(hostShell_history()[0], "true -- /srv/Docs/Release Notes.pdf");
     hostShell_reset();
 }
+
+TEST(HostShell, RunToFileCapturesOutputAndExitStatus) {
+    kltest::TempDir dir;
+    hostShell_reset();
+    std::string out = dir.file("out.txt");
+    kltest::writeFile(out, "old content that must go");
+    int status = -5;
+    std::string error;
+    ASSERT_EQ(hostShell_runToFile({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, out, &status, &error), HOST_SUCCESS)
+        << error;
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(kltest::readFile(out), "out\nerr\n");
+    EXPECT_EQ(hostShell_runToFile({dir.file("none")}, out, &status, &error), HOST_ERROR);
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(hostShell_runToFile({}, out, &status, &error), HOST_ERROR);
+}

@@ -8,6 +8,7 @@
 #include "app/main/supportOptions.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 
@@ -80,7 +81,7 @@ void cmd_kestraline_configuration_debug(const std::string& unparsed) {
     if (!temp.empty() && temp.back() != '/' && temp.back() != '\\') temp += '/';
     const std::string output = temp + "msdebug.txt";
     int exitStatus = 0;
-    if (cmdLaunch_runToFile(argv, output, &exitStatus, &why) !=
+    if (hostShell_runToFile(argv, output, &exitStatus, &why) !=
         HOST_SUCCESS) {
         cmdSupport_message("configuration.debugFailed",
                            "WARNING: Couldn't start '" + argv[0] + "':\n" + why + ".", CmdSupportBox::Warning);

@@ -1,9 +1,6 @@
 #include "app/main/cmdLaunch.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,8 +13,6 @@
 #include "host/hostCfg.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -118,41 +113,6 @@ std::string cachedCopy(const fs::path& original) {
 }
 
 }  // namespace
-
-int cmdLaunch_runToFile(const std::vector<std::string>& argv, const std::string& outputPath,
-                        int* exitStatus, std::string* error) {
-    if (argv.empty() || argv[0].empty()) {
-        *error = "no program was named";
-        return HOST_ERROR;
-    }
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        *error = "out of memory";
-        return HOST_ERROR;
-    }
-    int rc = posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(),
-                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (rc == 0) rc = posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (rc == 0) rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        *error = std::strerror(rc);
-        return HOST_ERROR;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            *error = std::strerror(errno);
-            return HOST_ERROR;
-        }
-    }
-    *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return HOST_SUCCESS;
-}
 
 int cmdLaunch_splitArguments(const std::string& text, std::vector<std::string>* words,
                              std::string* error) {

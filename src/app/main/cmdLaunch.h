@@ -9,12 +9,6 @@
 #include <string>
 #include <vector>
 
-// Starts a program, waits for it, and writes what it prints (standard output and error) to a
-// file, replaced whole.  *exitStatus gets its exit status (-1 when it did not exit normally).
-// HOST_ERROR with *error saying why when it could not be started.
-int cmdLaunch_runToFile(const std::vector<std::string>& argv, const std::string& outputPath,
-                        int* exitStatus, std::string* error);
-
 // Splits a keyin's argument text into words: blanks separate them, double quotes group a word
 // with blanks (the quotes are removed).  HOST_ERROR with *error for a quote left open.
 int cmdLaunch_splitArguments(const std::string& text, std::vector<std::string>* words,

@@ -37,7 +37,12 @@ std::vector<HostKeyinWord> mainWords() {
         leaf("FTEMENU"),  // 12
         leaf("RUNFROMCACHE"),  // 13
         leaf("LAUNCH"),  // 14
-        leaf("FILE"),  // 15
+        word("FILE", true, {  // 15
+            leaf("EXPORTCSV"),
+            leaf("IMPORTCSV"),
+            leaf("LOADCSVSETTINGS"),
+            leaf("SAVECSVSETTINGS"),
+        }),
         leaf("FTE"),  // 16
         word("TOOLS", false, {  // 17
             leaf("VERIFYWATERMARK"),
@@ -476,6 +481,10 @@ const std::vector<MainCommandName>& mainCommandTable_commands() {
     {"cmd_kestraline_runfromcache", CMD_KESTRALINE_RUNFROMCACHE},
     {"cmd_kestraline_launch", CMD_KESTRALINE_LAUNCH},
     {"cmd_kestraline_file", CMD_KESTRALINE_FILE},
+    {"cmd_kestraline_file_exportcsv", CMD_KESTRALINE_FILE_EXPORTCSV},
+    {"cmd_kestraline_file_importcsv", CMD_KESTRALINE_FILE_IMPORTCSV},
+    {"cmd_kestraline_file_loadcsvsettings", CMD_KESTRALINE_FILE_LOADCSVSETTINGS},
+    {"cmd_kestraline_file_savecsvsettings", CMD_KESTRALINE_FILE_SAVECSVSETTINGS},
     {"cmd_kestraline_fte", CMD_KESTRALINE_FTE},
     {"cmd_kestraline_tools_verifywatermark", CMD_KESTRALINE_TOOLS_VERIFYWATERMARK},
     {"cmd_kestraline_tools_findvalidwatermarks", CMD_KESTRALINE_TOOLS_FINDVALIDWATERMARKS},

@@ -1,5 +1,6 @@
 #include "app/main/mainCommands.h"
 
+#include "app/featuretables/file/fileCSVCmd.h"
 #include "app/main/cmdAdministration.h"
 #include "app/main/cmdConfiguration.h"
 #include "app/main/cmdDraftSettings.h"
@@ -29,6 +30,12 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_runexternal, CMD_KESTRALINE_RUNEXTERNAL),
     MAINCMD_ENTRY(cmd_kestraline_runfromcache, CMD_KESTRALINE_RUNFROMCACHE),
     MAINCMD_ENTRY(cmd_kestraline_launch, CMD_KESTRALINE_LAUNCH),
+
+    // Feature tables to and from text files.
+    MAINCMD_ENTRY(cmd_kestraline_file_exportcsv, CMD_KESTRALINE_FILE_EXPORTCSV),
+    MAINCMD_ENTRY(cmd_kestraline_file_importcsv, CMD_KESTRALINE_FILE_IMPORTCSV),
+    MAINCMD_ENTRY(cmd_kestraline_file_loadcsvsettings, CMD_KESTRALINE_FILE_LOADCSVSETTINGS),
+    MAINCMD_ENTRY(cmd_kestraline_file_savecsvsettings, CMD_KESTRALINE_FILE_SAVECSVSETTINGS),
 
     // Administration and help.
     MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),

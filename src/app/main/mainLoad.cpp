@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/featuretables/featureDialogState.h"
 #include "app/main/comConfig.h"
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
@@ -372,7 +373,7 @@ int MdlMain(int argc, char** argv) {
     mainCommandTable_load();
     mainNotice_step(&step, "Command table loaded");
     // 9. and 10.  The dialog variables are published into the host's dialog manager.
-    if (mainSettingsDialog_publish() != HOST_SUCCESS) {
+    if (featureDialogState_publish() != HOST_SUCCESS || mainSettingsDialog_publish() != HOST_SUCCESS) {
         mainNotice_step(&step, "Cexpression failed %d", errno);
         hostKeyin_queueUnload("", false);
     }

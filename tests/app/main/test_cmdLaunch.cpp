@@ -228,20 +228,4 @@ TEST_F(CmdLaunch, LaunchChecksThePathAndRunExternalStartsPrograms) {
     EXPECT_EQ(recorded(opener), "https://example.com/support\n");
 }
 
-TEST_F(CmdLaunch, RunToFileCapturesOutputAndExitStatus) {
-    std::string out = dir.file("out.txt");
-    kltest::writeFile(out, "old content that must go");
-    int status = -5;
-    std::string error;
-    ASSERT_EQ(cmdLaunch_runToFile({"/bin/sh", "-c", "echo out; echo err >&2; exit 3"}, out, &status, &error),
-              HOST_SUCCESS)
-        << error;
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(kltest::readFile(out), "out\nerr\n");
-    EXPECT_EQ(cmdLaunch_runToFile({dir.file("none")}, out, &status, &error), HOST_ERROR);
-    EXPECT_EQ(error, "No such file or directory");
-    EXPECT_EQ(cmdLaunch_runToFile({}, out, &status, &error), HOST_ERROR);
-    EXPECT_EQ(error, "no program was named");
-}
-
 }  // namespace
