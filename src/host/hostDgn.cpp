@@ -196,7 +196,7 @@ int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err) {
     return HOST_SUCCESS;
 }
 
-int hostDgnDb_writeBegin(HostDgnFile* file, std::string* err) {
+int hostDgnDb_checkWritable(HostDgnFile* file, std::string* err) {
     if (!file || !file->db) {
         setErr(err, "no design file is open");
         return HOST_ERROR;
@@ -205,6 +205,11 @@ int hostDgnDb_writeBegin(HostDgnFile* file, std::string* err) {
         setErr(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
         return HOST_ERROR;
     }
+    return HOST_SUCCESS;
+}
+
+int hostDgnDb_writeBegin(HostDgnFile* file, std::string* err) {
+    if (hostDgnDb_checkWritable(file, err) != HOST_SUCCESS) return HOST_ERROR;
     if (file->batchDepth > 0) return HOST_SUCCESS;
     return hostDgnDb_exec(file, "BEGIN IMMEDIATE", err);
 }
@@ -381,10 +386,7 @@ void hostDgn_batchRollback(HostDgnFile* file) {
 }
 
 int hostDgn_compress(HostDgnFile* file, std::string* err) {
-    if (file->readOnly) {
-        if (err) *err = hostDgnDb_where(file) + " is open read-only; nothing was written";
-        return HOST_ERROR;
-    }
+    if (hostDgnDb_checkWritable(file, err) != HOST_SUCCESS) return HOST_ERROR;
     hostEvent_compress(file, HOST_COMPRESS_BEFORE);
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
     bool ok = hostDgnDb_exec(file, "DELETE FROM elements WHERE deleted <> 0", err) == HOST_SUCCESS &&

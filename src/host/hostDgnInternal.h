@@ -59,6 +59,9 @@ sqlite3_stmt* hostDgnDb_statement(HostDgnFile* file, const char* sql);
 std::string hostDgnDb_error(HostDgnFile* file);
 
 // Starts a write: refuses read-only files, opens a transaction unless a batch has one.
+// HOST_SUCCESS when the file is open for writing; otherwise HOST_ERROR saying why ("no design
+// file is open" or "FILE is open read-only; nothing was written").
+int hostDgnDb_checkWritable(HostDgnFile* file, std::string* err);
 int hostDgnDb_writeBegin(HostDgnFile* file, std::string* err);
 // Ends a write: commits (or rolls back when ok is false) unless a batch holds the transaction;
 // stamps the header's modification time.

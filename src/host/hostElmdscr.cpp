@@ -310,16 +310,18 @@ int hostElmDb_removeRow(HostDgnFile* file, uint32_t modelId, uint32_t filePos, s
     return ok ? HOST_SUCCESS : HOST_ERROR;
 }
 
-int hostElmdscr_append(HostModelRef* model, HostElmDescr& descr, std::string* err) {
+// Every write names a model of a file open for writing; checked before anything is read.
+static int checkWritableModel(HostModelRef* model, std::string* err) {
     if (!model) {
         setErr(err, "no model");
         return HOST_ERROR;
     }
+    return hostDgnDb_checkWritable(model->file, err);
+}
+
+int hostElmdscr_append(HostModelRef* model, HostElmDescr& descr, std::string* err) {
+    if (checkWritableModel(model, err) != HOST_SUCCESS) return HOST_ERROR;
     HostDgnFile* file = model->file;
-    if (file->readOnly) {
-        setErr(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
-        return HOST_ERROR;
-    }
     HostElmNode tree;
     if (prepareWrite(model, descr, tree, "append", err) != HOST_SUCCESS) return HOST_ERROR;
     if (checkTagTargets(model, tree, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -356,15 +358,8 @@ int hostElmdscr_append(HostModelRef* model, HostElmDescr& descr, std::string* er
 }
 
 int hostElmdscr_rewrite(HostModelRef* model, uint32_t filePos, HostElmDescr& descr, std::string* err) {
-    if (!model) {
-        setErr(err, "no model");
-        return HOST_ERROR;
-    }
+    if (checkWritableModel(model, err) != HOST_SUCCESS) return HOST_ERROR;
     HostDgnFile* file = model->file;
-    if (file->readOnly) {
-        setErr(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
-        return HOST_ERROR;
-    }
     HostElmDescr old;
     if (hostElmdscr_read(model, filePos, old, err) != HOST_SUCCESS) return HOST_ERROR;
     HostElmNode tree, oldTree;
@@ -450,15 +445,8 @@ int hostElmdscr_rewriteComponent(HostModelRef* model, uint32_t filePos, size_t o
 }
 
 int hostElmdscr_delete(HostModelRef* model, uint32_t filePos, std::string* err) {
-    if (!model) {
-        setErr(err, "no model");
-        return HOST_ERROR;
-    }
+    if (checkWritableModel(model, err) != HOST_SUCCESS) return HOST_ERROR;
     HostDgnFile* file = model->file;
-    if (file->readOnly) {
-        setErr(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
-        return HOST_ERROR;
-    }
     HostElmDescr old;
     if (hostElmdscr_read(model, filePos, old, err) != HOST_SUCCESS) return HOST_ERROR;
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;

@@ -38,6 +38,20 @@ int pqStringDynamic_vaddV(std::string& text, const char* fmt, va_list args) {
     return status;
 }
 
+std::string pqStringDynamic_vformat(const char* fmt, va_list args) {
+    std::string out;
+    pqStringDynamic_vaddV(out, fmt, args);
+    return out;
+}
+
+std::string pqStringDynamic_format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string out = pqStringDynamic_vformat(fmt, args);
+    va_end(args);
+    return out;
+}
+
 int pqStringDynamic_addV(std::string& text, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);

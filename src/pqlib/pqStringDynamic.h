@@ -15,6 +15,9 @@ int pqStringDynamic_addV(std::string& text, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 int pqStringDynamic_vaddV(std::string& text, const char* format, va_list args)
     __attribute__((format(printf, 2, 0)));
+// The printf-style formatted text itself ("" for a format the C library rejects).
+std::string pqStringDynamic_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string pqStringDynamic_vformat(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 // Appends a formatted entry, preceded by `separator` when the string already holds something.
 int pqStringDynamic_listAppendV(std::string& text, std::string_view separator, const char* format,
                                 ...) __attribute__((format(printf, 3, 4)));

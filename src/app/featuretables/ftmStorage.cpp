@@ -20,6 +20,7 @@
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace fs = std::filesystem;
 
@@ -30,20 +31,6 @@ std::string gDisciplineDir;
 std::string gDisciplineName;
 
 constexpr const char* kDefaultCacheDir = "$(APPDATA)\\Norvane\\Kestraline Client\\Cache\\$(KESTRALINE_CURRENT_CAD_PLATFORM)\\";
-
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-    va_end(args);
-    return out;
-}
 
 std::string slashes(std::string path) {
     for (char& c : path)
@@ -64,7 +51,7 @@ void setField(char (&field)[N], const std::string& text) {
 }
 
 std::string stamp(const char* userName) {
-    return fmt("%s by %s.", comLog_timeText().c_str(), userName ? userName : "");
+    return pqStringDynamic_format("%s by %s.", comLog_timeText().c_str(), userName ? userName : "");
 }
 
 const char* disciplineOr(const char* disciplineName) {
@@ -114,21 +101,21 @@ bool ftm_isValidTableName(const char* name, const std::vector<std::string>& rese
     std::string message;
     std::string n = name ? name : "";
     if (n.find(' ') != std::string::npos) {
-        message = fmt("Table Name '%s' is invalid.\n\nFeature Table names can not contain a space.", n.c_str());
+        message = pqStringDynamic_format("Table Name '%s' is invalid.\n\nFeature Table names can not contain a space.", n.c_str());
     } else if (n.find('\'') != std::string::npos) {
-        message = fmt("Table Name '%s' is invalid.\n\nFeature Table names can not contain an apostrophe.", n.c_str());
+        message = pqStringDynamic_format("Table Name '%s' is invalid.\n\nFeature Table names can not contain an apostrophe.", n.c_str());
     } else if (strcasecmp(n.c_str(), FEATURE_SUGGESTION_TABLE) == 0 ||
                std::any_of(reservedNames.begin(), reservedNames.end(),
                            [&](const std::string& r) { return strcasecmp(r.c_str(), n.c_str()) == 0; })) {
-        message = fmt("The Table Name '%s' is a reserved word in Kestraline.\n\nReserved words are used for by Kestraline or the database vendor to store extra information unreleated to Feature Tables. Please choose another table name to continue.",
+        message = pqStringDynamic_format("The Table Name '%s' is a reserved word in Kestraline.\n\nReserved words are used for by Kestraline or the database vendor to store extra information unreleated to Feature Tables. Please choose another table name to continue.",
                       n.c_str());
     } else if (pqString_utf8Length(n) > static_cast<size_t>(FTM_TABLE_NAME_MAX)) {
-        message = fmt("Table name: '%s' is too long.\n\nFeature Tables must be less than %d characters, in order to support all database applications. You can put more information in the 'Description' field if necessary.",
+        message = pqStringDynamic_format("Table name: '%s' is too long.\n\nFeature Tables must be less than %d characters, in order to support all database applications. You can put more information in the 'Description' field if necessary.",
                       n.c_str(), FTM_TABLE_NAME_MAX + 1);
     } else if (n.empty()) {
         message = "Table Name '' is invalid.\n\nFeature Table names can not be empty.";
     } else if (!ftm_isSafePathName(n) || n.find_first_of("*?\"<>|") != std::string::npos) {
-        message = fmt("Table Name '%s' is invalid.\n\nFeature Table names can not contain any of the characters / \\ : * ? \" < > |.",
+        message = pqStringDynamic_format("Table Name '%s' is invalid.\n\nFeature Table names can not contain any of the characters / \\ : * ? \" < > |.",
                       n.c_str());
     }
     if (messageOut) *messageOut = message;
@@ -148,7 +135,7 @@ std::string fDict_getCacheRoot() {
 int fDict_getCachePath(std::string& out, const char* tableName, const char* disciplineName) {
     const char* discipline = disciplineOr(disciplineName);
     if (!tableName || !ftm_isSafePathName(tableName) || !ftm_isSafePathName(discipline)) return PQLIB_ERROR;
-    out = fDict_getCacheRoot() + fmt("/%d.%d/", MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR) + discipline + "/" + tableName +
+    out = fDict_getCacheRoot() + pqStringDynamic_format("/%d.%d/", MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR) + discipline + "/" + tableName +
           ".DICT";
     return PQLIB_SUCCESS;
 }
@@ -238,7 +225,7 @@ int fileDict_deleteAllCacheFiles() {
         errorMsg_logInfoV("No cache files were found in directory:\n\n '%s'", root.c_str());
         return PQLIB_SUCCESS;
     }
-    std::string text = fmt("Deleted %d cache files and %d folders in:\n '%s'.\n\nFeature tables and cell library information will now be re-read on demand.",
+    std::string text = pqStringDynamic_format("Deleted %d cache files and %d folders in:\n '%s'.\n\nFeature tables and cell library information will now be re-read on demand.",
                            files, folders, root.c_str());
     if (remaining)
         text += "\n\nNote: Some cache files could not be deleted and may require manual removal when MicroStation is closed.";
@@ -287,7 +274,7 @@ std::string featureTable_nextBackupName(const char* tableName, const std::string
     }
     // Once the allowed number of backups exists, the oldest makes room for the new one.
     if (count >= backupMax) return oldest;
-    return fmt("%s_%d.dict", table.c_str(), highest + 1);
+    return pqStringDynamic_format("%s_%d.dict", table.c_str(), highest + 1);
 }
 
 int featureTable_backup(const char* tableName, bool removeSource, bool reportMissing) {
@@ -329,7 +316,7 @@ int fileDict_deleteFeatureTable(const char* tableName, std::string* messageOut) 
     std::string path;
     if (ftm_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (!fs::is_regular_file(path)) {
-        std::string text = fmt("ERROR: Couldn't find %s:\n '%s'", "Feature Table", path.c_str());
+        std::string text = pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table", path.c_str());
         if (messageOut) *messageOut = text;
         errorMsg_logMessage(text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
         return PQLIB_ERROR;
@@ -347,7 +334,7 @@ int ftm_createNewFeatureTable(const char* tableName, const char* description, co
     std::string path;
     if (ftm_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (fs::exists(path)) {
-        if (messageOut) *messageOut = fmt("A Feature Table named '%s' already exists:\n '%s'", tableName, path.c_str());
+        if (messageOut) *messageOut = pqStringDynamic_format("A Feature Table named '%s' already exists:\n '%s'", tableName, path.c_str());
         return PQLIB_ERROR;
     }
     std::error_code ec;
@@ -366,7 +353,7 @@ int ftm_createNewFeatureTable(const char* tableName, const char* description, co
     int status = fDict_saveDictionary(&info, path, companyName, FDICT_FORMAT_VERSION);
     featureTable_destroyList(&root);
     if (status != PQLIB_SUCCESS && messageOut)
-        *messageOut = fmt("ERROR: Couldn't write to output file:\n '%s'\n\nPlease check that you have the necessary privileges to write to this location.",
+        *messageOut = pqStringDynamic_format("ERROR: Couldn't write to output file:\n '%s'\n\nPlease check that you have the necessary privileges to write to this location.",
                           path.c_str());
     return status;
 }
@@ -379,17 +366,17 @@ int ftm_renameFeatureTable(const char* oldName, const char* newName, const std::
     if (ftm_getTablePath(from, oldName) != PQLIB_SUCCESS || ftm_getTablePath(to, newName) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
     if (!fs::is_regular_file(from)) {
-        if (messageOut) *messageOut = fmt("ERROR: Couldn't find %s:\n '%s'", "Feature Table", from.c_str());
+        if (messageOut) *messageOut = pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table", from.c_str());
         return PQLIB_ERROR;
     }
     if (fs::exists(to)) {
-        if (messageOut) *messageOut = fmt("A Feature Table named '%s' already exists:\n '%s'", newName, to.c_str());
+        if (messageOut) *messageOut = pqStringDynamic_format("A Feature Table named '%s' already exists:\n '%s'", newName, to.c_str());
         return PQLIB_ERROR;
     }
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) {
-        if (messageOut) *messageOut = fmt("ERROR: Couldn't write to output file:\n '%s'\n\nPlease check that you have the necessary privileges to write to this location.", to.c_str());
+        if (messageOut) *messageOut = pqStringDynamic_format("ERROR: Couldn't write to output file:\n '%s'\n\nPlease check that you have the necessary privileges to write to this location.", to.c_str());
         return PQLIB_ERROR;
     }
     fileDict_deleteCacheByTableList(oldName, nullptr);

@@ -5,28 +5,13 @@
 
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
-
-namespace {
-
-std::string formatV(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-
-}  // namespace
+#include "pqlib/pqStringDynamic.h"
 
 void mainNotice_step(uint32_t* stepCounter, const char* format, ...) {
     if (!stepCounter || !format) return;
     va_list args;
     va_start(args, format);
-    std::string text = formatV(format, args);
+    std::string text = pqStringDynamic_vformat(format, args);
     va_end(args);
     comLog_printf(true, COMLOG_LEVEL_ALWAYS, "%u) %s", static_cast<unsigned>(*stepCounter), text.c_str());
     ++*stepCounter;

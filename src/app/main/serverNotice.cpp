@@ -6,23 +6,13 @@
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
 #include "host/hostUi.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
 std::vector<std::string>& history() {
     static std::vector<std::string> lines;
     return lines;
-}
-
-std::string formatV(const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    std::vsnprintf(out.data(), out.size() + 1, format, args);
-    return out;
 }
 
 void writeLine(int level, const std::string& text) {
@@ -37,7 +27,7 @@ void serverNotice_step(uint32_t* stepCounter, int level, const char* format, ...
     if (!comLog_levelAllows(level)) return;
     va_list args;
     va_start(args, format);
-    std::string text = formatV(format, args);
+    std::string text = pqStringDynamic_vformat(format, args);
     va_end(args);
     if (stepCounter) {
         text = std::to_string(*stepCounter) + ") " + text;
@@ -50,7 +40,7 @@ void serverNotice_log(int level, const char* format, ...) {
     if (!comLog_levelAllows(level)) return;
     va_list args;
     va_start(args, format);
-    std::string text = formatV(format, args);
+    std::string text = pqStringDynamic_vformat(format, args);
     va_end(args);
     writeLine(level, text);
 }

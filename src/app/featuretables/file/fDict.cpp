@@ -26,6 +26,7 @@
 #include "pqlib/pqMath.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace fs = std::filesystem;
 
@@ -50,20 +51,6 @@ struct Writer {
     uint32_t crc = 0;
 };
 Writer gWriter;
-
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-    va_end(args);
-    return out;
-}
 
 std::string oneLine(const char* text) {
     std::string s = text ? text : "";
@@ -160,7 +147,7 @@ struct Progress {
         int pct = static_cast<int>(static_cast<uint64_t>(done) * 100 / total);
         if (pct == last) return;
         last = pct;
-        hostMsg_status(fmt("%s %d%%", title.c_str(), pct));
+        hostMsg_status(pqStringDynamic_format("%s %d%%", title.c_str(), pct));
     }
 };
 
@@ -169,7 +156,7 @@ struct Progress {
 // ---- Versions and small helpers ------------------------------------------------------------
 
 int fDict_buildDictVersion(std::string& out, int major, int minor) {
-    out = fmt("%d.%d", major, minor);
+    out = pqStringDynamic_format("%d.%d", major, minor);
     return PQLIB_SUCCESS;
 }
 
@@ -348,7 +335,7 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     uint32_t counter = 0;
     collectRows(info->features->firstChild, 0, counter, rows);
 
-    std::string header = fmt("Kestraline V%d %s;%d\n", version, MAIN_VERSION_BANNER, FDICT_HEADER_LINES);
+    std::string header = pqStringDynamic_format("Kestraline V%d %s;%d\n", version, MAIN_VERSION_BANNER, FDICT_HEADER_LINES);
     header += oneLine(info->description) + "\n";
     header += oneLine(info->created) + "\n";
     header += oneLine(info->modified) + "\n";
@@ -363,12 +350,12 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     gWriter = Writer();
     gWriter.open = true;
     gWriter.out.reserve(header.size() + rows.size() * 512);
-    gWriter.out = header + fmt("%d\n", static_cast<int32_t>(checksum));
+    gWriter.out = header + pqStringDynamic_format("%d\n", static_cast<int32_t>(checksum));
     appendLE32(gWriter.out, FTMIO_COLUMN_COUNT);
     appendLE32(gWriter.out, static_cast<uint32_t>(rows.size()));
     gWriter.crc = checksum;
     ftmIO_exportFeatureList(info->features, nullptr);
-    gWriter.out += fmt("%x", gWriter.crc);
+    gWriter.out += pqStringDynamic_format("%x", gWriter.crc);
     std::string bytes = std::move(gWriter.out);
     gWriter = Writer();
 
@@ -435,7 +422,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     std::vector<std::string> names(h.lines.begin() + 4, h.lines.begin() + 4 + h.recordSize);
     // Every row needs at least one byte per column line; refuse impossible counts before reading.
     if (static_cast<uint64_t>(h.recordCount) * h.recordSize > bytes.size() - pos) {
-        corrupt(path, fmt("%u records of %u lines cannot fit in %zu bytes.", h.recordCount, h.recordSize,
+        corrupt(path, pqStringDynamic_format("%u records of %u lines cannot fit in %zu bytes.", h.recordCount, h.recordSize,
                           bytes.size() - pos));
         return false;
     }
@@ -452,7 +439,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
             size_t start = pos;
             std::string_view line;
             if (!nextLine(bytes, pos, kRowLineMax, line)) {
-                corrupt(path, fmt("Record %u, column '%s': the line is missing or longer than %zu bytes.", r + 1,
+                corrupt(path, pqStringDynamic_format("Record %u, column '%s': the line is missing or longer than %zu bytes.", r + 1,
                                   names[c].c_str(), kRowLineMax));
                 return false;
             }
@@ -462,7 +449,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
         uint32_t parentId = 0;
         std::string why;
         if (ftmIO_copyFeatureFromDB(record.get(), columns, &parentId, h.decimal, toDecimal, &why) != PQLIB_SUCCESS) {
-            corrupt(path, fmt("Record %u: %s", r + 1, why.c_str()));
+            corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
         PQLIB_SYMBOLOGYFEATURE* added = nullptr;
@@ -471,13 +458,13 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
         } else {
             auto it = byId.find(parentId);
             if (it == byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
-                corrupt(path, fmt("Record %u: its parent %u is not a group read before it.", r + 1, parentId));
+                corrupt(path, pqStringDynamic_format("Record %u: its parent %u is not a group read before it.", r + 1, parentId));
                 return false;
             }
             added = feature_addNewUnderFeature(root, &record->symbology, it->second, record->flags);
         }
         if (!added) {
-            corrupt(path, fmt("Record %u could not be added.", r + 1));
+            corrupt(path, pqStringDynamic_format("Record %u could not be added.", r + 1));
             return false;
         }
         // A separator has no name; the default naming of new features must not give it one.
@@ -553,7 +540,7 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
     if (!temp.root) return PQLIB_ERROR;
     Progress progress;
     progress.on = h.recordCount >= FDICT_PROGRESS_MIN_RECORDS && mainMode_isGraphics();
-    progress.title = fmt("Importing Feature Table '%s'", baseName.c_str());
+    progress.title = pqStringDynamic_format("Importing Feature Table '%s'", baseName.c_str());
     size_t pos = h.dataOffset;
 
     if (h.formatVersion < FDICT_FORMAT_VERSION) {
@@ -571,7 +558,7 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
                                  h.formatVersion, FDICT_FORMAT_VERSION);
         uint64_t need = static_cast<uint64_t>(h.recordCount) * h.recordSize;
         if (need > bytes.size() - pos) {
-            std::string message = fmt(kCorrupt, path.c_str());
+            std::string message = pqStringDynamic_format(kCorrupt, path.c_str());
             if (mainMode_isGraphics()) {
                 int answer = errorMsg_logMessageExt("featureTables.continueShortDict", message + "\n\nContinue loading ?",
                                                     ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false);
@@ -595,7 +582,7 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
         while (!trailer.empty() && std::isspace(static_cast<unsigned char>(trailer.back()))) trailer.pop_back();
         std::string modified = h.lines.size() > 2 ? h.lines[2] : std::string();
         if (strict && trailer.empty()) {
-            std::string text = fmt("WARNING: The dictionary file:\n\n'%s'\n\nhas not been certified since it was exported:\n\n%s.\n\nand may have been manually altered since this time.",
+            std::string text = pqStringDynamic_format("WARNING: The dictionary file:\n\n'%s'\n\nhas not been certified since it was exported:\n\n%s.\n\nand may have been manually altered since this time.",
                                    path.c_str(), modified.c_str());
             if (!accepted(errorMsg_logMessageExt("featureTables.importInvalidated", text + "\n\n" + kQuestion,
                                                  ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false)))
@@ -606,7 +593,7 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
             bool readable = *end == '\0' && trailer.size() <= 8 &&
                             trailer.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
             if (!readable || (stored != 0 && static_cast<uint32_t>(stored) != crc)) {
-                std::string text = fmt("WARNING: The dictionary file:\n\n'%s'\n\nhas been tampered with since it was last properly exported:\n\n%s\n\n",
+                std::string text = pqStringDynamic_format("WARNING: The dictionary file:\n\n'%s'\n\nhas been tampered with since it was last properly exported:\n\n%s\n\n",
                                        path.c_str(), modified.c_str());
                 if (!accepted(errorMsg_logMessageExt("featureTables.importInvalidated", text + kQuestion,
                                                      ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false)))

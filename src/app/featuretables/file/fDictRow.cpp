@@ -18,26 +18,13 @@
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringToken.h"
+#include "pqlib/pqStringDynamic.h"
 
 const char* const FTMIO_COLUMN_NAMES[FTMIO_COLUMN_COUNT] = {
     "Feature", "Description", "Flags", "Type", "Id", "ParentId", "Match_Types", "Special_Flags",
     "ElmType_Info", "Extra_Info", "UserKeyin1", "UserKeyin2", "UserKeyin3", "UserKeyin4"};
 
 namespace {
-
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, args);
-    va_end(args);
-    return out;
-}
 
 // Reads a whole decimal number (blanks around it allowed); false for anything else.
 bool readLong(const std::string& text, long long& out) {
@@ -85,7 +72,7 @@ std::string quoted(const char* text) {
 }
 
 std::string numberText(double v) {
-    std::string s = fmt("%.6f", v);
+    std::string s = pqStringDynamic_format("%.6f", v);
     pqString_trimTrailingZeros(s);
     return s;
 }
@@ -172,15 +159,15 @@ int ftmIO_readMatchTypes(int32_t* elementTypeMask, const std::string& text, std:
 std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
     std::string out;
     const PQLIB_SYMBOLOGY& r = s->sample;
-    if (s->match.matchAttribute) out += fmt("UDS=%04x;", r.attributeId & 0xFFFFu);
+    if (s->match.matchAttribute) out += pqStringDynamic_format("UDS=%04x;", r.attributeId & 0xFFFFu);
     if (s->match.matchAttributeContents) {
         std::string hex;
         uint32_t n = r.userDataSize > PQSYMB_USERDATA_SIZE ? PQSYMB_USERDATA_SIZE : r.userDataSize;
-        for (uint32_t i = 0; i < n; ++i) hex += fmt("%02x", r.userData[i]);
+        for (uint32_t i = 0; i < n; ++i) hex += pqStringDynamic_format("%02x", r.userData[i]);
         out += "UDC=\"" + hex + "\";UDT=" + std::to_string(s->userDataType) + ";";
     }
     if (s->featureType == FEATURE_TYPE_CELL && s->match.matchDataFields && r.dataFields[0])
-        out += "EDF=" + quoted(r.dataFields) + ";" + fmt("EDFRegex=%d;", s->dataFieldsRegex);
+        out += "EDF=" + quoted(r.dataFields) + ";" + pqStringDynamic_format("EDFRegex=%d;", s->dataFieldsRegex);
     if ((s->featureType == FEATURE_TYPE_TEXT || s->featureType == FEATURE_TYPE_NOTE) && s->match.matchTextStyle &&
         r.textStyleName[0] && !comSymb_isNoTextStyle(r.textStyleName)) {
         std::string names;
@@ -189,10 +176,10 @@ std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
         out += "styleoverrides=" + names + ";";
     }
     if (s->featureType == FEATURE_TYPE_HATCH) {
-        out += fmt("HatchFlags=%d;", s->hatchOptions);
-        if (s->match.matchHatchColour) out += fmt("HatchColour=%d;", static_cast<int>(r.hatch.colour));
-        if (s->match.matchHatchWeight) out += fmt("HatchWeight=%d;", static_cast<int>(r.hatch.weight));
-        if (s->match.matchHatchStyle) out += fmt("HatchStyle=%s;", r.hatch.styleName);
+        out += pqStringDynamic_format("HatchFlags=%d;", s->hatchOptions);
+        if (s->match.matchHatchColour) out += pqStringDynamic_format("HatchColour=%d;", static_cast<int>(r.hatch.colour));
+        if (s->match.matchHatchWeight) out += pqStringDynamic_format("HatchWeight=%d;", static_cast<int>(r.hatch.weight));
+        if (s->match.matchHatchStyle) out += pqStringDynamic_format("HatchStyle=%s;", r.hatch.styleName);
     }
     if (s->match.matchModel && s->modelTemplate[0]) out += "Model=" + quoted(s->modelTemplate) + ";";
     return out;
@@ -279,38 +266,38 @@ std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
     const PQLIB_MATCHFLAGS& m = s->match;
     const PQLIB_SYMBOLOGY& r = s->sample;
     std::vector<std::string> range;
-    if (m.rangeToggles[FEATURE_RANGE_LEVEL]) range.push_back(fmt("lv=%s", s->levelRange));
-    if (m.rangeToggles[FEATURE_RANGE_COLOUR]) range.push_back(fmt("co=%s", s->colourRange));
-    if (m.rangeToggles[FEATURE_RANGE_WEIGHT]) range.push_back(fmt("wt=%s", s->weightRange));
-    if (m.rangeToggles[FEATURE_RANGE_STYLE]) range.push_back(fmt("lc=%s", s->styleRange));
+    if (m.rangeToggles[FEATURE_RANGE_LEVEL]) range.push_back(pqStringDynamic_format("lv=%s", s->levelRange));
+    if (m.rangeToggles[FEATURE_RANGE_COLOUR]) range.push_back(pqStringDynamic_format("co=%s", s->colourRange));
+    if (m.rangeToggles[FEATURE_RANGE_WEIGHT]) range.push_back(pqStringDynamic_format("wt=%s", s->weightRange));
+    if (m.rangeToggles[FEATURE_RANGE_STYLE]) range.push_back(pqStringDynamic_format("lc=%s", s->styleRange));
     if (isTextLike(s->featureType)) {
         if (m.rangeToggles[FEATURE_RANGE_TEXTSTYLE]) range.push_back("st=" + quoted(s->textStyleRange));
-        if (m.rangeToggles[FEATURE_RANGE_FONT]) range.push_back(fmt("ft=%s", s->fontRange));
+        if (m.rangeToggles[FEATURE_RANGE_FONT]) range.push_back(pqStringDynamic_format("ft=%s", s->fontRange));
         if (m.rangeToggles[FEATURE_RANGE_DIMSTYLE]) range.push_back("sd=" + quoted(s->dimStyleRange));
-        if (m.rangeToggles[FEATURE_RANGE_TEXTWIDTH]) range.push_back(fmt("tw=%s", s->textWidthRange));
-        if (m.rangeToggles[FEATURE_RANGE_TEXTHEIGHT]) range.push_back(fmt("th=%s", s->textHeightRange));
+        if (m.rangeToggles[FEATURE_RANGE_TEXTWIDTH]) range.push_back(pqStringDynamic_format("tw=%s", s->textWidthRange));
+        if (m.rangeToggles[FEATURE_RANGE_TEXTHEIGHT]) range.push_back(pqStringDynamic_format("th=%s", s->textHeightRange));
     }
-    if (isScaleLockType(s->featureType) && s->scaleLock) range.push_back(fmt("scalelock=%d", s->scaleLock));
-    if (m.cellScaleRangeToggles[0]) range.push_back(fmt("cx=%s", s->cellScaleXRange));
-    if (m.cellScaleRangeToggles[1]) range.push_back(fmt("cy=%s", s->cellScaleYRange));
-    if (m.cellScaleRangeToggles[2]) range.push_back(fmt("cz=%s", s->cellScaleZRange));
-    if (s->draftByRanges) range.push_back(fmt("DraftByRanges=%d", s->draftByRanges));
+    if (isScaleLockType(s->featureType) && s->scaleLock) range.push_back(pqStringDynamic_format("scalelock=%d", s->scaleLock));
+    if (m.cellScaleRangeToggles[0]) range.push_back(pqStringDynamic_format("cx=%s", s->cellScaleXRange));
+    if (m.cellScaleRangeToggles[1]) range.push_back(pqStringDynamic_format("cy=%s", s->cellScaleYRange));
+    if (m.cellScaleRangeToggles[2]) range.push_back(pqStringDynamic_format("cz=%s", s->cellScaleZRange));
+    if (s->draftByRanges) range.push_back(pqStringDynamic_format("DraftByRanges=%d", s->draftByRanges));
     std::string out;
     if (!range.empty()) {
-        range.push_back(fmt("regex=%d", s->rangesRegex));
+        range.push_back(pqStringDynamic_format("regex=%d", s->rangesRegex));
         std::string joined;
         for (const std::string& item : range) joined += (joined.empty() ? "" : ";") + item;
         out += "range:" + joined + ";";
     }
-    if (s->checkOption >= 0) out += fmt("cko:%d. ", s->checkOption);
+    if (s->checkOption >= 0) out += pqStringDynamic_format("cko:%d. ", s->checkOption);
 
     std::vector<std::string> props;
     if (m.matchFontName) {
-        props.push_back(fmt("ft=%s", r.fontName));
-        props.push_back(fmt("ftgp=%d", r.fontGroup));
+        props.push_back(pqStringDynamic_format("ft=%s", r.fontName));
+        props.push_back(pqStringDynamic_format("ftgp=%d", r.fontGroup));
     }
     if (m.matchSize)
-        props.push_back(fmt((s->cellOptions & FEATURE_CELLOPT_SIZEINCOMPONENTS) ? "maxcomps=%.0lf" : "maxsize=%.0lf",
+        props.push_back(pqStringDynamic_format((s->cellOptions & FEATURE_CELLOPT_SIZEINCOMPONENTS) ? "maxcomps=%.0lf" : "maxsize=%.0lf",
                             s->maxSize));
     if (!props.empty()) {
         std::string joined;
@@ -326,7 +313,7 @@ std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
         if (m.matchTagSymbology) tags.push_back("sym=" + quoted(r.tagSymbology));
         if (s->tagMacro[0]) tags.push_back("macro=" + quoted(s->tagMacro));
         if (m.matchTagValues) tags.push_back("values=" + quoted(r.tagValues));
-        tags.push_back(fmt("regex=%d", s->tagsRegex));
+        tags.push_back(pqStringDynamic_format("regex=%d", s->tagsRegex));
         std::string joined;
         for (const std::string& item : tags) joined += (joined.empty() ? "" : ". ") + item;
         out += "tags:" + quoted(joined.c_str()) + ". ";
