@@ -254,6 +254,21 @@ bool driverRegistered(const std::string& name) {
     return false;
 }
 
+// A File DSN of a file-based engine (SQLite) may name its database file relative to the DSN, so
+// that a DSN and its database can be kept and moved together.  The driver would resolve such a
+// name against the current folder; this gives the connect string the file beside the DSN instead
+// (a connect-string attribute overrides the DSN's own).  "" when nothing is to be added.
+std::string fileDatabaseBesideDsn(const std::string& dsnPath, const std::string& driver) {
+    if (!equalCaseBlind(driver, "SQLite3") && !equalCaseBlind(driver, "SQLite")) return "";
+    std::string database;
+    if (pqDB_getKeyValueFromFileDSN(&database, dsnPath, "Database") != PQLIB_SUCCESS || database.empty()) return "";
+    std::replace(database.begin(), database.end(), '\\', '/');
+    if (database.front() == '/' || database == ":memory:" || database.find(':') != std::string::npos) return "";
+    const std::string besideDsn = (fs::path(dsnPath).parent_path() / database).lexically_normal().string();
+    if (besideDsn.find_first_of(";{}") != std::string::npos) return "";
+    return ";Database=" + besideDsn;
+}
+
 std::string attachFailedPrefix(const std::string& name) {
     if (name.empty()) return "ERROR: Couldn't attach to database - no database name has been defined.";
     return "ERROR: Couldn't attach to database:\n' " + name + "'.";
@@ -449,7 +464,7 @@ int pqDB_attachDatabase(const std::string& name, const std::string& fileDSNSearc
                          PQDB_MessageKind::Error);
             return PQLIB_ERROR;
         }
-        connectString = "FileDSN=" + dsnPath;
+        connectString = "FileDSN=" + dsnPath + fileDatabaseBesideDsn(dsnPath, driver);
     }
     const int status = connect(connectString, dsnPath.empty() ? name : std::string(), dsnPath);
     if (status != PQLIB_SUCCESS) {

@@ -83,7 +83,8 @@ int pqDB_message(const std::string& id, const std::string& text, PQDB_MessageKin
 
 // Attaches a database, closing the open one first (also when the new one then fails).  With a
 // search path (folders separated by ';'), the name is a File DSN found in those folders;
-// without one it is a data source name.  Failures are shown to the user.
+// without one it is a data source name.  An SQLite File DSN whose database file is named by a
+// relative path means the file beside the DSN.  Failures are shown to the user.
 int pqDB_attachDatabase(const std::string& name, const std::string& fileDSNSearchPath);
 // The same; on success *name becomes the active database's name when it differs.
 int pqDB_attachDatabaseA(std::string* name, const std::string& fileDSNSearchPath);

@@ -461,6 +461,26 @@ TEST_F(PqDBAttach, ADriverThatCannotConnectIsReportedWithTheDriverManagersMessag
                                "\n\nA database name may not contain ';', '{' or '}'.");
 }
 
+TEST_F(PqDBAttach, AnSQLiteDatabaseNamedRelativeToItsFileDsnIsTheFileBesideIt) {
+    // A DSN and its database kept together in one folder, reached from anywhere.
+    fs::create_directories(dir.file("standards/data"));
+    writeFile(dir.file("standards/Roads DB.dsn"), "[ODBC]\nDRIVER=SQLite3\nDatabase=data/roads.db\n");
+    ASSERT_EQ(pqDB_attachDatabase("Roads DB", dir.file("elsewhere") + ";" + dir.file("standards")), PQLIB_SUCCESS)
+        << (g_shown.empty() ? "" : g_shown.back().text);
+    ASSERT_EQ(pqDB_processSQL("CREATE TABLE kltest_beside (a INTEGER);"), PQLIB_SUCCESS);
+    pqDB_disconnectDatabase();
+    EXPECT_TRUE(fs::exists(dir.file("standards/data/roads.db")));
+    EXPECT_FALSE(fs::exists("data/roads.db"));
+
+    // An absolute name is used as it stands.
+    writeFile(dir.file("standards/abs.dsn"), "[ODBC]\nDRIVER=SQLite3\nDatabase=" + dir.file("abs.db") + "\n");
+    ASSERT_EQ(pqDB_attachDatabase("abs", dir.file("standards")), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_getConnectString().find(";Database="), std::string::npos) << pqDB_getConnectString();
+    ASSERT_EQ(pqDB_processSQL("CREATE TABLE kltest_abs (a INTEGER);"), PQLIB_SUCCESS);
+    pqDB_disconnectDatabase();
+    EXPECT_TRUE(fs::exists(dir.file("abs.db")));
+}
+
 TEST_F(PqDBAttach, AccessDriversThatAreNotInstalledWarnAndCancelStops) {
     writeFile(dir.file("ace.dsn"), "[ODBC]\nDRIVER=Microsoft Access Driver (*.mdb, *.accdb)\nDBQ=/x.accdb\n");
     writeFile(dir.file("jet.dsn"), "[ODBC]\nDRIVER=Microsoft Access Driver (*.mdb)\nDBQ=/x.mdb\n");
