@@ -177,6 +177,50 @@ std::string hostDgnDb_where(const HostModelRef* model) {
     return "'" + model->file->path + "', model '" + model->info.name + "'";
 }
 
+int hostDgnDb_namedByName(HostDgnFile* file, const HostDgnNamedTable& table, const std::string& name,
+                          HostDgnNamedRow& out) {
+    sqlite3_stmt* st = hostDgnDb_statement(file, table.byNameSql);
+    if (!st) return HOST_ERROR;
+    hostDgnDb_bindText(st, 1, name);
+    int rc = HOST_ERROR;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        out = {static_cast<uint32_t>(sqlite3_column_int64(st, 0)), hostDgnDb_columnText(st, 1),
+               hostDgnDb_columnText(st, 2)};
+        rc = HOST_SUCCESS;
+    }
+    sqlite3_reset(st);
+    return rc;
+}
+
+std::vector<HostDgnNamedRow> hostDgnDb_allNamed(HostDgnFile* file, const HostDgnNamedTable& table) {
+    std::vector<HostDgnNamedRow> out;
+    sqlite3_stmt* st = hostDgnDb_statement(file, table.allSql);
+    if (!st) return out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back({static_cast<uint32_t>(sqlite3_column_int64(st, 0)), hostDgnDb_columnText(st, 1),
+                       hostDgnDb_columnText(st, 2)});
+    sqlite3_reset(st);
+    return out;
+}
+
+int hostDgnDb_addNamed(HostDgnFile* file, const HostDgnNamedTable& table, const std::string& name,
+                       const std::string& definition, uint32_t* idOut, std::string* err) {
+    HostDgnNamedRow existing;
+    if (hostDgnDb_namedByName(file, table, name, existing) == HOST_SUCCESS) {
+        setErr(err, hostDgnDb_where(file) + " already has a " + table.what + " named '" + name + "'");
+        return HOST_ERROR;
+    }
+    if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
+    sqlite3_stmt* st = hostDgnDb_statement(file, table.insertSql);
+    hostDgnDb_bindText(st, 1, name);
+    hostDgnDb_bindText(st, 2, definition);
+    const bool ok = sqlite3_step(st) == SQLITE_DONE;
+    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add " + table.what + " '" + name + "': " + hostDgnDb_error(file));
+    else if (idOut) *idOut = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
+    sqlite3_reset(st);
+    return hostDgnDb_writeEnd(file, ok, err);
+}
+
 void hostDgnDb_bindText(sqlite3_stmt* st, int index, const std::string& text) {
     sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }

@@ -93,6 +93,28 @@ inline int64_t hostElmDb_key(uint32_t modelId, uint32_t filePos) {
 // Adds a write to the undo journal (nothing while a batch or an undo runs).
 void hostUndoDb_record(HostDgnFile* file, HostUndoEntry entry);
 
+// Definitions kept as one row each: an id, a name unique without regard to case, and the
+// definition as JSON text (tag sets, item-type libraries).  The statements name the table:
+// byName selects id, name, definition WHERE name = ?; all selects them ORDER BY id; insert
+// takes name and definition.
+struct HostDgnNamedTable {
+    const char* what;       // "tag set", for messages
+    const char* insertSql;
+    const char* byNameSql;
+    const char* allSql;
+};
+struct HostDgnNamedRow {
+    uint32_t id = 0;
+    std::string name;
+    std::string definition;
+};
+// Adds a definition; refuses a name the file already has.  *idOut gets the new row's id.
+int hostDgnDb_addNamed(HostDgnFile* file, const HostDgnNamedTable& table, const std::string& name,
+                       const std::string& definition, uint32_t* idOut, std::string* err);
+int hostDgnDb_namedByName(HostDgnFile* file, const HostDgnNamedTable& table, const std::string& name,
+                          HostDgnNamedRow& out);
+std::vector<HostDgnNamedRow> hostDgnDb_allNamed(HostDgnFile* file, const HostDgnNamedTable& table);
+
 // Binding helpers.
 void hostDgnDb_bindText(sqlite3_stmt* st, int index, const std::string& text);
 std::string hostDgnDb_columnText(sqlite3_stmt* st, int column);

@@ -54,6 +54,11 @@ bool valueFits(const std::string& type, const std::string& v) {
 
 bool knownType(const std::string& t) { return t == "string" || t == "double" || t == "integer" || t == "boolean"; }
 
+const HostDgnNamedTable ITEM_LIBRARIES = {
+    "item-type library", "INSERT INTO item_libraries(name, definition) VALUES (?, ?)",
+    "SELECT id, name, definition FROM item_libraries WHERE name = ? COLLATE NOCASE",
+    "SELECT id, name, definition FROM item_libraries ORDER BY id"};
+
 }  // namespace
 
 int hostItem_defineLibrary(HostDgnFile* file, HostItemLibrary& lib, std::string* err) {
@@ -73,45 +78,22 @@ int hostItem_defineLibrary(HostDgnFile* file, HostItemLibrary& lib, std::string*
                 return HOST_ERROR;
             }
     }
-    HostItemLibrary existing;
-    if (hostItem_libraryByName(file, lib.name, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has an item-type library named '" + lib.name + "'");
-        return HOST_ERROR;
-    }
-    if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
-    sqlite3_stmt* st = hostDgnDb_statement(file, "INSERT INTO item_libraries(name, definition) VALUES (?, ?)");
-    hostDgnDb_bindText(st, 1, lib.name);
-    hostDgnDb_bindText(st, 2, libToJson(lib).dump());
-    bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add item-type library '" + lib.name + "': " + hostDgnDb_error(file));
-    else lib.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
-    sqlite3_reset(st);
-    return hostDgnDb_writeEnd(file, ok, err);
+    return hostDgnDb_addNamed(file, ITEM_LIBRARIES, lib.name, libToJson(lib).dump(), &lib.id, err);
 }
 
 int hostItem_libraryByName(HostDgnFile* file, const std::string& name, HostItemLibrary& out) {
-    sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT id, name, definition FROM item_libraries WHERE name = ? COLLATE NOCASE");
-    if (!st) return HOST_ERROR;
-    hostDgnDb_bindText(st, 1, name);
-    int rc = HOST_ERROR;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        out.id = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
-        out.name = hostDgnDb_columnText(st, 1);
-        out.items = libFromJson(hostDgnDb_columnText(st, 2));
-        rc = HOST_SUCCESS;
-    }
-    sqlite3_reset(st);
-    return rc;
+    HostDgnNamedRow row;
+    if (hostDgnDb_namedByName(file, ITEM_LIBRARIES, name, row) != HOST_SUCCESS) return HOST_ERROR;
+    out.id = row.id;
+    out.name = row.name;
+    out.items = libFromJson(row.definition);
+    return HOST_SUCCESS;
 }
 
 std::vector<HostItemLibrary> hostItem_libraries(HostDgnFile* file) {
     std::vector<HostItemLibrary> out;
-    sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT id, name, definition FROM item_libraries ORDER BY id");
-    if (!st) return out;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out.push_back({static_cast<uint32_t>(sqlite3_column_int64(st, 0)), hostDgnDb_columnText(st, 1),
-                       libFromJson(hostDgnDb_columnText(st, 2))});
-    sqlite3_reset(st);
+    for (const HostDgnNamedRow& row : hostDgnDb_allNamed(file, ITEM_LIBRARIES))
+        out.push_back({row.id, row.name, libFromJson(row.definition)});
     return out;
 }
 

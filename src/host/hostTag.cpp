@@ -40,6 +40,10 @@ std::vector<HostTagDef> tagsFromJson(const std::string& text) {
     return out;
 }
 
+const HostDgnNamedTable TAG_SETS = {"tag set", "INSERT INTO tag_sets(name, tags) VALUES (?, ?)",
+                                   "SELECT id, name, tags FROM tag_sets WHERE name = ? COLLATE NOCASE",
+                                   "SELECT id, name, tags FROM tag_sets ORDER BY id"};
+
 }  // namespace
 
 int hostTag_defineSet(HostDgnFile* file, HostTagSet& set, std::string* err) {
@@ -63,45 +67,22 @@ int hostTag_defineSet(HostDgnFile* file, HostTagSet& set, std::string* err) {
                 return HOST_ERROR;
             }
     }
-    HostTagSet existing;
-    if (hostTag_setByName(file, set.name, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has a tag set named '" + set.name + "'");
-        return HOST_ERROR;
-    }
-    if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
-    sqlite3_stmt* st = hostDgnDb_statement(file, "INSERT INTO tag_sets(name, tags) VALUES (?, ?)");
-    hostDgnDb_bindText(st, 1, set.name);
-    hostDgnDb_bindText(st, 2, tagsToJson(set.tags).dump());
-    bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add tag set '" + set.name + "': " + hostDgnDb_error(file));
-    else set.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
-    sqlite3_reset(st);
-    return hostDgnDb_writeEnd(file, ok, err);
+    return hostDgnDb_addNamed(file, TAG_SETS, set.name, tagsToJson(set.tags).dump(), &set.id, err);
 }
 
 int hostTag_setByName(HostDgnFile* file, const std::string& name, HostTagSet& out) {
-    sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT id, name, tags FROM tag_sets WHERE name = ? COLLATE NOCASE");
-    if (!st) return HOST_ERROR;
-    hostDgnDb_bindText(st, 1, name);
-    int rc = HOST_ERROR;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        out.id = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
-        out.name = hostDgnDb_columnText(st, 1);
-        out.tags = tagsFromJson(hostDgnDb_columnText(st, 2));
-        rc = HOST_SUCCESS;
-    }
-    sqlite3_reset(st);
-    return rc;
+    HostDgnNamedRow row;
+    if (hostDgnDb_namedByName(file, TAG_SETS, name, row) != HOST_SUCCESS) return HOST_ERROR;
+    out.id = row.id;
+    out.name = row.name;
+    out.tags = tagsFromJson(row.definition);
+    return HOST_SUCCESS;
 }
 
 std::vector<HostTagSet> hostTag_sets(HostDgnFile* file) {
     std::vector<HostTagSet> out;
-    sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT id, name, tags FROM tag_sets ORDER BY id");
-    if (!st) return out;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out.push_back({static_cast<uint32_t>(sqlite3_column_int64(st, 0)), hostDgnDb_columnText(st, 1),
-                       tagsFromJson(hostDgnDb_columnText(st, 2))});
-    sqlite3_reset(st);
+    for (const HostDgnNamedRow& row : hostDgnDb_allNamed(file, TAG_SETS))
+        out.push_back({row.id, row.name, tagsFromJson(row.definition)});
     return out;
 }
 
