@@ -207,7 +207,9 @@ int hostDgnDb_addNamed(HostDgnFile* file, const HostDgnNamedTable& table, const 
                        const std::string& definition, uint32_t* idOut, std::string* err) {
     HostDgnNamedRow existing;
     if (hostDgnDb_namedByName(file, table, name, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has a " + table.what + " named '" + name + "'");
+        const std::string what = table.what;
+        const bool vowel = what.find_first_of("aeiou") == 0;
+        setErr(err, hostDgnDb_where(file) + " already has " + (vowel ? "an " : "a ") + what + " named '" + name + "'");
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;

@@ -181,6 +181,12 @@ TEST(HostTag, TagsAttachByElementIdAndAreChecked) {
     set.name = "TITLE";
     set.tags = {{"SHEET", HOST_TAG_TEXT, "", "Sheet", true}, {"REV", HOST_TAG_SHORT, "0", "Revision", true}};
     ASSERT_EQ(hostTag_defineSet(fx.file, set, &err), HOST_SUCCESS) << err;
+    HostTagSet again = set;
+    again.name = "title";
+    EXPECT_EQ(hostTag_defineSet(fx.file, again, &err), HOST_ERROR);
+    EXPECT_NE(err.find("already has a tag set named 'title'"), std::string::npos) << err;
+    ASSERT_EQ(hostTag_sets(fx.file).size(), 1u);
+    EXPECT_EQ(hostTag_sets(fx.file)[0].tags.size(), 2u);
     uint32_t target = fx.addLine();
     HostTagValue sheet;
     sheet.setName = "title";
@@ -237,6 +243,12 @@ TEST(HostItem, ItemTypePropertiesAreStoredWithTheElementId) {
     lib.name = "Assets";
     lib.items = {{"Manhole", {{"Depth", "double"}, {"Owner", "string"}, {"Count", "integer"}, {"Live", "boolean"}}}};
     ASSERT_EQ(hostItem_defineLibrary(fx.file, lib, &err), HOST_SUCCESS) << err;
+    HostItemLibrary again = lib;
+    again.name = "ASSETS";
+    EXPECT_EQ(hostItem_defineLibrary(fx.file, again, &err), HOST_ERROR);
+    EXPECT_NE(err.find("already has an item-type library named 'ASSETS'"), std::string::npos) << err;
+    ASSERT_EQ(hostItem_libraries(fx.file).size(), 1u);
+    EXPECT_EQ(hostItem_libraries(fx.file)[0].items[0].properties.size(), 4u);
     uint32_t pos = fx.addLine();
     HostElmDescr d;
     hostElmdscr_read(fx.model, pos, d, &err);
