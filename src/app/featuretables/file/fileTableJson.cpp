@@ -204,6 +204,7 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
         }
     }
     if (keyin.size() >= sizeof s.keyin) c.fail(kp, "the keyin text of feature '" + name + "' is too long");
+    if (keyin.find('\0') != std::string::npos) c.fail(kp, "a keyin text cannot hold a NUL character");
     setField(s.keyin, keyin);
     std::string why;
     if (featureKeyin_getDialogFromKeyin(&s, s.keyin, &why) != PQLIB_SUCCESS)
