@@ -6,7 +6,7 @@ BUILD_BENCH ?= build-bench
 JOBS       ?= 2
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps build build-asan demo test test-normal test-asan bench clean
+.PHONY: all deps build build-asan demo examples test test-normal test-asan bench clean
 
 all: build
 
@@ -27,6 +27,15 @@ build-asan: deps $(BUILD_ASAN)/CMakeCache.txt
 
 demo: build
 	@scripts/demo $(BUILD)/kestraline
+
+# The example feature tables, written by the table tool from their JSON sources, and the CSV
+# export of Roads.  The executable alone is built for it.
+EXAMPLE_TABLES := examples/server/Standards/Highways/Disciplines/Roads
+examples: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kestraline
+	$(BUILD)/kestraline table build examples/tables/Roads.json "$(EXAMPLE_TABLES)/Roads.dict" --force
+	$(BUILD)/kestraline table build examples/tables/Survey.json "$(EXAMPLE_TABLES)/Survey.dict" --force
+	$(BUILD)/kestraline table exportcsv "$(EXAMPLE_TABLES)/Roads.dict" examples/tables/Roads.csv
 
 # Both builds are made and both suites run; either failing fails the target.  Each suite gets a
 # throwaway PostgreSQL cluster so the database tests run against it as well as SQLite; the

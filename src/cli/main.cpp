@@ -7,6 +7,7 @@
 #include "cli/cliCfg.h"
 #include "cli/cliDgn.h"
 #include "cli/cliSession.h"
+#include "cli/cliTable.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"kestraline: the host process of the Kestraline CAD-standards application"};
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     cliSession_register(app);
     cliCfg_register(app, status);
     cliDgn_register(app, status);
+    cliTable_register(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,90 @@
+#include "cli/cliTable.h"
+
+#include <clocale>
+#include <iostream>
+#include <memory>
+
+#include "app/featuretables/file/fileTableJson.h"
+#include "host/hostMsg.h"
+#include "pqlib/pqStatus.h"
+
+namespace {
+
+struct TableOptions {
+    std::string input, output, file, settings;
+    bool replace = false;
+};
+
+// Errors go to stderr, so that dump's JSON on stdout stays clean, and to the message centre's
+// history and session log.
+void report(const std::string& text) {
+    hostMsg_setTerminal(false);
+    hostMsg_error(text);
+    std::cerr << "kestraline: " << text << "\n";
+}
+
+// Tables read and written by the tools do not depend on the machine's language settings: the
+// code page a dictionary file records and the way numbers read are those of the "C" locale.
+void fixedLocale() { std::setlocale(LC_ALL, "C"); }
+
+}  // namespace
+
+void cliTable_register(CLI::App& app, int& status) {
+    auto opts = std::make_shared<TableOptions>();
+    CLI::App* table = app.add_subcommand("table", "author, inspect and export feature tables (dictionary files)");
+    table->require_subcommand(1);
+
+    CLI::App* build = table->add_subcommand("build", "write a dictionary file from its JSON description");
+    build->add_option("SOURCE", opts->input, "the JSON description")->required();
+    build->add_option("OUT", opts->output, "the dictionary file to write (its base name is the table name)")->required();
+    build->add_flag("--force", opts->replace, "replace OUT when it exists");
+    build->callback([opts, &status] {
+        fixedLocale();
+        std::string err;
+        if (fileTableJson_build(opts->input, opts->output, opts->replace, &err) != PQLIB_SUCCESS) {
+            report(err);
+            status = 1;
+        }
+    });
+
+    CLI::App* dump = table->add_subcommand("dump", "write a dictionary file as JSON on standard output");
+    dump->add_option("FILE", opts->file, "the dictionary file")->required();
+    dump->callback([opts, &status] {
+        fixedLocale();
+        std::string out, err;
+        if (fileTableJson_dump(opts->file, out, &err) != PQLIB_SUCCESS) {
+            report(err);
+            status = 1;
+            return;
+        }
+        std::cout << out;
+    });
+
+    CLI::App* csv = table->add_subcommand("exportcsv", "export the whole table of a dictionary file as CSV");
+    csv->add_option("FILE", opts->file, "the dictionary file")->required();
+    csv->add_option("OUT", opts->output, "the CSV file to write")->required();
+    csv->add_option("--settings", opts->settings, "a CSV settings file giving the separator and the columns");
+    csv->callback([opts, &status] {
+        fixedLocale();
+        std::string err;
+        FILECSV_EXPORTSETTINGS settings = fileTableJson_defaultExportSettings();
+        if ((!opts->settings.empty() && fileTableJson_loadExportSettings(opts->settings, settings, &err) != PQLIB_SUCCESS) ||
+            fileTableJson_exportCsv(opts->file, opts->output, settings, &err) != PQLIB_SUCCESS) {
+            report(err);
+            status = 1;
+        }
+    });
+
+    CLI::App* info = table->add_subcommand("info", "list the header fields and the feature counts of a dictionary file");
+    info->add_option("FILE", opts->file, "the dictionary file")->required();
+    info->callback([opts, &status] {
+        fixedLocale();
+        std::string out, err;
+        if (fileTableJson_info(opts->file, out, &err) != PQLIB_SUCCESS) {
+            report(err);
+            status = 1;
+            return;
+        }
+        std::cout << out;
+    });
+}
