@@ -17,6 +17,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fDictLegacy.h"
+#include "app/featuretables/file/fDictRow.h"
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
 #include "app/main/mainMode.h"
@@ -453,4 +454,63 @@ TEST(LegacyRecord, WriterAndReaderRefuseWhatNoLayoutHolds) {
     EXPECT_EQ(parent, 0u);
     EXPECT_EQ(record->id, 1u);
     EXPECT_STREQ(record->symbology.keyin, f->symbology.keyin);
+}
+
+TEST(LegacyRecord, FieldsSitAtTheirOffsetsInEveryRevision) {
+    Root table(featureTable_createList("T"));
+    PQLIB_SYMBOLOGYFEATURE* f =
+        dicttest::addFeature(table.root, "Edge", FEATURE_TYPE_LINEAR, FEATURE_FLAG_HIDDENINDRAFT, [](PQLIB_SYMBOLOGYDIALOG& s) {
+            dicttest::set(s.description, "Road edge");
+            dicttest::set(s.sample.levelName, "Road Edge");
+            s.sample.elementType = 4;
+            std::memset(s.match.elementTypeMask, 0, sizeof s.match.elementTypeMask);
+            s.match.elementTypeMask[3] = s.match.elementTypeMask[4] = 1;
+            s.match.rangeToggles[FEATURE_RANGE_COLOUR] = 1;
+            dicttest::set(s.colourRange, "1-5");
+            s.match.matchModel = 1;
+            dicttest::set(s.modelTemplate, "Site*");
+        });
+    auto le32 = [](uint32_t v) {
+        std::string out;
+        appendLE32(out, v);
+        return out;
+    };
+    std::vector<std::string> columns;
+    ASSERT_EQ(ftmIO_buildRowExt(f, 7, 3, columns), PQLIB_SUCCESS);
+    const std::string special = le32(static_cast<uint32_t>(std::stoll(columns[FTMIO_SPECIALFLAGS])));
+    // (offset, bytes) of each field; a text is followed by a NUL unless it fills its field.
+    struct Field {
+        uint32_t offset;
+        std::string bytes;
+    };
+    struct Case {
+        uint32_t size;
+        std::vector<Field> fields;
+    };
+    const std::string name("Edge\0", 5), description("Road edge\0", 10), types("3-4\0", 4);
+    const std::string extra = "range:co=1-5;regex=0;" + std::string(1, '\0');
+    const std::string model = std::string("Model=\"Site*\";") + '\0';
+    const std::string keyin = "lv=Road Edge;";
+    const Case cases[] = {
+        {FDICTLEGACY_SIZE_CURRENT,
+         {{32, le32(512)}, {36, le32(7)}, {40, le32(3)}, {44, le32(4)}, {48, special}, {52, name}, {308, description},
+          {564, types}, {1076, model}, {5172, extra}, {19120, keyin}}},
+        {FDICTLEGACY_SIZE_1968,
+         {{16, le32(512)}, {20, le32(7)}, {24, le32(3)}, {28, le32(4)}, {32, name}, {96, description}, {224, types},
+          {352, extra}, {608, keyin}}},
+        {FDICTLEGACY_SIZE_1976,
+         {{16, le32(512)}, {20, le32(7)}, {24, le32(3)}, {28, le32(4)}, {32, name}, {96, description}, {224, types},
+          {352, extra}, {608, keyin}, {1968, special}, {1972, le32(0)}}},
+        {FDICTLEGACY_SIZE_2232,
+         {{16, le32(512)}, {20, le32(7)}, {24, le32(3)}, {28, le32(4)}, {32, name}, {96, description}, {224, types},
+          {352, extra}, {608, keyin}, {1968, special}, {1972, le32(0)}, {1976, model}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string record, error;
+        ASSERT_EQ(fDictLegacy_writeRecord(f, 7, 3, c.size, record, &error), PQLIB_SUCCESS) << error;
+        ASSERT_EQ(record.size(), c.size);
+        for (const Field& field : c.fields)
+            EXPECT_EQ(record.substr(field.offset, field.bytes.size()), field.bytes) << "at offset " << field.offset;
+    }
 }
