@@ -4,6 +4,7 @@
 // without a layout; records whose parent or fields are wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -259,15 +260,23 @@ TEST_F(LegacyDict, TextsThatFillTheirFieldsEndWithTheField) {
         dicttest::set(s.sample.levelName, "Road Edge");
         wordlessDefaults(s);
     });
-    // The keyin text is the last field of a record: padded to its full 1360 bytes with blanks
-    // it runs up to the first byte of the next record.
+    dicttest::addFeature(group, "Kerb", FEATURE_TYPE_LINEAR, 0, [](PQLIB_SYMBOLOGYDIALOG& s) {
+        dicttest::set(s.sample.levelName, "Kerb");
+        wordlessDefaults(s);
+    });
+    // The keyin text is the last field of a record: padded with blanks to its full 1360 bytes
+    // (line feeds are not stored) it runs up to the first byte of the next record.
     const std::string original = group->firstChild->symbology.keyin;
     std::string keyin = original;
-    ASSERT_LT(keyin.size(), 1360u);
-    keyin.resize(1360, ' ');
+    size_t lineFeeds = std::count(keyin.begin(), keyin.end(), '\n');
+    ASSERT_LT(keyin.size() - lineFeeds, 1360u);
+    keyin.resize(1360 + lineFeeds, ' ');
     dicttest::set(group->firstChild->symbology.keyin, keyin.c_str());
     std::string path = dir.file("Full.dict");
-    kltest::writeFile(path, legacyFile(3, FDICTLEGACY_SIZE_1968, table.root));
+    const std::string bytes = legacyFile(3, FDICTLEGACY_SIZE_1968, table.root);
+    const size_t edgeEnd = bytes.size() - FDICTLEGACY_SIZE_1968;  // the kerb's record follows
+    ASSERT_EQ(bytes[edgeEnd - 1], ' ');
+    kltest::writeFile(path, bytes);
 
     std::unique_ptr<Root> loaded;
     ASSERT_EQ(load(path, loaded), PQLIB_SUCCESS) << lastMessage();
@@ -278,6 +287,8 @@ TEST_F(LegacyDict, TextsThatFillTheirFieldsEndWithTheField) {
     ASSERT_NE(g->firstChild, nullptr);
     EXPECT_STREQ(g->firstChild->symbology.name, "Edge");
     EXPECT_EQ(std::string(g->firstChild->symbology.keyin), original);
+    ASSERT_NE(g->firstChild->next, nullptr);
+    EXPECT_STREQ(g->firstChild->next->symbology.name, "Kerb");
 }
 
 TEST_F(LegacyDict, AFileThatEndsInsideARecord) {
