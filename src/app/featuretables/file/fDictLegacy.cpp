@@ -15,30 +15,30 @@ namespace {
 enum class Field { Links, Flags, Id, ParentId, Type, SpecialFlags, Padding, Name, Description, MatchTypes, ElmTypeInfo,
                    ExtraInfo, Keyin };
 
-struct FieldSpec {
+struct FieldPlace {
     Field field;
     uint32_t offset, size;
 };
 
-constexpr FieldSpec kCurrent[] = {
+constexpr FieldPlace kCurrent[] = {
     {Field::Links, 0, 32},           {Field::Flags, 32, 4},          {Field::Id, 36, 4},
     {Field::ParentId, 40, 4},        {Field::Type, 44, 4},           {Field::SpecialFlags, 48, 4},
     {Field::Name, 52, 256},          {Field::Description, 308, 256}, {Field::MatchTypes, 564, 512},
     {Field::ElmTypeInfo, 1076, 4096}, {Field::ExtraInfo, 5172, 13948}, {Field::Keyin, 19120, 8192},
 };
-constexpr FieldSpec k1968[] = {
+constexpr FieldPlace k1968[] = {
     {Field::Links, 0, 16},          {Field::Flags, 16, 4},         {Field::Id, 20, 4},
     {Field::ParentId, 24, 4},       {Field::Type, 28, 4},          {Field::Name, 32, 64},
     {Field::Description, 96, 128},  {Field::MatchTypes, 224, 128}, {Field::ExtraInfo, 352, 256},
     {Field::Keyin, 608, 1360},
 };
-constexpr FieldSpec k1976[] = {
+constexpr FieldPlace k1976[] = {
     {Field::Links, 0, 16},          {Field::Flags, 16, 4},          {Field::Id, 20, 4},
     {Field::ParentId, 24, 4},       {Field::Type, 28, 4},           {Field::Name, 32, 64},
     {Field::Description, 96, 128},  {Field::MatchTypes, 224, 128},  {Field::ExtraInfo, 352, 256},
     {Field::Keyin, 608, 1360},      {Field::SpecialFlags, 1968, 4}, {Field::Padding, 1972, 4},
 };
-constexpr FieldSpec k2232[] = {
+constexpr FieldPlace k2232[] = {
     {Field::Links, 0, 16},          {Field::Flags, 16, 4},          {Field::Id, 20, 4},
     {Field::ParentId, 24, 4},       {Field::Type, 28, 4},           {Field::Name, 32, 64},
     {Field::Description, 96, 128},  {Field::MatchTypes, 224, 128},  {Field::ExtraInfo, 352, 256},
@@ -48,7 +48,7 @@ constexpr FieldSpec k2232[] = {
 
 struct Layout {
     uint32_t size;
-    const FieldSpec* fields;
+    const FieldPlace* fields;
     size_t count;
 };
 
@@ -147,20 +147,20 @@ int fDictLegacy_recordColumns(std::string_view record, FTMIO_COLUMNS* columnsOut
     }
     FTMIO_COLUMNS columns;
     for (size_t i = 0; i < layout->count; ++i) {
-        const FieldSpec& spec = layout->fields[i];
-        const char* name = columnName(spec.field);
+        const FieldPlace& place = layout->fields[i];
+        const char* name = columnName(place.field);
         if (!name) continue;
         std::string value;
-        if (isText(spec.field)) {
+        if (isText(place.field)) {
             // A text that fills its field has no terminator: it ends with the field.
-            std::string_view text = record.substr(spec.offset, spec.size);
+            std::string_view text = record.substr(place.offset, place.size);
             size_t nul = text.find('\0');
             if (nul != std::string_view::npos) text = text.substr(0, nul);
             value = toUtf8(text);
         } else {
-            uint32_t v = readLE32(record, spec.offset);
+            uint32_t v = readLE32(record, place.offset);
             // Type and the toggle word are signed in the row columns; the ids are not.
-            bool isSigned = spec.field == Field::Type || spec.field == Field::Flags || spec.field == Field::SpecialFlags;
+            bool isSigned = place.field == Field::Type || place.field == Field::Flags || place.field == Field::SpecialFlags;
             value = isSigned ? std::to_string(static_cast<int32_t>(v)) : std::to_string(v);
         }
         columns.values.emplace_back(name, std::move(value));
@@ -192,11 +192,11 @@ int fDictLegacy_writeRecord(const PQLIB_SYMBOLOGYFEATURE* feature, uint32_t id, 
 
     std::string record(recordSize, '\0');
     for (size_t i = 0; i < layout->count; ++i) {
-        const FieldSpec& spec = layout->fields[i];
-        char* at = record.data() + spec.offset;
+        const FieldPlace& place = layout->fields[i];
+        char* at = record.data() + place.offset;
         const std::string* text = nullptr;
         int64_t number = 0;
-        switch (spec.field) {
+        switch (place.field) {
             case Field::Links:
             case Field::Padding: continue;
             case Field::Id: number = id; break;
@@ -204,8 +204,8 @@ int fDictLegacy_writeRecord(const PQLIB_SYMBOLOGYFEATURE* feature, uint32_t id, 
             case Field::Flags:
             case Field::Type:
             case Field::SpecialFlags: {
-                FtmIoColumn c = spec.field == Field::Flags ? FTMIO_FLAGS
-                                : spec.field == Field::Type ? FTMIO_TYPE : FTMIO_SPECIALFLAGS;
+                FtmIoColumn c = place.field == Field::Flags ? FTMIO_FLAGS
+                                : place.field == Field::Type ? FTMIO_TYPE : FTMIO_SPECIALFLAGS;
                 if (!columnNumber(cols[c], number)) return fail("The " + std::string(FTMIO_COLUMN_NAMES[c]) + " column is not a number.");
                 break;
             }
@@ -220,10 +220,10 @@ int fDictLegacy_writeRecord(const PQLIB_SYMBOLOGYFEATURE* feature, uint32_t id, 
             writeLE32(at, static_cast<uint32_t>(number));
             continue;
         }
-        if (text->size() > spec.size)
+        if (text->size() > place.size)
             return fail(pqStringDynamic_format("The %s of '%s' needs %zu bytes; a record of %u bytes holds %u.",
-                                               spec.field == Field::Keyin ? "keyin text" : columnName(spec.field),
-                                               feature->symbology.name, text->size(), recordSize, spec.size));
+                                               place.field == Field::Keyin ? "keyin text" : columnName(place.field),
+                                               feature->symbology.name, text->size(), recordSize, place.size));
         std::memcpy(at, text->data(), text->size());
     }
     out += record;
