@@ -17,10 +17,12 @@
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
+#include "app/featuretables/file/fDictLegacy.h"
 #include "app/featuretables/file/fDictRow.h"
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
 #include "app/main/mainMode.h"
+#include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
 #include "host/hostMsg.h"
 #include "pqlib/pqMath.h"
@@ -39,7 +41,6 @@ constexpr size_t kHeaderLineMax = 512;
 constexpr size_t kHeaderLinesMax = 256;
 // Longest row line read back: a keyin piece is 2000 characters, and a wide column holds 4000.
 constexpr size_t kRowLineMax = 4000;
-constexpr uint32_t kLegacySizes[] = {1968, 1976, 2232, FDICT_RECORD_SIZE};
 
 const char* const kCorrupt = "WARNING: File\n'%s'\nappears to be corrupt. It contains less data than expected.";
 const char* const kQuestion = "Are you sure you wish to import this invalidated file?";
@@ -414,6 +415,45 @@ void corrupt(const std::string& path, const std::string& detail) {
 
 bool accepted(int result) { return result == ERRORMSG_RESULT_YES || result == ERRORMSG_RESULT_OK; }
 
+// Hangs the features of a table's rows, taken in stored order, into the temporary root.  Rows
+// are in pre-order, so every parent comes before its children; they are found by the ids the
+// file gives them, not by the tree's own numbers.
+struct RowAttacher {
+    PQLIB_SYMBOLOGYFEATURE* root;
+    std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;
+    PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
+
+    explicit RowAttacher(PQLIB_SYMBOLOGYFEATURE* r) : root(r) { byId[0] = r; }
+
+    // Adds the row's feature under the group with id parentId (directly after the previous row
+    // when that is a sibling feature).  False, with *why, when there is no such group.
+    bool attach(const PQLIB_SYMBOLOGYFEATURE& record, uint32_t parentId, std::string* why) {
+        PQLIB_SYMBOLOGYFEATURE* added = nullptr;
+        if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
+            added = feature_addNewUnderFeature(root, &record.symbology, previous, record.flags);
+        } else {
+            auto it = byId.find(parentId);
+            if (it == byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
+                *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
+                return false;
+            }
+            added = feature_addNewUnderFeature(root, &record.symbology, it->second, record.flags);
+        }
+        if (!added) {
+            *why = "it could not be added.";
+            return false;
+        }
+        // A separator has no name; the default naming of new features must not give it one.
+        if (record.symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record.flags & FEATURE_FLAG_GROUP))
+            std::memset(added->symbology.name, 0, sizeof added->symbology.name);
+        added->id = record.id;
+        added->parentId = parentId;
+        byId[record.id] = added;
+        previous = added;
+        return true;
+    }
+};
+
 // Rows of format 4.  Attaches every feature to root; false (message shown) when the rows do not
 // fit the file.
 bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::string& path, PQLIB_SYMBOLOGYFEATURE* root,
@@ -430,10 +470,8 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     FTMIO_COLUMNS columns;
     columns.values.resize(names.size());
     for (size_t c = 0; c < names.size(); ++c) columns.values[c].first = names[c];
-    std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;
-    byId[0] = root;
+    RowAttacher attacher(root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
-    PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
     for (uint32_t r = 0; r < h.recordCount; ++r) {
         for (size_t c = 0; c < names.size(); ++c) {
             size_t start = pos;
@@ -452,31 +490,59 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
             corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
-        PQLIB_SYMBOLOGYFEATURE* added = nullptr;
-        if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
-            added = feature_addNewUnderFeature(root, &record->symbology, previous, record->flags);
-        } else {
-            auto it = byId.find(parentId);
-            if (it == byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
-                corrupt(path, pqStringDynamic_format("Record %u: its parent %u is not a group read before it.", r + 1, parentId));
-                return false;
-            }
-            added = feature_addNewUnderFeature(root, &record->symbology, it->second, record->flags);
-        }
-        if (!added) {
-            corrupt(path, pqStringDynamic_format("Record %u could not be added.", r + 1));
+        if (!attacher.attach(*record, parentId, &why)) {
+            corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
-        // A separator has no name; the default naming of new features must not give it one.
-        if (record->symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record->flags & FEATURE_FLAG_GROUP))
-            std::memset(added->symbology.name, 0, sizeof added->symbology.name);
-        added->id = record->id;
-        added->parentId = parentId;
-        byId[record->id] = added;
-        previous = added;
         progress.step(r + 1, h.recordCount);
     }
     return true;
+}
+
+// Fixed-size records of formats 2 and 3 (fDictLegacy.h), one per feature.  A file that ends
+// inside a record asks, in graphics mode, whether to keep the records read so far; without
+// graphics nobody can answer, so the message is logged and the load stops with nothing kept.
+// False (message shown) when the load must stop.
+bool readFixedRecords(const std::string& bytes, const FDICT_HEADER& h, const std::string& path,
+                      PQLIB_SYMBOLOGYFEATURE* root, size_t& pos, Progress& progress) {
+    char toDecimal = currentDecimal();
+    RowAttacher attacher(root);
+    auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
+    for (uint32_t r = 0; r < h.recordCount; ++r) {
+        if (bytes.size() - pos < h.recordSize) {
+            comLog_printf(true, COMLOG_LEVEL_ALWAYS, "%s: record %u of %u has %zu of its %u bytes.", path.c_str(), r + 1,
+                          h.recordCount, bytes.size() - pos, h.recordSize);
+            std::string message = pqStringDynamic_format(kCorrupt, path.c_str());
+            if (!mainMode_isGraphics()) {
+                errorMsg_logMessage(message, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+                return false;
+            }
+            int answer = errorMsg_logMessageExt("featureTables.continueShortDict", message + "\n\nContinue loading ?",
+                                                ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false);
+            return accepted(answer);
+        }
+        uint32_t parentId = 0;
+        std::string why;
+        if (fDictLegacy_readRecord(std::string_view(bytes.data() + pos, h.recordSize), record.get(), &parentId, h.decimal,
+                                   toDecimal, &why) != PQLIB_SUCCESS ||
+            !attacher.attach(*record, parentId, &why)) {
+            corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
+            return false;
+        }
+        pos += h.recordSize;
+        progress.step(r + 1, h.recordCount);
+    }
+    return true;
+}
+
+// A record size this program has no layout for.
+void unknownFormat(const FDICT_HEADER& h) {
+    std::string text = pqStringDynamic_format(
+        "WARNING: Unknown file format for Kestraline v%d file revision v%u. This file can not be loaded.", h.formatVersion,
+        h.recordSize);
+    text += "\n\nPlease contact Norvane Technical Support";
+    text += gSettings.cfg.cTechSupportUrlA[0] ? pqStringDynamic_format(":\n %s", gSettings.cfg.cTechSupportUrlA) : std::string(".");
+    errorMsg_logMessage(text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
 }
 
 }  // namespace
@@ -499,9 +565,7 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
                                  "ERROR: File:\n '%s'\nis not a valid Kestraline dictionary file.", path.c_str());
             return PQLIB_ERROR;
         case FDictHeaderStatus::RecordTooLarge:
-            errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true,
-                                 "WARNING: Unknown file format for Kestraline v%d file revision v%u. This file can not be loaded.",
-                                 h.formatVersion, h.recordSize);
+            unknownFormat(h);
             return PQLIB_ERROR;
         case FDictHeaderStatus::Corrupt:
             corrupt(path, "The header lines or the counters do not fit.");
@@ -544,37 +608,15 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
     size_t pos = h.dataOffset;
 
     if (h.formatVersion < FDICT_FORMAT_VERSION) {
-        bool known = false;
-        for (uint32_t size : kLegacySizes) known = known || size == h.recordSize;
-        if (!known) {
-            errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true,
-                                 "WARNING: Unknown file format for Kestraline v%d file revision v%u. This file can not be loaded.",
-                                 h.formatVersion, h.recordSize);
+        if (!fDictLegacy_isKnownSize(h.recordSize)) {
+            unknownFormat(h);
             return PQLIB_ERROR;
         }
         if (h.recordSize != FDICT_RECORD_SIZE)
             errorMsg_logMessageV(ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true,
                                  "Importing Kestraline v%d dictionary file. This file will be converted to v%d when re-exported.",
                                  h.formatVersion, FDICT_FORMAT_VERSION);
-        uint64_t need = static_cast<uint64_t>(h.recordCount) * h.recordSize;
-        if (need > bytes.size() - pos) {
-            std::string message = pqStringDynamic_format(kCorrupt, path.c_str());
-            if (mainMode_isGraphics()) {
-                int answer = errorMsg_logMessageExt("featureTables.continueShortDict", message + "\n\nContinue loading ?",
-                                                    ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false);
-                if (!accepted(answer)) return PQLIB_ERROR;
-            } else {
-                errorMsg_logMessage(message, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-            }
-        }
-        // The binary records of these versions hold a memory image of the record layout of
-        // their time; this build has no converter for that layout.
-        if (h.recordCount > 0) {
-            errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
-                                 "ERROR: File:\n '%s'\nholds binary feature records of Kestraline v%d (%u bytes each), which this build cannot convert. Re-export the table from a program that reads it.",
-                                 path.c_str(), h.formatVersion, h.recordSize);
-            return PQLIB_ERROR;
-        }
+        if (!readFixedRecords(bytes, h, path, temp.root, pos, progress)) return PQLIB_ERROR;
     } else {
         uint32_t crc = h.storedChecksum == 0 ? 0 : headerChecksum;
         if (!readTextRows(bytes, h, path, temp.root, crc, pos, progress)) return PQLIB_ERROR;

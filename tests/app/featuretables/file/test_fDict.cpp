@@ -276,7 +276,8 @@ TEST_F(DictFile, FilesThatDoNotFitAreRefused) {
         {"one record more than written", withCounters(14, 12), corrupt},
         {"row line longer than a column", longLine, corrupt},
         {"record size beyond the largest", withCounters(27313, 1),
-         "WARNING: Unknown file format for Kestraline v4 file revision v27313. This file can not be loaded."},
+         "WARNING: Unknown file format for Kestraline v4 file revision v27313. This file can not be loaded.\n\n"
+         "Please contact Norvane Technical Support."},
         {"not a dictionary", "Some other file;21\n", notDict},
         {"empty file", "", notDict},
         {"banner without its line feed", std::string(300, 'K'), notDict},
@@ -327,7 +328,8 @@ TEST_F(DictFile, OlderBinaryFormatsByRecordSize) {
     kltest::writeFile(path, legacy(1000, 1, 1000));
     std::unique_ptr<Root> loaded;
     EXPECT_EQ(load(path, loaded), PQLIB_ERROR);
-    EXPECT_EQ(lastMessage(), "WARNING: Unknown file format for Kestraline v3 file revision v1000. This file can not be loaded.");
+    EXPECT_EQ(lastMessage(), "WARNING: Unknown file format for Kestraline v3 file revision v1000. This file can not be loaded.\n\n"
+                             "Please contact Norvane Technical Support.");
     // A short file of a known size asks whether to go on; declining stops.
     hostUi_reset();
     hostUi_setResponder(HostUiResponder::Scripted);
