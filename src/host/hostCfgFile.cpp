@@ -1,6 +1,7 @@
 #include "host/hostCfgFile.h"
 
 #include "host/hostCfg.h"
+#include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 
@@ -584,69 +585,7 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
 // ---- rewriting ------------------------------------------------------------------------------
 
 bool writeAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-    // Through a link the file it points to is replaced, and the link stays.
-    std::error_code ec;
-    std::string target = path;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        target = fs::weakly_canonical(path, ec).string();
-        if (ec) {
-            *error = "cannot resolve '" + path + "': " + ec.message();
-            return false;
-        }
-    }
-    fs::path t(target);
-    std::string folder = t.has_parent_path() ? t.parent_path().string() : ".";
-    std::string tmpl = folder + "/." + t.filename().string() + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd < 0) {
-        *error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::string tmp = buf.data();
-    auto fail = [&](const char* what) {
-        *error = "cannot write '" + path + "': " + what + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    };
-    // The new file takes the permissions of the one it replaces, or the usual ones for a new file.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(022);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) return fail("setting permissions");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("writing");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("flushing");
-    if (::close(fd) != 0) {
-        *error = "cannot write '" + path + "': closing: " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        *error = "cannot replace '" + path + "': " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return hostFile_replace(path, bytes, error) == HOST_SUCCESS;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/hostFile.h"
 #include "host/hostStatus.h"
 
 struct HostXmlDocument {
@@ -109,19 +110,11 @@ HostXmlDocumentPtr hostXml_loadFile(const std::string& path, std::string* error)
 }
 
 int hostXml_saveFile(const HostXmlDocument& doc, const std::string& path, std::string* error) {
-    namespace fs = std::filesystem;
-    std::string tmp = path + ".tmp";
-    if (!doc.doc.save_file(tmp.c_str(), "  ", pugi::format_default, pugi::encoding_utf8)) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
+    std::ostringstream text;
+    doc.doc.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+    std::string why;
+    if (hostFile_replace(path, text.str(), &why) != HOST_SUCCESS) {
         if (error) *error = path + ": cannot be written";
-        return HOST_ERROR;
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        if (error) *error = path + ": cannot be replaced";
         return HOST_ERROR;
     }
     return HOST_SUCCESS;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/hostFile.h"
+#include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -51,29 +53,8 @@ bool readLines(const std::string& path, std::vector<std::string>* lines, bool* f
     return true;
 }
 
-// Writes the whole text beside the target and renames it over the target.
 bool replaceFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
+    return hostFile_replace(path, text) == HOST_SUCCESS;
 }
 
 }  // namespace

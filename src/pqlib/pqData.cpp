@@ -11,6 +11,8 @@
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
 #include "host/hostScan.h"
+#include "host/hostFile.h"
+#include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "pqlib/pqStatus.h"
@@ -261,32 +263,14 @@ int pqData_saveRawDataToFile(const void* bytes, size_t length, uint32_t dataType
         setErr(err, "no file chosen");
         return PQLIB_ERROR;
     }
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path partial = target;
-    partial += ".part";
     unsigned char header[8];
     put32(header, dataType);
     put32(header + 4, static_cast<uint32_t>(length));
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(reinterpret_cast<const char*>(header), sizeof header);
-            if (length) out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(length));
-            out.close();
-        }
-        if (!out) {
-            std::error_code ec;
-            fs::remove(partial, ec);
-            setErr(err, "cannot write " + path);
-            return PQLIB_ERROR;
-        }
-    }
-    std::error_code ec;
-    fs::rename(partial, target, ec);
-    if (ec) {
-        fs::remove(partial, ec);
-        setErr(err, "cannot write " + path + ": " + ec.message());
+    std::string content(reinterpret_cast<const char*>(header), sizeof header);
+    if (length) content.append(static_cast<const char*>(bytes), length);
+    std::string why;
+    if (hostFile_replace(path, content, &why) != HOST_SUCCESS) {
+        setErr(err, why);
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;

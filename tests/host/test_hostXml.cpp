@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "host/hostXml.h"
 #include "support/testSupport.h"
@@ -133,7 +134,7 @@ TEST(HostXml, UnreadableFilesNameTheFile) {
     EXPECT_EQ(hostXml_saveFile(*doc, dir.file("no/such/folder/x.xml"), &error), HOST_ERROR);
     // A failed save leaves an existing file untouched.
     kltest::writeFile(dir.file("keep.xml"), "<Keep/>");
-    std::filesystem::create_directory(dir.file("keep.xml.tmp"));
+    std::filesystem::create_directory(hostFile_temporaryName(dir.file("keep.xml")));
     EXPECT_EQ(hostXml_saveFile(*doc, dir.file("keep.xml"), &error), HOST_ERROR);
     EXPECT_EQ(kltest::readFile(dir.file("keep.xml")), "<Keep/>");
 }

@@ -13,6 +13,7 @@
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
+#include "host/hostFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostShell.h"
@@ -119,24 +120,10 @@ int cmdAdministration_writeConfiguration(const std::string& pattern, const std::
     std::string content;
     for (const HostCfgVariable& v : hostCfg_list(pattern))
         content += v.name + " = " + (v.expandError.empty() ? v.expanded : v.value) + "\r\n";
-    // Written beside the target and renamed over it, so a failure leaves the old file as it was.
-    std::string partial = path + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            *error = "the file cannot be written";
-            return HOST_ERROR;
-        }
-    }
-    std::error_code ec;
-    fs::rename(partial, path, ec);
-    if (ec) {
-        fs::remove(partial, ec);
-        *error = ec.message();
+    // A failure leaves the old file as it was.
+    std::string why;
+    if (hostFile_replace(path, content, &why) != HOST_SUCCESS) {
+        *error = why;
         return HOST_ERROR;
     }
     return HOST_SUCCESS;

@@ -10,6 +10,7 @@
 
 #include "app/main/mainNotice.h"
 #include "host/hostCfg.h"
+#include "host/hostFile.h"
 #include "host/hostStatus.h"
 
 namespace {
@@ -26,31 +27,12 @@ struct Lines {
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-// Replaces a file by new content through a temporary file in the same folder.
+// Replaces a file by new content (folders created as needed).
 int replaceFile(const std::string& path, const std::string& bytes, std::string* error) {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            fs::remove(temp, ec);
-            if (error) *error = "cannot write '" + temp + "'";
-            return HOST_ERROR;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        if (error) *error = "cannot replace '" + path + "': " + ec.message();
-        return HOST_ERROR;
-    }
-    return HOST_SUCCESS;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    return hostFile_replace(path, bytes, error);
 }
 
 bool fileExists(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/main/cmdAdministration.h"
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
 #include "host/hostCfg.h"
@@ -92,25 +93,8 @@ int supportOptions_exportConfiguration(const std::string& filter, std::string* p
     if (hostUi_filePicker("config.export", "Export Current Configuration",
                           "*.cfg,Configuration File [*.cfg]", "", true, &path) != HOST_SUCCESS)
         return HOST_ERROR;
-    std::string pattern = filter.empty() ? "*" : filter;
-    std::string content;
-    for (const HostCfgVariable& variable : hostCfg_list(pattern)) {
-        const std::string& value = variable.expandError.empty() ? variable.expanded : variable.value;
-        content += variable.name + " = " + value + "\r\n";
-    }
-
-    // Written beside the target and renamed over it, so a failure leaves the old file as it was.
-    std::string temporary = path + ".tmp";
-    std::error_code ec;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        if (!out) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
+    std::string why;
+    if (cmdAdministration_writeConfiguration(filter.empty() ? "*" : filter, path, &why) != HOST_SUCCESS) {
         errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
                              "ERROR: The configuration could not be written to '%s'.", path.c_str());
         return HOST_ERROR;

@@ -9,6 +9,7 @@
 #include "app/main/mainMode.h"
 #include "app/main/supportOptions.h"
 #include "host/hostCfg.h"
+#include "host/hostFile.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
@@ -73,7 +74,7 @@ TEST_F(SupportOptionsTest, ExportWritesTheMatchingVariablesExpandedAndSorted) {
     EXPECT_EQ(kltest::readFile(out),
               "_KESTRALINE_CHECK_CELLS = 1\r\n"
               "_KESTRALINE_CONFIG_FILE = /srv/kl/Config/Global Configuration.cfg\r\n");
-    EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(hostFile_temporaryName(out)));
     // The written file is opened with its program, the cancelled one was not.
     EXPECT_EQ(hostShell_history(), (std::vector<std::string>{"true " + out}));
 }

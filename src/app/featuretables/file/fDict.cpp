@@ -24,7 +24,9 @@
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
+#include "host/hostFile.h"
 #include "host/hostMsg.h"
+#include "host/hostStatus.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -361,26 +363,7 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     gWriter = Writer();
 
     // The new file replaces the old one only once it is complete.
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return PQLIB_ERROR;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return PQLIB_ERROR;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return PQLIB_ERROR;
-    }
-    return PQLIB_SUCCESS;
+    return hostFile_replace(path, bytes) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
 }
 
 // ---- Reading -------------------------------------------------------------------------------

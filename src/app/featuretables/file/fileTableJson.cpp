@@ -14,6 +14,8 @@
 #include "app/featuretables/featureType.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileCSVExport.h"
+#include "host/hostFile.h"
+#include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -320,34 +322,6 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-// Writes the bytes under a temporary name beside the target and renames it into place, so the
-// target is either the old file or the whole new one.
-bool writeFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
-    fs::path target(path);
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(getpid()));
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-        }
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            if (error) *error = "cannot write '" + path + "'";
-            return false;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        if (error) *error = "cannot write '" + path + "': " + ec.message();
-        return false;
-    }
-    return true;
-}
 
 struct TableHolder {
     FEATURETABLE_INFO info{};
@@ -622,5 +596,5 @@ int fileTableJson_exportCsv(const std::string& dictPath, const std::string& csvP
         if (error) *error = "cannot export '" + dictPath + "': " + why;
         return PQLIB_ERROR;
     }
-    return writeFileAtomic(csvPath, text, error) ? PQLIB_SUCCESS : PQLIB_ERROR;
+    return hostFile_replace(csvPath, text, error) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
 }

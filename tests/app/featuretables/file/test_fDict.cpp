@@ -17,6 +17,7 @@
 #include "app/featuretables/file/fDictRow.h"
 #include "app/main/mainMode.h"
 #include "dictTestTable.h"
+#include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostUi.h"
 #include "host/hostUiAnswers.h"
@@ -107,7 +108,7 @@ TEST_F(DictFile, RichTableRoundTripsFeatureForFeatureAndByteForByte) {
     std::string second = dir.file("Again.dict");
     ASSERT_EQ(fDict_saveDictionary(&again, second, "Acme Surveys", 4), PQLIB_SUCCESS);
     EXPECT_EQ(kltest::readFile(first), kltest::readFile(second));
-    EXPECT_FALSE(std::filesystem::exists(first + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(hostFile_temporaryName(first)));
 }
 
 TEST_F(DictFile, RowsCarryTheGroupSeparatorAndFeatureForms) {
@@ -569,7 +570,7 @@ TEST_F(DictFile, ProgressFromFiftyOneRecordsInGraphicsMode) {
 TEST_F(DictFile, AFailedStoreLeavesThePreviousFile) {
     std::string path = saveRich(dir);
     const std::string before = kltest::readFile(path);
-    std::filesystem::create_directories(path + ".tmp");  // the new file cannot be made
+    std::filesystem::create_directories(hostFile_temporaryName(path));  // the new file cannot be made
     Root empty(featureTable_createList("Roads"));
     FEATURETABLE_INFO info = infoFor(empty.root);
     EXPECT_EQ(fDict_saveDictionary(&info, path, "Acme Surveys", 4), PQLIB_ERROR);
