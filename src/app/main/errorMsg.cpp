@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/main/comLog.h"
+#include "app/main/errorMsgDatabase.h"
 #include "app/main/mainMode.h"
 #include "host/hostApp.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "pqlib/pqStatus.h"
 
 namespace {
 
@@ -55,8 +57,8 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
-void writeToErrorLog(const std::string& text) {
-    std::string line = comLog_timeText() + "> " + oneLine(text) + "\n";
+void writeToErrorLog(const std::string& time, const std::string& text) {
+    std::string line = time + "> " + oneLine(text) + "\n";
     if (!gErrorLog) {
         std::string path = errorMsg_logPath();
         std::error_code ec;
@@ -70,6 +72,22 @@ void writeToErrorLog(const std::string& text) {
     }
     std::fwrite(line.data(), 1, line.size(), gErrorLog);
     std::fflush(gErrorLog);
+}
+
+// Set while a message is being stored in the batch message table, so that nothing said on the
+// way (by the database layer, say) goes to the table again.
+bool gStoringInTable = false;
+
+// Keeps a batch message in the message table of the connected feature-table database too.  A
+// failure is told in the error-message log only: telling it as a message would try the same
+// table again.
+void storeInMessageTable(const std::string& time, const std::string& text) {
+    if (gStoringInTable || !errorMsgDatabase_isWanted()) return;
+    gStoringInTable = true;
+    std::string failure;
+    if (errorMsgDatabase_storeMessage(time, oneLine(text), &failure) != PQLIB_SUCCESS)
+        writeToErrorLog(comLog_timeText(), failure);
+    gStoringInTable = false;
 }
 
 [[noreturn]] void fatalOutOfMemory() {
@@ -117,9 +135,9 @@ int errorMsg_logMessageTitled(const std::string& id, const std::string& title,
                                                     nullptr, nullptr);
         return static_cast<int>(pressed);
     }
-    writeToErrorLog(text);
-    // The batch-report message table of a connected feature-table database is written here
-    // once database logins exist.
+    const std::string time = comLog_timeText();
+    writeToErrorLog(time, text);
+    storeInMessageTable(time, text);
     return okDefault ? ERRORMSG_RESULT_OK : ERRORMSG_RESULT_CANCEL;
 }
 

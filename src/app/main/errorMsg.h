@@ -1,7 +1,9 @@
 // The application's one way of telling the user something.  In graphics mode a message goes to a
 // host message box and the button pressed comes back; in non-graphical (batch) mode nobody can
 // answer, so the text is appended as one time-stamped line to the error-message log
-// ("Error Messages.log" in the log folder) and the box's default answer is returned.
+// ("Error Messages.log" in the log folder) and the box's default answer is returned.  With a
+// login to a feature-table database the text is also kept in that database's batch message
+// table (errorMsgDatabase); when that fails, the reason is one more line of the log.
 //
 // This module owns the error-message log, opened by the first batch message and kept open until
 // errorMsg_closeLog (called at unload).
