@@ -218,6 +218,8 @@ int execute(const std::string& statement, const std::vector<std::optional<std::s
     }
     int status = PQLIB_SUCCESS;
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) status = recordFailure(SQL_HANDLE_STMT, stmt);
+    // Closed before it is freed: some drivers keep the parameters of a failed statement otherwise.
+    SQLFreeStmt(stmt, SQL_CLOSE);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return status;
 }
