@@ -431,7 +431,8 @@ struct RowAttacher {
             std::memset(added->symbology.name, 0, sizeof added->symbology.name);
         added->id = record.id;
         added->parentId = parentId;
-        byId[record.id] = added;
+        // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.
+        if (record.id != 0) byId[record.id] = added;
         previous = added;
         return true;
     }

@@ -441,6 +441,25 @@ TEST_F(LegacyDict, RecordsThatCannotBeReadOrPlacedAreRefusedWithNothingPasted) {
     }
 }
 
+TEST_F(LegacyDict, ARecordClaimingTheTablesOwnIdDoesNotTakeItsPlace) {
+    Root table(featureTable_createList("Zero"));
+    PQLIB_SYMBOLOGYFEATURE* g = dicttest::addGroup(table.root, "Group");
+    PQLIB_SYMBOLOGYFEATURE* f = dicttest::addFeature(g, "Edge", FEATURE_TYPE_LINEAR, 0, nullptr);
+    std::string bytes, error;
+    ASSERT_EQ(fDictLegacy_writeRecord(g, 0, 0, FDICTLEGACY_SIZE_CURRENT, bytes, &error), PQLIB_SUCCESS) << error;
+    ASSERT_EQ(fDictLegacy_writeRecord(f, 2, 0, FDICTLEGACY_SIZE_CURRENT, bytes, &error), PQLIB_SUCCESS) << error;
+    const std::string path = dir.file("Zero.dict");
+    kltest::writeFile(path, legacyHeader(3, FDICTLEGACY_SIZE_CURRENT, 2) + bytes);
+    std::unique_ptr<Root> loaded;
+    ASSERT_EQ(load(path, loaded), PQLIB_SUCCESS) << lastMessage();
+    // The feature of parent 0 stands at the top of the table, beside the group, not inside it.
+    const PQLIB_SYMBOLOGYFEATURE* first = loaded->root->firstChild;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->firstChild, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_STREQ(first->next->symbology.name, "Edge");
+}
+
 TEST(LegacyRecord, WriterAndReaderRefuseWhatNoLayoutHolds) {
     Root table(featureTable_createList("T"));
     const std::string name = "A name longer than sixty-four bytes does not fit the oldest revision";
