@@ -17,6 +17,7 @@
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
+#include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/file/fDictRow.h"
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
@@ -302,10 +303,7 @@ void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_
 
 int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable) {
     if (!feature) return PQLIB_ERROR;
-    if (databaseTable) {
-        errorMsg_logMessage("ERROR: no database storage in this build.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-        return PQLIB_ERROR;
-    }
+    if (databaseTable) return ftmDB_insertFeatureRow(databaseTable, feature, feature->id, feature->parentId, nullptr);
     if (!gWriter.open) return PQLIB_ERROR;
     std::vector<std::string> columns;
     if (ftmIO_buildRow(feature, columns) != PQLIB_SUCCESS) return PQLIB_ERROR;
@@ -315,11 +313,16 @@ int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* datab
 
 int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable) {
     if (!root) return PQLIB_ERROR;
-    if (databaseTable) return ftmIO_exportFeature(root, databaseTable);
-    if (!gWriter.open) return PQLIB_ERROR;
+    if (!databaseTable && !gWriter.open) return PQLIB_ERROR;
     std::vector<RowRef> rows;
     uint32_t counter = 0;
     collectRows(root->firstChild, 0, counter, rows);
+    if (databaseTable) {
+        for (const RowRef& row : rows)
+            if (ftmDB_insertFeatureRow(databaseTable, row.feature, row.id, row.parentId, nullptr) != PQLIB_SUCCESS)
+                return PQLIB_ERROR;
+        return PQLIB_SUCCESS;
+    }
     std::vector<std::string> columns;
     for (const RowRef& row : rows) {
         ftmIO_buildRowExt(row.feature, row.id, row.parentId, columns);
@@ -382,6 +385,59 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     return PQLIB_SUCCESS;
 }
 
+// ---- Rows into a tree ------------------------------------------------------------------------
+
+void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root) {
+    if (!tree) return;
+    tree->root = root;
+    tree->previous = nullptr;
+    tree->byId.clear();
+    tree->byId[0] = root;
+}
+
+int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why) {
+    if (!tree || !tree->root || !record) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* previous = tree->previous;
+    PQLIB_SYMBOLOGYFEATURE* added = nullptr;
+    if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
+        added = feature_addNewUnderFeature(tree->root, &record->symbology, previous, record->flags);
+    } else {
+        auto it = tree->byId.find(parentId);
+        if (it == tree->byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
+            if (why) *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
+            return PQLIB_ERROR;
+        }
+        added = feature_addNewUnderFeature(tree->root, &record->symbology, it->second, record->flags);
+    }
+    if (!added) {
+        if (why) *why = "it could not be added.";
+        return PQLIB_ERROR;
+    }
+    // A separator has no name; the default naming of new features must not give it one.
+    if (record->symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record->flags & FEATURE_FLAG_GROUP))
+        std::memset(added->symbology.name, 0, sizeof added->symbology.name);
+    added->id = record->id;
+    added->parentId = parentId;
+    tree->byId[record->id] = added;
+    tree->previous = added;
+    return PQLIB_SUCCESS;
+}
+
+int fDict_pasteRowTree(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, PQLIB_SYMBOLOGYFEATURE* tempRoot) {
+    if (!destination || !tempRoot) return PQLIB_ERROR;
+    featureTable_addListIds(tempRoot);
+    PQLIB_SYMBOLOGYFEATURE* chain = tempRoot->firstChild;
+    if (!chain) return PQLIB_SUCCESS;
+    if (!feature_getById(destination, parentId)) return PQLIB_ERROR;
+    tempRoot->firstChild = nullptr;
+    for (PQLIB_SYMBOLOGYFEATURE* f = chain; f; f = f->next) f->parent = nullptr;
+    if (feature_pasteChainById(destination, chain, parentId, FEATURE_PASTE_INTO_END, true) != PQLIB_SUCCESS) {
+        featureTable_destroyList(&chain);
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
 // ---- Reading -------------------------------------------------------------------------------
 
 namespace {
@@ -430,10 +486,9 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     FTMIO_COLUMNS columns;
     columns.values.resize(names.size());
     for (size_t c = 0; c < names.size(); ++c) columns.values[c].first = names[c];
-    std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;
-    byId[0] = root;
+    FDICT_ROWTREE tree;
+    fDict_beginRowTree(&tree, root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
-    PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
     for (uint32_t r = 0; r < h.recordCount; ++r) {
         for (size_t c = 0; c < names.size(); ++c) {
             size_t start = pos;
@@ -452,28 +507,10 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
             corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
-        PQLIB_SYMBOLOGYFEATURE* added = nullptr;
-        if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
-            added = feature_addNewUnderFeature(root, &record->symbology, previous, record->flags);
-        } else {
-            auto it = byId.find(parentId);
-            if (it == byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
-                corrupt(path, pqStringDynamic_format("Record %u: its parent %u is not a group read before it.", r + 1, parentId));
-                return false;
-            }
-            added = feature_addNewUnderFeature(root, &record->symbology, it->second, record->flags);
-        }
-        if (!added) {
-            corrupt(path, pqStringDynamic_format("Record %u could not be added.", r + 1));
+        if (fDict_attachRow(&tree, record.get(), parentId, &why) != PQLIB_SUCCESS) {
+            corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
-        // A separator has no name; the default naming of new features must not give it one.
-        if (record->symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record->flags & FEATURE_FLAG_GROUP))
-            std::memset(added->symbology.name, 0, sizeof added->symbology.name);
-        added->id = record->id;
-        added->parentId = parentId;
-        byId[record->id] = added;
-        previous = added;
         progress.step(r + 1, h.recordCount);
     }
     return true;
@@ -602,18 +639,7 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
         }
     }
 
-    featureTable_addListIds(temp.root);
-    PQLIB_SYMBOLOGYFEATURE* chain = temp.root->firstChild;
-    if (chain) {
-        if (!feature_getById(destination, parentId)) return PQLIB_ERROR;
-        temp.root->firstChild = nullptr;
-        for (PQLIB_SYMBOLOGYFEATURE* f = chain; f; f = f->next) f->parent = nullptr;
-        if (feature_pasteChainById(destination, chain, parentId, FEATURE_PASTE_INTO_END, true) != PQLIB_SUCCESS) {
-            featureTable_destroyList(&chain);
-            return PQLIB_ERROR;
-        }
-    }
-    return PQLIB_SUCCESS;
+    return fDict_pasteRowTree(destination, parentId, temp.root);
 }
 
 // ---- Header information ------------------------------------------------------------------
