@@ -423,6 +423,17 @@ TEST_P(FtmDatabase, AFailedStoreKeepsThePreviousRows) {
     PQLIB_SYMBOLOGYFEATURE* back = import(name("Keep"));
     ASSERT_NE(back, nullptr) << lastMessage();
     dicttest::expectSameForest(roads->root->firstChild, back->firstChild);
+
+    // A store cut off between its two renames leaves the previous rows under the other name:
+    // reading the table finds them and puts them back.
+    ASSERT_EQ(pqDB_processSQL("DROP INDEX " + pqDB_quoteTableName(blocker) + ";"), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_renameTable(sqlTable, blocker, nullptr), PQLIB_SUCCESS);
+    featureTable_destroyList(&forest);
+    back = import(name("Keep"));
+    ASSERT_NE(back, nullptr) << lastMessage();
+    dicttest::expectSameForest(roads->root->firstChild, back->firstChild);
+    EXPECT_TRUE(pqDB_findTable(sqlTable));
+    EXPECT_FALSE(pqDB_findTable(blocker));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FtmDatabase, ::testing::ValuesIn(kltest::DATABASE_ENGINES),

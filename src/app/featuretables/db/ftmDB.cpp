@@ -82,6 +82,14 @@ FTMIO_COLUMNS columnsOfRow(const MS_sqlda& row) {
     return columns;
 }
 
+// A store interrupted between its two renames left the previous rows under the other name: they
+// are put back where they belong.
+int recoverInterruptedStore(const std::string& sqlTable, std::string* errorText) {
+    const std::string previous = FTMDB_OLD_PREFIX + sqlTable;
+    if (pqDB_findTable(sqlTable) || !pqDB_findTable(previous)) return PQLIB_SUCCESS;
+    return pqDB_renameTable(previous, sqlTable, errorText);
+}
+
 struct TempRoot {
     PQLIB_SYMBOLOGYFEATURE* root = nullptr;
     ~TempRoot() {
@@ -201,11 +209,7 @@ int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const char* tableName, 
     }
     const std::string scratch = FTMDB_NEW_PREFIX + sqlTable;
     const std::string previous = FTMDB_OLD_PREFIX + sqlTable;
-    // A store interrupted between its two renames left the previous rows under the other name:
-    // they are put back before anything else is done.  Other leftovers are dropped.
-    if (!pqDB_findTable(sqlTable) && pqDB_findTable(previous) &&
-        pqDB_renameTable(previous, sqlTable, errorText) != PQLIB_SUCCESS)
-        return PQLIB_ERROR;
+    if (recoverInterruptedStore(sqlTable, errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (!dropIfPresent(scratch, errorText) || !dropIfPresent(previous, errorText)) return PQLIB_ERROR;
     int status = pqDB_createTableFromSqlData(scratch, ftmDB_getTableColumns(), errorText);
     if (status != PQLIB_SUCCESS) return status;
@@ -239,6 +243,7 @@ int ftmDB_loadTable(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, cons
     std::string sqlTable = ftmDB_getSqlTableName(tableName);
     if (!destination || sqlTable.empty()) return PQLIB_ERROR;
     std::string where = ftmDB_getTablePlace(tableName);
+    if (pqDB_isConnected()) recoverInterruptedStore(sqlTable, nullptr);
     if (!pqDB_isConnected() || !pqDB_findTable(sqlTable)) {
         errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
                              "ERROR: Couldn't find Feature Dictionary:\n '%s'", where.c_str());
