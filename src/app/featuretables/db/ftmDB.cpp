@@ -40,8 +40,6 @@ void setError(std::string* errorText, const std::string& text) {
 std::string withReason(const std::string& prefix, int status) {
     std::string text;
     pqDB_getErrorText(&text, prefix, 4096, status);
-    std::string reason = pqDB_getLastErrorMessage();
-    if (status <= 0 && !reason.empty()) text += "\n\n" + reason;
     return text;
 }
 
