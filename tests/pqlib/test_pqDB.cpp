@@ -2,7 +2,6 @@
 // PostgreSQL cluster named by KL_TEST_PG_FILEDSN (scripts/pg-test-cluster) when it is set.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "support/testDatabase.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -61,20 +61,13 @@ protected:
     void SetUp() override {
         hostUi_reset();
         startRecording(PQDB_ANSWER_OK);
-        if (GetParam() == "PostgreSQL") {
-            const char* dsn = std::getenv("KL_TEST_PG_FILEDSN");
-            if (!dsn || !*dsn)
-                GTEST_SKIP() << "KL_TEST_PG_FILEDSN is not set, so the PostgreSQL runs are skipped "
-                                "(make test starts a cluster and sets it; see scripts/pg-test-cluster)";
-            dsnPath = dsn;
-            driverName = "PostgreSQL Unicode";
-        } else {
-            dsnPath = dir.file("kestraline-test.dsn");
-            writeFile(dsnPath, "[ODBC]\nDRIVER=SQLite3\nDatabase=" + dir.file("test.db") + "\n");
-            driverName = "SQLite3";
-        }
-        searchPath = fs::path(dsnPath).parent_path().string();
-        dsnName = fs::path(dsnPath).stem().string();
+        kltest::TestDatabase db;
+        std::string skip;
+        if (!kltest::prepareTestDatabase(&db, GetParam(), dir, &skip)) GTEST_SKIP() << skip;
+        dsnPath = db.dsnPath;
+        driverName = db.driverName;
+        searchPath = db.searchPath;
+        dsnName = db.dsnName;
         ASSERT_EQ(pqDB_attachDatabase(dsnName, searchPath), PQLIB_SUCCESS)
             << (g_shown.empty() ? "" : g_shown.back().text);
         for (const std::string& table : TEST_TABLES)
@@ -405,7 +398,7 @@ TEST_P(PqDBEngine, Cursors) {
     expectSentinelIntact();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PqDBEngine, ::testing::Values("SQLite", "PostgreSQL"),
+INSTANTIATE_TEST_SUITE_P(Engines, PqDBEngine, ::testing::ValuesIn(kltest::DATABASE_ENGINES),
                          [](const auto& info) { return info.param; });
 
 // ---- Without an engine ---------------------------------------------------------------------

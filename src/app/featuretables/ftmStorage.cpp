@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/featuretables/db/ftmDB.h"
+#include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureName.h"
@@ -18,6 +20,7 @@
 #include "app/main/mainState.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
+#include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringDynamic.h"
@@ -39,8 +42,10 @@ std::string slashes(std::string path) {
     return path;
 }
 
-int noDatabase() {
-    errorMsg_logMessage(std::string("ERROR: ") + FTM_NO_DATABASE + ".", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+int showStoreFailure(const char* tableName, const std::string& reason) {
+    errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
+                         "ERROR: Couldn't store the Feature Table '%s' in the database '%s'.\n\n%s", tableName,
+                         ftmDB_getDatabaseName().c_str(), reason.c_str());
     return PQLIB_ERROR;
 }
 
@@ -312,7 +317,17 @@ int featureTable_backup(const char* tableName, bool removeSource, bool reportMis
 // ---- Deleting, creating, renaming ----------------------------------------------------------------
 
 int fileDict_deleteFeatureTable(const char* tableName, std::string* messageOut) {
-    if (!ftm_isFileStorage()) return noDatabase();
+    if (!ftm_isFileStorage()) {
+        // Database tables have no backups: the table is dropped with its information row.
+        std::string error;
+        if (ftmDB_dropTable(tableName, &error) != PQLIB_SUCCESS) {
+            if (messageOut) *messageOut = error;
+            errorMsg_logMessage(error, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+            return PQLIB_ERROR;
+        }
+        ftmDB_deleteTableInfo(tableName, nullptr);
+        return PQLIB_SUCCESS;
+    }
     std::string path;
     if (ftm_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (!fs::is_regular_file(path)) {
@@ -326,11 +341,55 @@ int fileDict_deleteFeatureTable(const char* tableName, std::string* messageOut) 
     return status;
 }
 
+namespace {
+
+FEATURETABLE_INFO newTableInfo(const char* tableName, const char* description, const char* userName) {
+    FEATURETABLE_INFO info{};
+    setField(info.tableName, tableName);
+    setField(info.description, description ? description : "");
+    setField(info.created, stamp(userName));
+    setField(info.modified, info.created);
+    info.dictMajor = 1;
+    info.dictMinor = 0;
+    setField(info.tricadText, "TRICAD=False");
+    return info;
+}
+
+int createDatabaseTable(const char* tableName, const char* description, const char* userName,
+                        const std::string& companyName, std::string* messageOut) {
+    std::string sqlTable = ftmDB_getSqlTableName(tableName);
+    if (!pqDB_isConnected()) {
+        if (messageOut) *messageOut = "Error:  No database is attached.";
+        return PQLIB_ERROR;
+    }
+    if (pqDB_findTable(sqlTable)) {
+        if (messageOut)
+            *messageOut = pqStringDynamic_format("A Feature Table named '%s' already exists:\n '%s'", tableName,
+                                                 ftmDB_getTablePlace(tableName).c_str());
+        return PQLIB_ERROR;
+    }
+    std::string error;
+    if (ftmDB_createTable(sqlTable, &error) != PQLIB_SUCCESS) {
+        if (messageOut) *messageOut = error;
+        return PQLIB_ERROR;
+    }
+    FEATURETABLE_INFO info = newTableInfo(tableName, description, userName);
+    if (ftmDB_writeTableInfo(&info, companyName, &error) != PQLIB_SUCCESS) {
+        // A new table is all or nothing.
+        pqDB_dropTable(sqlTable, nullptr);
+        if (messageOut) *messageOut = error;
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
+}  // namespace
+
 int ftm_createNewFeatureTable(const char* tableName, const char* description, const char* userName,
                               const std::string& companyName, const std::vector<std::string>& reservedNames,
                               std::string* messageOut) {
     if (!ftm_isValidTableName(tableName, reservedNames, messageOut)) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) return noDatabase();
+    if (!ftm_isFileStorage()) return createDatabaseTable(tableName, description, userName, companyName, messageOut);
     std::string path;
     if (ftm_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (fs::exists(path)) {
@@ -341,14 +400,7 @@ int ftm_createNewFeatureTable(const char* tableName, const char* description, co
     fs::create_directories(gDisciplineDir, ec);
     PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList(tableName);
     if (!root) return PQLIB_ERROR;
-    FEATURETABLE_INFO info{};
-    setField(info.tableName, tableName);
-    setField(info.description, description ? description : "");
-    setField(info.created, stamp(userName));
-    setField(info.modified, info.created);
-    info.dictMajor = 1;
-    info.dictMinor = 0;
-    setField(info.tricadText, "TRICAD=False");
+    FEATURETABLE_INFO info = newTableInfo(tableName, description, userName);
     info.features = root;
     int status = fDict_saveDictionary(&info, path, companyName, FDICT_FORMAT_VERSION);
     featureTable_destroyList(&root);
@@ -361,7 +413,16 @@ int ftm_createNewFeatureTable(const char* tableName, const char* description, co
 int ftm_renameFeatureTable(const char* oldName, const char* newName, const std::vector<std::string>& reservedNames,
                            std::string* messageOut) {
     if (!ftm_isValidTableName(newName, reservedNames, messageOut)) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) return noDatabase();
+    if (!ftm_isFileStorage()) {
+        std::string error;
+        if (ftmDB_renameTable(oldName, newName, &error) != PQLIB_SUCCESS) {
+            if (messageOut) *messageOut = error;
+            return PQLIB_ERROR;
+        }
+        if (ftmDB_renameTableInfo(oldName, newName, &error) != PQLIB_SUCCESS)
+            errorMsg_logMessage(error, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        return PQLIB_SUCCESS;
+    }
     std::string from, to;
     if (ftm_getTablePath(from, oldName) != PQLIB_SUCCESS || ftm_getTablePath(to, newName) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
@@ -415,15 +476,71 @@ int fileDict_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* discip
 }
 
 int ftm_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* disciplineName) {
-    if (!ftm_isFileStorage()) return noDatabase();
+    if (!ftm_isFileStorage()) {
+        if (!list) return PQLIB_ERROR;
+        if (!pqDB_isConnected()) {
+            errorMsg_logMessage("ERROR: Couldn't read the list of Feature Tables: no database is attached.",
+                                ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+            return PQLIB_ERROR;
+        }
+        if (ftmDB_readFeatureTableList(list) == PQLIB_SUCCESS) return PQLIB_SUCCESS;
+        errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
+                             "ERROR: Couldn't read the list of Feature Tables of the database '%s'.\n\n%s",
+                             ftmDB_getDatabaseName().c_str(), pqDB_getLastErrorMessage().c_str());
+        return PQLIB_ERROR;
+    }
     return fileDict_readFeatureTableList(list, disciplineName);
+}
+
+int ftm_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, const char* disciplineName) {
+    if (!ftm_isFileStorage()) return ftmDB_getSingleTableInfo(tableInfo, tableName);
+    return fileDict_getSingleTableInfoA(tableInfo, tableName, disciplineName);
 }
 
 // ---- Import and export ---------------------------------------------------------------------------
 
+namespace {
+
+// Appends a loaded table root after the last table of the forest (the first becomes its head)
+// and records it as loaded.
+int appendToForest(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_SYMBOLOGYFEATURE* root) {
+    info->features = root;
+    info->loaded = 1;
+    setField(root->symbology.description, info->description);
+    if (!*forest) {
+        *forest = root;
+        featureTable_addListIds(root);
+    } else if (feature_pasteChainByFeature(*forest, root, nullptr, FEATURE_PASTE_AFTER_SIBLING, true) != PQLIB_SUCCESS) {
+        featureTable_destroyList(&root);
+        info->features = nullptr;
+        info->loaded = 0;
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
+int importDatabaseTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** forest) {
+    PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList(info->tableName);
+    if (!root) return PQLIB_ERROR;
+    if (ftmDB_loadTable(root, 0, info->tableName) != PQLIB_SUCCESS) {
+        featureTable_destroyList(&root);
+        return PQLIB_ERROR;
+    }
+    FEATURETABLE_INFO tableInfo = *info;
+    ftmDB_getSingleTableInfo(&tableInfo, info->tableName);
+    // Status bytes of the table manager stay as the caller set them.
+    tableInfo.loadRequested = info->loadRequested;
+    tableInfo.branded = info->branded;
+    tableInfo.locked = info->locked;
+    *info = tableInfo;
+    return appendToForest(info, forest, root);
+}
+
+}  // namespace
+
 int featureTable_importTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** forest, const char* disciplineName) {
     if (!info || !forest || !info->tableName[0]) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) return noDatabase();
+    if (!ftm_isFileStorage()) return importDatabaseTable(info, forest);
     std::string path;
     if (ftm_getTablePath(path, info->tableName) != PQLIB_SUCCESS) {
         errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
@@ -462,20 +579,8 @@ int featureTable_importTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** f
     } else {
         setField(fileInfo.cacheModified, cacheModified);
     }
-    fileInfo.features = root;
-    fileInfo.loaded = 1;
     *info = fileInfo;
-    setField(root->symbology.description, info->description);
-    if (!*forest) {
-        *forest = root;
-        featureTable_addListIds(root);
-    } else if (feature_pasteChainByFeature(*forest, root, nullptr, FEATURE_PASTE_AFTER_SIBLING, true) != PQLIB_SUCCESS) {
-        featureTable_destroyList(&root);
-        info->features = nullptr;
-        info->loaded = 0;
-        return PQLIB_ERROR;
-    }
-    return PQLIB_SUCCESS;
+    return appendToForest(info, forest, root);
 }
 
 int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINKEDLISTNODE* list,
@@ -501,7 +606,7 @@ int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINK
         }
         FEATURETABLE_INFO info{};
         setField(info.tableName, name);
-        if (ftm_isFileStorage()) fileDict_getSingleTableInfoA(&info, name.c_str(), disciplineName);
+        ftm_getSingleTableInfo(&info, name.c_str(), disciplineName);
         setField(info.tricadText, fDict_normaliseTricad(info.tricadText));
         info.loadRequested = 1;
         status = featureTable_importTable(&info, forest, disciplineName);
@@ -511,14 +616,44 @@ int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINK
     return status;
 }
 
+namespace {
+
+int exportDatabaseTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE* root, const char* userName,
+                        const std::string& companyName) {
+    info->features = root;
+    clearFlagged(root->firstChild);
+    // Numbered on its own as for a file store, so that top-level features have parent 0.
+    PQLIB_SYMBOLOGYFEATURE* following = root->next;
+    root->next = nullptr;
+    featureTable_addListIds(root);
+    FEATURETABLE_INFO stored = *info;
+    setField(stored.modified, stamp(userName));
+    std::string error;
+    int status = ftmDB_storeTable(root, info->tableName, &error);
+    uint32_t recordCount = featureTable_getListSize(root);
+    root->next = following;
+    if (following) following->previous = root;
+    featureTable_addListIds(feature_getFirstSibling(root));
+    if (status != PQLIB_SUCCESS) return showStoreFailure(info->tableName, error);
+    // The rows are stored; the stamp follows them.
+    *info = stored;
+    info->recordCount = recordCount;
+    info->modifiedFlag = 0;
+    if (ftmDB_writeTableInfo(info, companyName, &error) != PQLIB_SUCCESS) return showStoreFailure(info->tableName, error);
+    return PQLIB_SUCCESS;
+}
+
+}  // namespace
+
 int fileDict_exportTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** forest, const char* userName,
                          const char* disciplineName, const std::string& companyName) {
     if (!info || !info->tableName[0]) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) return noDatabase();
     PQLIB_SYMBOLOGYFEATURE* root = info->features;
     if (!root && forest && *forest) root = featureTable_findByTableName(*forest, info->tableName, false);
+    if (!root) return PQLIB_ERROR;
+    if (!ftm_isFileStorage()) return exportDatabaseTable(info, root, userName, companyName);
     std::string path;
-    if (!root || ftm_getTablePath(path, info->tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (ftm_getTablePath(path, info->tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     info->features = root;
     clearFlagged(root->firstChild);
     featureTable_backup(info->tableName, false, false);
@@ -554,5 +689,33 @@ int fileDict_exportTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** fores
     featureTable_addListIds(feature_getFirstSibling(root));
     // Changes stay marked until they are somewhere on disk.
     if (written) info->modifiedFlag = 0;
+    return status;
+}
+
+int ftmIO_exportAllTables(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINKEDLISTNODE* tableInfoList, const char* userName,
+                          const char* disciplineName, const std::string& companyName) {
+    if (!forest || !tableInfoList) return PQLIB_ERROR;
+    int status = PQLIB_SUCCESS;
+    // The roots are collected first: every store renumbers the forest.
+    std::vector<PQLIB_SYMBOLOGYFEATURE*> roots;
+    for (PQLIB_SYMBOLOGYFEATURE* root = *forest ? feature_getFirstSibling(*forest) : nullptr; root; root = root->next)
+        roots.push_back(root);
+    for (PQLIB_SYMBOLOGYFEATURE* root : roots) {
+        FEATURETABLE_INFO* info = featureTableInfo_findByName(tableInfoList, root->symbology.name);
+        if (!info) {
+            FEATURETABLE_INFO added{};
+            setField(added.tableName, root->symbology.name);
+            setField(added.description, root->symbology.description);
+            setField(added.tricadText, "TRICAD=False");
+            added.dictMajor = 1;
+            if (featureTableInfo_add(tableInfoList, &added) != PQLIB_SUCCESS) return PQLIB_ERROR;
+            info = featureTableInfo_findByName(tableInfoList, root->symbology.name);
+            if (!info) return PQLIB_ERROR;
+        }
+        info->features = root;
+        // Every table is tried; the first failure is what the caller hears.
+        int one = fileDict_exportTable(info, forest, userName, disciplineName, companyName);
+        if (one != PQLIB_SUCCESS && status == PQLIB_SUCCESS) status = one;
+    }
     return status;
 }

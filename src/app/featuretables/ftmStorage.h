@@ -13,8 +13,12 @@
 // of paths, so a name that could leave its folder (a separator, "..", a drive colon) is refused
 // before any path is built.
 //
-// Database storage belongs to the database layer; in this build every operation that finds the
-// switch set to the database refuses with "no database storage in this build".
+// With the switch set to the database, every operation works on the attached database's tables
+// instead (db/ftmDB.h for the rows, db/ftmDBDiscipline.h for the table information and the list):
+// importing reads the table's rows, storing replaces them (a failed store keeps the previous
+// rows), creating makes the table and its information row, renaming and deleting work on both,
+// and listing shows the database's feature tables.  Backups and cache files concern dictionary
+// files only.
 //
 // The switch and the discipline folder are process-wide, set at login and read on the host's
 // one thread.  The forest and the table information list belong to the caller.
@@ -31,7 +35,6 @@
 constexpr int FTM_STORAGE_DATABASE = 0;
 constexpr int FTM_STORAGE_FILE = 1;
 constexpr int FTM_TABLE_NAME_MAX = 24;
-constexpr const char* FTM_NO_DATABASE = "no database storage in this build";
 constexpr const char* FTM_CACHE_NOT_FOUND = "[Cache file not found]";
 
 // ---- The storage switch and the active discipline ----
@@ -92,14 +95,15 @@ int fileDict_testCacheRead(const char* tableName, const char* disciplineName);
 int featureTable_backup(const char* tableName, bool removeSource, bool reportMissing);
 // The backup file name the next backup of the table will use (in the Backup folder).
 std::string featureTable_nextBackupName(const char* tableName, const std::string& backupDir, int backupMax);
-// Moves the table's file to the Backup folder.
+// Moves the table's file to the Backup folder; a database table is dropped with its information.
 int fileDict_deleteFeatureTable(const char* tableName, std::string* messageOut);
-// A new, empty table file stamped created and modified now by userName.
+// A new, empty table file (or database table with its information row) stamped created and
+// modified now by userName.
 int ftm_createNewFeatureTable(const char* tableName, const char* description, const char* userName,
                               const std::string& companyName, const std::vector<std::string>& reservedNames,
                               std::string* messageOut);
-// Renames the table's file (and drops the old name's cache file).  Refused when the new name is
-// invalid or already has a file.
+// Renames the table's file (and drops the old name's cache file), or its database table and
+// information row.  Refused when the new name is invalid or already has a table.
 int ftm_renameFeatureTable(const char* oldName, const char* newName, const std::vector<std::string>& reservedNames,
                            std::string* messageOut);
 // The tables of the discipline folder (every *.dict), each with its header and cache stamp,
@@ -108,6 +112,8 @@ int fileDict_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* discip
 int ftm_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* disciplineName);
 // Fills a table information record from the table's file and its cache file.
 int fileDict_getSingleTableInfoA(FEATURETABLE_INFO* tableInfo, const char* tableName, const char* disciplineName);
+// The same through the storage switch: from the file, or from the database's information row.
+int ftm_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, const char* disciplineName);
 
 // Loads one table into the forest (cache first when its stamp matches the file's), appends its
 // root after the last table and sets tableInfo->features.
@@ -119,8 +125,15 @@ int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINK
 // Stores one table (tableInfo->features, or the forest's root of that name) into its file,
 // after a backup, stamped modified now by userName; the cache file follows.  When the file
 // cannot be written the cache file is written instead and the user told where.
+// With database storage the rows replace the table's rows (no backup, no cache file) and the
+// information row gets the new modified stamp; a failure is shown and keeps the previous rows.
 int fileDict_exportTable(FEATURETABLE_INFO* tableInfo, PQLIB_SYMBOLOGYFEATURE** forest, const char* userName,
                          const char* disciplineName, const std::string& companyName);
+// Stores every table of the forest through the storage switch, each with its record of the
+// list (a record is added for a table the list does not know).  Every table is tried; the
+// status of the first failure is returned.
+int ftmIO_exportAllTables(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINKEDLISTNODE* tableInfoList, const char* userName,
+                          const char* disciplineName, const std::string& companyName);
 
 // ---- Commands ----
 

@@ -17,6 +17,7 @@
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
+#include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/file/fDictLegacy.h"
 #include "app/featuretables/file/fDictRow.h"
 #include "app/main/comLog.h"
@@ -305,10 +306,7 @@ void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_
 
 int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable) {
     if (!feature) return PQLIB_ERROR;
-    if (databaseTable) {
-        errorMsg_logMessage("ERROR: no database storage in this build.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-        return PQLIB_ERROR;
-    }
+    if (databaseTable) return ftmDB_insertFeatureRow(databaseTable, feature, feature->id, feature->parentId, nullptr);
     if (!gWriter.open) return PQLIB_ERROR;
     std::vector<std::string> columns;
     if (ftmIO_buildRow(feature, columns) != PQLIB_SUCCESS) return PQLIB_ERROR;
@@ -318,11 +316,16 @@ int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* datab
 
 int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable) {
     if (!root) return PQLIB_ERROR;
-    if (databaseTable) return ftmIO_exportFeature(root, databaseTable);
-    if (!gWriter.open) return PQLIB_ERROR;
+    if (!databaseTable && !gWriter.open) return PQLIB_ERROR;
     std::vector<RowRef> rows;
     uint32_t counter = 0;
     collectRows(root->firstChild, 0, counter, rows);
+    if (databaseTable) {
+        for (const RowRef& row : rows)
+            if (ftmDB_insertFeatureRow(databaseTable, row.feature, row.id, row.parentId, nullptr) != PQLIB_SUCCESS)
+                return PQLIB_ERROR;
+        return PQLIB_SUCCESS;
+    }
     std::vector<std::string> columns;
     for (const RowRef& row : rows) {
         ftmIO_buildRowExt(row.feature, row.id, row.parentId, columns);
@@ -366,6 +369,60 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     return hostFile_replace(path, bytes) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
 }
 
+// ---- Rows into a tree ------------------------------------------------------------------------
+
+void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root) {
+    if (!tree) return;
+    tree->root = root;
+    tree->previous = nullptr;
+    tree->byId.clear();
+    tree->byId[0] = root;
+}
+
+int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why) {
+    if (!tree || !tree->root || !record) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* previous = tree->previous;
+    PQLIB_SYMBOLOGYFEATURE* added = nullptr;
+    if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
+        added = feature_addNewUnderFeature(tree->root, &record->symbology, previous, record->flags);
+    } else {
+        auto it = tree->byId.find(parentId);
+        if (it == tree->byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
+            if (why) *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
+            return PQLIB_ERROR;
+        }
+        added = feature_addNewUnderFeature(tree->root, &record->symbology, it->second, record->flags);
+    }
+    if (!added) {
+        if (why) *why = "it could not be added.";
+        return PQLIB_ERROR;
+    }
+    // A separator has no name; the default naming of new features must not give it one.
+    if (record->symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record->flags & FEATURE_FLAG_GROUP))
+        std::memset(added->symbology.name, 0, sizeof added->symbology.name);
+    added->id = record->id;
+    added->parentId = parentId;
+    // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.
+    if (record->id != 0) tree->byId[record->id] = added;
+    tree->previous = added;
+    return PQLIB_SUCCESS;
+}
+
+int fDict_pasteRowTree(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, PQLIB_SYMBOLOGYFEATURE* tempRoot) {
+    if (!destination || !tempRoot) return PQLIB_ERROR;
+    featureTable_addListIds(tempRoot);
+    PQLIB_SYMBOLOGYFEATURE* chain = tempRoot->firstChild;
+    if (!chain) return PQLIB_SUCCESS;
+    if (!feature_getById(destination, parentId)) return PQLIB_ERROR;
+    tempRoot->firstChild = nullptr;
+    for (PQLIB_SYMBOLOGYFEATURE* f = chain; f; f = f->next) f->parent = nullptr;
+    if (feature_pasteChainById(destination, chain, parentId, FEATURE_PASTE_INTO_END, true) != PQLIB_SUCCESS) {
+        featureTable_destroyList(&chain);
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
 // ---- Reading -------------------------------------------------------------------------------
 
 namespace {
@@ -398,45 +455,6 @@ void corrupt(const std::string& path, const std::string& detail) {
 
 bool accepted(int result) { return result == ERRORMSG_RESULT_YES || result == ERRORMSG_RESULT_OK; }
 
-// Hangs the features of a table's rows, taken in stored order, into the temporary root.  Rows
-// are in pre-order, so every parent comes before its children; they are found by the ids the
-// file gives them, not by the tree's own numbers.
-struct RowAttacher {
-    PQLIB_SYMBOLOGYFEATURE* root;
-    std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;
-    PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
-
-    explicit RowAttacher(PQLIB_SYMBOLOGYFEATURE* r) : root(r) { byId[0] = r; }
-
-    // Adds the row's feature under the group with id parentId (directly after the previous row
-    // when that is a sibling feature).  False, with *why, when there is no such group.
-    bool attach(const PQLIB_SYMBOLOGYFEATURE& record, uint32_t parentId, std::string* why) {
-        PQLIB_SYMBOLOGYFEATURE* added = nullptr;
-        if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
-            added = feature_addNewUnderFeature(root, &record.symbology, previous, record.flags);
-        } else {
-            auto it = byId.find(parentId);
-            if (it == byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
-                *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
-                return false;
-            }
-            added = feature_addNewUnderFeature(root, &record.symbology, it->second, record.flags);
-        }
-        if (!added) {
-            *why = "it could not be added.";
-            return false;
-        }
-        // A separator has no name; the default naming of new features must not give it one.
-        if (record.symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record.flags & FEATURE_FLAG_GROUP))
-            std::memset(added->symbology.name, 0, sizeof added->symbology.name);
-        added->id = record.id;
-        added->parentId = parentId;
-        // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.
-        if (record.id != 0) byId[record.id] = added;
-        previous = added;
-        return true;
-    }
-};
 
 // Rows of format 4.  Attaches every feature to root; false (message shown) when the rows do not
 // fit the file.
@@ -454,7 +472,8 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     FTMIO_COLUMNS columns;
     columns.values.resize(names.size());
     for (size_t c = 0; c < names.size(); ++c) columns.values[c].first = names[c];
-    RowAttacher attacher(root);
+    FDICT_ROWTREE tree;
+    fDict_beginRowTree(&tree, root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
     for (uint32_t r = 0; r < h.recordCount; ++r) {
         for (size_t c = 0; c < names.size(); ++c) {
@@ -474,7 +493,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
             corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
-        if (!attacher.attach(*record, parentId, &why)) {
+        if (fDict_attachRow(&tree, record.get(), parentId, &why) != PQLIB_SUCCESS) {
             corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
@@ -490,7 +509,8 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
 bool readFixedRecords(const std::string& bytes, const FDICT_HEADER& h, const std::string& path,
                       PQLIB_SYMBOLOGYFEATURE* root, size_t& pos, Progress& progress) {
     char toDecimal = currentDecimal();
-    RowAttacher attacher(root);
+    FDICT_ROWTREE tree;
+    fDict_beginRowTree(&tree, root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
     for (uint32_t r = 0; r < h.recordCount; ++r) {
         if (bytes.size() - pos < h.recordSize) {
@@ -509,7 +529,7 @@ bool readFixedRecords(const std::string& bytes, const FDICT_HEADER& h, const std
         std::string why;
         if (fDictLegacy_readRecord(std::string_view(bytes.data() + pos, h.recordSize), record.get(), &parentId, h.decimal,
                                    toDecimal, &why) != PQLIB_SUCCESS ||
-            !attacher.attach(*record, parentId, &why)) {
+            fDict_attachRow(&tree, record.get(), parentId, &why) != PQLIB_SUCCESS) {
             corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
             return false;
         }
@@ -628,18 +648,7 @@ int fDict_loadDictionary(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId,
         }
     }
 
-    featureTable_addListIds(temp.root);
-    PQLIB_SYMBOLOGYFEATURE* chain = temp.root->firstChild;
-    if (chain) {
-        if (!feature_getById(destination, parentId)) return PQLIB_ERROR;
-        temp.root->firstChild = nullptr;
-        for (PQLIB_SYMBOLOGYFEATURE* f = chain; f; f = f->next) f->parent = nullptr;
-        if (feature_pasteChainById(destination, chain, parentId, FEATURE_PASTE_INTO_END, true) != PQLIB_SUCCESS) {
-            featureTable_destroyList(&chain);
-            return PQLIB_ERROR;
-        }
-    }
-    return PQLIB_SUCCESS;
+    return fDict_pasteRowTree(destination, parentId, temp.root);
 }
 
 // ---- Header information ------------------------------------------------------------------

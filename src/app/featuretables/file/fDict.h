@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/featuretables/featureRecord.h"
@@ -73,12 +74,31 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* tableInfo, const std::string& 
 // shape.  PQLIB_ERROR when no file is being written.
 int fDict_writeColumn(const char* text);
 
-// Writes one row of the feature to the file being written (databaseTable null); rows for a
-// database table belong to the database layer, which this build does not have (PQLIB_ERROR with
-// its message).  PQLIB_ERROR as well when no file is being written.
+// Writes one row of the feature (its own id and parentId) to the file being written when
+// databaseTable is null, else inserts it into that database table (the table's name in the
+// database, e.g. "Table_Roads"; values bound, never formatted into the statement).
+// PQLIB_ERROR when no file is being written or the insert fails.
 int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable);
-// Every feature below root, in pre-order, with ids counted from the root.
+// Every feature below root, in pre-order, with ids counted from the root, to the file being
+// written or into the database table.  Flagged features and what hangs below them are left
+// out.  Stops at the first row that cannot be inserted.
 int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable);
+
+// Rows of a stored table come in pre-order; each is attached under a scratch root as it is
+// read: directly after the previous row when that one has the same parent and is no group,
+// else under its parent found by id.  Used for dictionary files and database tables alike.
+struct FDICT_ROWTREE {
+    PQLIB_SYMBOLOGYFEATURE* root = nullptr;
+    PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
+    std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;
+};
+void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root);
+// Adds a copy of the row's feature (from ftmIO_copyFeatureFromDB) with its id and parentId.
+// PQLIB_ERROR, with the reason in *why, when its parent is not a group read before it.
+int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why);
+// Renumbers the scratch table and moves its features under the feature with id parentId of
+// destination (the scratch root is left empty for its owner to free).
+int fDict_pasteRowTree(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, PQLIB_SYMBOLOGYFEATURE* tempRoot);
 
 // Loads the file into a temporary table and pastes its features under the feature with id
 // parentId of destination.  The expected version (all three given, or all negative) refuses

@@ -367,20 +367,22 @@ TEST_F(TableStorage, NamesThatLeaveTheirFolderAreNeverPaths) {
     EXPECT_EQ(forest, nullptr);
 }
 
-TEST_F(TableStorage, DatabaseStorageIsRefusedClearly) {
+TEST_F(TableStorage, DatabaseStorageWithoutADatabaseFailsClearly) {
     writeTable("Roads", "a by b.");
     ftm_setStorageType(FTM_STORAGE_DATABASE);
-    const std::string refusal = "ERROR: no database storage in this build.";
     FEATURETABLE_INFO info{};
     std::strcpy(info.tableName, "Roads");
     std::string message;
     EXPECT_EQ(featureTable_importTable(&info, &forest, "Transport"), PQLIB_ERROR);
-    EXPECT_EQ(lastMessage(), refusal);
+    EXPECT_EQ(lastMessage(), "ERROR: Couldn't find Feature Dictionary:\n 'Table_Roads'");
+    EXPECT_EQ(forest, nullptr);
     EXPECT_EQ(ftm_createNewFeatureTable("Other", "", "dave", "Acme", {}, &message), PQLIB_ERROR);
+    EXPECT_EQ(message, "Error:  No database is attached.");
     EXPECT_EQ(fileDict_deleteFeatureTable("Roads", &message), PQLIB_ERROR);
+    EXPECT_EQ(message, "ERROR: Couldn't find Feature Table:\n 'Table_Roads'");
     EXPECT_EQ(ftm_readFeatureTableList(list, "Transport"), PQLIB_ERROR);
-    EXPECT_EQ(lastMessage(), refusal);
-    // Backups only concern files: nothing to do, nothing copied.
+    EXPECT_EQ(lastMessage(), "ERROR: Couldn't read the list of Feature Tables: no database is attached.");
+    // Backups only concern files: nothing to do, nothing copied, and the file is untouched.
     EXPECT_EQ(featureTable_backup("Roads", false, true), PQLIB_SUCCESS);
     EXPECT_FALSE(fs::exists(dir.file("Std/Transport/Backup")));
     EXPECT_TRUE(fs::exists(dir.file("Std/Transport/Roads.dict")));

@@ -1,0 +1,238 @@
+#include "app/featuretables/db/ftmDBDiscipline.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/featuretables/db/ftmDB.h"
+#include "app/featuretables/file/fDict.h"
+#include "app/featuretables/ftmStorage.h"
+#include "app/main/errorMsg.h"
+#include "host/hostCfg.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqDBUtils.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
+
+namespace {
+
+struct InfoColumn {
+    const char* name;
+    int16_t width;
+};
+constexpr InfoColumn kInfoColumns[] = {{"TableName", 64},  {"Description", 255}, {"Created", 127}, {"Modified", 127},
+                                       {"Company", 255},   {"DictVersion", 63},  {"Tricad", 63}};
+
+// One information row as read.
+struct InfoRow {
+    std::string tableName, description, created, modified, company, dictVersion, tricad;
+};
+
+template <size_t N>
+void setField(char (&field)[N], const std::string& text) {
+    std::memset(field, 0, N);
+    pqString_copyNA(field, text, N);
+}
+
+// A text cut to a column's width without splitting a character.
+std::string fit(const std::string& text, int16_t width) {
+    return text.substr(0, pqString_utf8CutLength(text, static_cast<size_t>(width)));
+}
+
+std::string columnText(const MS_sqlda& row, const char* name) {
+    int at = pqDBUtils_findSqlColumnName(row, name);
+    if (at < 0 || static_cast<size_t>(at) >= row.values.size() || !row.values[at]) return std::string();
+    return *row.values[at];
+}
+
+// Every information row; an absent information table is an empty list.
+std::vector<InfoRow> readInfoRows() {
+    std::vector<InfoRow> rows;
+    if (!pqDB_findTable(FTMDB_INFO_TABLE)) return rows;
+    int cursor = 0;
+    if (pqDB_openCursorWithID(&cursor, "SELECT * FROM " + pqDB_quoteTableName(FTMDB_INFO_TABLE) + ";") != PQLIB_SUCCESS)
+        return rows;
+    MS_sqlda row;
+    while (pqDB_fetchRowByID(&row, cursor) == 0) {
+        InfoRow r;
+        r.tableName = columnText(row, "TableName");
+        r.description = columnText(row, "Description");
+        r.created = columnText(row, "Created");
+        r.modified = columnText(row, "Modified");
+        r.company = columnText(row, "Company");
+        r.dictVersion = columnText(row, "DictVersion");
+        r.tricad = columnText(row, "Tricad");
+        if (!r.tableName.empty()) rows.push_back(std::move(r));
+    }
+    pqDB_closeCursorByID(cursor);
+    pqDB_freeSQLDADescriptor(&row);
+    return rows;
+}
+
+std::optional<InfoRow> findInfoRow(const std::vector<InfoRow>& rows, const std::string& tableName) {
+    for (const InfoRow& r : rows)
+        if (r.tableName == tableName) return r;
+    return std::nullopt;
+}
+
+void fillInfo(FEATURETABLE_INFO* info, const std::string& tableName, const InfoRow* row, long rowCount) {
+    setField(info->tableName, tableName);
+    if (row) {
+        setField(info->description, row->description);
+        setField(info->created, row->created);
+        setField(info->modified, row->modified);
+        setField(info->dictVersion, row->dictVersion);
+        fDict_splitDictVersion(row->dictVersion, &info->dictMajor, &info->dictMinor);
+        setField(info->tricadText, row->tricad.empty() ? std::string("TRICAD=False") : row->tricad);
+    } else {
+        setField(info->tricadText, "TRICAD=False");
+    }
+    info->tricad = fDict_normaliseTricad(info->tricadText) == "TRICAD=True";
+    info->recordCount = rowCount > 0 ? static_cast<uint32_t>(rowCount) : 0;
+    setField(info->decimal, ".");
+}
+
+std::string searchPath() {
+    std::string value;
+    if (hostCfg_getVariable(PQDB_FILEDSN_DIR_VARIABLE, &value, true) != HOST_SUCCESS) return std::string();
+    // The folders are listed with ';' and may carry blanks or tabs around them.
+    std::string out, item;
+    size_t from = 0;
+    while (from <= value.size()) {
+        size_t semi = value.find(';', from);
+        item = value.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+        from = semi == std::string::npos ? value.size() + 1 : semi + 1;
+        item.erase(0, item.find_first_not_of(" \t"));
+        size_t last = item.find_last_not_of(" \t");
+        item.erase(last == std::string::npos ? 0 : last + 1);
+        if (item.empty()) continue;
+        if (!out.empty()) out += ';';
+        out += item;
+    }
+    return out;
+}
+
+}  // namespace
+
+int ftmDB_activateDiscipline(const std::string& disciplineName) {
+    if (disciplineName.empty()) return PQLIB_ERROR;
+    std::string path = searchPath();
+    if (path.empty()) {
+        // Without folders the name would be taken as a data source of the computer instead of
+        // one of the configured File DSNs.
+        errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true,
+                             "WARNING: The requested File DSN: \n '%s'\ncould not be located in the defined search path:\n\n '%s'.\n\nCheck your Kestraline configuration to ensure the variable '%s' has been defined to the correct location.",
+                             disciplineName.c_str(), path.c_str(), PQDB_FILEDSN_DIR_VARIABLE);
+        return PQLIB_ERROR;
+    }
+    std::string name = disciplineName;
+    if (pqDB_attachDatabaseA(&name, path) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    ftm_setStorageType(FTM_STORAGE_DATABASE);
+    ftm_setActiveDiscipline("", name);
+    return PQLIB_SUCCESS;
+}
+
+int ftmDB_ensureInfoTable(std::string* errorText) {
+    if (pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_SUCCESS;
+    MS_sqlda columns;
+    for (const InfoColumn& c : kInfoColumns)
+        pqDBUtils_appendSqlColumn(&columns, c.name, PQDB_SQL_VARCHAR, c.width, 0, std::strcmp(c.name, "TableName") != 0);
+    int status = pqDB_createTableFromSqlData(FTMDB_INFO_TABLE, columns, errorText);
+    if (status != PQLIB_SUCCESS) return status;
+    status = pqDB_processSQL("CREATE UNIQUE INDEX " + pqDB_quoteTableName(FTMDB_INFO_INDEX) + " ON " +
+                             pqDB_quoteTableName(FTMDB_INFO_TABLE) + " (TableName);");
+    if (status != PQLIB_SUCCESS) {
+        if (errorText)
+            pqDB_getErrorText(errorText, "Error:  Couldn't create the index of table '" + std::string(FTMDB_INFO_TABLE) + "'",
+                              4096, status);
+        pqDB_dropTable(FTMDB_INFO_TABLE, nullptr);
+    }
+    return status;
+}
+
+int ftmDB_writeTableInfo(const FEATURETABLE_INFO* info, const std::string& companyName, std::string* errorText) {
+    if (!info || !info->tableName[0]) return PQLIB_ERROR;
+    int status = ftmDB_ensureInfoTable(errorText);
+    if (status != PQLIB_SUCCESS) return status;
+    std::string dictVersion = info->dictVersion;
+    if (dictVersion.empty()) fDict_buildDictVersion(dictVersion, info->dictMajor, info->dictMinor);
+    std::vector<std::optional<std::string>> values = {
+        fit(info->description, 255), fit(info->created, 127), fit(info->modified, 127), fit(companyName, 255),
+        fit(dictVersion, 63), fDict_normaliseTricad(info->tricadText), std::string(info->tableName)};
+    const std::string table = pqDB_quoteTableName(FTMDB_INFO_TABLE);
+    // The row is changed in place when it exists, so that a failed write never loses it.
+    if (findInfoRow(readInfoRows(), info->tableName)) {
+        status = pqDB_processSQLWithValues("UPDATE " + table +
+                                               " SET Description = ?, Created = ?, Modified = ?, Company = ?, "
+                                               "DictVersion = ?, Tricad = ? WHERE TableName = ?;",
+                                           values);
+    } else {
+        std::rotate(values.rbegin(), values.rbegin() + 1, values.rend());
+        status = pqDB_processSQLWithValues("INSERT INTO " + table +
+                                               " (TableName, Description, Created, Modified, Company, DictVersion, "
+                                               "Tricad) VALUES (?, ?, ?, ?, ?, ?, ?);",
+                                           values);
+    }
+    if (status != PQLIB_SUCCESS && errorText)
+        pqDB_getErrorText(errorText, "Error:  Couldn't write the information of Feature Table '" + std::string(info->tableName) + "'",
+                          4096, status);
+    return status;
+}
+
+int ftmDB_deleteTableInfo(const char* tableName, std::string* errorText) {
+    if (!tableName || !*tableName) return PQLIB_ERROR;
+    if (!pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_SUCCESS;
+    return pqDB_deleteRowsWhereEqual(FTMDB_INFO_TABLE, "TableName", tableName, errorText);
+}
+
+int ftmDB_renameTableInfo(const char* oldName, const char* newName, std::string* errorText) {
+    if (!oldName || !*oldName || !newName || !*newName) return PQLIB_ERROR;
+    if (!pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_SUCCESS;
+    // A stale row of the new name (its table gone) must not block the rename.
+    ftmDB_deleteTableInfo(newName, nullptr);
+    int status = pqDB_processSQLWithValues(
+        "UPDATE " + pqDB_quoteTableName(FTMDB_INFO_TABLE) + " SET TableName = ? WHERE TableName = ?;",
+        {std::string(newName), std::string(oldName)});
+    if (status != PQLIB_SUCCESS && errorText)
+        pqDB_getErrorText(errorText, "Error:  Couldn't rename the information of Feature Table '" + std::string(oldName) + "'",
+                          4096, status);
+    return status;
+}
+
+int ftmDB_getSingleTableInfo(FEATURETABLE_INFO* info, const char* tableName, std::string* companyOut) {
+    if (!info || !tableName || !*tableName || !ftmDB_tableExists(tableName)) return PQLIB_ERROR;
+    std::optional<InfoRow> row = findInfoRow(readInfoRows(), tableName);
+    fillInfo(info, tableName, row ? &*row : nullptr, pqDB_getNumTableRows(ftmDB_getSqlTableName(tableName)));
+    if (companyOut) *companyOut = row ? row->company : std::string();
+    return PQLIB_SUCCESS;
+}
+
+int ftmDB_readFeatureTableList(PQLIB_LINKEDLISTNODE* list) {
+    if (!list || !pqDB_isConnected()) return PQLIB_ERROR;
+    std::vector<std::string> tables;
+    if (pqDB_describeDatabase(&tables) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    std::vector<InfoRow> infoRows = readInfoRows();
+    // The database knows its tables only by their converted names; the information rows give
+    // the names back.
+    std::map<std::string, const InfoRow*> bySqlName;
+    for (const InfoRow& r : infoRows) bySqlName[ftmDB_getSqlTableName(r.tableName.c_str())] = &r;
+    const size_t prefix = std::strlen(FTMDB_TABLE_PREFIX);
+    std::map<std::string, FEATURETABLE_INFO> found;
+    for (const std::string& table : tables) {
+        if (table.size() <= prefix || strncasecmp(table.c_str(), FTMDB_TABLE_PREFIX, prefix) != 0) continue;
+        auto it = bySqlName.find(table);
+        std::string name = it != bySqlName.end() ? it->second->tableName : table.substr(prefix);
+        FEATURETABLE_INFO info{};
+        fillInfo(&info, name, it != bySqlName.end() ? it->second : nullptr, pqDB_getNumTableRows(table));
+        found[name] = info;
+    }
+    for (const auto& [name, info] : found)
+        if (featureTableInfo_add(list, &info) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    return PQLIB_SUCCESS;
+}
