@@ -54,19 +54,6 @@ struct Root {
     ~Root() { featureTable_destroyList(&root); }
 };
 
-FEATURETABLE_INFO infoFor(PQLIB_SYMBOLOGYFEATURE* root, const std::string& tableName) {
-    FEATURETABLE_INFO info{};
-    std::strncpy(info.tableName, tableName.c_str(), sizeof info.tableName - 1);
-    std::strcpy(info.description, "Road features");
-    std::strcpy(info.created, "2026-01-02 03:04:05 by alice.");
-    std::strcpy(info.modified, "2026-02-03 04:05:06 by bob.");
-    info.dictMajor = 3;
-    info.dictMinor = 7;
-    std::strcpy(info.tricadText, "TRICAD=False");
-    info.features = root;
-    return info;
-}
-
 // A keyin of about 7500 characters: administrator keyins kept ahead of the generated ones, so
 // that all four keyin columns are filled.
 std::string longKeyin() {
@@ -142,7 +129,7 @@ protected:
         Root built(dicttest::buildRichTable(tableName.c_str()));
         if (hostile) addHostileFeatures(built.root);
         featureTable_addListIds(built.root);
-        FEATURETABLE_INFO info = infoFor(built.root, tableName);
+        FEATURETABLE_INFO info = dicttest::infoFor(built.root, tableName);
         std::string path = dir.file(tableName + ".dict");
         EXPECT_EQ(fDict_saveDictionary(&info, path, "Acme Surveys", 4), PQLIB_SUCCESS);
         auto loaded = std::make_unique<Root>(featureTable_createList(tableName.c_str()));
@@ -152,7 +139,7 @@ protected:
 
     // Stores a table through the storage switch.
     int store(PQLIB_SYMBOLOGYFEATURE* root, const std::string& tableName) {
-        FEATURETABLE_INFO info = infoFor(root, tableName);
+        FEATURETABLE_INFO info = dicttest::infoFor(root, tableName);
         return fileDict_exportTable(&info, nullptr, "carol", "", "Acme Surveys");
     }
 

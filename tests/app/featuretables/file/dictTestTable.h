@@ -14,10 +14,25 @@
 #include "app/featuretables/featureEdit.h"
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureTable.h"
+#include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "pqlib/pqStatus.h"
 
 namespace dicttest {
+
+// The table information the stored test tables carry: fixed stamps, so that files compare byte for byte.
+inline FEATURETABLE_INFO infoFor(PQLIB_SYMBOLOGYFEATURE* root, const std::string& name = "Roads") {
+    FEATURETABLE_INFO info{};
+    std::strncpy(info.tableName, name.c_str(), sizeof info.tableName - 1);
+    std::strcpy(info.description, "Road features");
+    std::strcpy(info.created, "2026-01-02 03:04:05 by alice.");
+    std::strcpy(info.modified, "2026-02-03 04:05:06 by bob.");
+    info.dictMajor = 3;
+    info.dictMinor = 7;
+    std::strcpy(info.tricadText, "TRICAD=False");
+    info.features = root;
+    return info;
+}
 
 inline PQLIB_SYMBOLOGYFEATURE* addFeature(PQLIB_SYMBOLOGYFEATURE* parent, const char* name, int type, uint32_t flags,
                                           const std::function<void(PQLIB_SYMBOLOGYDIALOG&)>& setup) {

@@ -33,19 +33,6 @@ struct Root {
     ~Root() { featureTable_destroyList(&root); }
 };
 
-FEATURETABLE_INFO infoFor(PQLIB_SYMBOLOGYFEATURE* root, const char* name = "Roads") {
-    FEATURETABLE_INFO info{};
-    std::strncpy(info.tableName, name, sizeof info.tableName - 1);
-    std::strcpy(info.description, "Road features");
-    std::strcpy(info.created, "2026-01-02 03:04:05 by alice.");
-    std::strcpy(info.modified, "2026-02-03 04:05:06 by bob.");
-    info.dictMajor = 3;
-    info.dictMinor = 7;
-    std::strcpy(info.tricadText, "TRICAD=False");
-    info.features = root;
-    return info;
-}
-
 std::string hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%x", v);
@@ -77,7 +64,7 @@ protected:
 // Saves the rich table into dir and returns the path.
 std::string saveRich(const kltest::TempDir& dir, const std::string& name = "Roads.dict") {
     Root table(dicttest::buildRichTable());
-    FEATURETABLE_INFO info = infoFor(table.root);
+    FEATURETABLE_INFO info = dicttest::infoFor(table.root);
     std::string path = dir.file(name);
     EXPECT_EQ(fDict_saveDictionary(&info, path, "Acme Surveys", 4), PQLIB_SUCCESS);
     return path;
@@ -94,7 +81,7 @@ void setTrailer(const std::string& path, const std::string& trailer) {
 
 TEST_F(DictFile, RichTableRoundTripsFeatureForFeatureAndByteForByte) {
     Root original(dicttest::buildRichTable());
-    FEATURETABLE_INFO info = infoFor(original.root);
+    FEATURETABLE_INFO info = dicttest::infoFor(original.root);
     std::string first = dir.file("Roads.dict");
     ASSERT_EQ(fDict_saveDictionary(&info, first, "Acme Surveys", 4), PQLIB_SUCCESS);
 
@@ -104,7 +91,7 @@ TEST_F(DictFile, RichTableRoundTripsFeatureForFeatureAndByteForByte) {
     dicttest::expectSameForest(original.root->firstChild, loaded->root->firstChild);
     EXPECT_EQ(featureTable_getListSize(loaded->root), featureTable_getListSize(original.root));
 
-    FEATURETABLE_INFO again = infoFor(loaded->root);
+    FEATURETABLE_INFO again = dicttest::infoFor(loaded->root);
     std::string second = dir.file("Again.dict");
     ASSERT_EQ(fDict_saveDictionary(&again, second, "Acme Surveys", 4), PQLIB_SUCCESS);
     EXPECT_EQ(kltest::readFile(first), kltest::readFile(second));
@@ -129,7 +116,7 @@ TEST_F(DictFile, RowsCarryTheGroupSeparatorAndFeatureForms) {
 
 TEST_F(DictFile, EmptyTableIsHeaderCountersAndHeaderChecksum) {
     Root empty(featureTable_createList("Empty"));
-    FEATURETABLE_INFO info = infoFor(empty.root, "Empty");
+    FEATURETABLE_INFO info = dicttest::infoFor(empty.root, "Empty");
     std::strcpy(info.tricadText, "true");
     std::string path = dir.file("Empty.dict");
     ASSERT_EQ(fDict_saveDictionary(&info, path, "Acme Surveys", 4), PQLIB_SUCCESS);
@@ -536,7 +523,7 @@ TEST_F(DictFile, StoredFixtureReadsAndWritesBackUnchanged) {
     ASSERT_EQ(load(fixture, loaded), PQLIB_SUCCESS) << lastMessage();
     Root expected(dicttest::buildRichTable());
     dicttest::expectSameForest(expected.root->firstChild, loaded->root->firstChild);
-    FEATURETABLE_INFO info = infoFor(loaded->root);
+    FEATURETABLE_INFO info = dicttest::infoFor(loaded->root);
     ASSERT_EQ(fDict_saveDictionary(&info, dir.file("Roads.dict"), "Acme Surveys", 4), PQLIB_SUCCESS);
     EXPECT_EQ(kltest::readFile(dir.file("Roads.dict")), kltest::readFile(fixture));
 }
@@ -545,7 +532,7 @@ TEST_F(DictFile, ProgressFromFiftyOneRecordsInGraphicsMode) {
     auto tableOf = [&](int features) {
         Root table(featureTable_createList("Big"));
         for (int i = 0; i < features; ++i) dicttest::addGroup(table.root, ("G" + std::to_string(i)).c_str());
-        FEATURETABLE_INFO info = infoFor(table.root, "Big");
+        FEATURETABLE_INFO info = dicttest::infoFor(table.root, "Big");
         std::string path = dir.file("Big" + std::to_string(features) + ".dict");
         EXPECT_EQ(fDict_saveDictionary(&info, path, "", 4), PQLIB_SUCCESS);
         return path;
@@ -572,7 +559,7 @@ TEST_F(DictFile, AFailedStoreLeavesThePreviousFile) {
     const std::string before = kltest::readFile(path);
     std::filesystem::create_directories(hostFile_temporaryName(path));  // the new file cannot be made
     Root empty(featureTable_createList("Roads"));
-    FEATURETABLE_INFO info = infoFor(empty.root);
+    FEATURETABLE_INFO info = dicttest::infoFor(empty.root);
     EXPECT_EQ(fDict_saveDictionary(&info, path, "Acme Surveys", 4), PQLIB_ERROR);
     EXPECT_EQ(kltest::readFile(path), before);
     EXPECT_EQ(fDict_saveDictionary(&info, "", "Acme Surveys", 4), PQLIB_ERROR);

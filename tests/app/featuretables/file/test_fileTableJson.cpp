@@ -141,15 +141,7 @@ TEST(FileTableJson, ReadsTheTreeHeaderAndCriteria) {
 TEST(FileTableJson, DumpThenBuildGivesTheSameFileAndForest) {
     kltest::TempDir dir;
     PQLIB_SYMBOLOGYFEATURE* rich = dicttest::buildRichTable("Roads");
-    FEATURETABLE_INFO info{};
-    std::strcpy(info.tableName, "Roads");
-    std::strcpy(info.description, "Road features");
-    std::strcpy(info.created, "2026-01-02 03:04:05 by alice.");
-    std::strcpy(info.modified, "2026-02-03 04:05:06 by bob.");
-    info.dictMajor = 3;
-    info.dictMinor = 7;
-    std::strcpy(info.tricadText, "TRICAD=False");
-    info.features = rich;
+    FEATURETABLE_INFO info = dicttest::infoFor(rich);
     std::string first = dir.file("Roads.dict");
     ASSERT_EQ(fDict_saveDictionary(&info, first, "Acme Surveys", FDICT_FORMAT_VERSION), PQLIB_SUCCESS);
 
