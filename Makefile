@@ -28,14 +28,18 @@ build-asan: deps $(BUILD_ASAN)/CMakeCache.txt
 demo: build
 	@scripts/demo $(BUILD)/kestraline
 
-# The example feature tables, written by the table tool from their JSON sources, and the CSV
-# export of Roads.  The executable alone is built for it.
+# The example feature tables, written by the table tool from their JSON sources, the CSV export
+# of Roads, and the same tables in the SQLite database of the database discipline "Highways
+# Roads" (a File DSN beside its database file).  The executable alone is built for it.
 EXAMPLE_TABLES := examples/server/Standards/Highways/Disciplines/Roads
+EXAMPLE_DATABASE := examples/server/Databases/Highways Roads
 examples: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kestraline
 	$(BUILD)/kestraline table build examples/tables/Roads.json "$(EXAMPLE_TABLES)/Roads.dict" --force
 	$(BUILD)/kestraline table build examples/tables/Survey.json "$(EXAMPLE_TABLES)/Survey.dict" --force
 	$(BUILD)/kestraline table exportcsv "$(EXAMPLE_TABLES)/Roads.dict" examples/tables/Roads.csv
+	rm -f "$(EXAMPLE_DATABASE).sqlite"
+	$(BUILD)/kestraline table storedb "$(EXAMPLE_DATABASE).dsn" "$(EXAMPLE_TABLES)/Roads.dict" "$(EXAMPLE_TABLES)/Survey.dict"
 
 # Both builds are made and both suites run; either failing fails the target.  Each suite gets a
 # throwaway PostgreSQL cluster so the database tests run against it as well as SQLite; the

@@ -3,15 +3,19 @@
 #include <clocale>
 #include <iostream>
 #include <memory>
+#include <vector>
 
+#include "app/featuretables/db/ftmDBTool.h"
 #include "app/featuretables/file/fileTableJson.h"
 #include "host/hostMsg.h"
+#include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
 
 struct TableOptions {
-    std::string input, output, file, settings;
+    std::string input, output, file, settings, dsn, tableName;
+    std::vector<std::string> files;
     bool replace = false;
 };
 
@@ -86,5 +90,56 @@ void cliTable_register(CLI::App& app, int& status) {
             return;
         }
         std::cout << out;
+    });
+
+    // Database disciplines: the database of a File DSN, named by the DSN's path.
+    CLI::App* storedb = table->add_subcommand("storedb", "store the tables of dictionary files in the database of a File DSN");
+    storedb->add_option("DSN", opts->dsn, "the File DSN of the database")->required();
+    storedb->add_option("FILES", opts->files, "the dictionary files (each table replaces the one of its name)")->required();
+    storedb->callback([opts, &status] {
+        fixedLocale();
+        std::string err;
+        if (ftmDBTool_attach(opts->dsn, &err) != PQLIB_SUCCESS) {
+            report(err);
+            status = 1;
+            return;
+        }
+        for (const std::string& file : opts->files)
+            if (ftmDBTool_storeDictionary(file, &err) != PQLIB_SUCCESS) {
+                report(err);
+                status = 1;
+                break;
+            }
+        pqDB_disconnectDatabase();
+    });
+
+    CLI::App* listdb = table->add_subcommand("listdb", "list the feature tables in the database of a File DSN");
+    listdb->add_option("DSN", opts->dsn, "the File DSN of the database")->required();
+    listdb->callback([opts, &status] {
+        fixedLocale();
+        std::string out, err;
+        if (ftmDBTool_attach(opts->dsn, &err) != PQLIB_SUCCESS || ftmDBTool_list(out, &err) != PQLIB_SUCCESS) {
+            report(err);
+            status = 1;
+        } else {
+            std::cout << out;
+        }
+        pqDB_disconnectDatabase();
+    });
+
+    CLI::App* dumpdb = table->add_subcommand("dumpdb", "write a feature table of a database as JSON on standard output");
+    dumpdb->add_option("DSN", opts->dsn, "the File DSN of the database")->required();
+    dumpdb->add_option("TABLE", opts->tableName, "the feature table's name")->required();
+    dumpdb->callback([opts, &status] {
+        fixedLocale();
+        std::string out, err;
+        if (ftmDBTool_attach(opts->dsn, &err) != PQLIB_SUCCESS ||
+            ftmDBTool_dump(opts->tableName, out, &err) != PQLIB_SUCCESS) {
+            report(err);
+            status = 1;
+        } else {
+            std::cout << out;
+        }
+        pqDB_disconnectDatabase();
     });
 }

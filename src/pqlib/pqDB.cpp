@@ -456,6 +456,10 @@ int pqDB_attachDatabase(const std::string& name, const std::string& fileDSNSearc
                          PQDB_MessageKind::Warning);
             return PQLIB_ERROR;
         }
+        // The driver manager reads a File DSN only by its full path.
+        std::error_code absoluteError;
+        if (const fs::path absolute = fs::absolute(dsnPath, absoluteError); !absoluteError)
+            dsnPath = absolute.lexically_normal().string();
         std::string driver;
         pqDB_getKeyValueFromFileDSN(&driver, dsnPath, "DRIVER");
         if (!checkAccessDriver(&dsnPath, driver)) return PQLIB_ERROR;

@@ -11,11 +11,19 @@
 #include <set>
 #include <string>
 
+#include "../app/featuretables/file/dictTestTable.h"
+#include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileTableJson.h"
+#include "app/featuretables/ftmStorage.h"
+#include "app/main/mainMode.h"
+#include "host/hostCfg.h"
+#include "host/hostUi.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqList.h"
 #include "pqlib/pqStatus.h"
 #include "support/testSupport.h"
 
@@ -231,3 +239,101 @@ TEST(ExampleTables, ReadmeExampleBuilds) {
     EXPECT_NE(dump.find("\"separator\": true"), std::string::npos);
     EXPECT_NE(dump.find("\"group\""), std::string::npos);
 }
+
+namespace {
+
+// The database discipline "Highways Roads": a File DSN beside its SQLite database, found through
+// the folder the example configuration names.  Read from a copy, so that the committed database
+// is never touched.
+class ExampleDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hostCfg_reset();
+        hostUi_reset();
+        hostUi_setResponder(HostUiResponder::Scripted);
+        mainMode_setGraphics(true);
+        fs::copy(kExamples + "server/Databases", dir.file("Databases"), fs::copy_options::recursive);
+        hostCfg_define("KESTRALINE_CACHE_DIR", dir.file("Cache") + "/", HOSTCFG_LEVEL_USER);
+        hostCfg_define("_KESTRALINE_FILEDSN_DIR", dir.file("Databases") + "/", HOSTCFG_LEVEL_USER);
+    }
+    void TearDown() override {
+        featureTable_destroyList(&forest);
+        pqList_destroy(&list);
+        pqDB_disconnectDatabase();
+        ftm_setActiveDiscipline("", "");
+        ftm_setStorageType(FTM_STORAGE_FILE);
+        hostUi_reset();
+    }
+    std::string lastBox() const { return hostUi_history().empty() ? "" : hostUi_history().back().text; }
+
+    kltest::TempDir dir;
+    PQLIB_SYMBOLOGYFEATURE* forest = nullptr;
+    PQLIB_LINKEDLISTNODE* list = nullptr;
+};
+
+TEST_F(ExampleDatabase, HoldsTheDisciplineTablesEqualToTheirDictionaryFiles) {
+    EXPECT_TRUE(fs::exists(kExamples + "server/Databases/Highways Roads.sqlite"));
+    ASSERT_EQ(ftmDB_activateDiscipline("Highways Roads"), PQLIB_SUCCESS) << lastBox();
+    EXPECT_EQ(ftm_getStorageType(), FTM_STORAGE_DATABASE);
+    list = featureTableInfo_createList();
+    ASSERT_EQ(ftm_readFeatureTableList(list, "Highways Roads"), PQLIB_SUCCESS) << lastBox();
+    ASSERT_EQ(pqList_getSize(list), 2);
+    const auto* roadsInfo = featureTableInfo_findByName(list, "Roads");
+    ASSERT_NE(roadsInfo, nullptr);
+    EXPECT_STREQ(roadsInfo->description, "Road general arrangement features");
+    EXPECT_STREQ(roadsInfo->modified, "2026-03-09 16:40:00 by admin.");
+    pqList_destroy(&list);
+
+    list = featureTableInfo_createList();
+    ASSERT_EQ(featureTable_importTableFromList(&forest, list, "Roads,Survey", "Highways Roads", true), PQLIB_SUCCESS)
+        << lastBox();
+    int tables = 0;
+    for (const PQLIB_SYMBOLOGYFEATURE* root = forest; root; root = root->next, ++tables) {
+        SCOPED_TRACE(root->symbology.name);
+        Loaded fromFile(root->symbology.name);
+        dicttest::expectSameForest(fromFile.root->firstChild, root->firstChild);
+    }
+    EXPECT_EQ(tables, 2);
+}
+
+TEST_F(ExampleDatabase, TheTableToolReadsTheSameTablesFromTheDatabase) {
+    const std::string dsn = dir.file("Databases/Highways Roads.dsn");
+    kltest::RunResult listed = kltest::runKestraline({"table", "listdb", dsn});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out,
+              "Roads: 23 records, Road general arrangement features\n"
+              "Survey: 9 records, Topographical survey features\n");
+    for (const std::string table : {"Roads", "Survey"}) {
+        kltest::RunResult fromDb = kltest::runKestraline({"table", "dumpdb", dsn, table});
+        kltest::RunResult fromFile = kltest::runKestraline({"table", "dump", kDiscipline + table + ".dict"});
+        ASSERT_EQ(fromDb.status, 0) << fromDb.err;
+        EXPECT_EQ(fromDb.out, fromFile.out) << table;
+    }
+    kltest::RunResult missing = kltest::runKestraline({"table", "dumpdb", dsn, "Bridges"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("Bridges"), std::string::npos) << missing.err;
+}
+
+TEST_F(ExampleDatabase, StoringDictionaryFilesBuildsTheDatabaseAgain) {
+    // What `make examples` does, into a fresh database beside a copy of the DSN.
+    fs::create_directories(dir.file("fresh"));
+    fs::copy_file(dir.file("Databases/Highways Roads.dsn"), dir.file("fresh/Highways Roads.dsn"));
+    const std::string dsn = dir.file("fresh/Highways Roads.dsn");
+    kltest::RunResult stored =
+        kltest::runKestraline({"table", "storedb", dsn, kDiscipline + "Roads.dict", kDiscipline + "Survey.dict"});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_TRUE(fs::exists(dir.file("fresh/Highways Roads.sqlite")));
+    kltest::RunResult fromDb = kltest::runKestraline({"table", "dumpdb", dsn, "Survey"});
+    kltest::RunResult fromFile = kltest::runKestraline({"table", "dump", kDiscipline + "Survey.dict"});
+    EXPECT_EQ(fromDb.out, fromFile.out);
+    // A file that is not a dictionary stops the store with its reason.
+    kltest::writeFile(dir.file("Bad.dict"), "not a table");
+    kltest::RunResult bad = kltest::runKestraline({"table", "storedb", dsn, dir.file("Bad.dict")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("Bad.dict"), std::string::npos) << bad.err;
+    kltest::RunResult noDsn = kltest::runKestraline({"table", "listdb", dir.file("none.dsn")});
+    EXPECT_EQ(noDsn.status, 1);
+    EXPECT_NE(noDsn.err.find("is not a File DSN"), std::string::npos) << noDsn.err;
+}
+
+}  // namespace

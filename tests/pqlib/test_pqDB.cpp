@@ -464,6 +464,11 @@ TEST_F(PqDBAttach, AnSQLiteDatabaseNamedRelativeToItsFileDsnIsTheFileBesideIt) {
     pqDB_disconnectDatabase();
     EXPECT_TRUE(fs::exists(dir.file("standards/data/roads.db")));
     EXPECT_FALSE(fs::exists("data/roads.db"));
+    // A search folder given relative to the current folder finds the same DSN.
+    ASSERT_EQ(pqDB_attachDatabase("Roads DB", fs::relative(dir.file("standards")).string()), PQLIB_SUCCESS)
+        << (g_shown.empty() ? "" : g_shown.back().text);
+    EXPECT_EQ(pqDB_findTable("kltest_beside"), 1);
+    pqDB_disconnectDatabase();
 
     // An absolute name is used as it stands.
     writeFile(dir.file("standards/abs.dsn"), "[ODBC]\nDRIVER=SQLite3\nDatabase=" + dir.file("abs.db") + "\n");
