@@ -71,6 +71,10 @@ std::string quoted(const char* text) {
     return out;
 }
 
+// A range text as written: as it stands, unless it holds a semicolon or a double quote, which
+// would end the item or open a quoted text; such a text is written in CSV form.
+std::string rangeText(const char* text) { return std::strpbrk(text, ";\"") ? quoted(text) : std::string(text); }
+
 std::string numberText(double v) {
     std::string s = pqStringDynamic_format("%.6f", v);
     pqString_trimTrailingZeros(s);
@@ -266,21 +270,21 @@ std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
     const PQLIB_MATCHFLAGS& m = s->match;
     const PQLIB_SYMBOLOGY& r = s->sample;
     std::vector<std::string> range;
-    if (m.rangeToggles[FEATURE_RANGE_LEVEL]) range.push_back(pqStringDynamic_format("lv=%s", s->levelRange));
-    if (m.rangeToggles[FEATURE_RANGE_COLOUR]) range.push_back(pqStringDynamic_format("co=%s", s->colourRange));
-    if (m.rangeToggles[FEATURE_RANGE_WEIGHT]) range.push_back(pqStringDynamic_format("wt=%s", s->weightRange));
-    if (m.rangeToggles[FEATURE_RANGE_STYLE]) range.push_back(pqStringDynamic_format("lc=%s", s->styleRange));
+    if (m.rangeToggles[FEATURE_RANGE_LEVEL]) range.push_back("lv=" + rangeText(s->levelRange));
+    if (m.rangeToggles[FEATURE_RANGE_COLOUR]) range.push_back("co=" + rangeText(s->colourRange));
+    if (m.rangeToggles[FEATURE_RANGE_WEIGHT]) range.push_back("wt=" + rangeText(s->weightRange));
+    if (m.rangeToggles[FEATURE_RANGE_STYLE]) range.push_back("lc=" + rangeText(s->styleRange));
     if (isTextLike(s->featureType)) {
         if (m.rangeToggles[FEATURE_RANGE_TEXTSTYLE]) range.push_back("st=" + quoted(s->textStyleRange));
-        if (m.rangeToggles[FEATURE_RANGE_FONT]) range.push_back(pqStringDynamic_format("ft=%s", s->fontRange));
+        if (m.rangeToggles[FEATURE_RANGE_FONT]) range.push_back("ft=" + rangeText(s->fontRange));
         if (m.rangeToggles[FEATURE_RANGE_DIMSTYLE]) range.push_back("sd=" + quoted(s->dimStyleRange));
-        if (m.rangeToggles[FEATURE_RANGE_TEXTWIDTH]) range.push_back(pqStringDynamic_format("tw=%s", s->textWidthRange));
-        if (m.rangeToggles[FEATURE_RANGE_TEXTHEIGHT]) range.push_back(pqStringDynamic_format("th=%s", s->textHeightRange));
+        if (m.rangeToggles[FEATURE_RANGE_TEXTWIDTH]) range.push_back("tw=" + rangeText(s->textWidthRange));
+        if (m.rangeToggles[FEATURE_RANGE_TEXTHEIGHT]) range.push_back("th=" + rangeText(s->textHeightRange));
     }
     if (isScaleLockType(s->featureType) && s->scaleLock) range.push_back(pqStringDynamic_format("scalelock=%d", s->scaleLock));
-    if (m.cellScaleRangeToggles[0]) range.push_back(pqStringDynamic_format("cx=%s", s->cellScaleXRange));
-    if (m.cellScaleRangeToggles[1]) range.push_back(pqStringDynamic_format("cy=%s", s->cellScaleYRange));
-    if (m.cellScaleRangeToggles[2]) range.push_back(pqStringDynamic_format("cz=%s", s->cellScaleZRange));
+    if (m.cellScaleRangeToggles[0]) range.push_back("cx=" + rangeText(s->cellScaleXRange));
+    if (m.cellScaleRangeToggles[1]) range.push_back("cy=" + rangeText(s->cellScaleYRange));
+    if (m.cellScaleRangeToggles[2]) range.push_back("cz=" + rangeText(s->cellScaleZRange));
     if (s->draftByRanges) range.push_back(pqStringDynamic_format("DraftByRanges=%d", s->draftByRanges));
     std::string out;
     if (!range.empty()) {

@@ -516,6 +516,41 @@ TEST(DictColumns, OptionColumnsAloneRestoreTheirCriteria) {
     }
 }
 
+TEST(DictColumns, RangeTextsWithSemicolonsOrQuotesComeBackWhole) {
+    // A range text is written as it stands unless a semicolon or a quote in it would end the item
+    // or open a quoted text; then it is written in CSV form.  Every text reads back as it was.
+    struct Case {
+        const char* levelRange;
+        const char* written;  // the lv item as written
+    } cases[] = {
+        {"Road*", "lv=Road*"},
+        {"O'Brien*;x", "lv=\"O'Brien*;x\""},
+        {"say \"hi\"", "lv=\"say \"\"hi\"\"\""},
+        {"\"lead", "lv=\"\"\"lead\""},
+        {"a;regex=1", "lv=\"a;regex=1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levelRange);
+        auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+        std::memset(s.get(), 0, sizeof *s);
+        s->featureType = FEATURE_TYPE_LINEAR;
+        s->checkOption = -1;
+        s->match.rangeToggles[FEATURE_RANGE_LEVEL] = 1;
+        std::strcpy(s->levelRange, c.levelRange);
+        s->match.rangeToggles[FEATURE_RANGE_COLOUR] = 1;
+        std::strcpy(s->colourRange, "1-5");
+        const std::string text = ftmIO_buildExtraInfo(s.get());
+        EXPECT_EQ(text, "range:" + std::string(c.written) + ";co=1-5;regex=0;");
+        auto back = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+        std::memset(back.get(), 0, sizeof *back);
+        std::string error;
+        ASSERT_EQ(ftmIO_readExtraInfo(back.get(), text, &error), PQLIB_SUCCESS) << error;
+        EXPECT_STREQ(back->levelRange, c.levelRange);
+        EXPECT_STREQ(back->colourRange, "1-5");
+        EXPECT_EQ(back->match.rangeToggles[FEATURE_RANGE_LEVEL], 1);
+    }
+}
+
 TEST_F(DictFile, StoredFixtureReadsAndWritesBackUnchanged) {
     // A file as an installation stores it: what it holds and every byte of it must not drift.
     std::string fixture = kltest::dataPath("dict/Roads.dict");
