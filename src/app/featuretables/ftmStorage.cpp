@@ -583,6 +583,15 @@ int featureTable_importTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** f
     return appendToForest(info, forest, root);
 }
 
+namespace {
+
+std::vector<FtmTablesLoadedFunction>& tablesLoadedFunctions() {
+    static std::vector<FtmTablesLoadedFunction> functions;
+    return functions;
+}
+
+}  // namespace
+
 int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINKEDLISTNODE* list,
                                      const std::string& tableNames, const char* disciplineName, bool reset) {
     if (!forest || !list) return PQLIB_ERROR;
@@ -613,8 +622,18 @@ int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINK
         if (status == PQLIB_SUCCESS) status = featureTableInfo_add(list, &info);
     }
     if (*forest) featureTable_addListIds(*forest);
+    // What shows the loaded tables (the Draft menus, the editor's title) follows them.
+    for (const FtmTablesLoadedFunction& f : tablesLoadedFunctions()) f(*forest, list);
     return status;
 }
+
+int ftm_addTablesLoadedFunction(FtmTablesLoadedFunction function) {
+    if (!function) return PQLIB_ERROR;
+    tablesLoadedFunctions().push_back(std::move(function));
+    return PQLIB_SUCCESS;
+}
+
+void ftm_clearTablesLoadedFunctions() { tablesLoadedFunctions().clear(); }
 
 namespace {
 

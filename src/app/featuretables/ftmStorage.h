@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,9 +120,18 @@ int ftm_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, 
 // root after the last table and sets tableInfo->features.
 int featureTable_importTable(FEATURETABLE_INFO* tableInfo, PQLIB_SYMBOLOGYFEATURE** forest, const char* disciplineName);
 // Loads the comma-separated tables; names already listed are only marked requested.  With
-// reset the list and the forest are emptied first.  Stops at the first table that fails.
+// reset the list and the forest are emptied first.  Stops at the first table that fails.  The
+// forest is renumbered and the tables-loaded functions called (also after a failure, with what
+// did load).
 int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINKEDLISTNODE* tableInfoList,
                                      const std::string& tableNames, const char* disciplineName, bool reset);
+// Called after every load of a list of tables with the forest and the table information list,
+// so that what shows the loaded tables (the Draft menus, the feature table editor's title)
+// follows them.  Functions are called in the order added; they live until cleared (at unload).
+using FtmTablesLoadedFunction = std::function<void(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList)>;
+int ftm_addTablesLoadedFunction(FtmTablesLoadedFunction function);
+void ftm_clearTablesLoadedFunctions();
+
 // Stores one table (tableInfo->features, or the forest's root of that name) into its file,
 // after a backup, stamped modified now by userName; the cache file follows.  When the file
 // cannot be written the cache file is written instead and the user told where.

@@ -1,5 +1,6 @@
 #include "app/main/mainUnload.h"
 
+#include "app/featuretables/ftmStorage.h"
 #include "app/main/comConfig.h"
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
@@ -35,6 +36,8 @@ int mainHooks_unload(int reason) {
     // 5.
     pqDB_disconnectDatabase();
     pqDB_setMessageFunction(nullptr);
+    ftm_setStorageType(FTM_STORAGE_FILE);
+    ftm_clearTablesLoadedFunctions();
     // 6.
     comConfig_undefineVariables();
     comConfig_freeVariables(&gSettings);

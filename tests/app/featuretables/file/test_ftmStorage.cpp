@@ -228,6 +228,14 @@ TEST_F(TableStorage, ImportUsesTheCacheWhileTheStampsAgree) {
 TEST_F(TableStorage, ImportFromListAppendsInOrderAndStopsAtTheFirstFailure) {
     writeTable("Roads", "a by b.");
     writeTable("Rails", "c by d.");
+    // What shows the tables hears of every load, with the forest as loaded.
+    std::vector<std::string> heard;
+    ASSERT_EQ(ftm_addTablesLoadedFunction([&](PQLIB_SYMBOLOGYFEATURE* loaded, PQLIB_LINKEDLISTNODE* infos) {
+                  std::string names;
+                  for (PQLIB_SYMBOLOGYFEATURE* t = loaded; t; t = t->next) names += std::string(t->symbology.name) + ";";
+                  heard.push_back(names + std::to_string(pqList_getSize(infos)));
+              }),
+              PQLIB_SUCCESS);
     ASSERT_EQ(featureTable_importTableFromList(&forest, list, " Roads , Rails", "Transport", false), PQLIB_SUCCESS);
     ASSERT_EQ(pqList_getSize(list), 2);
     EXPECT_STREQ(forest->symbology.name, "Roads");
@@ -250,6 +258,10 @@ TEST_F(TableStorage, ImportFromListAppendsInOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(pqList_getSize(list), 1);
     EXPECT_STREQ(forest->symbology.name, "Rails");
     EXPECT_EQ(forest->next, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Roads;Rails;2", "Roads;Rails;2", "Rails;1"}));
+    ftm_clearTablesLoadedFunctions();
+    ASSERT_EQ(featureTable_importTableFromList(&forest, list, "Roads", "Transport", false), PQLIB_SUCCESS);
+    EXPECT_EQ(heard.size(), 3u);
 }
 
 TEST_F(TableStorage, ExportWritesBackupStampAndCache) {
