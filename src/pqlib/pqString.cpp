@@ -137,6 +137,8 @@ std::string pqString_utf16LEBytesToUtf8(std::string_view bytes) {
     return out;
 }
 
+char32_t pqString_utf8DecodeAt(std::string_view text, size_t* index) { return decodeOne(text, *index); }
+
 std::u32string pqString_utf8ToCodePoints(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());

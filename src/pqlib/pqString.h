@@ -22,6 +22,9 @@ std::string pqString_utf8ToUtf16LEBytes(std::string_view utf8);
 std::string pqString_utf16LEBytesToUtf8(std::string_view bytes);
 
 std::u32string pqString_utf8ToCodePoints(std::string_view utf8);
+// The character at text[*index] (index below text.size()); *index moves past it.  An ill-formed
+// sequence gives U+FFFD and moves over its longest valid beginning (at least one byte).
+char32_t pqString_utf8DecodeAt(std::string_view text, size_t* index);
 std::string pqString_codePointsToUtf8(std::u32string_view codePoints);
 void pqString_appendUtf8(std::string& out, char32_t codePoint);
 

@@ -788,17 +788,32 @@ int pqStringMatch_buildWildcardHints(std::string& hints, int level) {
     return PQLIB_SUCCESS;
 }
 
-int pqStringMatch_cmpNoCase(std::string_view a, std::string_view b) {
-    return threeWay(upperCodePoints(a), upperCodePoints(b));
+namespace {
+
+// Compares the upper-case forms of the first n characters of a and b, character by character,
+// without building either form (comparisons run for every word of every keyin read).
+int compareUpper(std::string_view a, std::string_view b, size_t n) {
+    size_t i = 0, j = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const bool endA = i >= a.size(), endB = j >= b.size();
+        if (endA || endB) return endA == endB ? 0 : (endA ? -1 : 1);
+        const char32_t x = pqString_toUpperChar(pqString_utf8DecodeAt(a, &i));
+        const char32_t y = pqString_toUpperChar(pqString_utf8DecodeAt(b, &j));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
-int pqStringMatch_cmpNoCaseN(std::string_view a, std::string_view b, size_t n) {
-    return threeWay(upperCodePoints(a, n), upperCodePoints(b, n));
+}  // namespace
+
+int pqStringMatch_cmpNoCase(std::string_view a, std::string_view b) {
+    return compareUpper(a, b, std::u32string::npos);
 }
+
+int pqStringMatch_cmpNoCaseN(std::string_view a, std::string_view b, size_t n) { return compareUpper(a, b, n); }
 
 int pqStringMatch_cmpPrefixNoCase(std::string_view text, std::string_view prefix) {
-    const std::u32string p = upperCodePoints(prefix);
-    return threeWay(upperCodePoints(text, p.size()), p);
+    return compareUpper(text, prefix, pqString_utf8Length(prefix));
 }
 
 int pqStringMatch_cmpSuffixNoCase(std::string_view text, std::string_view suffix) {

@@ -506,6 +506,12 @@ TEST(PqStringMatch, ComparisonsIgnoringCaseOrBlanks) {
     EXPECT_EQ(pqStringMatch_cmpNoCase("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"), 0);  // été / ÉTÉ
     EXPECT_EQ(pqStringMatch_cmpNoCaseN("ROADS-1", "roads-2", 6), 0);
     EXPECT_NE(pqStringMatch_cmpNoCaseN("ROADS-1", "roads-2", 7), 0);
+    EXPECT_LT(pqStringMatch_cmpNoCaseN("ab", "ABC", 5), 0);  // the shorter text comes first
+    EXPECT_GT(pqStringMatch_cmpNoCaseN("abc", "AB", 5), 0);
+    EXPECT_EQ(pqStringMatch_cmpNoCaseN("abc", "ABX", 2), 0);
+    EXPECT_EQ(pqStringMatch_cmpNoCaseN("", "", 3), 0);
+    EXPECT_EQ(pqStringMatch_cmpNoCaseN("\xC3\xA9tat", "\xC3\x89TAT", 2), 0);  // characters, not bytes
+    EXPECT_LT(pqStringMatch_cmpNoCase("A\xFF", "A\xEF\xBF\xBE"), 0);  // ill-formed byte: U+FFFD
     EXPECT_EQ(pqStringMatch_cmpPrefixNoCase("CIVIL-EXIST", "civil"), 0);
     EXPECT_NE(pqStringMatch_cmpPrefixNoCase("CIV", "civil"), 0);
     EXPECT_EQ(pqStringMatch_cmpSuffixNoCase("drawing.DGN", ".dgn"), 0);
