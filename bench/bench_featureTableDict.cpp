@@ -13,83 +13,15 @@
 #include <memory>
 #include <string>
 
-#include "app/featuretables/featureDefaults.h"
-#include "app/featuretables/featureEdit.h"
-#include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/main/mainMode.h"
+#include "benchFeatureTable.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kFeatures = 5000;
-
-template <size_t N>
-void set(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::strncpy(field, text.c_str(), N - 1);
-}
-
-// 8 disciplines x 4 states as groups, features spread over them: 5,000 rows in all.
-PQLIB_SYMBOLOGYFEATURE* buildTable() {
-    static const char* disciplines[] = {"CIVIL", "ROAD", "DRAIN", "WATER", "ELEC", "TELECOM", "STRUCT", "SURVEY"};
-    static const char* states[] = {"EXIST", "PROP", "DEMO", "TEMP"};
-    PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Standard");
-    auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    int rows = 0;
-    const int groups = 8 + 8 * 4;
-    const int perGroup = (kFeatures - groups) / (8 * 4);
-    for (const char* d : disciplines) {
-        std::memset(s.get(), 0, sizeof *s);
-        set(s->name, d);
-        PQLIB_SYMBOLOGYFEATURE* dg = feature_addNewUnderFeature(root, s.get(), root, FEATURE_FLAG_GROUP);
-        ++rows;
-        for (const char* st : states) {
-            std::memset(s.get(), 0, sizeof *s);
-            set(s->name, st);
-            PQLIB_SYMBOLOGYFEATURE* sg = feature_addNewUnderFeature(root, s.get(), dg, FEATURE_FLAG_GROUP);
-            ++rows;
-            int count = perGroup + ((d == disciplines[0] && st == states[0]) ? kFeatures - groups - perGroup * 32 : 0);
-            for (int i = 0; i < count; ++i, ++rows) {
-                std::memset(s.get(), 0, sizeof *s);
-                int type = i % 5 == 0 ? FEATURE_TYPE_CELL : i % 5 == 1 ? FEATURE_TYPE_TEXT : FEATURE_TYPE_LINEAR;
-                s->featureType = type;
-                feature_setDefaultOptions(s.get(), false, true);
-                std::string level = std::string(d) + "-" + st + "-" + std::to_string(i);
-                set(s->name, level + " feature");
-                set(s->description, "Standard feature " + std::to_string(i) + " of " + d);
-                set(s->sample.levelName, level);
-                s->sample.colour = static_cast<uint32_t>(i % 255);
-                s->sample.weight = static_cast<uint32_t>(i % 8);
-                set(s->sample.lineStyleName, std::to_string(i % 8));
-                s->match.rangeToggles[FEATURE_RANGE_LEVEL] = i % 3 == 0;
-                set(s->levelRange, level + "*");
-                if (type == FEATURE_TYPE_CELL) {
-                    s->sample.elementType = 2;
-                    s->match.matchCellName = 1;
-                    set(s->sample.cellName, "CELL_" + std::to_string(i));
-                    set(s->placeCommand, "cell");
-                } else if (type == FEATURE_TYPE_TEXT) {
-                    s->sample.elementType = 17;
-                    s->match.matchFontName = s->match.matchTextHeight = s->match.matchTextWidth = 1;
-                    set(s->sample.fontName, "Engineering");
-                    s->sample.textHeight = s->sample.textWidth = 2.5;
-                    set(s->placeCommand, "text");
-                } else {
-                    s->sample.elementType = 4;
-                    set(s->placeCommand, "line");
-                }
-                featureKeyin_getKeyinFromDialog(s.get(), s->keyin, nullptr);
-                feature_addNewUnderFeature(root, s.get(), sg, 0);
-            }
-        }
-    }
-    featureTable_addListIds(root);
-    return root;
-}
 
 struct Fixture {
     fs::path dir;
@@ -101,7 +33,7 @@ struct Fixture {
         dir = fs::temp_directory_path() / ("kl-bench-dict-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         path = (dir / "Standard.dict").string();
-        root = buildTable();
+        root = benchtable::buildTable();
         std::strcpy(info.tableName, "Standard");
         std::strcpy(info.description, "Benchmark standard");
         std::strcpy(info.created, "2026-01-01 00:00:00 by bench.");
@@ -126,7 +58,7 @@ void BM_StoreTable(benchmark::State& state) {
     Fixture& f = fixture();
     std::string out = (f.dir / "Store.dict").string();
     for (auto _ : state) benchmark::DoNotOptimize(fDict_saveDictionary(&f.info, out, "Bench", 4));
-    state.counters["features/s"] = benchmark::Counter(kFeatures, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["features/s"] = benchmark::Counter(benchtable::kFeatures, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
 }
 
@@ -137,7 +69,7 @@ void BM_LoadTable(benchmark::State& state) {
         if (fDict_loadDictionary(dest, 0, f.path) != 0) state.SkipWithError("load failed");
         featureTable_destroyList(&dest);
     }
-    state.counters["features/s"] = benchmark::Counter(kFeatures, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["features/s"] = benchmark::Counter(benchtable::kFeatures, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ReadFileBytes(benchmark::State& state) {

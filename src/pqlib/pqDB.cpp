@@ -43,6 +43,7 @@ struct PqdbConnection {
     char quote = '"';
     std::map<int, PqdbCursor> cursors;
     int nextCursorId = 1;
+    bool inTransaction = false;
 };
 
 PqdbConnection g_db;
@@ -492,6 +493,8 @@ int pqDB_attachDatabaseA(std::string* name, const std::string& fileDSNSearchPath
 int pqDB_disconnectDatabase() {
     for (auto& [id, cursor] : g_db.cursors) SQLFreeHandle(SQL_HANDLE_STMT, cursor.stmt);
     g_db.cursors.clear();
+    // A transaction still open is abandoned, never committed by the disconnect.
+    if (g_db.inTransaction) pqDB_endTransaction(false);
     if (g_db.dbc != SQL_NULL_HDBC) {
         if (g_db.connected) SQLDisconnect(g_db.dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, g_db.dbc);
@@ -562,6 +565,31 @@ std::string pqDB_quoteColumnName(std::string_view name) {
 // ---- Statements and cursors ---------------------------------------------------------------
 
 int pqDB_processSQL(const std::string& statement) { return execute(statement, nullptr, nullptr); }
+
+int pqDB_beginTransaction() {
+    if (!g_db.connected || g_db.inTransaction) return PQLIB_ERROR;
+    const SQLRETURN r = SQLSetConnectAttr(g_db.dbc, SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(r)) return recordFailure(SQL_HANDLE_DBC, g_db.dbc);
+    g_db.inTransaction = true;
+    return PQLIB_SUCCESS;
+}
+
+int pqDB_endTransaction(bool commit) {
+    if (!g_db.connected || !g_db.inTransaction) return PQLIB_ERROR;
+    int status = PQLIB_SUCCESS;
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, g_db.dbc, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+        status = recordFailure(SQL_HANDLE_DBC, g_db.dbc);
+        // What could not be committed is not left pending for the next statement to commit.
+        if (commit) SQLEndTran(SQL_HANDLE_DBC, g_db.dbc, SQL_ROLLBACK);
+    }
+    SQLSetConnectAttr(g_db.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+    g_db.inTransaction = false;
+    return status;
+}
+
+bool pqDB_inTransaction() { return g_db.inTransaction; }
 
 int pqDB_processSQLWithValues(const std::string& statement,
                               const std::vector<std::optional<std::string>>& values,

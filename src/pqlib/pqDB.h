@@ -123,6 +123,14 @@ int pqDB_processSQL(const std::string& statement);
 int pqDB_processSQLWithValues(const std::string& statement,
                               const std::vector<std::optional<std::string>>& values,
                               const std::vector<int16_t>& types = {});
+// Transactions: after pqDB_beginTransaction the statements take effect together when
+// pqDB_endTransaction(true) commits them, or not at all when it rolls them back (a failed commit
+// rolls back too).  One at a time; disconnecting rolls an open one back.  PQLIB_ERROR when not
+// connected, one is already open (begin) or none is (end), or the driver refuses: statements
+// then take effect one by one as without a transaction.
+int pqDB_beginTransaction();
+int pqDB_endTransaction(bool commit);
+bool pqDB_inTransaction();
 
 int pqDB_openCursorWithID(int* id, const std::string& selectStatement);
 // Fetches the next row into *row: 0 while a row was fetched, 1 at the end or on error.

@@ -361,6 +361,39 @@ TEST_P(PqDBEngine, TableOperations) {
     expectSentinelIntact();
 }
 
+TEST_P(PqDBEngine, TransactionsCommitTogetherOrNotAtAll) {
+    ASSERT_EQ(pqDB_processSQL("CREATE TABLE kltest_plain (Name VARCHAR(100))"), PQLIB_SUCCESS);
+    auto insert = [](const std::string& name) {
+        return pqDB_processSQLWithValues("INSERT INTO kltest_plain (Name) VALUES (?);", {name}, {});
+    };
+    EXPECT_EQ(pqDB_endTransaction(true), PQLIB_ERROR);  // none open
+    ASSERT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_beginTransaction(), PQLIB_ERROR);  // one at a time
+    EXPECT_TRUE(pqDB_inTransaction());
+    ASSERT_EQ(insert("rolled back"), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_endTransaction(false), PQLIB_SUCCESS);
+    EXPECT_FALSE(pqDB_inTransaction());
+    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 0);
+
+    ASSERT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
+    for (const char* name : {"one", "two", "three"}) ASSERT_EQ(insert(name), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_endTransaction(true), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 3);
+    // After the transaction every statement takes effect by itself again.
+    ASSERT_EQ(insert("four"), PQLIB_SUCCESS);
+
+    // A transaction open when the database is closed is not committed by the close.
+    ASSERT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
+    ASSERT_EQ(insert("lost"), PQLIB_SUCCESS);
+    pqDB_disconnectDatabase();
+    EXPECT_FALSE(pqDB_inTransaction());
+    ASSERT_EQ(pqDB_attachDatabase(dsnName, searchPath), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 4);
+    EXPECT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_endTransaction(true), PQLIB_SUCCESS);
+    expectSentinelIntact();
+}
+
 TEST_P(PqDBEngine, Cursors) {
     int a = 0, b = 0;
     ASSERT_EQ(pqDB_openCursorWithID(&a, "SELECT Word FROM " + SENTINEL), PQLIB_SUCCESS);

@@ -218,8 +218,12 @@ int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const char* tableName, 
         setError(errorText, reason);
         return PQLIB_ERROR;
     };
-    // Rows numbered as the dictionary writer numbers them (pre-order from the root).
-    if (ftmIO_exportFeatureList(root, scratch.c_str()) != PQLIB_SUCCESS)
+    // Rows numbered as the dictionary writer numbers them (pre-order from the root), committed
+    // together: one commit for the table instead of one for every row.
+    const bool together = pqDB_beginTransaction() == PQLIB_SUCCESS;
+    int rows = ftmIO_exportFeatureList(root, scratch.c_str());
+    if (together && pqDB_endTransaction(rows == PQLIB_SUCCESS) != PQLIB_SUCCESS) rows = PQLIB_ERROR;
+    if (rows != PQLIB_SUCCESS)
         return abandon(withReason("Error:  Couldn't write the rows of table '" + sqlTable + "'", PQLIB_ERROR));
 
     bool existed = pqDB_findTable(sqlTable) == 1;
