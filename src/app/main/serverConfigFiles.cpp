@@ -1,11 +1,8 @@
 #include "app/main/serverConfigFiles.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "app/main/mainNotice.h"

@@ -1,7 +1,5 @@
 #include "app/featuretables/file/fileTableJson.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
