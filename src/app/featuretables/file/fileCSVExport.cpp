@@ -1,12 +1,13 @@
 #include "app/featuretables/file/fileCSVExport.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/main/errorMsg.h"
+#include "host/hostFile.h"
 #include "host/hostShell.h"
+#include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringToken.h"
@@ -249,13 +250,8 @@ int fileCSV_exportFile(const std::string& path, const PQLIB_SYMBOLOGYFEATURE* fe
         errorMsg_logMessageExt("csv.exportSettings", "ERROR: " + error, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
         return PQLIB_ERROR;
     }
-    for (;;) {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file) {
-            file.write(text.data(), static_cast<std::streamsize>(text.size()));
-            file.close();
-            if (file) break;
-        }
+    // An existing file is replaced only by the whole export.
+    while (hostFile_replace(path, text) != HOST_SUCCESS) {
         int answer = errorMsg_logMessageExtV(
             "csv.exportRetry", ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false,
             "ERROR: Couldn't open file for output:\n\n '%s'\n\nThe file may currently be in use by another "

@@ -7,6 +7,7 @@
 #include "app/featuretables/file/fileCSVExport.h"
 #include "app/main/mainMode.h"
 #include "fileCSVTestTable.h"
+#include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
@@ -161,6 +162,14 @@ TEST_F(FileCSVExport, FileThatCannotBeOpenedIsRetriedUntilTheUserGivesUp) {
     EXPECT_EQ(hostUi_history()[0].text,
               "ERROR: Couldn't open file for output:\n\n '" + path +
                   "'\n\nThe file may currently be in use by another application or user.\n\nRetry?");
+
+    // An earlier export the new one cannot replace stays whole.
+    const std::string earlier = dir.file("earlier.csv");
+    kltest::writeFile(earlier, "Earlier,\r\n");
+    ::mkdir(hostFile_temporaryName(earlier).c_str(), 0755);
+    ASSERT_EQ(hostUiAnswers_loadText("csv.exportRetry => No\n", "answers", nullptr), HOST_SUCCESS);
+    EXPECT_EQ(fileCSV_exportFile(earlier, table, true, s, nullptr), HOST_ERROR);
+    EXPECT_EQ(kltest::readFile(earlier), "Earlier,\r\n");
 }
 
 TEST_F(FileCSVExport, WrittenFileIsOpenedWhenAsked) {
