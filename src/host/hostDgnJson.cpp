@@ -16,6 +16,7 @@
 #include "host/hostDgn.h"
 #include "host/hostDgnInternal.h"
 #include "host/hostDgnItem.h"
+#include "host/hostJsonPath.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
@@ -67,33 +68,12 @@ bool fromHex(const std::string& s, std::vector<uint8_t>& out) {
 
 // ======================= import =======================
 
-struct ImportError {
-    std::string text;
-};
-
-struct Ctx {
+struct Ctx : HostJsonReader {
     HostDgnFile* file = nullptr;
     mutable int depth = 0;  // components nested so far
-    std::string source;
     std::map<std::string, uint32_t> levels, fonts, lineStyles, textStyles, dimStyles;
     std::map<std::string, HostTagSet> tagSets;
-
-    [[noreturn]] void fail(const std::string& path, const std::string& msg) const {
-        throw ImportError{source + ": " + path + ": " + msg};
-    }
 };
-
-std::string at(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-std::string at(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
-
-void allowKeys(const Ctx& c, const json& j, const std::string& path, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) c.fail(path, "expected an object");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (!known) c.fail(at(path, it.key()), "unknown field");
-    }
-}
 
 const json* field(const json& j, const char* key) {
     auto it = j.find(key);
@@ -103,9 +83,9 @@ const json* field(const json& j, const char* key) {
 double getNumber(const Ctx& c, const json& j, const std::string& path, const char* key, double dflt) {
     const json* v = field(j, key);
     if (!v) return dflt;
-    if (!v->is_number()) c.fail(at(path, key), "expected a number");
+    if (!v->is_number()) c.fail(hostJson_at(path, key), "expected a number");
     double d = v->get<double>();
-    if (!std::isfinite(d)) c.fail(at(path, key), "expected a finite number");
+    if (!std::isfinite(d)) c.fail(hostJson_at(path, key), "expected a finite number");
     return d;
 }
 
@@ -113,24 +93,24 @@ template <typename T>
 T getInt(const Ctx& c, const json& j, const std::string& path, const char* key, T dflt, int64_t lo, int64_t hi) {
     const json* v = field(j, key);
     if (!v) return dflt;
-    if (!v->is_number_integer()) c.fail(at(path, key), "expected an integer");
+    if (!v->is_number_integer()) c.fail(hostJson_at(path, key), "expected an integer");
     bool big = v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
     int64_t n = big ? INT64_MAX : v->get<int64_t>();
-    if (big || n < lo || n > hi) c.fail(at(path, key), "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
+    if (big || n < lo || n > hi) c.fail(hostJson_at(path, key), "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
     return static_cast<T>(n);
 }
 
 bool getBool(const Ctx& c, const json& j, const std::string& path, const char* key, bool dflt) {
     const json* v = field(j, key);
     if (!v) return dflt;
-    if (!v->is_boolean()) c.fail(at(path, key), "expected true or false");
+    if (!v->is_boolean()) c.fail(hostJson_at(path, key), "expected true or false");
     return v->get<bool>();
 }
 
 std::string getString(const Ctx& c, const json& j, const std::string& path, const char* key, const std::string& dflt) {
     const json* v = field(j, key);
     if (!v) return dflt;
-    if (!v->is_string()) c.fail(at(path, key), "expected a string");
+    if (!v->is_string()) c.fail(hostJson_at(path, key), "expected a string");
     return v->get<std::string>();
 }
 
@@ -138,7 +118,7 @@ const json& getArray(const Ctx& c, const json& j, const std::string& path, const
     static const json empty = json::array();
     const json* v = field(j, key);
     if (!v) return empty;
-    if (!v->is_array()) c.fail(at(path, key), "expected an array");
+    if (!v->is_array()) c.fail(hostJson_at(path, key), "expected an array");
     return *v;
 }
 
@@ -153,13 +133,13 @@ HostPoint toPoint(const Ctx& c, const json& v, const std::string& path, bool is3
 
 HostPoint getPoint(const Ctx& c, const json& j, const std::string& path, const char* key, bool is3d) {
     const json* v = field(j, key);
-    return v ? toPoint(c, *v, at(path, key), is3d) : HostPoint{};
+    return v ? toPoint(c, *v, hostJson_at(path, key), is3d) : HostPoint{};
 }
 
 std::vector<HostPoint> getPoints(const Ctx& c, const json& j, const std::string& path, const char* key, bool is3d) {
     std::vector<HostPoint> out;
     const json& a = getArray(c, j, path, key);
-    for (size_t i = 0; i < a.size(); ++i) out.push_back(toPoint(c, a[i], at(at(path, key), i), is3d));
+    for (size_t i = 0; i < a.size(); ++i) out.push_back(toPoint(c, a[i], hostJson_at(hostJson_at(path, key), i), is3d));
     return out;
 }
 
@@ -167,7 +147,7 @@ uint32_t getSymbology(const Ctx& c, const json& j, const std::string& path, cons
                       uint32_t byCell, bool rgbAllowed) {
     const json* v = field(j, key);
     if (!v) return dflt;
-    std::string p = at(path, key);
+    std::string p = hostJson_at(path, key);
     if (v->is_string()) {
         std::string s = lower(v->get<std::string>());
         if (s == "bylevel") return byLevel;
@@ -180,7 +160,7 @@ uint32_t getSymbology(const Ctx& c, const json& j, const std::string& path, cons
         uint8_t* parts[3] = {&rgb.red, &rgb.green, &rgb.blue};
         for (size_t i = 0; i < 3; ++i) {
             if (!(*v)[i].is_number_integer() || (*v)[i].get<int64_t>() < 0 || (*v)[i].get<int64_t>() > 255)
-                c.fail(at(p, i), "expected 0 to 255");
+                c.fail(hostJson_at(p, i), "expected 0 to 255");
             *parts[i] = static_cast<uint8_t>((*v)[i].get<int>());
         }
         return hostSymb_extendedColour(rgb);
@@ -193,7 +173,7 @@ uint32_t getLevel(const Ctx& c, const json& j, const std::string& path) {
     if (!v) return 0;
     if (v->is_string()) {
         auto it = c.levels.find(lower(v->get<std::string>()));
-        if (it == c.levels.end()) c.fail(at(path, "level"), "level '" + v->get<std::string>() + "' is not defined");
+        if (it == c.levels.end()) c.fail(hostJson_at(path, "level"), "level '" + v->get<std::string>() + "' is not defined");
         return it->second;
     }
     return getInt<uint32_t>(c, j, path, "level", 0, 0, 0xFFFFFFFFLL);
@@ -207,7 +187,7 @@ uint32_t getNamed(const Ctx& c, const json& j, const std::string& path, const ch
         std::string s = v->get<std::string>();
         if (s.empty() || lower(s) == "none") return 0;
         auto it = names.find(lower(s));
-        if (it == names.end()) c.fail(at(path, key), std::string(what) + " '" + s + "' is not defined");
+        if (it == names.end()) c.fail(hostJson_at(path, key), std::string(what) + " '" + s + "' is not defined");
         return it->second;
     }
     return getInt<uint32_t>(c, j, path, key, 0, 0, 0xFFFFFFFFLL);
@@ -221,7 +201,7 @@ uint32_t getLineStyle(const Ctx& c, const json& j, const std::string& path) {
         if (s == "bylevel") return HOST_STYLE_BYLEVEL;
         if (s == "bycell") return HOST_STYLE_BYCELL;
         auto it = c.lineStyles.find(s);
-        if (it == c.lineStyles.end()) c.fail(at(path, "style"), "line style '" + v->get<std::string>() + "' is not defined");
+        if (it == c.lineStyles.end()) c.fail(hostJson_at(path, "style"), "line style '" + v->get<std::string>() + "' is not defined");
         return it->second;
     }
     return getInt<uint32_t>(c, j, path, "style", 0, 0, 0xFFFFFFFFLL);
@@ -230,10 +210,10 @@ uint32_t getLineStyle(const Ctx& c, const json& j, const std::string& path) {
 void getOrientation(const Ctx& c, const json& j, const std::string& path, bool is3d, HostElmInfo& e) {
     e.rotation = getNumber(c, j, path, "rotation", 0);
     if (const json* q = field(j, "quaternion")) {
-        if (!is3d) c.fail(at(path, "quaternion"), "only 3D elements have a quaternion; use rotation");
-        if (!q->is_array() || q->size() != 4) c.fail(at(path, "quaternion"), "expected [w, x, y, z]");
+        if (!is3d) c.fail(hostJson_at(path, "quaternion"), "only 3D elements have a quaternion; use rotation");
+        if (!q->is_array() || q->size() != 4) c.fail(hostJson_at(path, "quaternion"), "expected [w, x, y, z]");
         for (size_t i = 0; i < 4; ++i) {
-            if (!(*q)[i].is_number()) c.fail(at(at(path, "quaternion"), i), "expected a number");
+            if (!(*q)[i].is_number()) c.fail(hostJson_at(hostJson_at(path, "quaternion"), i), "expected a number");
             e.quat[i] = (*q)[i].get<double>();
         }
     } else if (is3d) {
@@ -258,11 +238,11 @@ uint32_t getOverrides(const Ctx& c, const json& j, const std::string& path) {
     const json& a = getArray(c, j, path, "overrides");
     uint32_t mask = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (!a[i].is_string()) c.fail(at(at(path, "overrides"), i), "expected a property name");
+        if (!a[i].is_string()) c.fail(hostJson_at(hostJson_at(path, "overrides"), i), "expected a property name");
         bool found = false;
         for (auto& o : kOverrides)
             if (a[i].get<std::string>() == o.name) mask |= o.bit, found = true;
-        if (!found) c.fail(at(at(path, "overrides"), i), "unknown text-style property '" + a[i].get<std::string>() + "'");
+        if (!found) c.fail(hostJson_at(hostJson_at(path, "overrides"), i), "unknown text-style property '" + a[i].get<std::string>() + "'");
     }
     return mask;
 }
@@ -296,7 +276,7 @@ void readGraphicCommon(const Ctx& c, const json& j, const std::string& path, boo
     e.weight = getSymbology(c, j, path, "weight", 0, HOST_WEIGHT_BYLEVEL, HOST_WEIGHT_BYCELL, false);
     e.style = getLineStyle(c, j, path);
     if (e.weight > 31 && e.weight != HOST_WEIGHT_BYLEVEL && e.weight != HOST_WEIGHT_BYCELL)
-        c.fail(at(path, "weight"), "expected 0 to 31, \"ByLevel\" or \"ByCell\"");
+        c.fail(hostJson_at(path, "weight"), "expected 0 to 31, \"ByLevel\" or \"ByCell\"");
     e.graphicGroup = getInt<uint32_t>(c, j, path, "graphicGroup", 0, 0, 0xFFFFFFFFLL);
     e.priority = getInt<int32_t>(c, j, path, "priority", 0, INT32_MIN, INT32_MAX);
     uint32_t p = getInt<uint32_t>(c, j, path, "class", 0, 0, 15);
@@ -311,7 +291,7 @@ void readGraphicCommon(const Ctx& c, const json& j, const std::string& path, boo
 
 void readComponents(const Ctx& c, const json& j, const std::string& path, bool is3d, HostElmNode& out, HostModelRef* model) {
     const json& a = getArray(c, j, path, "components");
-    if (!a.empty() && c.depth >= 32) c.fail(at(path, "components"), "components nested deeper than 32 levels");
+    if (!a.empty() && c.depth >= 32) c.fail(hostJson_at(path, "components"), "components nested deeper than 32 levels");
     struct Deeper {
         const Ctx& c;
         explicit Deeper(const Ctx& ctx) : c(ctx) { ++c.depth; }
@@ -319,7 +299,7 @@ void readComponents(const Ctx& c, const json& j, const std::string& path, bool i
     } deeper(c);
     for (size_t i = 0; i < a.size(); ++i) {
         HostElmNode child;
-        readElement(c, a[i], at(at(path, "components"), i), is3d, child, nullptr, nullptr, model);
+        readElement(c, a[i], hostJson_at(hostJson_at(path, "components"), i), is3d, child, nullptr, nullptr, model);
         out.components.push_back(std::move(child));
     }
 }
@@ -331,17 +311,17 @@ void readCellPlacement(const Ctx& c, const json& j, const std::string& path, boo
             e.scale[0] = e.scale[1] = e.scale[2] = s->get<double>();
         } else if (s->is_array() && s->size() == 3) {
             for (size_t i = 0; i < 3; ++i) {
-                if (!(*s)[i].is_number()) c.fail(at(at(path, "scale"), i), "expected a number");
+                if (!(*s)[i].is_number()) c.fail(hostJson_at(hostJson_at(path, "scale"), i), "expected a number");
                 e.scale[i] = (*s)[i].get<double>();
             }
         } else {
-            c.fail(at(path, "scale"), "expected a number or [x, y, z]");
+            c.fail(hostJson_at(path, "scale"), "expected a number or [x, y, z]");
         }
     }
     if (const json* a = field(j, "angles")) {
-        if (!a->is_array() || a->size() != 3) c.fail(at(path, "angles"), "expected [x, y, z] in degrees");
+        if (!a->is_array() || a->size() != 3) c.fail(hostJson_at(path, "angles"), "expected [x, y, z] in degrees");
         for (size_t i = 0; i < 3; ++i) {
-            if (!(*a)[i].is_number()) c.fail(at(at(path, "angles"), i), "expected a number");
+            if (!(*a)[i].is_number()) c.fail(hostJson_at(hostJson_at(path, "angles"), i), "expected a number");
             e.angles[i] = (*a)[i].get<double>();
         }
     }
@@ -358,17 +338,17 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
                  std::vector<PendingItem>* items, HostModelRef* model) {
     if (!j.is_object()) c.fail(path, "expected an element object");
     const json* tv = field(j, "type");
-    if (!tv) c.fail(at(path, "type"), "missing");
+    if (!tv) c.fail(hostJson_at(path, "type"), "missing");
     int type = 0;
     if (tv->is_string()) {
         type = hostElm_typeFromKey(tv->get<std::string>());
-        if (!type) c.fail(at(path, "type"), "unknown element type '" + tv->get<std::string>() + "'");
+        if (!type) c.fail(hostJson_at(path, "type"), "unknown element type '" + tv->get<std::string>() + "'");
     } else if (tv->is_number_integer()) {
         type = tv->get<int>();
         if (!hostElm_isKnownType(type) || hostElm_isLaidOutType(type))
-            c.fail(at(path, "type"), "element type " + tv->dump() + " is not one kept as opaque data; name laid-out types");
+            c.fail(hostJson_at(path, "type"), "element type " + tv->dump() + " is not one kept as opaque data; name laid-out types");
     } else {
-        c.fail(at(path, "type"), "expected a type name or number");
+        c.fail(hostJson_at(path, "type"), "expected a type name or number");
     }
     out = HostElmNode{};
     HostElmInfo& e = out.info;
@@ -385,7 +365,7 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
         all.insert(all.end(), more.begin(), more.end());
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::none_of(all.begin(), all.end(), [&](const char* k) { return it.key() == k; }))
-                c.fail(at(path, it.key()), "unknown field for a " + hostElm_typeKey(type) + " element");
+                c.fail(hostJson_at(path, it.key()), "unknown field for a " + hostElm_typeKey(type) + " element");
     };
     bool graphic = type != HOST_ELM_APPDATA;
     if (hostElm_isLaidOutType(type) && graphic) readGraphicCommon(c, j, path, is3d, e);
@@ -439,8 +419,8 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             e.textFlags = getTextFlags(c, j, path);
             const json& f = getArray(c, j, path, "fields");
             for (size_t i = 0; i < f.size(); ++i) {
-                std::string fp = at(at(path, "fields"), i);
-                allowKeys(c, f[i], fp, {"start", "length", "justification"});
+                std::string fp = hostJson_at(hostJson_at(path, "fields"), i);
+                hostJson_allowKeys(c, f[i], fp, {"start", "length", "justification"});
                 HostEdf edf;
                 edf.start = getInt<uint16_t>(c, f[i], fp, "start", 0, 0, 0xFFFF);
                 edf.length = getInt<uint16_t>(c, f[i], fp, "length", 0, 0, 0xFFFF);
@@ -473,7 +453,7 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             readComponents(c, j, path, is3d, out, model);
             for (size_t i = 0; i < out.components.size(); ++i)
                 if (out.components[i].info.type != HOST_ELM_TEXT)
-                    c.fail(at(at(path, "components"), i), "a text node holds only text elements");
+                    c.fail(hostJson_at(hostJson_at(path, "components"), i), "a text node holds only text elements");
             break;
         case HOST_ELM_CELL:
         case HOST_ELM_SHAREDCELLDEF:
@@ -483,11 +463,11 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             e.name = getString(c, j, path, "name", "");
             readCellPlacement(c, j, path, is3d, e);
             if (getBool(c, j, path, "fromLibrary", false)) {
-                if (type != HOST_ELM_CELL) c.fail(at(path, "fromLibrary"), "only a cell can come from a cell library");
-                if (field(j, "components")) c.fail(at(path, "components"), "a cell from a cell library takes its components from it");
+                if (type != HOST_ELM_CELL) c.fail(hostJson_at(path, "fromLibrary"), "only a cell can come from a cell library");
+                if (field(j, "components")) c.fail(hostJson_at(path, "components"), "a cell from a cell library takes its components from it");
                 HostCellDef def;
                 std::string why;
-                if (hostCell_find(c.file, e.name, def, &why) != HOST_SUCCESS) c.fail(at(path, "name"), why);
+                if (hostCell_find(c.file, e.name, def, &why) != HOST_SUCCESS) c.fail(hostJson_at(path, "name"), why);
                 HostElmNode placed;
                 if (hostCell_buildInstance(def, e.origin, e.scale, e.angles[2], is3d, placed, &why) != HOST_SUCCESS ||
                     hostCell_mapLevels(c.file, def, placed, &why) != HOST_SUCCESS)
@@ -530,12 +510,12 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             e.font = getNamed(c, j, path, "font", c.fonts, "font");
             e.points = getPoints(c, j, path, "points", is3d);
             if (const json* s = field(j, "settings")) {
-                if (!s->is_object()) c.fail(at(path, "settings"), "expected an object of dimension properties");
+                if (!s->is_object()) c.fail(hostJson_at(path, "settings"), "expected an object of dimension properties");
                 for (auto it = s->begin(); it != s->end(); ++it) {
                     uint16_t id = hostSymbStyle_dimPropFromName(it.key());
-                    if (!id) c.fail(at(at(path, "settings"), it.key()), "unknown dimension property");
+                    if (!id) c.fail(hostJson_at(hostJson_at(path, "settings"), it.key()), "unknown dimension property");
                     if (!it.value().is_number() && !it.value().is_boolean())
-                        c.fail(at(at(path, "settings"), it.key()), "expected a number");
+                        c.fail(hostJson_at(hostJson_at(path, "settings"), it.key()), "expected a number");
                     e.dimSettings.push_back({id, it.value().is_boolean() ? (it.value().get<bool>() ? 1.0 : 0.0) : it.value().get<double>()});
                 }
                 std::sort(e.dimSettings.begin(), e.dimSettings.end(), [](auto& a, auto& b) { return a.id < b.id; });
@@ -543,69 +523,69 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             break;
         }
         case HOST_ELM_TAG:
-            c.fail(at(path, "type"), "tags are given in the \"tags\" list of the element they are attached to");
+            c.fail(hostJson_at(path, "type"), "tags are given in the \"tags\" list of the element they are attached to");
         case HOST_ELM_APPDATA: {
             allow({"data"}, false);
             e.graphic = false;
             std::string hex = getString(c, j, path, "data", "");
-            if (!fromHex(hex, e.raw)) c.fail(at(path, "data"), "expected an even number of hexadecimal digits");
+            if (!fromHex(hex, e.raw)) c.fail(hostJson_at(path, "data"), "expected an even number of hexadecimal digits");
             break;
         }
         default: {  // opaque records
             allow({"data", "graphic", "range"}, true);
             e.graphic = getBool(c, j, path, "graphic", true);
             std::string hex = getString(c, j, path, "data", "");
-            if (!fromHex(hex, e.raw)) c.fail(at(path, "data"), "expected an even number of hexadecimal digits");
+            if (!fromHex(hex, e.raw)) c.fail(hostJson_at(path, "data"), "expected an even number of hexadecimal digits");
             if (!e.graphic) {
                 for (const char* k : graphicKeys)
-                    if (field(j, k)) c.fail(at(path, k), "a non-graphic element has no display properties");
-                if (field(j, "range")) c.fail(at(path, "range"), "a non-graphic element has no range");
+                    if (field(j, k)) c.fail(hostJson_at(path, k), "a non-graphic element has no display properties");
+                if (field(j, "range")) c.fail(hostJson_at(path, "range"), "a non-graphic element has no range");
             } else {
                 readGraphicCommon(c, j, path, is3d, e);
                 const json& r = getArray(c, j, path, "range");
-                if (r.size() == 2) e.range = {toPoint(c, r[0], at(at(path, "range"), 0), true), toPoint(c, r[1], at(at(path, "range"), 1), true)};
-                else if (!r.empty()) c.fail(at(path, "range"), "expected [[low x, y, z], [high x, y, z]]");
+                if (r.size() == 2) e.range = {toPoint(c, r[0], hostJson_at(hostJson_at(path, "range"), 0), true), toPoint(c, r[1], hostJson_at(hostJson_at(path, "range"), 1), true)};
+                else if (!r.empty()) c.fail(hostJson_at(path, "range"), "expected [[low x, y, z], [high x, y, z]]");
             }
             break;
         }
     }
     const json& links = getArray(c, j, path, "linkages");
     for (size_t i = 0; i < links.size(); ++i) {
-        std::string lp = at(at(path, "linkages"), i);
-        allowKeys(c, links[i], lp, {"id", "userData", "data"});
+        std::string lp = hostJson_at(hostJson_at(path, "linkages"), i);
+        hostJson_allowKeys(c, links[i], lp, {"id", "userData", "data"});
         uint16_t id = getInt<uint16_t>(c, links[i], lp, "id", 0, 0, 0xFFFF);
         std::vector<uint8_t> payload;
         if (!fromHex(getString(c, links[i], lp, "data", ""), payload))
-            c.fail(at(lp, "data"), "expected an even number of hexadecimal digits");
-        if (payload.size() + 4 > HOST_LINKAGE_WORDS_MASK * 2) c.fail(at(lp, "data"), "linkage is longer than 8190 bytes");
+            c.fail(hostJson_at(lp, "data"), "expected an even number of hexadecimal digits");
+        if (payload.size() + 4 > HOST_LINKAGE_WORDS_MASK * 2) c.fail(hostJson_at(lp, "data"), "linkage is longer than 8190 bytes");
         e.linkages.push_back(hostElm_makeLinkage(id, payload, getBool(c, links[i], lp, "userData", true)));
     }
     if (const json* t = field(j, "tags")) {
-        if (!tags) c.fail(at(path, "tags"), "tags can be attached only to a whole element, not a component");
-        if (!t->is_array()) c.fail(at(path, "tags"), "expected an array");
+        if (!tags) c.fail(hostJson_at(path, "tags"), "tags can be attached only to a whole element, not a component");
+        if (!t->is_array()) c.fail(hostJson_at(path, "tags"), "expected an array");
         for (size_t i = 0; i < t->size(); ++i) {
-            std::string tp = at(at(path, "tags"), i);
-            allowKeys(c, (*t)[i], tp, {"set", "tag", "value", "displayed"});
+            std::string tp = hostJson_at(hostJson_at(path, "tags"), i);
+            hostJson_allowKeys(c, (*t)[i], tp, {"set", "tag", "value", "displayed"});
             PendingTag pt{tp, getString(c, (*t)[i], tp, "set", ""), getString(c, (*t)[i], tp, "tag", ""),
                           (*t)[i].value("value", json()), getBool(c, (*t)[i], tp, "displayed", true)};
             tags->push_back(pt);
         }
     }
     if (const json* it = field(j, "items")) {
-        if (!items) c.fail(at(path, "items"), "item types can be attached only to a whole element, not a component");
-        if (!it->is_array()) c.fail(at(path, "items"), "expected an array");
+        if (!items) c.fail(hostJson_at(path, "items"), "item types can be attached only to a whole element, not a component");
+        if (!it->is_array()) c.fail(hostJson_at(path, "items"), "expected an array");
         for (size_t i = 0; i < it->size(); ++i) {
-            std::string ip = at(at(path, "items"), i);
-            allowKeys(c, (*it)[i], ip, {"library", "item", "values"});
+            std::string ip = hostJson_at(hostJson_at(path, "items"), i);
+            hostJson_allowKeys(c, (*it)[i], ip, {"library", "item", "values"});
             PendingItem pi{ip, {}};
             pi.inst.library = getString(c, (*it)[i], ip, "library", "");
             pi.inst.item = getString(c, (*it)[i], ip, "item", "");
             if (const json* v = field((*it)[i], "values")) {
-                if (!v->is_object()) c.fail(at(ip, "values"), "expected an object of property values");
+                if (!v->is_object()) c.fail(hostJson_at(ip, "values"), "expected an object of property values");
                 for (auto kv = v->begin(); kv != v->end(); ++kv) {
                     if (kv.value().is_string()) pi.inst.values.emplace_back(kv.key(), kv.value().get<std::string>());
                     else if (kv.value().is_number() || kv.value().is_boolean()) pi.inst.values.emplace_back(kv.key(), kv.value().dump());
-                    else c.fail(at(at(ip, "values"), kv.key()), "expected a string, number or boolean");
+                    else c.fail(hostJson_at(hostJson_at(ip, "values"), kv.key()), "expected a string, number or boolean");
                 }
             }
             items->push_back(pi);
@@ -621,11 +601,11 @@ void readTables(Ctx& c, const json& root) {
         HostColourTable table;
         for (size_t i = 0; i < 256; ++i) {
             const json& e = (*ct)[i];
-            if (!e.is_array() || e.size() != 3) c.fail(at("colourTable", i), "expected [red, green, blue]");
+            if (!e.is_array() || e.size() != 3) c.fail(hostJson_at("colourTable", i), "expected [red, green, blue]");
             uint8_t* parts[3] = {&table[i].red, &table[i].green, &table[i].blue};
             for (size_t k = 0; k < 3; ++k) {
                 if (!e[k].is_number_integer() || e[k].get<int64_t>() < 0 || e[k].get<int64_t>() > 255)
-                    c.fail(at(at("colourTable", i), k), "expected 0 to 255");
+                    c.fail(hostJson_at(hostJson_at("colourTable", i), k), "expected 0 to 255");
                 *parts[k] = static_cast<uint8_t>(e[k].get<int>());
             }
         }
@@ -633,8 +613,8 @@ void readTables(Ctx& c, const json& root) {
     }
     const json& styles = getArray(c, root, "", "lineStyles");
     for (size_t i = 0; i < styles.size(); ++i) {
-        std::string p = at("lineStyles", i);
-        allowKeys(c, styles[i], p, {"number", "name"});
+        std::string p = hostJson_at("lineStyles", i);
+        hostJson_allowKeys(c, styles[i], p, {"number", "name"});
         HostLineStyle ls;
         ls.number = getInt<uint32_t>(c, styles[i], p, "number", 0, 0, 0xFFFFFFFFLL);
         ls.name = getString(c, styles[i], p, "name", "");
@@ -643,8 +623,8 @@ void readTables(Ctx& c, const json& root) {
     }
     const json& levels = getArray(c, root, "", "levels");
     for (size_t i = 0; i < levels.size(); ++i) {
-        std::string p = at("levels", i);
-        allowKeys(c, levels[i], p, {"id", "name", "code", "description", "colour", "weight", "style", "displayed"});
+        std::string p = hostJson_at("levels", i);
+        hostJson_allowKeys(c, levels[i], p, {"id", "name", "code", "description", "colour", "weight", "style", "displayed"});
         HostLevelInfo l;
         l.id = getInt<uint32_t>(c, levels[i], p, "id", 0, 0, 0xFFFFFFFELL);
         l.name = getString(c, levels[i], p, "name", "");
@@ -659,8 +639,8 @@ void readTables(Ctx& c, const json& root) {
     }
     const json& fonts = getArray(c, root, "", "fonts");
     for (size_t i = 0; i < fonts.size(); ++i) {
-        std::string p = at("fonts", i);
-        allowKeys(c, fonts[i], p, {"number", "name", "fontGroup"});
+        std::string p = hostJson_at("fonts", i);
+        hostJson_allowKeys(c, fonts[i], p, {"number", "name", "fontGroup"});
         HostFont font;
         font.number = getInt<uint32_t>(c, fonts[i], p, "number", 0, 0, 0xFFFFFFFFLL);
         font.name = getString(c, fonts[i], p, "name", "");
@@ -670,7 +650,7 @@ void readTables(Ctx& c, const json& root) {
     }
     const json& ts = getArray(c, root, "", "textStyles");
     for (size_t i = 0; i < ts.size(); ++i) {
-        std::string p = at("textStyles", i);
+        std::string p = hostJson_at("textStyles", i);
         if (!ts[i].is_object()) c.fail(p, "expected an object");
         HostTextStyle s;
         json props = ts[i];
@@ -680,20 +660,20 @@ void readTables(Ctx& c, const json& root) {
         props.erase("id");
         if (props.contains("font") && props["font"].is_string()) {
             auto it = c.fonts.find(lower(props["font"].get<std::string>()));
-            if (it == c.fonts.end()) c.fail(at(p, "font"), "font '" + props["font"].get<std::string>() + "' is not defined");
+            if (it == c.fonts.end()) c.fail(hostJson_at(p, "font"), "font '" + props["font"].get<std::string>() + "' is not defined");
             props["font"] = it->second;
         }
         HostTextStyle defaults;
         json known = hostSymbStyle_textToJson(defaults);
         for (auto it = props.begin(); it != props.end(); ++it)
-            if (!known.contains(it.key())) c.fail(at(p, it.key()), "unknown text-style property");
+            if (!known.contains(it.key())) c.fail(hostJson_at(p, it.key()), "unknown text-style property");
         if (hostSymbStyle_textFromJson(props, s, &why) != HOST_SUCCESS) c.fail(p, why);
         if (hostSymbStyle_addTextStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
         c.textStyles[lower(s.name)] = s.id;
     }
     const json& ds = getArray(c, root, "", "dimensionStyles");
     for (size_t i = 0; i < ds.size(); ++i) {
-        std::string p = at("dimensionStyles", i);
+        std::string p = hostJson_at("dimensionStyles", i);
         if (!ds[i].is_object()) c.fail(p, "expected an object");
         HostDimStyle s;
         json props = ds[i];
@@ -704,21 +684,21 @@ void readTables(Ctx& c, const json& root) {
         HostDimStyle defaults;
         json known = hostSymbStyle_dimToJson(defaults);
         for (auto it = props.begin(); it != props.end(); ++it)
-            if (!known.contains(it.key())) c.fail(at(p, it.key()), "unknown dimension-style property");
+            if (!known.contains(it.key())) c.fail(hostJson_at(p, it.key()), "unknown dimension-style property");
         if (hostSymbStyle_dimFromJson(props, s, &why) != HOST_SUCCESS) c.fail(p, why);
         if (hostSymbStyle_addDimStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
         c.dimStyles[lower(s.name)] = s.id;
     }
     const json& sets = getArray(c, root, "", "tagSets");
     for (size_t i = 0; i < sets.size(); ++i) {
-        std::string p = at("tagSets", i);
-        allowKeys(c, sets[i], p, {"name", "tags"});
+        std::string p = hostJson_at("tagSets", i);
+        hostJson_allowKeys(c, sets[i], p, {"name", "tags"});
         HostTagSet set;
         set.name = getString(c, sets[i], p, "name", "");
         const json& tags = getArray(c, sets[i], p, "tags");
         for (size_t k = 0; k < tags.size(); ++k) {
-            std::string tp = at(at(p, "tags"), k);
-            allowKeys(c, tags[k], tp, {"name", "type", "default", "prompt", "displayed"});
+            std::string tp = hostJson_at(hostJson_at(p, "tags"), k);
+            hostJson_allowKeys(c, tags[k], tp, {"name", "type", "default", "prompt", "displayed"});
             HostTagDef d;
             d.name = getString(c, tags[k], tp, "name", "");
             std::string type = getString(c, tags[k], tp, "type", "text");
@@ -726,7 +706,7 @@ void readTables(Ctx& c, const json& root) {
             else if (type == "short") d.type = HOST_TAG_SHORT;
             else if (type == "long") d.type = HOST_TAG_LONG;
             else if (type == "double") d.type = HOST_TAG_DOUBLE;
-            else c.fail(at(tp, "type"), "expected \"text\", \"short\", \"long\" or \"double\"");
+            else c.fail(hostJson_at(tp, "type"), "expected \"text\", \"short\", \"long\" or \"double\"");
             d.defaultValue = getString(c, tags[k], tp, "default", "");
             d.prompt = getString(c, tags[k], tp, "prompt", "");
             d.displayed = getBool(c, tags[k], tp, "displayed", true);
@@ -737,20 +717,20 @@ void readTables(Ctx& c, const json& root) {
     }
     const json& libs = getArray(c, root, "", "itemTypeLibraries");
     for (size_t i = 0; i < libs.size(); ++i) {
-        std::string p = at("itemTypeLibraries", i);
-        allowKeys(c, libs[i], p, {"name", "items"});
+        std::string p = hostJson_at("itemTypeLibraries", i);
+        hostJson_allowKeys(c, libs[i], p, {"name", "items"});
         HostItemLibrary lib;
         lib.name = getString(c, libs[i], p, "name", "");
         const json& items = getArray(c, libs[i], p, "items");
         for (size_t k = 0; k < items.size(); ++k) {
-            std::string ip = at(at(p, "items"), k);
-            allowKeys(c, items[k], ip, {"name", "properties"});
+            std::string ip = hostJson_at(hostJson_at(p, "items"), k);
+            hostJson_allowKeys(c, items[k], ip, {"name", "properties"});
             HostItemType t;
             t.name = getString(c, items[k], ip, "name", "");
             const json& props = getArray(c, items[k], ip, "properties");
             for (size_t q = 0; q < props.size(); ++q) {
-                std::string pp = at(at(ip, "properties"), q);
-                allowKeys(c, props[q], pp, {"name", "type"});
+                std::string pp = hostJson_at(hostJson_at(ip, "properties"), q);
+                hostJson_allowKeys(c, props[q], pp, {"name", "type"});
                 t.properties.push_back({getString(c, props[q], pp, "name", ""), getString(c, props[q], pp, "type", "string")});
             }
             lib.items.push_back(t);
@@ -759,13 +739,13 @@ void readTables(Ctx& c, const json& root) {
     }
     const json& cells = getArray(c, root, "", "cellLibraries");
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (!cells[i].is_string() || cells[i].get<std::string>().empty()) c.fail(at("cellLibraries", i), "expected a path");
-        if (hostCell_attachLibrary(f, cells[i].get<std::string>(), &why) != HOST_SUCCESS) c.fail(at("cellLibraries", i), why);
+        if (!cells[i].is_string() || cells[i].get<std::string>().empty()) c.fail(hostJson_at("cellLibraries", i), "expected a path");
+        if (hostCell_attachLibrary(f, cells[i].get<std::string>(), &why) != HOST_SUCCESS) c.fail(hostJson_at("cellLibraries", i), why);
     }
 }
 
 void readModel(Ctx& c, const json& jm, const std::string& p) {
-    allowKeys(c, jm, p,
+    hostJson_allowKeys(c, jm, p,
               {"name", "description", "kind", "is3d", "uorPerMaster", "masterUnit", "subUnit", "subPerMaster", "globalOrigin",
                "annotationScale", "annotationScaleOn", "references", "elements"});
     HostModelInfo m;
@@ -774,7 +754,7 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
     std::string kind = getString(c, jm, p, "kind", "design");
     if (kind == "design") m.kind = HOST_MODEL_DESIGN;
     else if (kind == "sheet") m.kind = HOST_MODEL_SHEET;
-    else c.fail(at(p, "kind"), "expected \"design\" or \"sheet\"");
+    else c.fail(hostJson_at(p, "kind"), "expected \"design\" or \"sheet\"");
     m.is3d = getBool(c, jm, p, "is3d", false);
     m.uorPerMaster = getNumber(c, jm, p, "uorPerMaster", m.uorPerMaster);
     m.masterUnit = getString(c, jm, p, "masterUnit", m.masterUnit);
@@ -788,8 +768,8 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
     HostModelRef* model = hostModel_get(c.file, m.id);
     const json& refs = getArray(c, jm, p, "references");
     for (size_t i = 0; i < refs.size(); ++i) {
-        std::string rp = at(at(p, "references"), i);
-        allowKeys(c, refs[i], rp,
+        std::string rp = hostJson_at(hostJson_at(p, "references"), i);
+        hostJson_allowKeys(c, refs[i], rp,
                   {"file", "model", "logicalName", "description", "scale", "nestDepth", "displayed", "clip", "origin", "slot"});
         HostRefInfo r;
         r.file = getString(c, refs[i], rp, "file", "");
@@ -806,7 +786,7 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
     }
     const json& elements = getArray(c, jm, p, "elements");
     for (size_t i = 0; i < elements.size(); ++i) {
-        std::string ep = at(at(p, "elements"), i);
+        std::string ep = hostJson_at(hostJson_at(p, "elements"), i);
         HostElmNode node;
         std::vector<PendingTag> tags;
         std::vector<PendingItem> items;
@@ -817,26 +797,26 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
         uint64_t id = hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID);
         for (auto& t : tags) {
             auto it = c.tagSets.find(lower(t.set));
-            if (it == c.tagSets.end()) c.fail(at(t.path, "set"), "tag set '" + t.set + "' is not defined");
+            if (it == c.tagSets.end()) c.fail(hostJson_at(t.path, "set"), "tag set '" + t.set + "' is not defined");
             const HostTagDef* def = nullptr;
             for (auto& td : it->second.tags)
                 if (td.name == t.tag) def = &td;
-            if (!def) c.fail(at(t.path, "tag"), "tag set '" + t.set + "' has no tag '" + t.tag + "'");
+            if (!def) c.fail(hostJson_at(t.path, "tag"), "tag set '" + t.set + "' has no tag '" + t.tag + "'");
             HostTagValue v;
             v.setName = it->second.name;
             v.tagName = t.tag;
             v.type = def->type;
             v.displayed = t.displayed;
             if (def->type == HOST_TAG_TEXT) {
-                if (!t.value.is_string()) c.fail(at(t.path, "value"), "expected a string for a text tag");
+                if (!t.value.is_string()) c.fail(hostJson_at(t.path, "value"), "expected a string for a text tag");
                 v.text = t.value.get<std::string>();
             } else if (def->type == HOST_TAG_DOUBLE) {
-                if (!t.value.is_number()) c.fail(at(t.path, "value"), "expected a number");
+                if (!t.value.is_number()) c.fail(hostJson_at(t.path, "value"), "expected a number");
                 v.number = t.value.get<double>();
             } else {
                 int64_t lo = def->type == HOST_TAG_SHORT ? -32768 : INT32_MIN, hi = def->type == HOST_TAG_SHORT ? 32767 : INT32_MAX;
                 if (!t.value.is_number_integer() || t.value.get<int64_t>() < lo || t.value.get<int64_t>() > hi)
-                    c.fail(at(t.path, "value"), "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
+                    c.fail(hostJson_at(t.path, "value"), "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
                 v.number = static_cast<double>(t.value.get<int64_t>());
             }
             if (hostTag_attach(model, d.filePos, v, nullptr, &why) != HOST_SUCCESS) c.fail(t.path, why);
@@ -847,7 +827,7 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
 }
 
 void readDocument(Ctx& c, const json& root) {
-    allowKeys(c, root, "(top)",
+    hostJson_allowKeys(c, root, "(top)",
               {"version", "colourTable", "levels", "lineStyles", "fonts", "textStyles", "dimensionStyles", "tagSets",
                "itemTypeLibraries", "cellLibraries", "models"});
     int version = getInt<int>(c, root, "", "version", HOST_DGNJSON_VERSION, 1, 1000000);
@@ -857,7 +837,7 @@ void readDocument(Ctx& c, const json& root) {
     readTables(c, root);
     const json& models = getArray(c, root, "", "models");
     if (models.empty()) c.fail("models", "a design file needs at least one model");
-    for (size_t i = 0; i < models.size(); ++i) readModel(c, models[i], at("models", i));
+    for (size_t i = 0; i < models.size(); ++i) readModel(c, models[i], hostJson_at("models", i));
 }
 
 // ======================= dump =======================
@@ -1133,10 +1113,10 @@ int hostDgnJson_importText(const std::string& text, const std::string& sourceNam
     // The file is relative to the target's folder for references and cell libraries.
     bool ok = true;
     try {
-        if (hostDgn_batchBegin(c.file, &why) != HOST_SUCCESS) throw ImportError{why};
+        if (hostDgn_batchBegin(c.file, &why) != HOST_SUCCESS) throw HostJsonError{why};
         readDocument(c, root);
-        if (hostDgn_batchCommit(c.file, &why) != HOST_SUCCESS) throw ImportError{why};
-    } catch (const ImportError& e) {
+        if (hostDgn_batchCommit(c.file, &why) != HOST_SUCCESS) throw HostJsonError{why};
+    } catch (const HostJsonError& e) {
         ok = false;
         if (err) *err = e.text;
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileCSVExport.h"
 #include "host/hostFile.h"
+#include "host/hostJsonPath.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
@@ -61,43 +62,22 @@ std::string flagNameList() {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-struct ReadError {
-    std::string text;
-};
-
-struct Ctx {
-    std::string source;
-    [[noreturn]] void fail(const std::string& path, const std::string& msg) const {
-        throw ReadError{source + ": " + (path.empty() ? "the document" : path) + ": " + msg};
-    }
-};
-
-std::string at(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
-std::string at(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
-
-void allowKeys(const Ctx& c, const json& j, const std::string& path, std::initializer_list<const char*> keys) {
-    if (!j.is_object()) c.fail(path, "expected an object");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
-        for (const char* k : keys) known = known || it.key() == k;
-        if (!known) c.fail(at(path, it.key()), "unknown field");
-    }
-}
+using Ctx = HostJsonReader;
 
 // A text of at most maxBytes bytes on one line (stored tables keep one line per text).
 std::string getText(const Ctx& c, const json& j, const std::string& path, const char* key, const std::string& dflt,
                     size_t maxBytes, bool required) {
     auto it = j.find(key);
     if (it == j.end()) {
-        if (required) c.fail(at(path, key), "missing");
+        if (required) c.fail(hostJson_at(path, key), "missing");
         return dflt;
     }
-    if (!it->is_string()) c.fail(at(path, key), "expected a string");
+    if (!it->is_string()) c.fail(hostJson_at(path, key), "expected a string");
     std::string s = it->get<std::string>();
     if (s.size() > maxBytes)
-        c.fail(at(path, key), "too long: " + std::to_string(s.size()) + " bytes, at most " + std::to_string(maxBytes));
+        c.fail(hostJson_at(path, key), "too long: " + std::to_string(s.size()) + " bytes, at most " + std::to_string(maxBytes));
     for (char ch : s)
-        if (ch == '\n' || ch == '\r' || ch == '\0') c.fail(at(path, key), "a line break cannot be stored here");
+        if (ch == '\n' || ch == '\r' || ch == '\0') c.fail(hostJson_at(path, key), "a line break cannot be stored here");
     return s;
 }
 
@@ -110,12 +90,12 @@ void setField(char (&field)[N], const std::string& text) {
 uint32_t readFlags(const Ctx& c, const json& node, const std::string& path) {
     auto it = node.find("flags");
     if (it == node.end()) return 0;
-    std::string p = at(path, "flags");
+    std::string p = hostJson_at(path, "flags");
     if (!it->is_array()) c.fail(p, "expected an array of flag names");
     uint32_t flags = 0;
     for (size_t i = 0; i < it->size(); ++i) {
         const json& v = (*it)[i];
-        std::string q = at(p, i);
+        std::string q = hostJson_at(p, i);
         if (v.is_string()) {
             std::string name = v.get<std::string>();
             if (name == "group") c.fail(q, "a group is written as a group node, not as a flag");
@@ -149,10 +129,10 @@ FeaturePtr allocate(const Ctx& c, const std::string& path) {
 bool isCellElementType(int t) { return t == 1 || t == 2 || t == 34 || t == 35; }
 
 void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYMBOLOGYFEATURE* f) {
-    allowKeys(c, node, p, {"feature", "description", "flags", "type", "keyin"});
+    hostJson_allowKeys(c, node, p, {"feature", "description", "flags", "type", "keyin"});
     PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
     std::string name = getText(c, node, p, "feature", "", FEATURE_NAME_SIZE - 1, true);
-    if (name.empty()) c.fail(at(p, "feature"), "a feature needs a name");
+    if (name.empty()) c.fail(hostJson_at(p, "feature"), "a feature needs a name");
     setField(s.name, name);
     setField(s.description, getText(c, node, p, "description", "", FEATURE_DESCRIPTION_SIZE - 1, false));
     f->flags = readFlags(c, node, p);
@@ -161,7 +141,7 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
     // The type: a feature type by its name, or a host element type (which gives the feature
     // type and is the element type the feature applies to).
     auto type = node.find("type");
-    std::string tp = at(p, "type");
+    std::string tp = hostJson_at(p, "type");
     if (type == node.end()) c.fail(tp, "missing (a feature type name such as \"Linear\", or an element type number)");
     int expected = -1;
     if (type->is_string()) {
@@ -187,16 +167,16 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
     // The keyin text: one text, or one keyin per entry.
     std::string keyin;
     auto k = node.find("keyin");
-    std::string kp = at(p, "keyin");
+    std::string kp = hostJson_at(p, "keyin");
     if (k != node.end()) {
         if (k->is_string()) {
             keyin = k->get<std::string>();
         } else if (k->is_array()) {
             for (size_t i = 0; i < k->size(); ++i) {
-                if (!(*k)[i].is_string()) c.fail(at(kp, i), "expected a keyin");
+                if (!(*k)[i].is_string()) c.fail(hostJson_at(kp, i), "expected a keyin");
                 std::string one = (*k)[i].get<std::string>();
                 if (one.find(';') != std::string::npos)
-                    c.fail(at(kp, i), "one keyin per entry: a semicolon would split it");
+                    c.fail(hostJson_at(kp, i), "one keyin per entry: a semicolon would split it");
                 keyin += one + ";\n";
             }
         } else {
@@ -226,22 +206,22 @@ void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SY
     if (!list.is_array()) c.fail(path, "expected an array of groups, separators and features");
     for (size_t i = 0; i < list.size(); ++i) {
         const json& node = list[i];
-        std::string p = at(path, i);
+        std::string p = hostJson_at(path, i);
         if (!node.is_object()) c.fail(p, "expected a group, a separator or a feature");
         int kinds = node.contains("group") + node.contains("separator") + node.contains("feature");
         if (kinds != 1) c.fail(p, "expected exactly one of \"group\", \"separator\" and \"feature\"");
         FeaturePtr f = allocate(c, p);
         bool group = node.contains("group");
         if (group) {
-            allowKeys(c, node, p, {"group", "description", "flags", "features"});
+            hostJson_allowKeys(c, node, p, {"group", "description", "flags", "features"});
             std::string name = getText(c, node, p, "group", "", FEATURE_NAME_SIZE - 1, true);
-            if (name.empty()) c.fail(at(p, "group"), "a group needs a name");
+            if (name.empty()) c.fail(hostJson_at(p, "group"), "a group needs a name");
             setField(f->symbology.name, name);
             setField(f->symbology.description, getText(c, node, p, "description", "", FEATURE_DESCRIPTION_SIZE - 1, false));
             f->flags = readFlags(c, node, p) | FEATURE_FLAG_GROUP;
         } else if (node.contains("separator")) {
-            allowKeys(c, node, p, {"separator"});
-            if (node["separator"] != true) c.fail(at(p, "separator"), "expected true");
+            hostJson_allowKeys(c, node, p, {"separator"});
+            if (node["separator"] != true) c.fail(hostJson_at(p, "separator"), "expected true");
             f->symbology.featureType = FEATURE_TYPE_SEPARATOR;
         } else {
             readFeature(c, node, p, f.get());
@@ -250,7 +230,7 @@ void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SY
         if (feature_pasteChainByFeature(root, linked, parent, FEATURE_PASTE_INTO_END, false) != PQLIB_SUCCESS)
             c.fail(p, "the feature cannot be linked into the table");
         f.release();
-        if (group && node.contains("features")) readNodes(c, node["features"], at(p, "features"), root, linked);
+        if (group && node.contains("features")) readNodes(c, node["features"], hostJson_at(p, "features"), root, linked);
     }
 }
 
@@ -353,7 +333,7 @@ int fileTableJson_read(const json& doc, const std::string& sourceName, FEATURETA
     FEATURETABLE_INFO t{};
     PQLIB_SYMBOLOGYFEATURE* root = nullptr;
     try {
-        allowKeys(c, doc, "", {"name", "description", "created", "modified", "company", "version", "tricad", "features"});
+        hostJson_allowKeys(c, doc, "", {"name", "description", "created", "modified", "company", "version", "tricad", "features"});
         std::string name = getText(c, doc, "", "name", "", sizeof t.tableName - 1, true);
         if (!validTableName(name))
             c.fail("name", "'" + name + "' cannot name a table (it names the table's file: no slashes or control characters)");
@@ -388,7 +368,7 @@ int fileTableJson_read(const json& doc, const std::string& sourceName, FEATURETA
         *info = t;
         if (companyOut) *companyOut = company;
         return PQLIB_SUCCESS;
-    } catch (const ReadError& e) {
+    } catch (const HostJsonError& e) {
         if (root) featureTable_destroyList(&root);
         if (error) *error = e.text;
     } catch (const std::exception& e) {

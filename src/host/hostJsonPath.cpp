@@ -1,0 +1,9 @@
+#include "host/hostJsonPath.h"
+
+void HostJsonReader::fail(const std::string& path, const std::string& message) const {
+    throw HostJsonError{source + ": " + (path.empty() ? "the document" : path) + ": " + message};
+}
+
+std::string hostJson_at(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
+
+std::string hostJson_at(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
