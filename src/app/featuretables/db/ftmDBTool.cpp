@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
-
 #include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/featureTable.h"
@@ -118,13 +116,5 @@ int ftmDBTool_dump(const std::string& tableName, std::string& out, std::string* 
         return PQLIB_ERROR;
     }
     featureTable_addListIds(t.info.features);
-    nlohmann::ordered_json doc;
-    if (fileTableJson_write(&t.info, company, doc, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    try {
-        out = doc.dump(2) + "\n";
-    } catch (const nlohmann::json::exception&) {
-        if (error) *error = "feature table '" + tableName + "' holds text that is not UTF-8, which JSON cannot carry";
-        return PQLIB_ERROR;
-    }
-    return PQLIB_SUCCESS;
+    return fileTableJson_dumpTable(&t.info, company, "feature table '" + tableName + "'", out, error);
 }

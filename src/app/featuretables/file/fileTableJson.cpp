@@ -487,12 +487,17 @@ int fileTableJson_dump(const std::string& dictPath, std::string& out, std::strin
     TableHolder t;
     std::string company;
     if (fileTableJson_loadDictionary(dictPath, &t.info, &company, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    return fileTableJson_dumpTable(&t.info, company, "'" + dictPath + "'", out, error);
+}
+
+int fileTableJson_dumpTable(const FEATURETABLE_INFO* info, const std::string& company, const std::string& where,
+                            std::string& out, std::string* error) {
     json doc;
-    if (fileTableJson_write(&t.info, company, doc, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (fileTableJson_write(info, company, doc, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
     try {
         out = doc.dump(2) + "\n";
     } catch (const json::exception&) {
-        if (error) *error = "'" + dictPath + "' holds text that is not UTF-8, which JSON cannot carry";
+        if (error) *error = where + " holds text that is not UTF-8, which JSON cannot carry";
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;

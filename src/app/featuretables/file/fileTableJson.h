@@ -58,6 +58,10 @@ int fileTableJson_build(const std::string& jsonPath, const std::string& outPath,
 // The description of a dictionary file as text (two-space indented JSON and a line feed);
 // building it again gives the same file.
 int fileTableJson_dump(const std::string& dictPath, std::string& out, std::string* error);
+// The description of a table held in memory as that same text; where names the table's source in
+// messages.
+int fileTableJson_dumpTable(const FEATURETABLE_INFO* info, const std::string& company, const std::string& where,
+                            std::string& out, std::string* error);
 // The header fields and the counts of a dictionary file, one "Field: value" line each.
 int fileTableJson_info(const std::string& dictPath, std::string& out, std::string* error);
 
