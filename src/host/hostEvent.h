@@ -39,9 +39,8 @@ constexpr int HOST_ELM_LEVELTABLE = 96;
 
 // Locks given to the lock-changed callbacks.
 constexpr int HOST_LOCK_ANNOTATIONSCALE = 20;
-// What changed for the workspace-changed callbacks.
-constexpr int HOST_WORKSPACE_CHANGED = 1;     // the workspace or workset name changed
-constexpr int HOST_CONFIGURATION_CHANGED = 2;  // a configuration file was processed in the session
+// What changed for the workspace-changed callbacks: the workspace or workset name.
+constexpr int HOST_WORKSPACE_CHANGED = 1;
 // Kinds of input the monitors see.
 constexpr int HOST_INPUT_DATAPOINT = 1;
 constexpr int HOST_INPUT_RESET = 2;
