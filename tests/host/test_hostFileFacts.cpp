@@ -8,6 +8,8 @@
 #include "host/hostCell.h"
 #include "host/hostColorFile.h"
 #include "host/hostDgn.h"
+#include <nlohmann/json.hpp>
+
 #include "host/hostDgnJson.h"
 #include "host/hostDgnProps.h"
 #include "host/hostDgnSaveAs.h"
@@ -262,4 +264,32 @@ TEST_F(FileFactsTest, TransientsAreRecordedUntilTheirFileCloses) {
     EXPECT_NE(err.find("damaged"), std::string::npos);
     hostDgn_closeSession();
     EXPECT_TRUE(hostTransient_list().empty());
+}
+
+TEST_F(FileFactsTest, JsonAuthorsAndDumpsTheCellLibraryMarkAndDecimalPlaces) {
+    std::string err;
+    kltest::writeFile(dir.file("c.json"), R"({"isCellLibrary":true,"models":[
+      {"name":"BOX","decimalPlaces":1,"elements":[]},{"name":"PLAIN","elements":[]}]})");
+    ASSERT_EQ(hostDgnJson_import(dir.file("c.json"), dir.file("c.kcel"), false, &err), HOST_SUCCESS) << err;
+    HostDgnFile* f = nullptr;
+    ASSERT_EQ(hostDgn_open(dir.file("c.kcel"), true, &f, &err), HOST_SUCCESS) << err;
+    EXPECT_TRUE(hostDgnProps_isCellLibrary(f));
+    EXPECT_EQ(hostDgnProps_decimalPlaces(hostModel_find(f, "BOX")), 1);
+    nlohmann::json dump;
+    ASSERT_EQ(hostDgnJson_dump(f, false, dump, &err), HOST_SUCCESS) << err;
+    hostDgn_close(f);
+    EXPECT_EQ(dump["isCellLibrary"], true);
+    EXPECT_EQ(dump["models"][0]["decimalPlaces"], 1);
+    EXPECT_FALSE(dump["models"][1].contains("decimalPlaces"));  // the default is not written
+    // A file without the mark dumps without it.
+    ASSERT_EQ(hostDgn_open(path, true, &f, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgnJson_dump(f, false, dump, &err), HOST_SUCCESS) << err;
+    hostDgn_close(f);
+    EXPECT_FALSE(dump.contains("isCellLibrary"));
+
+    kltest::writeFile(dir.file("bad.json"), R"({"models":[{"name":"M","decimalPlaces":9}]})");
+    EXPECT_EQ(hostDgnJson_import(dir.file("bad.json"), dir.file("bad.kdgn"), false, &err), HOST_ERROR);
+    EXPECT_NE(err.find("models[0].decimalPlaces"), std::string::npos) << err;
+    EXPECT_NE(err.find("expected an integer from 0 to 8"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.kdgn")));
 }
