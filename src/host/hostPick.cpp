@@ -3,16 +3,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <utility>
 #include <vector>
 
 #include "host/hostDgn.h"
+#include "host/hostDgnInternal.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
-#include "host/hostScan.h"
 #include "host/hostSelect.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -200,6 +199,10 @@ int hostPick_dataPoint(const HostPoint& masterPoint, int view, std::string* err)
     if (!hostEvent_input(in)) return HOST_SUCCESS;
 
     HostPoint uor = toUor(model, masterPoint);
+    if (!std::isfinite(uor.x) || !std::isfinite(uor.y) || !std::isfinite(uor.z)) {
+        setErr(err, "Data point is outside the design plane");
+        return HOST_ERROR;
+    }
     PickState& s = state();
     s.hasPoint = true;
     s.lastPoint = uor;
@@ -297,23 +300,37 @@ int hostPick_locate(HostModelRef* model, const HostPoint& point, double toleranc
         setErr(err, "the locate tolerance must be 0 or more");
         return HOST_ERROR;
     }
-    HostScanCriteria c;
-    c.useRange = true;
-    const double big = std::numeric_limits<double>::max();
-    c.range = {{point.x - tolerance, point.y - tolerance, -big}, {point.x + tolerance, point.y + tolerance, big}};
-    HostScan* scan = hostScan_begin(model, c, err);
-    if (!scan) return HOST_ERROR;
+    // Candidates by their stored range, topmost (highest file position) first: the first whose
+    // geometry passes near the point is the answer.
     HostDgnFile* file = hostModel_file(model);
-    HostScanHit hit;
-    int rc;
-    std::string skip;
-    while ((rc = hostScan_next(scan, hit, &skip)) != HOST_SCAN_END) {
-        if (rc != HOST_SUCCESS) continue;  // a damaged element is nothing to pick
-        if (!hostView_isLevelDisplayed(view, file, hit.level)) continue;
-        if (descriptorNear(hit.bytes, hit.size, point, tolerance)) *filePos = hit.filePos;
+    sqlite3_stmt* st = hostDgnDb_statement(file,
+                                           "SELECT key, level, data FROM elements WHERE key >= ? AND key <= ? AND deleted = 0 "
+                                           "AND hx >= ? AND lx <= ? AND hy >= ? AND ly <= ? ORDER BY key DESC");
+    if (!st) {
+        setErr(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
+        return HOST_ERROR;
     }
-    hostScan_end(scan);
-    return HOST_SUCCESS;
+    sqlite3_bind_int64(st, 1, hostElmDb_key(model->modelId, 1));
+    sqlite3_bind_int64(st, 2, hostElmDb_key(model->modelId, 0xFFFFFFFFu));
+    sqlite3_bind_double(st, 3, point.x - tolerance);
+    sqlite3_bind_double(st, 4, point.x + tolerance);
+    sqlite3_bind_double(st, 5, point.y - tolerance);
+    sqlite3_bind_double(st, 6, point.y + tolerance);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!hostView_isLevelDisplayed(view, file, static_cast<uint32_t>(sqlite3_column_int64(st, 1)))) continue;
+        const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 2));
+        size_t n = static_cast<size_t>(sqlite3_column_bytes(st, 2));
+        // A damaged element is nothing to pick: the records are checked before they are read.
+        if (bytes && descriptorNear(bytes, n, point, tolerance)) {
+            *filePos = static_cast<uint32_t>(sqlite3_column_int64(st, 0) & 0xFFFFFFFF);
+            break;
+        }
+    }
+    bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (failed) setErr(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
+    sqlite3_reset(st);
+    return failed ? HOST_ERROR : HOST_SUCCESS;
 }
 
 double hostPick_tolerance() { return state().tolerance; }

@@ -24,6 +24,7 @@
 // Messages (hostMsg_error; the keyin returns HOST_ERROR and nothing happens):
 //   Invalid data point "<text>": expected xy=X,Y or xy=X,Y,Z
 //   No design file is open
+//   Data point is outside the design plane      (its units of resolution overflow)
 #pragma once
 
 #include <cstdint>

@@ -133,6 +133,9 @@ TEST_F(PickTest, BadDataPointsAreRefusedByName) {
         EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "Invalid data point \"" + value + "\": expected xy=X,Y or xy=X,Y,Z") << bad;
     }
     EXPECT_TRUE(hostPick_parsePoint(" -1.5 , 2e3 ", nullptr));
+    // A point that parses but lies beyond what units of resolution can hold.
+    EXPECT_EQ(hostKeyin_execute("xy=1e307,0"), HOST_ERROR);
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "Data point is outside the design plane");
 }
 
 TEST_F(PickTest, PrimitiveCommandReceivesAcceptAndResetThenEnds) {
