@@ -183,6 +183,8 @@ int zoomKeyin(const std::string& value) {
     const HostModelInfo& m = hostModel_info(model);
     HostRange r{{std::fmin(c[0], c[2]) * m.uorPerMaster + m.globalOrigin.x, std::fmin(c[1], c[3]) * m.uorPerMaster + m.globalOrigin.y, 0},
                 {std::fmax(c[0], c[2]) * m.uorPerMaster + m.globalOrigin.x, std::fmax(c[1], c[3]) * m.uorPerMaster + m.globalOrigin.y, 0}};
+    if (!std::isfinite(r.low.x) || !std::isfinite(r.low.y) || !std::isfinite(r.high.x) || !std::isfinite(r.high.y))
+        return fail(invalid("area", value, "two corners within the design plane"));
     std::string err;
     if (hostView_zoomToRange(hostView_current(), r, &err) != HOST_SUCCESS) return fail(err);
     return HOST_SUCCESS;

@@ -9,6 +9,7 @@
 #include "host/hostDgnInternal.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
+#include "host/hostView.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ int hostDgnSaveAs_session(const std::string& newPath, std::string* err) {
         return fail(why);
     }
     hostDgn_close(probe);
+    // The views keep showing the drawing as they did.
+    hostView_copyLevelDisplay(file->path, newPath);
     if (hostDgn_openSession(newPath, readOnly, &why, modelName) != HOST_SUCCESS) return fail(why);
     return HOST_SUCCESS;
 }

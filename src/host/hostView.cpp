@@ -139,6 +139,18 @@ bool hostView_isLevelDisplayed(int view, HostDgnFile* file, uint32_t levelId) {
     return it == byFile.end() || it->second.count(levelId) == 0;
 }
 
+void hostView_copyLevelDisplay(const std::string& fromPath, const std::string& toPath) {
+    Views& v = views();
+    for (auto& byFile : v.levelsOff) {
+        auto it = byFile.find(fromPath);
+        if (it == byFile.end())
+            byFile.erase(toPath);
+        else
+            byFile[toPath] = it->second;
+    }
+    if (v.pending.set && v.pending.filePath == fromPath) v.pending.filePath = toPath;
+}
+
 void hostView_setPendingLevels(HostDgnFile* file, const std::vector<uint32_t>& levelIds, bool on) {
     PendingLevels& p = views().pending;
     p.set = file != nullptr;

@@ -61,6 +61,10 @@ int hostView_setLevelDisplay(int view, HostDgnFile* file, const std::vector<uint
 // setting.  A level the file does not have does not show.
 bool hostView_isLevelDisplayed(int view, HostDgnFile* file, uint32_t levelId);
 
+// The views' level display of one file given to another (its copy under a new name, which the
+// session moves to); the copy's own settings, if any, are replaced.
+void hostView_copyLevelDisplay(const std::string& fromPath, const std::string& toPath);
+
 // The pending level display change: levels of a file to turn on or off in the views selected next.
 // A new pending change replaces the one before.
 void hostView_setPendingLevels(HostDgnFile* file, const std::vector<uint32_t>& levelIds, bool on);

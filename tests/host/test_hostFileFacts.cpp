@@ -22,6 +22,7 @@
 #include "host/hostStatus.h"
 #include "host/hostTag.h"
 #include "host/hostTransient.h"
+#include "host/hostView.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -145,12 +146,17 @@ TEST_F(FileFactsTest, SaveAsCopiesTheFileAndMovesTheSessionToIt) {
         events.push_back(std::string(state == HOST_FILE_OPENED ? "opened " : "closing ") +
                          std::filesystem::path(p).filename().string());
     });
+    hostView_reset();
+    ASSERT_EQ(hostKeyin_execute("of=A;selview 2"), HOST_SUCCESS);
     std::string before = kltest::readFile(path);
     std::string copy = dir.file("copy ü.kdgn");
     ASSERT_EQ(hostKeyin_execute("saveas \"" + copy + "\""), HOST_SUCCESS) << hostMsg_last(HostMsgArea::Error);
     EXPECT_EQ(events, (std::vector<std::string>{"closing d.kdgn", "opened copy ü.kdgn"}));
     EXPECT_EQ(hostDgn_path(hostDgn_sessionFile()), copy);
     EXPECT_EQ(hostModel_info(hostModel_getActive()).name, "Sheet");
+    // The views show the copy as they showed the original.
+    EXPECT_FALSE(hostView_isLevelDisplayed(1, hostDgn_sessionFile(), 10));
+    EXPECT_TRUE(hostView_isLevelDisplayed(0, hostDgn_sessionFile(), 10));
     // The session writes to the copy only.
     EXPECT_EQ(hostKeyin_execute("set decimals 3"), HOST_SUCCESS);
     EXPECT_EQ(kltest::readFile(path), before);

@@ -101,6 +101,7 @@ TEST_F(ViewLevelTest, RefusalsNameWhatIsWrong) {
         {"view on 9", "Invalid view \"9\": expected 1-8"},
         {"fit 2x", "Invalid view \"2x\": expected 1-8 or all"},
         {"zoom 1,2,3", "Invalid area \"1,2,3\": expected X1,Y1,X2,Y2"},
+        {"zoom 1e308,0,-1e308,5", "Invalid area \"1e308,0,-1e308,5\": expected two corners within the design plane"},
         {"zoom 1,1,1,5", "Invalid area \"1,1,1,5\": expected two corners of an area with a width and a height"},
     };
     for (const Case& c : cases) {
