@@ -50,7 +50,7 @@ std::string hostPick_primitiveName();
 
 // A data point in master units of the active model, given in a view (0-7).  A reset.  Both as
 // described above; HOST_ERROR when no design file is open (a data point) or the view does not
-// exist.  A primitive's accept function is called even with no design file for a reset.
+// exist.  A reset needs no design file.
 int hostPick_dataPoint(const HostPoint& masterPoint, int view, std::string* err);
 int hostPick_resetInput(std::string* err);
 
