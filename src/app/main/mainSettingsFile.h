@@ -47,6 +47,9 @@ struct MAINSETTINGS_FIELD {
     void* address = nullptr;  // into the record passed to mainSettingsFile_layout
     size_t size = 0;          // texts: capacity of the field in bytes, terminator included
     MainSettingsRule rule = MainSettingsRule::None;
+    // The built-in default: the number for every kind but texts, the text for texts.
+    double defaultNumber = 0;
+    const char* defaultText = "";
 };
 
 // One element, by its path below ECSchema ("Tools/ToolsDrawingScale"), with its attributes.
@@ -55,9 +58,14 @@ struct MAINSETTINGS_ELEMENT {
     std::vector<MAINSETTINGS_FIELD> fields;
 };
 
-// Every element of the file, in document order, bound to the fields of *settings.  ECSchema and
-// CRCchecksum are not part of it.
+// Every element of the file, in document order, bound to the fields of *settings, each with its
+// built-in default.  ECSchema and CRCchecksum are not part of it.  This is the one description
+// of the saved settings: the file is written and read from it, the defaults are applied from it
+// (mainSettings_applyDefaults) and the dialog type is described from it (mainSettingsDialog).
 std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* settings);
+
+// Sets every field of the layout of *settings to its built-in default.
+void mainSettingsFile_applyDefaults(DICTIONARY_SETTINGS* settings);
 
 // The checksum of a settings document: CRC-32 of the UTF-16LE bytes of the raw XML of its root,
 // cut to MAINSETTINGS_CRC_MAX_CHARS units.  The document must not hold CRCchecksum.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/main/mainSettingsFile.h"
 #include "mainSettingsTestSupport.h"
@@ -132,6 +133,50 @@ TEST_F(SettingsTest, BuiltInDefaults) {
     EXPECT_EQ(s->cfg.iLogFileMaxSize, 10240 * 1024);
     EXPECT_EQ(text(s->cfg.cMenuNameA), "~Kestraline");
     EXPECT_EQ(s->login.AutoLogin, 0);
+}
+
+// The record and the file are described once: every byte of the saved part of the record
+// (everything before the configuration values) belongs to exactly one attribute of the file
+// layout, apart from padding and the members that are never saved.  A member added to the record
+// without a place in the file fails here.
+TEST(SettingsLayout, EveryMemberOfTheSavedRecordHasOnePlaceInTheFile) {
+    auto s = std::make_unique<DICTIONARY_SETTINGS>();
+    std::memset(static_cast<void*>(s.get()), 0xFF, sizeof *s);
+    __builtin_clear_padding(s.get());  // padding bytes become 0, member bytes stay 0xFF
+    const auto* base = reinterpret_cast<const unsigned char*>(s.get());
+    const size_t savedEnd = static_cast<size_t>(reinterpret_cast<const unsigned char*>(&s->cfg) - base);
+    std::vector<int> owners(savedEnd, 0);
+    auto claim = [&](const void* address, size_t size) {
+        size_t offset = static_cast<size_t>(static_cast<const unsigned char*>(address) - base);
+        ASSERT_LE(offset + size, savedEnd);
+        for (size_t i = offset; i < offset + size; ++i) owners[i]++;
+    };
+    for (const MAINSETTINGS_ELEMENT& e : mainSettingsFile_layout(s.get())) {
+        for (const MAINSETTINGS_FIELD& f : e.fields) {
+            SCOPED_TRACE(e.path + "@" + f.attribute);
+            switch (f.kind) {
+                case MainSettingsKind::Text:
+                case MainSettingsKind::WideText: claim(f.address, f.size); break;
+                case MainSettingsKind::Int:
+                case MainSettingsKind::Unsigned: claim(f.address, 4); break;
+                case MainSettingsKind::Double:
+                case MainSettingsKind::Time: claim(f.address, 8); break;
+                case MainSettingsKind::Bool: claim(f.address, 1); break;
+            }
+        }
+    }
+    // Never saved: the password typed at login, and the scan-period state the configuration sets.
+    claim(s->login.Password, sizeof s->login.Password);
+    claim(&s->conform.period.bAllowUser, sizeof s->conform.period.bAllowUser);
+    claim(&s->conform.period.iOrSelector, sizeof s->conform.period.iOrSelector);
+
+    std::string unplaced, twice;
+    for (size_t i = 0; i < savedEnd; ++i) {
+        if (base[i] != 0 && owners[i] == 0) unplaced += " " + std::to_string(i);
+        if (owners[i] > 1) twice += " " + std::to_string(i);
+    }
+    EXPECT_EQ(unplaced, "") << "bytes of the record (offsets) that no attribute of the file saves";
+    EXPECT_EQ(twice, "") << "bytes of the record (offsets) that two attributes save";
 }
 
 TEST_F(SettingsTest, DefaultsDocumentIsExact) {
