@@ -6,7 +6,9 @@
 #include "app/main/mainNotice.h"
 #include "app/main/mainSettingsFile.h"
 #include "host/hostCfg.h"
+#include "host/hostDgn.h"
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
 #include "pqlib/pqString.h"
 
 DICTIONARY_SETTINGS gSettings;
@@ -25,12 +27,25 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+void mainSettings_buildPalette(DICTIONARY_SETTINGS* settings) {
+    if (!settings) return;
+    HostColourTable table = hostSymb_defaultColourTable();
+    if (HostDgnFile* file = hostDgn_sessionFile()) {
+        HostColourTable active;
+        if (hostSymb_getColourTable(file, active) == HOST_SUCCESS) table = active;
+    }
+    for (int i = 0; i < MAINSETTINGS_PALETTE_SIZE; ++i)
+        settings->palette.Colours[i] = mainSettings_paletteEntry(table[i].red, table[i].green, table[i].blue);
+}
+
 void mainSettings_applyDefaults(DICTIONARY_SETTINGS* settings, const std::string& appPath) {
     if (!settings) return;
     DICTIONARY_SETTINGS& s = *settings;
     std::memset(&s, 0, sizeof s);
     // The saved settings start from the defaults their file layout gives them.
     mainSettingsFile_applyDefaults(&s);
+
+    mainSettings_buildPalette(&s);
 
     // What the configuration variables give when they are not defined.
     comConfig_applyDefaults(&s);

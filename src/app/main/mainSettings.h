@@ -48,6 +48,9 @@ struct DICTIONARY_SETTINGS_LOGIN {
     int32_t WatermarkToolbox;   // open the watermark toolbox at login
 };
 
+// Entries of the colour palette: one for each colour index.
+constexpr int MAINSETTINGS_PALETTE_SIZE = 256;
+
 // Most values listed in _KESTRALINE_WATERMARKS_CLEAR_BYATTRIB.
 constexpr int MAINSETTINGS_MAX_CLEAR_ATTRIBS = 64;
 
@@ -1054,6 +1057,12 @@ struct DICTIONARY_SETTINGS {
     struct {  // Admin
         int32_t iLastTabPage;
     } admin;
+    // The colour palette of the dialogs, one entry a colour index: red | green << 8 | blue << 16.
+    // Built from the active colour table at load; saved as the one attribute Palette@Colours,
+    // the entries as "RRGGBB" in hexadecimal separated by commas.
+    struct {  // Palette
+        uint32_t Colours[MAINSETTINGS_PALETTE_SIZE];
+    } palette;
     DICTIONARY_CONFIG cfg;
     DICTIONARY_SESSION session;
 };
@@ -1064,6 +1073,15 @@ extern DICTIONARY_SETTINGS gSettings;
 // terminated.
 template <size_t N>
 inline void mainSettings_setText(char (&field)[N], const std::string& text);
+
+// A palette entry of red, green and blue, and back.
+constexpr uint32_t mainSettings_paletteEntry(uint8_t red, uint8_t green, uint8_t blue) {
+    return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16;
+}
+
+// Fills the palette from the active colour table: the open design file's, or the table a new
+// design file starts with when none is open.
+void mainSettings_buildPalette(DICTIONARY_SETTINGS* settings);
 
 // Zero-fills a settings record and applies the built-in defaults (no file, no configuration).
 // appPath is the application's own file path ("" when unknown).  List strings held by the record

@@ -1,5 +1,6 @@
 #include "app/main/mainSettingsFile.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -56,6 +57,12 @@ struct LayoutBuilder {
         push(name, MainSettingsKind::Bool, &field, 0, MainSettingsRule::None, byDefault);
     }
     void add(const char* name, int64_t& field) { push(name, MainSettingsKind::Time, &field, 0); }
+
+    // The palette, one attribute for its colours.  Its default is the active colour table
+    // (mainSettings_buildPalette), not a fixed value.
+    void colours(const char* name, uint32_t (&field)[MAINSETTINGS_PALETTE_SIZE]) {
+        push(name, MainSettingsKind::Colours, field, MAINSETTINGS_PALETTE_SIZE);
+    }
 
     // The 8 dropdown menus, each followed by its 32 remembered choices.
     template <typename Dropdown>
@@ -857,6 +864,8 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     promptsGroup(b, s);
     ftmGroup(b, s);
     adminGroup(b, s);
+    b.element("Palette");
+    b.colours("Colours", s.palette.Colours);
     return std::move(b.elements);
 }
 
@@ -876,6 +885,9 @@ std::string fieldText(const MAINSETTINGS_FIELD& f) {
 
 int writeField(HostXmlElement el, const MAINSETTINGS_FIELD& f) {
     switch (f.kind) {
+        case MainSettingsKind::Colours:
+            return hostXmlElement_addAttribute(
+                el, f.attribute, mainSettingsFile_coloursText(static_cast<const uint32_t*>(f.address), f.size));
         case MainSettingsKind::Text:
         case MainSettingsKind::WideText:
             return hostXmlElement_addAttribute(el, f.attribute, fieldText(f));
@@ -898,6 +910,12 @@ int writeField(HostXmlElement el, const MAINSETTINGS_FIELD& f) {
 // Copies an attribute into its field when it is present and readable as the field's type.
 void readField(HostXmlElement el, const MAINSETTINGS_FIELD& f) {
     switch (f.kind) {
+        case MainSettingsKind::Colours: {
+            std::string value;
+            if (hostXmlElement_getAttribute(el, f.attribute, &value) == HOST_SUCCESS)
+                mainSettingsFile_readColours(value, static_cast<uint32_t*>(f.address), f.size);
+            return;
+        }
         case MainSettingsKind::Text:
         case MainSettingsKind::WideText: {
             std::string value;
@@ -1002,6 +1020,47 @@ std::string stripTrailingSeparators(std::string path) {
 
 }  // namespace
 
+std::string mainSettingsFile_coloursText(const uint32_t* colours, size_t count) {
+    std::string text;
+    text.reserve(count * 7);
+    for (size_t i = 0; i < count; ++i) {
+        char entry[8];
+        uint32_t c = colours[i];
+        std::snprintf(entry, sizeof entry, "%02X%02X%02X", static_cast<unsigned>(c & 0xFF),
+                      static_cast<unsigned>((c >> 8) & 0xFF), static_cast<unsigned>((c >> 16) & 0xFF));
+        if (i > 0) text += ',';
+        text += entry;
+    }
+    return text;
+}
+
+int mainSettingsFile_readColours(const std::string& text, uint32_t* colours, size_t count) {
+    std::vector<uint32_t> read;
+    read.reserve(count);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find(',', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end - pos != 6) return HOST_ERROR;
+        uint32_t rgb = 0;
+        for (size_t i = pos; i < end; ++i) {
+            char c = text[i];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return HOST_ERROR;
+            rgb = rgb << 4 | static_cast<uint32_t>(digit);
+        }
+        // Written red first; kept red in the low byte.
+        read.push_back(mainSettings_paletteEntry(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                                 static_cast<uint8_t>(rgb)));
+        if (read.size() > count) return HOST_ERROR;
+        pos = end + 1;
+    }
+    if (read.size() != count) return HOST_ERROR;
+    std::copy(read.begin(), read.end(), colours);
+    return HOST_SUCCESS;
+}
+
 void mainSettingsFile_applyDefaults(DICTIONARY_SETTINGS* settings) {
     for (const MAINSETTINGS_ELEMENT& e : mainSettingsFile_layout(settings)) {
         for (const MAINSETTINGS_FIELD& f : e.fields) {
@@ -1022,6 +1081,9 @@ void mainSettingsFile_applyDefaults(DICTIONARY_SETTINGS* settings) {
                     break;
                 case MainSettingsKind::Time:
                     *static_cast<int64_t*>(f.address) = static_cast<int64_t>(f.defaultNumber);
+                    break;
+                case MainSettingsKind::Colours:
+                    std::fill_n(static_cast<uint32_t*>(f.address), f.size, 0u);
                     break;
             }
         }

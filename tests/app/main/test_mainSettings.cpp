@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/main/mainSettingsFile.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
+#include "host/hostSymb.h"
 #include "mainSettingsTestSupport.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqString.h"
@@ -46,6 +49,10 @@ void fillDistinct(DICTIONARY_SETTINGS* s) {
                 case MainSettingsKind::Time:
                     *static_cast<int64_t*>(f.address) = 1765584000000LL + n;
                     break;
+                case MainSettingsKind::Colours:
+                    for (size_t i = 0; i < f.size; ++i)
+                        static_cast<uint32_t*>(f.address)[i] = static_cast<uint32_t>((n * 7919 + i * 104729) & 0xFFFFFF);
+                    break;
             }
         }
     }
@@ -78,6 +85,9 @@ std::string firstDifference(DICTIONARY_SETTINGS* a, DICTIONARY_SETTINGS* b,
                     break;
                 case MainSettingsKind::Bool:
                     same = *static_cast<uint8_t*>(fa.address) == *static_cast<uint8_t*>(fb.address);
+                    break;
+                case MainSettingsKind::Colours:
+                    same = std::memcmp(fa.address, fb.address, fa.size * sizeof(uint32_t)) == 0;
                     break;
             }
             if (!same) return where;
@@ -162,6 +172,7 @@ TEST(SettingsLayout, EveryMemberOfTheSavedRecordHasOnePlaceInTheFile) {
                 case MainSettingsKind::Double:
                 case MainSettingsKind::Time: claim(f.address, 8); break;
                 case MainSettingsKind::Bool: claim(f.address, 1); break;
+                case MainSettingsKind::Colours: claim(f.address, f.size * sizeof(uint32_t)); break;
             }
         }
     }
@@ -186,6 +197,54 @@ TEST_F(SettingsTest, DefaultsDocumentIsExact) {
     ASSERT_EQ(mainSettingsFile_write(*s, file, &error), HOST_SUCCESS) << error;
     EXPECT_TRUE(kltest::readFile(file) == kltest::readFile(kltest::dataPath("settings/defaults.xml")))
         << "the defaults document differs from tests/data/settings/defaults.xml";
+}
+
+// The palette starts as the active colour table: the open design file's, else the table a new
+// design file starts with.
+TEST_F(SettingsTest, PaletteFollowsTheActiveColourTable) {
+    HostColourTable standard = hostSymb_defaultColourTable();
+    auto s = defaults();
+    for (int i : {0, 1, 16, 17, 255})
+        EXPECT_EQ(s->palette.Colours[i], mainSettings_paletteEntry(standard[i].red, standard[i].green, standard[i].blue))
+            << i;
+    EXPECT_EQ(s->palette.Colours[3], 0x0000FFu);  // red in the low byte
+
+    std::string design = dir.file("colours.kdgn");
+    HostDgnFile* file = nullptr;
+    std::string error;
+    ASSERT_EQ(hostDgnJson_importText(R"({"models": [{"name": "Plan", "elements": []}]})", "plan.json", design, false,
+                                     &error),
+              HOST_SUCCESS)
+        << error;
+    ASSERT_EQ(hostDgn_open(design, false, &file, &error), HOST_SUCCESS) << error;
+    HostColourTable table = standard;
+    table[0] = HostRgb{0x12, 0x34, 0x56};
+    table[200] = HostRgb{0xFE, 0x00, 0x01};
+    ASSERT_EQ(hostSymb_setColourTable(file, table, &error), HOST_SUCCESS) << error;
+    hostDgn_close(file);
+    ASSERT_EQ(hostDgn_openSession(design, true, &error), HOST_SUCCESS) << error;
+    s = defaults();
+    hostDgn_closeSession();
+    EXPECT_EQ(s->palette.Colours[0], 0x563412u);
+    EXPECT_EQ(s->palette.Colours[200], 0x0100FEu);
+    EXPECT_EQ(s->palette.Colours[1], defaults()->palette.Colours[1]);
+}
+
+// The palette is one attribute: every colour or none of them is taken from it.
+TEST(SettingsPalette, ColoursTextReadsBackAndBrokenTextsChangeNothing) {
+    uint32_t colours[3] = {0x563412u, 0x0100FEu, 0u};
+    EXPECT_EQ(mainSettingsFile_coloursText(colours, 3), "123456,FE0001,000000");
+    uint32_t read[3] = {7, 7, 7};
+    ASSERT_EQ(mainSettingsFile_readColours("123456,fe0001,000000", read, 3), HOST_SUCCESS);
+    EXPECT_EQ(std::vector<uint32_t>(read, read + 3), std::vector<uint32_t>(colours, colours + 3));
+    for (const char* broken : {"", "123456,FE0001", "123456,FE0001,000000,FFFFFF", "123456,FE0001,00000",
+                               "123456,FE0001,0000000", "123456,FE0001,00000G", "123456,FE0001,000000,",
+                               "123456, FE0001,000000", "123456;FE0001;000000"}) {
+        SCOPED_TRACE(broken);
+        uint32_t kept[3] = {1, 2, 3};
+        EXPECT_EQ(mainSettingsFile_readColours(broken, kept, 3), HOST_ERROR);
+        EXPECT_EQ(std::vector<uint32_t>(kept, kept + 3), (std::vector<uint32_t>{1, 2, 3}));
+    }
 }
 
 TEST_F(SettingsTest, ChecksumCoversTheDocumentAsUtf16) {
