@@ -76,10 +76,6 @@ struct LayoutBuilder {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // One function a top-level element: its elements in document order, each attribute with the
 // value it starts from.
 
@@ -842,6 +838,11 @@ void adminGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.add("iLastTabPage", s.admin.iLastTabPage);
 }
 
+void paletteGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
+    b.element("Palette");
+    b.colours("Colours", s.palette.Colours);
+}
+
 }  // namespace
 
 std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* settings) {
@@ -864,8 +865,7 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     promptsGroup(b, s);
     ftmGroup(b, s);
     adminGroup(b, s);
-    b.element("Palette");
-    b.colours("Colours", s.palette.Colours);
+    paletteGroup(b, s);
     return std::move(b.elements);
 }
 
