@@ -155,7 +155,8 @@ std::vector<std::string> toolsDrawingScale_allowedValues() {
         std::string err;
         if (hostScaleDef_readForModel(hostModel_getActive(), defs, &err) == HOST_SUCCESS)
             for (const auto& d : defs) out.push_back(d.factorText);
-        return out;
+        // Without readable definitions the configured list (if any) still says what is allowed.
+        if (!out.empty()) return out;
     }
     return configuredValues();
 }
