@@ -32,9 +32,9 @@ constexpr const char* kSeparators = ",";
 bool isExtendedColour(uint32_t c) { return c >= 256 && c < PQSYMB_COLOUR_BYCELL; }
 bool isColourSentinel(uint32_t c) { return c == PQSYMB_COLOUR_BYLEVEL || c == PQSYMB_COLOUR_BYCELL; }
 
-bool rgbOf(const COMSYMB_MATCHCONTEXT& c, uint32_t colour, HostRgb& out) {
+bool rgbOf(COMSYMB_MATCHCONTEXT& c, uint32_t colour, HostRgb& out) {
     if (colour <= 255) {
-        out = c.colours[colour];
+        out = comSymbMatch_colourTable(c)[colour];
         return true;
     }
     if (isColourSentinel(colour)) return false;
@@ -109,7 +109,7 @@ void checkColour(COMSYMB_MATCHCONTEXT& c) {
         comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
         matched = viaFallback = true;
     if (matched) return comSymbMatch_matched(c, w, viaFallback);
-    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, c.colours);
+    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
     comSymbMatch_differs(c, &f.match.matchColour, w, partial, "%s (%s)", "colour", comSymbMatch_colourText(fc).c_str());
 }
 
@@ -127,7 +127,7 @@ void checkNoteTextColour(COMSYMB_MATCHCONTEXT& c) {
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_COLOUR] &&
         comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
         return comSymbMatch_matched(c, w, true);
-    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, c.colours);
+    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
     comSymbMatch_differs(c, &f.match.matchNoteTextColour, w, partial, "text colour (%s)",
                          comSymbMatch_colourText(fc).c_str());
 }
@@ -279,7 +279,7 @@ void checkFill(COMSYMB_MATCHCONTEXT& c) {
     if (f.match.matchFillColour) {
         uint32_t fc = f.sample.fillColour, ec = c.element->fillColour;
         if (fc == ec) return comSymbMatch_matched(c, 0);
-        int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, c.colours);
+        int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
         comSymbMatch_differs(c, &f.match.matchFillColour, 0, partial, "fill colour (%s)",
                              comSymbMatch_colourText(fc).c_str());
     }

@@ -26,7 +26,6 @@ void lookLevel(HostDgnFile* file, const char* name, uint32_t& colour, uint32_t& 
 void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c) {
     c.uorPerMaster = comSymbMatch_uorPerMaster(c.model);
     HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
-    if (!file || hostSymb_getColourTable(file, c.colours) != HOST_SUCCESS) c.colours = hostSymb_defaultColourTable();
     if (c.score && !c.levelsLooked) {
         lookLevel(file, comSymbMatch_field(c.feature->sample.levelName), c.featureLevelColour, c.featureLevelWeight,
                   c.featureLevelStyle);
@@ -34,6 +33,15 @@ void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c) {
                   c.elementLevelStyle);
         c.levelsLooked = true;
     }
+}
+
+const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c) {
+    if (!c.coloursLoaded) {
+        HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
+        if (!file || hostSymb_getColourTable(file, c.colours) != HOST_SUCCESS) c.colours = hostSymb_defaultColourTable();
+        c.coloursLoaded = true;
+    }
+    return c.colours;
 }
 
 void comSymbMatch_matched(COMSYMB_MATCHCONTEXT& c, int weighting, bool viaFallback) {

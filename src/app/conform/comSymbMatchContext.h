@@ -39,7 +39,8 @@ struct COMSYMB_MATCHCONTEXT {
     HostModelRef* model = nullptr;
     // looked up once
     double uorPerMaster = 1;
-    HostColourTable colours{};
+    HostColourTable colours{};  // read on first use (comSymbMatch_colourTable)
+    bool coloursLoaded = false;
     bool levelsLooked = false;
     uint32_t featureLevelColour = 0xFFFFFFFFu, elementLevelColour = 0xFFFFFFFFu;
     uint32_t featureLevelWeight = 0xFFFFFFFFu, elementLevelWeight = 0xFFFFFFFFu;
@@ -56,9 +57,12 @@ struct COMSYMB_MATCHCONTEXT {
 // Runs the whole comparison on a filled context (comSymb_match builds one from its arguments).
 bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c);
 
-// Fills the looked-up part of the context from its model (units, colour table; with a score
-// record also the level symbology of both records' levels).
+// Fills the looked-up part of the context from its model (units; with a score record also the
+// level symbology of both records' levels).
 void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c);
+// The model's colour table, read once per comparison and only when a colour has to be resolved
+// to red, green and blue (most comparisons never need it).
+const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c);
 
 // A match of the property whose toggle is `toggle` (a member of c.feature->match): exact, or
 // through a fallback (99 points).

@@ -90,7 +90,7 @@ void comSymbMatch_hatch(COMSYMB_MATCHCONTEXT& c) {
         if (e.colour == f.colour) comSymbMatch_matched(c, 0);
         else if (comSymbMatch_differs(c, &m.matchHatchColour, 0,
                                       comSymbMatch_getColourScore(e.colour, f.colour, c.elementLevelColour,
-                                                                  c.featureLevelColour, true, c.colours),
+                                                                  c.featureLevelColour, true, comSymbMatch_colourTable(c)),
                                       "%s (%s)", "pattern colour", comSymbMatch_colourText(f.colour).c_str()))
             return;
     }
