@@ -92,6 +92,27 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list,
     return feature_addNewExt(list, source, anchor, 12, flags);
 }
 
+PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+                                            PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
+    if (!list || !sibling) return nullptr;
+    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    if (!f) return nullptr;
+    f->flags = flags;
+    if (source) {
+        std::memcpy(&f->symbology, source, sizeof f->symbology);
+    } else {
+        f->symbology.featureType = FEATURE_TYPE_LINEAR;
+        feature_setDefaultOptions(&f->symbology, true, true);
+    }
+    nameIfNeeded(f);
+    f->id = feature_getLastChild(sibling)->id + 1;
+    if (feature_pasteChainByFeature(list, f, sibling, FEATURE_PASTE_AFTER_SIBLING, false) != PQLIB_SUCCESS) {
+        feature_free(f);
+        return nullptr;
+    }
+    return f;
+}
+
 int feature_moveFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* target,
                         int mode) {
     if (!list || !feature || !target || isInside(target, feature)) return PQLIB_ERROR;

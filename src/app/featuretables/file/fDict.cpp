@@ -377,13 +377,16 @@ void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root) {
     tree->previous = nullptr;
     tree->byId.clear();
     tree->byId[0] = root;
+    tree->lastChild.clear();
 }
 
 int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why) {
     if (!tree || !tree->root || !record) return PQLIB_ERROR;
     PQLIB_SYMBOLOGYFEATURE* previous = tree->previous;
     PQLIB_SYMBOLOGYFEATURE* added = nullptr;
+    PQLIB_SYMBOLOGYFEATURE* parent = nullptr;
     if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
+        parent = previous->parent;
         added = feature_addNewUnderFeature(tree->root, &record->symbology, previous, record->flags);
     } else {
         auto it = tree->byId.find(parentId);
@@ -391,7 +394,12 @@ int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, u
             if (why) *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
             return PQLIB_ERROR;
         }
-        added = feature_addNewUnderFeature(tree->root, &record->symbology, it->second, record->flags);
+        parent = it->second;
+        auto last = tree->lastChild.find(parent);
+        if (last != tree->lastChild.end())
+            added = feature_addNewAfter(tree->root, &record->symbology, last->second, record->flags);
+        else
+            added = feature_addNewUnderFeature(tree->root, &record->symbology, parent, record->flags);
     }
     if (!added) {
         if (why) *why = "it could not be added.";
@@ -404,6 +412,7 @@ int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, u
     added->parentId = parentId;
     // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.
     if (record->id != 0) tree->byId[record->id] = added;
+    tree->lastChild[parent] = added;
     tree->previous = added;
     return PQLIB_SUCCESS;
 }

@@ -204,6 +204,8 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
 void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SYMBOLOGYFEATURE* root,
                PQLIB_SYMBOLOGYFEATURE* parent) {
     if (!list.is_array()) c.fail(path, "expected an array of groups, separators and features");
+    // Each node goes after the one before it, so that no paste walks the siblings already read.
+    PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
     for (size_t i = 0; i < list.size(); ++i) {
         const json& node = list[i];
         std::string p = hostJson_at(path, i);
@@ -227,9 +229,12 @@ void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SY
             readFeature(c, node, p, f.get());
         }
         PQLIB_SYMBOLOGYFEATURE* linked = f.get();
-        if (feature_pasteChainByFeature(root, linked, parent, FEATURE_PASTE_INTO_END, false) != PQLIB_SUCCESS)
-            c.fail(p, "the feature cannot be linked into the table");
+        int linkedStatus = previous
+                               ? feature_pasteChainByFeature(root, linked, previous, FEATURE_PASTE_AFTER_SIBLING, false)
+                               : feature_pasteChainByFeature(root, linked, parent, FEATURE_PASTE_INTO_END, false);
+        if (linkedStatus != PQLIB_SUCCESS) c.fail(p, "the feature cannot be linked into the table");
         f.release();
+        previous = linked;
         if (group && node.contains("features")) readNodes(c, node["features"], hostJson_at(p, "features"), root, linked);
     }
 }
@@ -381,8 +386,19 @@ int fileTableJson_read(const json& doc, const std::string& sourceName, FEATURETA
 int fileTableJson_readText(const std::string& text, const std::string& sourceName, FEATURETABLE_INFO* info,
                            std::string* companyOut, std::string* error) {
     json doc;
+    // A table is a handful of levels deep; a document nested deeper than any table needs is
+    // refused while it is parsed, before its nesting costs memory or stack.
+    struct TooDeep {};
     try {
-        doc = json::parse(text);
+        doc = json::parse(text, [](int depth, json::parse_event_t, json&) {
+            if (depth > FILETABLEJSON_DEPTH_MAX) throw TooDeep();
+            return true;
+        });
+    } catch (const TooDeep&) {
+        if (error)
+            *error = sourceName + ": nested more than " + std::to_string(FILETABLEJSON_DEPTH_MAX) +
+                     " levels deep (groups within groups)";
+        return PQLIB_ERROR;
     } catch (const json::exception& e) {
         if (error) *error = sourceName + ": not valid JSON: " + e.what();
         return PQLIB_ERROR;

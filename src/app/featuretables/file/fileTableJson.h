@@ -25,6 +25,10 @@
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/file/fileCSV.h"
 
+// Deepest nesting of a table description's JSON (each group level takes two: its object and its
+// "features" array); deeper text is refused while it is parsed.
+constexpr int FILETABLEJSON_DEPTH_MAX = 200;
+
 // Reads a table description.  On success info holds the header fields (name, description,
 // stamps, dictionary version, TRICAD text) and info->features a new numbered table root;
 // *companyOut the company.  PQLIB_ERROR with *error "SOURCE: PATH: what is wrong" (PATH the
