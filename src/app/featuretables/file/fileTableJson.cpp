@@ -12,12 +12,14 @@
 #include "app/featuretables/featureType.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileCSVExport.h"
+#include "app/main/comLog.h"
 #include "host/hostFile.h"
 #include "host/hostJsonPath.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace fs = std::filesystem;
@@ -581,8 +583,16 @@ int fileTableJson_loadExportSettings(const std::string& path, FILECSV_EXPORTSETT
 }
 
 int fileTableJson_exportCsv(const std::string& dictPath, const std::string& csvPath,
-                            const FILECSV_EXPORTSETTINGS& settings, std::string* error) {
+                            const FILECSV_EXPORTSETTINGS& settings, std::string* error, bool replace) {
     std::error_code ec;
+    if (fs::is_directory(csvPath, ec)) {
+        if (error) *error = "'" + csvPath + "' is a folder; nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (!replace && fs::exists(csvPath, ec)) {
+        if (error) *error = "'" + csvPath + "' already exists; nothing was written";
+        return PQLIB_ERROR;
+    }
     if (fs::exists(csvPath, ec) && fs::equivalent(dictPath, csvPath, ec)) {
         if (error) *error = "'" + csvPath + "' is the table itself; nothing was written";
         return PQLIB_ERROR;
@@ -596,4 +606,82 @@ int fileTableJson_exportCsv(const std::string& dictPath, const std::string& csvP
         return PQLIB_ERROR;
     }
     return hostFile_replace(csvPath, text, error) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
+}
+
+FILECSV_SETTINGS fileTableJson_defaultImportSettings() {
+    FILECSV_SETTINGS s;
+    s.separator = FILECSV_SEP_COMMA;
+    s.skipLines = 1;
+    return s;
+}
+
+int fileTableJson_importCsv(const std::string& csvPath, const std::string& outPath, const FILECSV_SETTINGS& given,
+                            bool replace, const std::string& userName, FILECSV_IMPORTRESULT* resultOut,
+                            std::string* error) {
+    std::error_code ec;
+    std::string stem = fs::path(outPath).stem().string();
+    if (!validTableName(stem) || stem.size() >= sizeof(FEATURETABLE_INFO::tableName)) {
+        if (error) *error = "'" + outPath + "' cannot name a table (its base name is the table's name); nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (fs::is_directory(outPath, ec)) {
+        if (error) *error = "'" + outPath + "' is a folder; nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (!replace && fs::exists(outPath, ec)) {
+        if (error) *error = "'" + outPath + "' already exists; nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (fs::exists(outPath, ec) && fs::exists(csvPath, ec) && fs::equivalent(outPath, csvPath, ec)) {
+        if (error) *error = "'" + outPath + "' is the CSV file itself; nothing was written";
+        return PQLIB_ERROR;
+    }
+    FILECSV_SETTINGS settings = given;
+    std::string why;
+    if (settings.numColumns == 0) {
+        // The columns come from the header line, as the preview of the import sets them up.
+        FILECSV_PREVIEW preview;
+        size_t shown = hostUi_history().size();
+        if (fileCSV_importPreview(csvPath, settings, preview, &why) != PQLIB_SUCCESS) {
+            if (why.empty())
+                for (size_t i = shown; i < hostUi_history().size(); ++i)
+                    why += (why.empty() ? "" : " ") + oneLine(hostUi_history()[i].text);
+            if (error) *error = "cannot import '" + csvPath + "'" + (why.empty() ? std::string() : ": " + why);
+            return PQLIB_ERROR;
+        }
+    }
+    TableHolder t;
+    setField(t.info.tableName, stem);
+    t.info.features = featureTable_createList(t.info.tableName);
+    if (!t.info.features) {
+        if (error) *error = "out of memory";
+        return PQLIB_ERROR;
+    }
+    FILECSV_IMPORTRESULT result;
+    size_t shown = hostUi_history().size();
+    if (fileCSV_importCSV(t.info.features, csvPath, settings, result, &why) != PQLIB_SUCCESS) {
+        if (why.empty())
+            for (size_t i = shown; i < hostUi_history().size(); ++i)
+                why += (why.empty() ? "" : " ") + oneLine(hostUi_history()[i].text);
+        if (error) *error = "cannot import '" + csvPath + "'" + (why.empty() ? std::string() : ": " + why);
+        return PQLIB_ERROR;
+    }
+    if (resultOut) *resultOut = result;
+    if (result.featuresImported == 0) {
+        if (error) *error = "no feature of '" + csvPath + "' could be read; nothing was written";
+        return PQLIB_ERROR;
+    }
+    featureTable_addListIds(t.info.features);
+    std::string now = pqStringDynamic_format("%s by %s.", comLog_timeText().c_str(), userName.c_str());
+    setField(t.info.created, now);
+    setField(t.info.modified, now);
+    setField(t.info.dictVersion, "1.0");
+    t.info.dictMajor = 1;
+    t.info.dictMinor = 0;
+    setField(t.info.tricadText, "TRICAD=False");
+    if (fDict_saveDictionary(&t.info, outPath, "", FDICT_FORMAT_VERSION) != PQLIB_SUCCESS) {
+        if (error) *error = "cannot write '" + outPath + "'";
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
 }
