@@ -471,7 +471,10 @@ void corrupt(const std::string& path, const std::string& detail) {
 // A row that is all there but does not read: the message says which row and what is wrong
 // with it, rather than that data is missing.
 void badRow(const std::string& path, uint32_t record, const std::string& why) {
-    errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true, kBadRow, path.c_str(), record, why.c_str());
+    // The reason may quote a whole keyin text; the message keeps its start.
+    constexpr size_t kWhyMax = 300;
+    std::string shown = why.size() > kWhyMax ? why.substr(0, pqString_utf8CutLength(why, kWhyMax)) + "..." : why;
+    errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true, kBadRow, path.c_str(), record, shown.c_str());
 }
 
 bool accepted(int result) { return result == ERRORMSG_RESULT_YES || result == ERRORMSG_RESULT_OK; }

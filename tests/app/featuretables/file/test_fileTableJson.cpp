@@ -385,7 +385,12 @@ TEST(TableTool, CommandsOfTheExecutable) {
     s.numColumns = 1;
     s.fieldTypes[0] = FILECSV_FIELD_NAME;
     ASSERT_EQ(fileCSV_saveSettingsFile(s, dir.file("s.xml"), &error), PQLIB_SUCCESS);
+    // An existing output is replaced only with --force.
     r = kltest::runKestraline({"table", "exportcsv", dict, dir.file("Small.csv"), "--settings", dir.file("s.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestraline: '" + dir.file("Small.csv") + "' already exists; nothing was written\n");
+    EXPECT_EQ(kltest::readFile(dir.file("Small.csv")), kltest::readFile(dir.file("expected.csv")));
+    r = kltest::runKestraline({"table", "exportcsv", dict, dir.file("Small.csv"), "--settings", dir.file("s.xml"), "--force"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(kltest::readFile(dir.file("Small.csv")),
               "Feature Name\t\r\nLines\t\r\nEdge\t\r\n\t\r\nOld Edge\t\r\nManhole\t\r\nEmpty\t\r\n");
