@@ -165,7 +165,7 @@ void cliTable_register(CLI::App& app, int& status) {
         OutputGuard guard;
         fixedLocale();
         std::string err;
-        if (ftmDBTool_attach(opts->dsn, &err) != PQLIB_SUCCESS) {
+        if (ftmDBTool_attach(opts->dsn, &err, true) != PQLIB_SUCCESS) {
             report(err);
             status = 1;
             return;

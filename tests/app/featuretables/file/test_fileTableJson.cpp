@@ -497,3 +497,34 @@ TEST(TableTool, OutputStaysCleanAndNestingIsBounded) {
     EXPECT_EQ(r.err, "kestraline: '" + dir.file("Deep.json") + "': nested more than 200 levels deep (groups within groups)\n");
     EXPECT_FALSE(fs::exists(dir.file("Deep.dict")));
 }
+
+// The tool attaches exactly the File DSN it is given, and never creates a database on the way.
+TEST(TableTool, FileDsnsThatNameNoDatabaseAreRefused) {
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("fake.db"), "not a database, only text");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"Missing", "[ODBC]\nDRIVER=SQLite3\nDatabase=" + dir.file("missing.db") + "\n",
+         "names the database '" + dir.file("missing.db") + "', which does not exist"},
+        {"NoDatabase", "[ODBC]\nDRIVER=SQLite3\n", "names no Database"},
+        {"NoDriver", "[ODBC]\nDatabase=x.db\n", "names no DRIVER"},
+        {"NotADsn", "Database=x.db\n", "is not a File DSN (it has no [ODBC] section)"},
+        {"NotADatabase", "[ODBC]\nDRIVER=SQLite3\nDatabase=fake.db\n",
+         "names '" + dir.file("fake.db") + "', which is not an SQLite database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dsn = dir.file(std::string(c.name) + ".dsn");
+        kltest::writeFile(dsn, c.text);
+        kltest::RunResult r = kltest::runKestraline({"table", "listdb", dsn});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kestraline: '" + dsn + "' " + c.message + "; nothing was attached\n");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("missing.db")));
+    EXPECT_FALSE(fs::exists(dir.file("x.db")));
+    EXPECT_EQ(kltest::readFile(dir.file("fake.db")), "not a database, only text");
+}
