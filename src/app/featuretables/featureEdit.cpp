@@ -341,7 +341,11 @@ int featureFunc_delete(PQLIB_SYMBOLOGYFEATURE* feature) {
         if (dontShow) gPromptMultiDelete = false;
         if (answer != HostUiButton::OK) return PQLIB_ERROR;
     }
-    // The user agreed to lose everything inside, so the sub-groups go without asking again.
+    // The children go one by one, each by this same operation: a non-empty sub-group asks in
+    // its turn (while the question is not switched off), and declining it keeps that sub-group,
+    // and so the group, with what has not been deleted yet.
+    while (feature->firstChild)
+        if (featureFunc_delete(feature->firstChild) != PQLIB_SUCCESS) return PQLIB_ERROR;
     deleteSubtree(feature);
     return PQLIB_SUCCESS;
 }
