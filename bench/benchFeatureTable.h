@@ -16,6 +16,8 @@
 namespace benchtable {
 
 constexpr int kFeatures = 5000;
+// The large standard: a whole organisation's features in one table.
+constexpr int kManyFeatures = 100000;
 
 template <size_t N>
 inline void set(char (&field)[N], const std::string& text) {
@@ -23,8 +25,8 @@ inline void set(char (&field)[N], const std::string& text) {
     std::strncpy(field, text.c_str(), N - 1);
 }
 
-// 8 disciplines x 4 states as groups, features spread over them: 5,000 rows in all.
-inline PQLIB_SYMBOLOGYFEATURE* buildTable() {
+// 8 disciplines x 4 states as groups, features spread over them: kFeatures rows in all.
+inline PQLIB_SYMBOLOGYFEATURE* buildTable(int kFeatures = benchtable::kFeatures) {
     static const char* disciplines[] = {"CIVIL", "ROAD", "DRAIN", "WATER", "ELEC", "TELECOM", "STRUCT", "SURVEY"};
     static const char* states[] = {"EXIST", "PROP", "DEMO", "TEMP"};
     PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Standard");

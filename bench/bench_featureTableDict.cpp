@@ -1,15 +1,18 @@
-// Loading and storing a feature table of 5,000 features from and to its dictionary file, in
-// features per second, against a plain read of the same file's bytes.  The table is laid out as
+// Loading and storing a feature table of 5,000 and of 100,000 features from and to its
+// dictionary file, in features per second, against a plain read of the same file's bytes; the
+// peak memory of the process is given as maxRSS.  The table is laid out as
 // a drafting standard lays it out: groups per discipline and state, features with levels,
 // symbology, ranges and the keyin texts that put the host into their symbology.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,14 +29,15 @@ namespace {
 struct Fixture {
     fs::path dir;
     std::string path;
+    int features = 0;
     PQLIB_SYMBOLOGYFEATURE* root = nullptr;
     FEATURETABLE_INFO info{};
-    Fixture() {
+    explicit Fixture(int count) : features(count) {
         mainMode_setGraphics(false);
-        dir = fs::temp_directory_path() / ("kl-bench-dict-" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() / ("kl-bench-dict-" + std::to_string(::getpid()) + "-" + std::to_string(count));
         fs::create_directories(dir);
         path = (dir / "Standard.dict").string();
-        root = benchtable::buildTable();
+        root = benchtable::buildTable(count);
         std::strcpy(info.tableName, "Standard");
         std::strcpy(info.description, "Benchmark standard");
         std::strcpy(info.created, "2026-01-01 00:00:00 by bench.");
@@ -49,31 +53,42 @@ struct Fixture {
     }
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
+// One table per size; the tables of the runs before stay, so maxRSS grows with each size.
+Fixture& fixture(int count) {
+    static std::map<int, std::unique_ptr<Fixture>> tables;
+    auto& f = tables[count];
+    if (!f) f = std::make_unique<Fixture>(count);
+    return *f;
+}
+
+double maxRssMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
 }
 
 void BM_StoreTable(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
     std::string out = (f.dir / "Store.dict").string();
     for (auto _ : state) benchmark::DoNotOptimize(fDict_saveDictionary(&f.info, out, "Bench", 4));
-    state.counters["features/s"] = benchmark::Counter(benchtable::kFeatures, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["features/s"] = benchmark::Counter(f.features, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["bytes"] = static_cast<double>(fs::file_size(out));
+    state.counters["maxRSS_MB"] = maxRssMB();
 }
 
 void BM_LoadTable(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         PQLIB_SYMBOLOGYFEATURE* dest = featureTable_createList("Standard");
         if (fDict_loadDictionary(dest, 0, f.path) != 0) state.SkipWithError("load failed");
         featureTable_destroyList(&dest);
     }
-    state.counters["features/s"] = benchmark::Counter(benchtable::kFeatures, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["maxRSS_MB"] = maxRssMB();
+    state.counters["features/s"] = benchmark::Counter(f.features, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_ReadFileBytes(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::ifstream in(f.path, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -84,6 +99,6 @@ void BM_ReadFileBytes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StoreTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadTable)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreTable)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTable)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileBytes)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);

@@ -128,6 +128,13 @@ std::string fmt(const char* format, double v) {
     return buf;
 }
 
+// A weight as names show it: the two sentinels by their names, not as numbers.
+std::string weightText(uint32_t weight) {
+    if (weight == PQSYMB_WEIGHT_BYLEVEL) return "ByLevel";
+    if (weight == PQSYMB_WEIGHT_BYCELL) return "ByCell";
+    return std::to_string(weight);
+}
+
 std::string colourText(uint32_t colour, const uint8_t* rgb) {
     std::string out;
     pqSymb_getColourAsString(out, colour, rgb, nullptr);
@@ -170,7 +177,7 @@ int featureSym_getDefaultName(const PQLIB_SYMBOLOGYDIALOG* symbology, std::strin
     }
     if (m.matchLevel) name += std::string(" lv='") + r.levelName + "'";
     if (m.matchColour) name += " co=" + colourText(r.colour, r.colourRGB);
-    if (m.matchWeight) name += " wt=" + std::to_string(r.weight);
+    if (m.matchWeight) name += " wt=" + weightText(r.weight);
     if (m.matchStyle) name += std::string(" lc='") + r.lineStyleName + "'";
     if (m.matchFontName) name += std::string(" ft=") + r.fontName;
     if (m.matchTextWidth && m.matchTextHeight && r.textWidth == r.textHeight) {
@@ -192,7 +199,7 @@ int featureSym_getDefaultName(const PQLIB_SYMBOLOGYDIALOG* symbology, std::strin
     if (m.matchDimJustification && r.dim.justification >= 0 && r.dim.justification < 4)
         name += std::string(" j=") + kJustification[r.dim.justification];
     if (m.matchDimTextColour) name += " txco=" + colourText(r.dim.textColour, nullptr);
-    if (m.matchDimTextWeight) name += " txwt=" + std::to_string(r.dim.textWeight);
+    if (m.matchDimTextWeight) name += " txwt=" + weightText(r.dim.textWeight);
     if (m.matchClass) {
         std::string cls;
         pqSymb_getClassAsString(cls, r.elementClass);

@@ -92,6 +92,27 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list,
     return feature_addNewExt(list, source, anchor, 12, flags);
 }
 
+PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+                                            PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
+    if (!list || !sibling) return nullptr;
+    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    if (!f) return nullptr;
+    f->flags = flags;
+    if (source) {
+        std::memcpy(&f->symbology, source, sizeof f->symbology);
+    } else {
+        f->symbology.featureType = FEATURE_TYPE_LINEAR;
+        feature_setDefaultOptions(&f->symbology, true, true);
+    }
+    nameIfNeeded(f);
+    f->id = feature_getLastChild(sibling)->id + 1;
+    if (feature_pasteChainByFeature(list, f, sibling, FEATURE_PASTE_AFTER_SIBLING, false) != PQLIB_SUCCESS) {
+        feature_free(f);
+        return nullptr;
+    }
+    return f;
+}
+
 int feature_moveFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* target,
                         int mode) {
     if (!list || !feature || !target || isInside(target, feature)) return PQLIB_ERROR;
@@ -320,7 +341,11 @@ int featureFunc_delete(PQLIB_SYMBOLOGYFEATURE* feature) {
         if (dontShow) gPromptMultiDelete = false;
         if (answer != HostUiButton::OK) return PQLIB_ERROR;
     }
-    // The user agreed to lose everything inside, so the sub-groups go without asking again.
+    // The children go one by one, each by this same operation: a non-empty sub-group asks in
+    // its turn (while the question is not switched off), and declining it keeps that sub-group,
+    // and so the group, with what has not been deleted yet.
+    while (feature->firstChild)
+        if (featureFunc_delete(feature->firstChild) != PQLIB_SUCCESS) return PQLIB_ERROR;
     deleteSubtree(feature);
     return PQLIB_SUCCESS;
 }

@@ -34,6 +34,11 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNew(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB
 // At a known anchor, mode 12.
 PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
                                                    PQLIB_SYMBOLOGYFEATURE* anchor, uint32_t flags);
+// As the next sibling of sibling (a group too), without renumbering: the provisional id follows
+// the last node inside sibling.  Readers that build a table row by row keep the last child of
+// each group and add with this, so that a table costs time in proportion to its rows.
+PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+                                            PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags);
 
 // Detaches the feature and pastes it at target with mode, numbering the forest.  Refused
 // (nothing changed) when target is the feature or lies inside it.

@@ -1,5 +1,6 @@
 #include "app/users/usersFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -340,6 +341,10 @@ int users_readUserFile(const std::string& path) {
         }
     }
 
+    // The profiles are gathered first and put in order once: inserting each at the end of the
+    // list and exchanging neighbours afterwards would cost time in the square of the users.
+    std::vector<USERS_PROFILE> profiles;
+    profiles.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
     int lineNumber = 0;
     size_t begin = 0;
     while (begin < content.size()) {
@@ -358,12 +363,23 @@ int users_readUserFile(const std::string& path) {
             continue;
         }
         applyProfileRights(&profile);
-        if (pqList_insertAfterMemberIndex(gUserList, pqList_getSize(gUserList), 1, &profile) != HOST_SUCCESS) {
+        profiles.push_back(profile);
+    }
+    // The list order of usersFunc_sortUsersList: login names in byte order, equal names in the
+    // order of the file.
+    // Positions are sorted rather than the profiles themselves, which are large records.
+    std::vector<size_t> order(profiles.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&profiles](size_t a, size_t b) {
+        return std::strcmp(profiles[a].loginName, profiles[b].loginName) < 0;
+    });
+    // Each one goes in right after the head, so the list is built from the last profile back.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (pqList_insertAfterMemberIndex(gUserList, 0, 1, &profiles[*it]) != HOST_SUCCESS) {
             users_destroyUserList();
             return HOST_ERROR;
         }
     }
-    pqList_sort(gUserList, usersFunc_sortUsersList, nullptr);
     return HOST_SUCCESS;
 }
 

@@ -35,7 +35,7 @@ TEST(FeatureDefaults, GeneratedNames) {
     Case cases[4] = {{blank(FEATURE_TYPE_LINEAR), "Linear lv='Road' co=3 wt=2 lc='DASH' class=Construction"},
                      {blank(FEATURE_TYPE_CELL), "Graphic Cell: 'TREE' in lib='trees.cel' lv='Trees'"},
                      {blank(FEATURE_TYPE_TEXT), "Text ft=Arial tx=2.500 style=none ls=0.500 lst=3 slant=15"},
-                     {blank(FEATURE_TYPE_SHAPE), "Shape co=ByLevel Fill=7 Filled pd=1.50,2.25 pa=45 ap='BRICK'"}};
+                     {blank(FEATURE_TYPE_SHAPE), "Shape co=ByLevel wt=ByCell Fill=7 Filled pd=1.50,2.25 pa=45 ap='BRICK'"}};
     {
         PQLIB_SYMBOLOGYDIALOG& s = cases[0].s;
         std::strcpy(s.sample.levelName, "Road");
@@ -66,6 +66,9 @@ TEST(FeatureDefaults, GeneratedNames) {
     }
     {
         PQLIB_SYMBOLOGYDIALOG& s = cases[3].s;
+        // The weight sentinels are named, as the colour ones are, never written as numbers.
+        s.sample.weight = PQSYMB_WEIGHT_BYCELL;
+        s.match.matchWeight = 1;
         s.sample.colour = PQSYMB_COLOUR_BYLEVEL;
         s.sample.fillColour = 7;
         s.sample.fillType = 1;

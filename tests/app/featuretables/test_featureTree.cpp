@@ -355,6 +355,38 @@ TEST(FeatureTree, DeletingAsksBeforeANonEmptyGroup) {
     feature_setPromptMultiDelete(true);
 }
 
+TEST(FeatureTree, EveryNonEmptySubGroupAsksInItsTurn) {
+    auto deleteQuestions = [] {
+        int n = 0;
+        for (const auto& box : hostUi_history()) n += box.title == "Kestraline Delete Operation";
+        return n;
+    };
+    kltest::TempDir dir;
+    std::string error;
+    for (const char* answer : {"OK", "Cancel"}) {
+        SCOPED_TRACE(answer);
+        hostUi_reset();
+        feature_setPromptMultiDelete(true);
+        Forest forest;
+        PQLIB_SYMBOLOGYFEATURE* t = forest.table("T");
+        PQLIB_SYMBOLOGYFEATURE* g = add(t, "G", true);
+        add(g, "A");
+        add(add(g, "H", true), "C");
+        add(t, "B");
+        forest.number();
+        // The group itself is agreed to; its sub-group H gets the answer under test.
+        kltest::writeFile(dir.file("answers.txt"), std::string("feature.deleteGroup => OK\nfeature.deleteGroup => ") + answer + "\n");
+        ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &error), HOST_SUCCESS) << error;
+        hostUi_setResponder(HostUiResponder::Scripted);
+        bool ok = std::string(answer) == "OK";
+        EXPECT_EQ(featureFunc_delete(g), ok ? PQLIB_SUCCESS : PQLIB_ERROR);
+        EXPECT_EQ(deleteQuestions(), 2);
+        EXPECT_EQ(shape(forest.head), ok ? "T(B)" : "T(G(H(C)) B)");
+    }
+    hostUi_reset();
+    feature_setPromptMultiDelete(true);
+}
+
 TEST(FeatureTree, DeleteByIdAndByFlag) {
     Forest forest;
     PQLIB_SYMBOLOGYFEATURE* t = forest.table("T");

@@ -423,5 +423,65 @@ TEST_P(FtmDatabase, AFailedStoreKeepsThePreviousRows) {
     EXPECT_FALSE(pqDB_findTable(blocker));
 }
 
+TEST_P(FtmDatabase, NamesThatConvertAlikeNeverShareATable) {
+    // Equal in their first 25 characters: both convert to one cut-short database table.
+    const std::string north = name("HighwaysDrainageFeatures_North"), south = name("HighwaysDrainageFeatures_South");
+    ASSERT_EQ(ftmDB_getSqlTableName(north.c_str()), ftmDB_getSqlTableName(south.c_str()));
+    Root first(dicttest::buildRichTable(north.c_str()));
+    featureTable_addListIds(first.root);
+    ASSERT_EQ(store(first.root, north), PQLIB_SUCCESS) << lastMessage();
+
+    Root second(featureTable_createList(south.c_str()));
+    dicttest::addFeature(second.root, "Culvert", FEATURE_TYPE_LINEAR, 0, [](PQLIB_SYMBOLOGYDIALOG&) {});
+    featureTable_addListIds(second.root);
+    hostUi_reset();
+    EXPECT_EQ(store(second.root, south), PQLIB_ERROR);
+    EXPECT_NE(lastMessage().find("'" + south + "' cannot be stored: its database table '" +
+                                 ftmDB_getSqlTableName(south.c_str()) + "' already holds the Feature Table '" + north + "'"),
+              std::string::npos)
+        << lastMessage();
+
+    // The first table is whole, and storing it again still works.
+    hostUi_reset();
+    PQLIB_SYMBOLOGYFEATURE* back = import(north);
+    ASSERT_NE(back, nullptr) << lastMessage();
+    dicttest::expectSameForest(first.root->firstChild, back->firstChild);
+    EXPECT_EQ(store(first.root, north), PQLIB_SUCCESS) << lastMessage();
+}
+
+TEST_P(FtmDatabase, NonAsciiTextsReadBackByteForByte) {
+    const std::string tableName = name("Texte");
+    // Latin, Greek, CJK and emoji in names, descriptions and keyins; one keyin has a
+    // four-byte character on the boundary of its first two columns.
+    struct Text {
+        const char* name;
+        const char* description;
+        std::string keyin;
+    } texts[] = {
+        {"Bordure \xC3\xA9troite", "Fa\xC3\xA7" "ade \xE2\x80\x93 c\xC3\xB4t\xC3\xA9", "echo \xC3\xA0 bient\xC3\xB4t;\n"},
+        {"\xCE\x9F\xCE\xB4\xCF\x8C\xCF\x82", "\xCE\xA0\xCE\xB5\xCE\xB6\xCE\xBF\xCE\xB4\xCF\x81\xCF\x8C\xCE\xBC\xCE\xB9\xCE\xBF", "echo \xCE\xB1\xCE\xB2\xCE\xB3;\n"},
+        {"\xE9\x81\x93\xE8\xB7\xAF\xE6\xA8\x99\xE8\xAD\x98", "\xE6\xA8\x99\xE8\xAD\x98 \xF0\x9F\x9A\xA7", "echo \xE9\x81\x93;\n"},
+        {"Boundary \xF0\x9F\x9A\xA7", "across the first cut", "echo " + std::string(1993, 'a') + "\xF0\x9F\x9A\xA7" "b;\n"},
+    };
+    Root built(featureTable_createList(tableName.c_str()));
+    for (const Text& t : texts) {
+        PQLIB_SYMBOLOGYFEATURE* f = dicttest::addFeature(built.root, t.name, FEATURE_TYPE_LINEAR, 0, [](PQLIB_SYMBOLOGYDIALOG&) {});
+        dicttest::set(f->symbology.description, t.description);
+        dicttest::set(f->symbology.keyin, t.keyin.c_str());
+    }
+    featureTable_addListIds(built.root);
+    ASSERT_EQ(store(built.root, tableName), PQLIB_SUCCESS) << lastMessage();
+    PQLIB_SYMBOLOGYFEATURE* back = import(tableName);
+    ASSERT_NE(back, nullptr) << lastMessage();
+    const PQLIB_SYMBOLOGYFEATURE* f = back->firstChild;
+    for (const Text& t : texts) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(f->symbology.name, t.name);
+        EXPECT_STREQ(f->symbology.description, t.description);
+        EXPECT_EQ(std::string(f->symbology.keyin).find(t.keyin.substr(0, t.keyin.size() - 1)), 0u) << t.name;
+        f = f->next;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FtmDatabase, ::testing::ValuesIn(kltest::DATABASE_ENGINES),
                          [](const ::testing::TestParamInfo<std::string>& param) { return param.param; });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
@@ -203,6 +204,14 @@ int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const char* tableName, 
     if (!root || sqlTable.empty()) return PQLIB_ERROR;
     if (!pqDB_isConnected()) {
         setError(errorText, "Error:  No database is attached.");
+        return PQLIB_ERROR;
+    }
+    // Names are converted (and cut short) for the database, so two feature tables can meet in one
+    // database table; the information rows say which one it holds, and it is never replaced by
+    // the rows of the other.
+    std::string owner = ftmDB_getOtherOwner(tableName);
+    if (!owner.empty()) {
+        setError(errorText, pqStringDynamic_format(FTMDB_MSG_NAME_TAKEN, tableName, sqlTable.c_str(), owner.c_str()));
         return PQLIB_ERROR;
     }
     const std::string scratch = FTMDB_NEW_PREFIX + sqlTable;

@@ -40,6 +40,12 @@ constexpr int16_t FTMDB_KEYIN_WIDTH = 2000;
 constexpr int16_t FTMDB_ELMTYPEINFO_WIDTH = 8000;
 constexpr int16_t FTMDB_EXTRAINFO_WIDTH = 32000;
 
+// A store refused because the converted name belongs to another feature table (the name, the
+// database table, the other table's name).
+constexpr const char* FTMDB_MSG_NAME_TAKEN =
+    "ERROR: Feature Table '%s' cannot be stored: its database table '%s' already holds the Feature Table '%s'.\n\n"
+    "Feature Table names must differ within their first characters; please choose another name.";
+
 // "Table_<name>" converted for the database ("" for an empty name).
 std::string ftmDB_getSqlTableName(const char* tableName);
 // "idIndex_<database table name>".

@@ -185,6 +185,15 @@ int ftmDB_writeTableInfo(const FEATURETABLE_INFO* info, const std::string& compa
     return status;
 }
 
+std::string ftmDB_getOtherOwner(const char* tableName) {
+    if (!tableName || !*tableName || !pqDB_isConnected()) return std::string();
+    const std::string sqlTable = ftmDB_getSqlTableName(tableName);
+    for (const InfoRow& r : readInfoRows())
+        if (r.tableName != tableName && strcasecmp(ftmDB_getSqlTableName(r.tableName.c_str()).c_str(), sqlTable.c_str()) == 0)
+            return r.tableName;
+    return std::string();
+}
+
 int ftmDB_deleteTableInfo(const char* tableName, std::string* errorText) {
     if (!tableName || !*tableName) return PQLIB_ERROR;
     if (!pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_SUCCESS;

@@ -38,6 +38,10 @@ int ftmDB_ensureInfoTable(std::string* errorText);
 // Writes the information row of tableInfo (replacing the table's row, or adding one), with the
 // company name.
 int ftmDB_writeTableInfo(const FEATURETABLE_INFO* tableInfo, const std::string& companyName, std::string* errorText);
+// The name of another feature table whose database table is the one tableName converts to
+// (two names can convert alike, the converted name being cut short), as the information rows
+// record it; "" when no other table owns it.
+std::string ftmDB_getOtherOwner(const char* tableName);
 // Removes the table's information row (nothing to remove is no failure).
 int ftmDB_deleteTableInfo(const char* tableName, std::string* errorText);
 // Renames the table's information row.

@@ -1,6 +1,12 @@
 #include "app/featuretables/db/ftmDBTool.h"
 
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/db/ftmDBDiscipline.h"
@@ -50,18 +56,89 @@ std::string lastBox(size_t before, const std::string& fallback) {
     return history.size() > before ? history.back().text : fallback;
 }
 
+// The settings of a File DSN: its [ODBC] section's keys in lower case.
+std::map<std::string, std::string> readFileDsn(const fs::path& path, bool* hasSection) {
+    std::map<std::string, std::string> keys;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    bool inSection = false;
+    *hasSection = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t b = line.find_first_not_of(" \t");
+        if (b == std::string::npos || line[b] == ';' || line[b] == '#') continue;
+        if (line[b] == '[') {
+            inSection = strncasecmp(line.c_str() + b, "[ODBC]", 6) == 0;
+            *hasSection = *hasSection || inSection;
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!inSection || eq == std::string::npos) continue;
+        std::string key = line.substr(b, eq - b), value = line.substr(eq + 1);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+        size_t v = value.find_first_not_of(" \t");
+        value = v == std::string::npos ? std::string() : value.substr(v);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        keys[key] = value;
+    }
+    return keys;
+}
+
+// A File DSN the tool may attach: it names a driver and a database, and a database file of an
+// SQLite driver (relative to the DSN's folder) exists and is one, since attaching would
+// otherwise create it (only a store, with create, may).  False with *why when not.
+bool checkFileDsn(const fs::path& path, bool create, std::string* why) {
+    bool section = false;
+    std::map<std::string, std::string> keys = readFileDsn(path, &section);
+    if (!section) return *why = "is not a File DSN (it has no [ODBC] section)", false;
+    auto driver = keys.find("driver");
+    if (driver == keys.end() || driver->second.empty()) return *why = "names no DRIVER", false;
+    auto database = keys.find("database");
+    if (database == keys.end() || database->second.empty()) return *why = "names no Database", false;
+    std::string lowerDriver = driver->second;
+    for (char& c : lowerDriver) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowerDriver.find("sqlite") == std::string::npos) return true;
+    fs::path file(database->second);
+    if (file.is_relative()) file = path.parent_path() / file;
+    std::error_code ec;
+    if (create && !fs::exists(file, ec)) return true;
+    if (!fs::is_regular_file(file, ec))
+        return *why = "names the database '" + file.string() + "', which does not exist", false;
+    std::ifstream in(file, std::ios::binary);
+    char magic[16] = {};
+    in.read(magic, sizeof magic);
+    // An empty file is an empty database; anything else must begin as every SQLite database does.
+    if (in.gcount() > 0 && (in.gcount() < 16 || std::memcmp(magic, "SQLite format 3", 16) != 0))
+        return *why = "names '" + file.string() + "', which is not an SQLite database", false;
+    return true;
+}
+
 }  // namespace
 
-int ftmDBTool_attach(const std::string& dsnPath, std::string* error) {
+int ftmDBTool_attach(const std::string& dsnPath, std::string* error, bool create) {
     CollectMessages messages;
     const fs::path path(dsnPath);
-    if (!fs::is_regular_file(path)) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
         if (error) *error = "'" + dsnPath + "' is not a File DSN";
+        return PQLIB_ERROR;
+    }
+    std::string why;
+    if (!checkFileDsn(path, create, &why)) {
+        if (error) *error = "'" + dsnPath + "' " + why + "; nothing was attached";
         return PQLIB_ERROR;
     }
     const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
     if (pqDB_attachDatabase(path.stem().string(), folder) != PQLIB_SUCCESS) {
         if (error) *error = messages.text("cannot attach the database of '" + dsnPath + "'");
+        return PQLIB_ERROR;
+    }
+    // The search by name must have found this very file, not another of the folder.
+    if (fs::weakly_canonical(pqDB_getActiveFileDSNPath(), ec) != fs::weakly_canonical(path, ec)) {
+        std::string other = pqDB_getActiveFileDSNPath();
+        pqDB_disconnectDatabase();
+        if (error) *error = "'" + dsnPath + "' was not the File DSN attached ('" + other + "' was); nothing was attached";
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;

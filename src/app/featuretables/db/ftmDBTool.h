@@ -9,9 +9,11 @@
 
 #include <string>
 
-// Attaches the database of the File DSN at dsnPath (its folder is the only folder searched).
-// PQLIB_ERROR with *error holding the database layer's message.
-int ftmDBTool_attach(const std::string& dsnPath, std::string* error);
+// Attaches the database of the File DSN at dsnPath, that very file (its folder is the only folder
+// searched).  The DSN must have an [ODBC] section naming a DRIVER and a Database; the database
+// file of an SQLite driver (relative to the DSN's folder) must be an SQLite database, and may be
+// missing only with create (it is then made).  PQLIB_ERROR with *error saying which.
+int ftmDBTool_attach(const std::string& dsnPath, std::string* error, bool create = false);
 // Stores the table of the dictionary file into the attached database: its rows replace those of
 // a table of the same name, and its information row (description, stamps, company, dictionary
 // version, TRICAD) is written.  The table name is the file's base name.

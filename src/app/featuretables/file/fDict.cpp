@@ -42,10 +42,11 @@ constexpr size_t kPrefixLength = 12;
 constexpr size_t kBannerMax = 256;
 constexpr size_t kHeaderLineMax = 512;
 constexpr size_t kHeaderLinesMax = 256;
-// Longest row line read back: a keyin piece is 2000 characters, and a wide column holds 4000.
-constexpr size_t kRowLineMax = 4000;
+// Row lines have no length limit of their own: the file is read whole, and every line the
+// writer produces (a wide Extra_Info runs to several thousand bytes) must read back.
 
 const char* const kCorrupt = "WARNING: File\n'%s'\nappears to be corrupt. It contains less data than expected.";
+const char* const kBadRow = "WARNING: File\n'%s'\nappears to be corrupt. Record %u does not read: %s";
 const char* const kQuestion = "Are you sure you wish to import this invalidated file?";
 
 // The file being written and its running CRC.
@@ -81,12 +82,17 @@ std::string stripCR(std::string_view v) {
     return std::string(v);
 }
 
-// Text of the file's code page as UTF-8: valid UTF-8 stays; other bytes are read as Latin-1.
-std::string toUtf8(std::string_view bytes) {
-    if (pqString_isValidUtf8(bytes)) return std::string(bytes);
+// Bytes of an 8-bit code page as UTF-8, each byte one character.
+std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) pqString_appendUtf8(out, c);
     return out;
+}
+
+// Text of the file's code page as UTF-8: valid UTF-8 stays; other bytes are read as Latin-1.
+std::string toUtf8(std::string_view bytes) {
+    if (pqString_isValidUtf8(bytes)) return std::string(bytes);
+    return latin1ToUtf8(bytes);
 }
 
 std::string currentCodepage() {
@@ -377,13 +383,16 @@ void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root) {
     tree->previous = nullptr;
     tree->byId.clear();
     tree->byId[0] = root;
+    tree->lastChild.clear();
 }
 
 int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why) {
     if (!tree || !tree->root || !record) return PQLIB_ERROR;
     PQLIB_SYMBOLOGYFEATURE* previous = tree->previous;
     PQLIB_SYMBOLOGYFEATURE* added = nullptr;
+    PQLIB_SYMBOLOGYFEATURE* parent = nullptr;
     if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
+        parent = previous->parent;
         added = feature_addNewUnderFeature(tree->root, &record->symbology, previous, record->flags);
     } else {
         auto it = tree->byId.find(parentId);
@@ -391,7 +400,12 @@ int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, u
             if (why) *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
             return PQLIB_ERROR;
         }
-        added = feature_addNewUnderFeature(tree->root, &record->symbology, it->second, record->flags);
+        parent = it->second;
+        auto last = tree->lastChild.find(parent);
+        if (last != tree->lastChild.end())
+            added = feature_addNewAfter(tree->root, &record->symbology, last->second, record->flags);
+        else
+            added = feature_addNewUnderFeature(tree->root, &record->symbology, parent, record->flags);
     }
     if (!added) {
         if (why) *why = "it could not be added.";
@@ -404,6 +418,7 @@ int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, u
     added->parentId = parentId;
     // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.
     if (record->id != 0) tree->byId[record->id] = added;
+    tree->lastChild[parent] = added;
     tree->previous = added;
     return PQLIB_SUCCESS;
 }
@@ -453,6 +468,15 @@ void corrupt(const std::string& path, const std::string& detail) {
     if (!detail.empty()) comLog_printf(true, COMLOG_LEVEL_ALWAYS, "%s: %s", path.c_str(), detail.c_str());
 }
 
+// A row that is all there but does not read: the message says which row and what is wrong
+// with it, rather than that data is missing.
+void badRow(const std::string& path, uint32_t record, const std::string& why) {
+    // The reason may quote a whole keyin text; the message keeps its start.
+    constexpr size_t kWhyMax = 300;
+    std::string shown = why.size() > kWhyMax ? why.substr(0, pqString_utf8CutLength(why, kWhyMax)) + "..." : why;
+    errorMsg_logMessageV(ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true, kBadRow, path.c_str(), record, shown.c_str());
+}
+
 bool accepted(int result) { return result == ERRORMSG_RESULT_YES || result == ERRORMSG_RESULT_OK; }
 
 
@@ -471,7 +495,11 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     char toDecimal = currentDecimal();
     FTMIO_COLUMNS columns;
     columns.values.resize(names.size());
-    for (size_t c = 0; c < names.size(); ++c) columns.values[c].first = names[c];
+    std::vector<bool> keyinColumn(names.size());
+    for (size_t c = 0; c < names.size(); ++c) {
+        columns.values[c].first = names[c];
+        keyinColumn[c] = names[c].compare(0, 9, "UserKeyin") == 0;
+    }
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
@@ -479,22 +507,30 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
         for (size_t c = 0; c < names.size(); ++c) {
             size_t start = pos;
             std::string_view line;
-            if (!nextLine(bytes, pos, kRowLineMax, line)) {
-                corrupt(path, pqStringDynamic_format("Record %u, column '%s': the line is missing or longer than %zu bytes.", r + 1,
-                                  names[c].c_str(), kRowLineMax));
+            if (!nextLine(bytes, pos, bytes.size(), line)) {
+                corrupt(path, pqStringDynamic_format("Record %u, column '%s': the line is missing (the file ends early).", r + 1,
+                                  names[c].c_str()));
                 return false;
             }
             crc = pqMath_calcCRC32(crc, bytes.data() + start, pos - start);
-            columns.values[c].second = toUtf8(line);
+            columns.values[c].second = keyinColumn[c] ? std::string(line) : toUtf8(line);
         }
+        // The keyin pieces are one text: whether it is UTF-8 or the file's 8-bit code page is
+        // decided on the whole of it, not on pieces that may have been cut inside a character.
+        std::string keyin;
+        for (size_t c = 0; c < names.size(); ++c)
+            if (keyinColumn[c]) keyin += columns.values[c].second;
+        if (!pqString_isValidUtf8(keyin))
+            for (size_t c = 0; c < names.size(); ++c)
+                if (keyinColumn[c]) columns.values[c].second = latin1ToUtf8(columns.values[c].second);
         uint32_t parentId = 0;
         std::string why;
         if (ftmIO_copyFeatureFromDB(record.get(), columns, &parentId, h.decimal, toDecimal, &why) != PQLIB_SUCCESS) {
-            corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
+            badRow(path, r + 1, why);
             return false;
         }
         if (fDict_attachRow(&tree, record.get(), parentId, &why) != PQLIB_SUCCESS) {
-            corrupt(path, pqStringDynamic_format("Record %u: %s", r + 1, why.c_str()));
+            badRow(path, r + 1, why);
             return false;
         }
         progress.step(r + 1, h.recordCount);

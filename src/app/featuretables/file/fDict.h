@@ -91,6 +91,8 @@ struct FDICT_ROWTREE {
     PQLIB_SYMBOLOGYFEATURE* root = nullptr;
     PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
     std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;
+    // The last child attached to each group so far, so that no row walks its siblings.
+    std::unordered_map<const PQLIB_SYMBOLOGYFEATURE*, PQLIB_SYMBOLOGYFEATURE*> lastChild;
 };
 void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root);
 // Adds a copy of the row's feature (from ftmIO_copyFeatureFromDB) with its id and parentId.

@@ -481,10 +481,14 @@ void ftmIO_buildUserKeyinColumns(const char* keyin, std::string pieces[4]) {
     std::string flat;
     for (const char* p = keyin ? keyin : ""; *p; ++p)
         if (*p != '\n' && *p != '\r') flat += *p;
-    flat.resize(pqString_utf8CutLength(flat, FEATUREKEYIN_MAX_STORED));
+    // Pieces are counted in characters and never split one: a reader that decodes the pieces
+    // one by one must not meet half a character.
+    flat.resize(pqString_utf8Offset(flat, FEATUREKEYIN_MAX_STORED));
+    size_t from = 0;
     for (int i = 0; i < 4; ++i) {
-        size_t from = i * FTMIO_KEYIN_PIECE;
-        pieces[i] = from < flat.size() ? flat.substr(from, FTMIO_KEYIN_PIECE) : std::string();
+        size_t to = from + pqString_utf8Offset(std::string_view(flat).substr(from), FTMIO_KEYIN_PIECE);
+        pieces[i] = flat.substr(from, to - from);
+        from = to;
     }
 }
 

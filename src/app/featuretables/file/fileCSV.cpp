@@ -269,10 +269,10 @@ int fileCSV_loadSettingsFile(FILECSV_SETTINGS& settings, const std::string& path
     FILECSV_SETTINGS s;
     if (!readText(root, "Separator", s.separator, path, error) ||
         !readText(root, "CommentSymbol", s.commentSymbol, path, error) ||
-        !readInt(root, "SkipLines", s.skipLines, 0, kMaxInt, path, error) ||
+        !readInt(root, "SkipLines", s.skipLines, 0, FILECSV_MAX_COUNT, path, error) ||
         !readInt(root, "NumColumns", s.numColumns, 0, FILECSV_MAX_COLUMNS, path, error) ||
-        !readInt(root, "PreviewLines", s.previewLines, 0, kMaxInt, path, error) ||
-        !readInt(root, "SkipChars", s.skipChars, 0, kMaxInt, path, error) ||
+        !readInt(root, "PreviewLines", s.previewLines, 0, FILECSV_MAX_COUNT, path, error) ||
+        !readInt(root, "SkipChars", s.skipChars, 0, FILECSV_MAX_COUNT, path, error) ||
         !readText(root, "TextQualifier", s.textQualifier, path, error) ||
         !readInt(root, "RangesWildcardLevel", s.rangesWildcardLevel, PQSTRING_WILDCARD_None,
                  PQSTRING_WILDCARD_Posix, path, error) ||
@@ -290,8 +290,8 @@ int fileCSV_loadSettingsFile(FILECSV_SETTINGS& settings, const std::string& path
     for (size_t i = 0; i < columns.size(); ++i) {
         std::string where = path + " (column " + std::to_string(i + 1) + ")";
         if (!readInt(columns[i], "FieldTypes", s.fieldTypes[i], 0, FILECSV_FIELD_LAST, where, error) ||
-            !readInt(columns[i], "ColumnWidths", s.columnWidths[i], 0, kMaxInt, where, error) ||
-            !readInt(columns[i], "ColumnIndex", s.columnIndex[i], 0, kMaxInt, where, error))
+            !readInt(columns[i], "ColumnWidths", s.columnWidths[i], 0, FILECSV_MAX_COLUMN_WIDTH, where, error) ||
+            !readInt(columns[i], "ColumnIndex", s.columnIndex[i], 0, FILECSV_MAX_COUNT, where, error))
             return PQLIB_ERROR;
         if (s.fieldTypes[i] == 1) {
             if (error) *error = where + ": \"FieldTypes\" 1 is not a field type";

@@ -60,6 +60,10 @@ constexpr int32_t FILECSV_FIELD_LAST = 42;
 
 // The per-column tables hold this many entries.
 constexpr int FILECSV_MAX_COLUMNS = 40;
+// Bounds of the counts a settings file gives: a fixed-width column holds at most the longest
+// text of a feature (its keyin text), and no count may make a reader allocate without bound.
+constexpr int32_t FILECSV_MAX_COLUMN_WIDTH = 8192;
+constexpr int32_t FILECSV_MAX_COUNT = 1000000;  // lines or characters to skip, preview lines
 
 // Names as the dialogs and the settings file spell them.
 constexpr const char* FILECSV_SEP_COMMA = "{Comma}";

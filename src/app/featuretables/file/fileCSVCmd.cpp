@@ -92,6 +92,12 @@ bool readNumberList(const std::string& text, std::vector<int>& out) {
     return true;
 }
 
+bool widthsInBounds(const std::vector<int>& widths) {
+    for (int w : widths)
+        if (w > FILECSV_MAX_COLUMN_WIDTH) return false;
+    return true;
+}
+
 bool readInt(const std::string& text, int& out, int low, int high) {
     std::vector<int> v;
     if (!readNumberList(text, v) || v.size() != 1 || v[0] < low || v[0] > high) return false;
@@ -159,8 +165,9 @@ bool askExportSettings(FILECSV_EXPORTSETTINGS& settings, bool& wholeTable) {
         i = comma + 1;
     }
     std::vector<int> w;
-    if (!readNumberList(hostUi_formField(form, "widths")->value, w)) {
-        showError("csv.exportColumns", "ERROR: The column widths must be whole numbers separated by commas.");
+    if (!readNumberList(hostUi_formField(form, "widths")->value, w) || !widthsInBounds(w)) {
+        showError("csv.exportColumns", "ERROR: The column widths must be whole numbers separated by commas, each at most " +
+                                           std::to_string(FILECSV_MAX_COLUMN_WIDTH) + ".");
         return false;
     }
     for (int c = 0; c < FILECSV_MAX_COLUMNS; ++c) s.columnWidths[c] = c < static_cast<int>(w.size()) ? w[c] : 0;
@@ -222,8 +229,10 @@ bool askImportOptions(FILECSV_SETTINGS& settings) {
         *n.target = v;
     }
     std::vector<int> w;
-    if (!readNumberList(hostUi_formField(form, "widths")->value, w) || w.size() > FILECSV_MAX_COLUMNS) {
-        showError("csv.importOptions", "ERROR: The column widths must be whole numbers separated by commas.");
+    if (!readNumberList(hostUi_formField(form, "widths")->value, w) || w.size() > FILECSV_MAX_COLUMNS ||
+        !widthsInBounds(w)) {
+        showError("csv.importOptions", "ERROR: The column widths must be whole numbers separated by commas, each at most " +
+                                           std::to_string(FILECSV_MAX_COLUMN_WIDTH) + ".");
         return false;
     }
     if (fileCSV_isFixedWidth(s.separator)) {

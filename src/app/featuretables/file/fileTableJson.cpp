@@ -12,12 +12,14 @@
 #include "app/featuretables/featureType.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileCSVExport.h"
+#include "app/main/comLog.h"
 #include "host/hostFile.h"
 #include "host/hostJsonPath.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace fs = std::filesystem;
@@ -204,6 +206,8 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
 void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SYMBOLOGYFEATURE* root,
                PQLIB_SYMBOLOGYFEATURE* parent) {
     if (!list.is_array()) c.fail(path, "expected an array of groups, separators and features");
+    // Each node goes after the one before it, so that no paste walks the siblings already read.
+    PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
     for (size_t i = 0; i < list.size(); ++i) {
         const json& node = list[i];
         std::string p = hostJson_at(path, i);
@@ -227,9 +231,12 @@ void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SY
             readFeature(c, node, p, f.get());
         }
         PQLIB_SYMBOLOGYFEATURE* linked = f.get();
-        if (feature_pasteChainByFeature(root, linked, parent, FEATURE_PASTE_INTO_END, false) != PQLIB_SUCCESS)
-            c.fail(p, "the feature cannot be linked into the table");
+        int linkedStatus = previous
+                               ? feature_pasteChainByFeature(root, linked, previous, FEATURE_PASTE_AFTER_SIBLING, false)
+                               : feature_pasteChainByFeature(root, linked, parent, FEATURE_PASTE_INTO_END, false);
+        if (linkedStatus != PQLIB_SUCCESS) c.fail(p, "the feature cannot be linked into the table");
         f.release();
+        previous = linked;
         if (group && node.contains("features")) readNodes(c, node["features"], hostJson_at(p, "features"), root, linked);
     }
 }
@@ -381,8 +388,19 @@ int fileTableJson_read(const json& doc, const std::string& sourceName, FEATURETA
 int fileTableJson_readText(const std::string& text, const std::string& sourceName, FEATURETABLE_INFO* info,
                            std::string* companyOut, std::string* error) {
     json doc;
+    // A table is a handful of levels deep; a document nested deeper than any table needs is
+    // refused while it is parsed, before its nesting costs memory or stack.
+    struct TooDeep {};
     try {
-        doc = json::parse(text);
+        doc = json::parse(text, [](int depth, json::parse_event_t, json&) {
+            if (depth > FILETABLEJSON_DEPTH_MAX) throw TooDeep();
+            return true;
+        });
+    } catch (const TooDeep&) {
+        if (error)
+            *error = sourceName + ": nested more than " + std::to_string(FILETABLEJSON_DEPTH_MAX) +
+                     " levels deep (groups within groups)";
+        return PQLIB_ERROR;
     } catch (const json::exception& e) {
         if (error) *error = sourceName + ": not valid JSON: " + e.what();
         return PQLIB_ERROR;
@@ -565,8 +583,16 @@ int fileTableJson_loadExportSettings(const std::string& path, FILECSV_EXPORTSETT
 }
 
 int fileTableJson_exportCsv(const std::string& dictPath, const std::string& csvPath,
-                            const FILECSV_EXPORTSETTINGS& settings, std::string* error) {
+                            const FILECSV_EXPORTSETTINGS& settings, std::string* error, bool replace) {
     std::error_code ec;
+    if (fs::is_directory(csvPath, ec)) {
+        if (error) *error = "'" + csvPath + "' is a folder; nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (!replace && fs::exists(csvPath, ec)) {
+        if (error) *error = "'" + csvPath + "' already exists; nothing was written";
+        return PQLIB_ERROR;
+    }
     if (fs::exists(csvPath, ec) && fs::equivalent(dictPath, csvPath, ec)) {
         if (error) *error = "'" + csvPath + "' is the table itself; nothing was written";
         return PQLIB_ERROR;
@@ -580,4 +606,82 @@ int fileTableJson_exportCsv(const std::string& dictPath, const std::string& csvP
         return PQLIB_ERROR;
     }
     return hostFile_replace(csvPath, text, error) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
+}
+
+FILECSV_SETTINGS fileTableJson_defaultImportSettings() {
+    FILECSV_SETTINGS s;
+    s.separator = FILECSV_SEP_COMMA;
+    s.skipLines = 1;
+    return s;
+}
+
+int fileTableJson_importCsv(const std::string& csvPath, const std::string& outPath, const FILECSV_SETTINGS& given,
+                            bool replace, const std::string& userName, FILECSV_IMPORTRESULT* resultOut,
+                            std::string* error) {
+    std::error_code ec;
+    std::string stem = fs::path(outPath).stem().string();
+    if (!validTableName(stem) || stem.size() >= sizeof(FEATURETABLE_INFO::tableName)) {
+        if (error) *error = "'" + outPath + "' cannot name a table (its base name is the table's name); nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (fs::is_directory(outPath, ec)) {
+        if (error) *error = "'" + outPath + "' is a folder; nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (!replace && fs::exists(outPath, ec)) {
+        if (error) *error = "'" + outPath + "' already exists; nothing was written";
+        return PQLIB_ERROR;
+    }
+    if (fs::exists(outPath, ec) && fs::exists(csvPath, ec) && fs::equivalent(outPath, csvPath, ec)) {
+        if (error) *error = "'" + outPath + "' is the CSV file itself; nothing was written";
+        return PQLIB_ERROR;
+    }
+    FILECSV_SETTINGS settings = given;
+    std::string why;
+    if (settings.numColumns == 0) {
+        // The columns come from the header line, as the preview of the import sets them up.
+        FILECSV_PREVIEW preview;
+        size_t shown = hostUi_history().size();
+        if (fileCSV_importPreview(csvPath, settings, preview, &why) != PQLIB_SUCCESS) {
+            if (why.empty())
+                for (size_t i = shown; i < hostUi_history().size(); ++i)
+                    why += (why.empty() ? "" : " ") + oneLine(hostUi_history()[i].text);
+            if (error) *error = "cannot import '" + csvPath + "'" + (why.empty() ? std::string() : ": " + why);
+            return PQLIB_ERROR;
+        }
+    }
+    TableHolder t;
+    setField(t.info.tableName, stem);
+    t.info.features = featureTable_createList(t.info.tableName);
+    if (!t.info.features) {
+        if (error) *error = "out of memory";
+        return PQLIB_ERROR;
+    }
+    FILECSV_IMPORTRESULT result;
+    size_t shown = hostUi_history().size();
+    if (fileCSV_importCSV(t.info.features, csvPath, settings, result, &why) != PQLIB_SUCCESS) {
+        if (why.empty())
+            for (size_t i = shown; i < hostUi_history().size(); ++i)
+                why += (why.empty() ? "" : " ") + oneLine(hostUi_history()[i].text);
+        if (error) *error = "cannot import '" + csvPath + "'" + (why.empty() ? std::string() : ": " + why);
+        return PQLIB_ERROR;
+    }
+    if (resultOut) *resultOut = result;
+    if (result.featuresImported == 0) {
+        if (error) *error = "no feature of '" + csvPath + "' could be read; nothing was written";
+        return PQLIB_ERROR;
+    }
+    featureTable_addListIds(t.info.features);
+    std::string now = pqStringDynamic_format("%s by %s.", comLog_timeText().c_str(), userName.c_str());
+    setField(t.info.created, now);
+    setField(t.info.modified, now);
+    setField(t.info.dictVersion, "1.0");
+    t.info.dictMajor = 1;
+    t.info.dictMinor = 0;
+    setField(t.info.tricadText, "TRICAD=False");
+    if (fDict_saveDictionary(&t.info, outPath, "", FDICT_FORMAT_VERSION) != PQLIB_SUCCESS) {
+        if (error) *error = "cannot write '" + outPath + "'";
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
 }

@@ -24,6 +24,11 @@
 
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/file/fileCSV.h"
+#include "app/featuretables/file/fileCSVImport.h"
+
+// Deepest nesting of a table description's JSON (each group level takes two: its object and its
+// "features" array); deeper text is refused while it is parsed.
+constexpr int FILETABLEJSON_DEPTH_MAX = 200;
 
 // Reads a table description.  On success info holds the header fields (name, description,
 // stamps, dictionary version, TRICAD text) and info->features a new numbered table root;
@@ -73,6 +78,18 @@ FILECSV_EXPORTSETTINGS fileTableJson_defaultExportSettings();
 // and column widths; a header line.  PQLIB_ERROR with *error for a file that does not read or
 // that assigns no columns.
 int fileTableJson_loadExportSettings(const std::string& path, FILECSV_EXPORTSETTINGS& settings, std::string* error);
-// Exports the whole table of a dictionary file to csvPath (replaced whole or not at all).
+// Exports the whole table of a dictionary file to csvPath (replaced whole or not at all).  An
+// existing csvPath is replaced only with replace.
 int fileTableJson_exportCsv(const std::string& dictPath, const std::string& csvPath,
-                            const FILECSV_EXPORTSETTINGS& settings, std::string* error);
+                            const FILECSV_EXPORTSETTINGS& settings, std::string* error, bool replace = true);
+
+// The import settings the tool uses without a settings file: comma-separated with a header
+// line, whose texts give the field of each column (as the export writes them).
+FILECSV_SETTINGS fileTableJson_defaultImportSettings();
+// Imports a CSV file into a new table and writes it as the dictionary file outPath (its base name
+// the table's name), stamped created and modified now by userName.  Settings that assign no
+// columns take them from the file's header line.  Lines that do not read are skipped and listed
+// in *result; a file that cannot be read, or from which no feature reads, writes nothing.  An
+// existing outPath is replaced only with replace, and only with the whole new file.
+int fileTableJson_importCsv(const std::string& csvPath, const std::string& outPath, const FILECSV_SETTINGS& settings,
+                            bool replace, const std::string& userName, FILECSV_IMPORTRESULT* result, std::string* error);

@@ -262,7 +262,6 @@ TEST_F(DictFile, FilesThatDoNotFitAreRefused) {
         {"cut inside the counters", good.substr(0, countersAt + 5), corrupt},
         {"record count far too large", withCounters(14, 0x7FFFFFFF), corrupt},
         {"one record more than written", withCounters(14, 12), corrupt},
-        {"row line longer than a column", longLine, corrupt},
         {"record size beyond the largest", withCounters(27313, 1),
          "WARNING: Unknown file format for Kestraline v4 file revision v27313. This file can not be loaded.\n\n"
          "Please contact Norvane Technical Support."},
@@ -286,6 +285,16 @@ TEST_F(DictFile, FilesThatDoNotFitAreRefused) {
         } else {
             EXPECT_EQ(lastMessage(), c.message);
         }
+    }
+    // A row line of any length is read; one that does not make a feature is named with its row.
+    hostUi_reset();
+    hostUi_setResponder(HostUiResponder::Scripted);
+    kltest::writeFile(path, longLine);
+    {
+        std::unique_ptr<Root> loaded;
+        EXPECT_EQ(load(path, loaded), PQLIB_ERROR);
+        EXPECT_EQ(lastMessage().rfind("WARNING: File\n'" + path + "'\nappears to be corrupt. Record 2 does not read: ", 0), 0u)
+            << lastMessage();
     }
     hostUi_reset();
     std::unique_ptr<Root> loaded;
@@ -403,11 +412,28 @@ TEST(DictColumns, KeyinPiecesAndTheStoredLimit) {
         }
         EXPECT_EQ(joined, keyin.substr(0, 8000));
     }
-    // A cut never splits a character.
-    std::string wide = std::string(7999, 'a') + "\xC3\xA9";
+    // Pieces are counted in characters, and a cut never splits one.
+    const std::string e = "\xC3\xA9", cjk = "\xE6\xA8\x99", emoji = "\xF0\x9F\x9A\xA7";
+    struct Wide {
+        std::string keyin;
+        std::string pieces[4];
+    } wide[] = {
+        {std::string(7999, 'a') + e, {std::string(2000, 'a'), std::string(2000, 'a'), std::string(2000, 'a'),
+                                      std::string(1999, 'a') + e}},
+        {std::string(1999, 'a') + emoji + "b", {std::string(1999, 'a') + emoji, "b", "", ""}},
+        {std::string(1999, 'a') + cjk + cjk, {std::string(1999, 'a') + cjk, cjk, "", ""}},
+    };
+    for (const Wide& w : wide) {
+        std::string pieces[4];
+        ftmIO_buildUserKeyinColumns(w.keyin.c_str(), pieces);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(pieces[i], w.pieces[i]) << "piece " << i;
+    }
+    // 8000 characters of two bytes each are all kept.
+    std::string greek;
+    for (int i = 0; i < 8100; ++i) greek += "\xCE\xB1";
     std::string pieces[4];
-    ftmIO_buildUserKeyinColumns(wide.c_str(), pieces);
-    EXPECT_EQ(pieces[3].size(), 1999u);
+    ftmIO_buildUserKeyinColumns(greek.c_str(), pieces);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pieces[i].size(), 4000u) << "piece " << i;
 }
 
 TEST(DictColumns, RowsOfTheOlderColumnSet) {

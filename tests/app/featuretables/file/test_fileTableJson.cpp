@@ -4,8 +4,11 @@
 // being asked; the info lines and the CSV export; and the four commands of the executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "app/featuretables/featureFlags.h"
@@ -20,6 +23,7 @@
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -385,7 +389,12 @@ TEST(TableTool, CommandsOfTheExecutable) {
     s.numColumns = 1;
     s.fieldTypes[0] = FILECSV_FIELD_NAME;
     ASSERT_EQ(fileCSV_saveSettingsFile(s, dir.file("s.xml"), &error), PQLIB_SUCCESS);
+    // An existing output is replaced only with --force.
     r = kltest::runKestraline({"table", "exportcsv", dict, dir.file("Small.csv"), "--settings", dir.file("s.xml")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestraline: '" + dir.file("Small.csv") + "' already exists; nothing was written\n");
+    EXPECT_EQ(kltest::readFile(dir.file("Small.csv")), kltest::readFile(dir.file("expected.csv")));
+    r = kltest::runKestraline({"table", "exportcsv", dict, dir.file("Small.csv"), "--settings", dir.file("s.xml"), "--force"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(kltest::readFile(dir.file("Small.csv")),
               "Feature Name\t\r\nLines\t\r\nEdge\t\r\n\t\r\nOld Edge\t\r\nManhole\t\r\nEmpty\t\r\n");
@@ -401,4 +410,121 @@ TEST(TableTool, CommandsOfTheExecutable) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "kestraline: cannot read '" + dir.file("none.dict") + "'\n");
+}
+
+// Non-ASCII texts (Latin, Greek, CJK, emoji, a character on the first keyin cut) and a feature
+// whose Extra_Info line runs past 4000 bytes go through every form the tool writes and come
+// back equal: the dictionary file, its JSON, the CSV export and import, and a database.
+TEST(TableTool, NonAsciiAndWideTablesReadBackEqual) {
+    kltest::TempDir dir;
+    std::string dict = dir.file("Wide.dict");
+    kltest::RunResult r = kltest::runKestraline({"table", "build", kltest::dataPath("dict/Wide.json"), dict});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t longest = 0;
+    std::istringstream lines(kltest::readFile(dict));
+    for (std::string line; std::getline(lines, line);) longest = std::max(longest, line.size());
+    EXPECT_GT(longest, 4000u);
+
+    r = kltest::runKestraline({"table", "dump", dict});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string dumped = r.out;
+    json doc = json::parse(dumped);
+    EXPECT_EQ(doc["features"][0]["group"], "Groupe \xC3\xA9");
+    EXPECT_EQ(doc["features"][0]["features"][2]["description"], "\xE6\xA8\x99\xE8\xAD\x98 \xF0\x9F\x9A\xA7");
+    fs::create_directory(dir.path / "again");
+    kltest::writeFile(dir.file("again/Wide.json"), dumped);
+    ASSERT_EQ(kltest::runKestraline({"table", "build", dir.file("again/Wide.json"), dir.file("again/Wide.dict")}).status, 0);
+    EXPECT_EQ(kltest::readFile(dir.file("again/Wide.dict")), kltest::readFile(dict));
+
+    // CSV: names, descriptions and keyins come back from the default export.
+    r = kltest::runKestraline({"table", "exportcsv", dict, dir.file("Wide.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = kltest::runKestraline({"table", "importcsv", dir.file("Wide.csv"), dir.file("Imported.dict")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    r = kltest::runKestraline({"table", "dump", dir.file("Imported.dict")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json imported = json::parse(r.out);
+    const json& wanted = doc["features"][0]["features"];
+    const json& got = imported["features"][0]["features"];
+    ASSERT_EQ(got.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(got[i]["feature"], wanted[i]["feature"]);
+        EXPECT_EQ(got[i].value("description", ""), wanted[i].value("description", ""));
+    }
+    EXPECT_EQ(got[3]["keyin"][0], wanted[3]["keyin"][0]);  // the keyin across the first cut
+    // An import replaces an existing table only with --force.
+    r = kltest::runKestraline({"table", "importcsv", dir.file("Wide.csv"), dir.file("Imported.dict")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestraline: '" + dir.file("Imported.dict") + "' already exists; nothing was written\n");
+
+    // A database gives the same JSON back.
+    kltest::writeFile(dir.file("Tables.dsn"), "[ODBC]\nDRIVER=SQLite3\nDatabase=" + dir.file("tables.db") + "\n");
+    r = kltest::runKestraline({"table", "storedb", dir.file("Tables.dsn"), dict});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = kltest::runKestraline({"table", "dumpdb", dir.file("Tables.dsn"), "Wide"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dumped);
+}
+
+TEST(TableTool, OutputStaysCleanAndNestingIsBounded) {
+    kltest::TempDir dir;
+    // 60 features: enough for the loader's progress, which must not reach the dump's JSON.
+    json features = json::array();
+    for (int i = 0; i < 60; ++i)
+        features.push_back({{"feature", "F" + std::to_string(i)}, {"type", 4}, {"keyin", {"lv=L" + std::to_string(i)}}});
+    json table = {{"name", "Sixty"}, {"features", features}};
+    kltest::writeFile(dir.file("Sixty.json"), table.dump());
+    ASSERT_EQ(kltest::runKestraline({"table", "build", dir.file("Sixty.json"), dir.file("Sixty.dict")}).status, 0);
+    kltest::RunResult r = kltest::runKestraline({"table", "dump", dir.file("Sixty.dict")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NO_THROW(json::parse(r.out)) << r.out.substr(0, 200);
+    EXPECT_EQ(json::parse(r.out)["features"].size(), 60u);
+    fs::create_directory(dir.path / "again");
+    kltest::writeFile(dir.file("again/Sixty.json"), r.out);
+    ASSERT_EQ(kltest::runKestraline({"table", "build", dir.file("again/Sixty.json"), dir.file("again/Sixty.dict")}).status, 0);
+    EXPECT_EQ(kltest::readFile(dir.file("again/Sixty.dict")), kltest::readFile(dir.file("Sixty.dict")));
+
+    // Groups nested deeper than any table needs are refused while the JSON is read.
+    std::string deep = "{\"name\": \"Deep\", \"features\": ";
+    for (int i = 0; i < 5000; ++i) deep += "[{\"group\": \"G\", \"features\": ";
+    deep += "[]";
+    for (int i = 0; i < 5000; ++i) deep += "}]";
+    deep += "}";
+    kltest::writeFile(dir.file("Deep.json"), deep);
+    r = kltest::runKestraline({"table", "build", dir.file("Deep.json"), dir.file("Deep.dict")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestraline: '" + dir.file("Deep.json") + "': nested more than 200 levels deep (groups within groups)\n");
+    EXPECT_FALSE(fs::exists(dir.file("Deep.dict")));
+}
+
+// The tool attaches exactly the File DSN it is given, and never creates a database on the way.
+TEST(TableTool, FileDsnsThatNameNoDatabaseAreRefused) {
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("fake.db"), "not a database, only text");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"Missing", "[ODBC]\nDRIVER=SQLite3\nDatabase=" + dir.file("missing.db") + "\n",
+         "names the database '" + dir.file("missing.db") + "', which does not exist"},
+        {"NoDatabase", "[ODBC]\nDRIVER=SQLite3\n", "names no Database"},
+        {"NoDriver", "[ODBC]\nDatabase=x.db\n", "names no DRIVER"},
+        {"NotADsn", "Database=x.db\n", "is not a File DSN (it has no [ODBC] section)"},
+        {"NotADatabase", "[ODBC]\nDRIVER=SQLite3\nDatabase=fake.db\n",
+         "names '" + dir.file("fake.db") + "', which is not an SQLite database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dsn = dir.file(std::string(c.name) + ".dsn");
+        kltest::writeFile(dsn, c.text);
+        kltest::RunResult r = kltest::runKestraline({"table", "listdb", dsn});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kestraline: '" + dsn + "' " + c.message + "; nothing was attached\n");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("missing.db")));
+    EXPECT_FALSE(fs::exists(dir.file("x.db")));
+    EXPECT_EQ(kltest::readFile(dir.file("fake.db")), "not a database, only text");
 }
