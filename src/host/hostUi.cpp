@@ -152,7 +152,7 @@ HostConsoleCandidates completeFileName(const std::string& before) {
         if (name[0] == '.' && (rest.empty() || rest[0] != '.')) continue;
         bool dir = it->is_directory(ec);
         c.words.push_back(dir ? name + "/" : name);
-        c.joined.push_back(dir);
+        c.joined.push_back(true);  // an answer is the whole line: no blank after it
     }
     std::sort(c.words.begin(), c.words.end());
     return c;

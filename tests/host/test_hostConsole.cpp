@@ -207,7 +207,8 @@ TEST(HostConsoleCompletion, CommonBeginningsCaseAndWholeCharacters) {
 // The executable on a pseudo-terminal, with the example installation and its own data folder.
 class PtySession {
 public:
-    PtySession(const std::string& dataHome, const std::vector<std::string>& extraEnv = {}) {
+    PtySession(const std::string& dataHome, const std::vector<std::string>& extraEnv = {},
+               const std::vector<std::string>& extraArgs = {}) {
         std::string root = std::string(KL_SOURCE_DIR) + "/examples/";
         clientDir_ = dataHome + "/client/";
         std::filesystem::create_directories(clientDir_);
@@ -218,6 +219,7 @@ public:
         for (const auto& e : extraEnv) env.push_back(e);
         std::vector<std::string> args = {KL_EXE, "--cfg", root + "client/Config/Kestraline.cfg",
                                          "--level", "Application"};
+        for (const auto& a : extraArgs) args.push_back(a);
         winsize ws{};
         ws.ws_row = 50;
         ws.ws_col = 200;
@@ -357,6 +359,42 @@ TEST(HostConsoleTerminal, CompletionHelpHistoryAndColoursAtAPseudoTerminal) {
         s.type("\x04");
         EXPECT_EQ(s.wait(), 0);
     }
+}
+
+TEST(HostConsoleTerminal, PromptNamesTheDesignFileAndQuestionsCompleteTheirChoices) {
+    kltest::TempDir home;
+    std::string json = home.file("plan.json");
+    kltest::writeFile(json, R"({"version": 1, "models": [{"name": "Plän Ünits", "elements": []}]})");
+    std::string design = home.file("straße.kdgn");
+    kltest::RunResult r = kltest::runKestraline({"dgn", "import", json, design});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::filesystem::create_directories(home.file("exports/folder-one"));
+
+    PtySession s(home.path.string(), {"NO_COLOR=1"}, {design});
+    ASSERT_NE(s.waitFor("kestraline [straße.kdgn, Plän Ünits]> "), "") << s.rest();
+
+    // A message box: Tab completes its button.
+    s.type("KESTRALINE CLEAR SETTINGS\r");
+    ASSERT_NE(s.waitFor("Answer [OK]: "), "") << s.rest();
+    s.type("o\t");
+    ASSERT_NE(s.waitFor("K"), "") << s.rest();
+    s.type("\r");
+    ASSERT_NE(s.waitFor("kestraline [straße.kdgn, Plän Ünits]> "), "") << s.rest();
+
+    // A file picker: Tab completes names in the folder typed so far.
+    s.type("KESTRALINE CONFIGURATION EXPORT\r");
+    ASSERT_NE(s.waitFor("Save as []: "), "") << s.rest();
+    s.type(home.file("exports/fo") + "\t");
+    ASSERT_NE(s.waitFor("lder-one/"), "") << s.rest();
+    // Cancelled; answers do not join the keyin history.
+    s.type("\x15.\r");
+    ASSERT_NE(s.waitFor("kestraline [straße.kdgn, Plän Ünits]> "), "") << s.rest();
+    s.type("exit\r");
+    EXPECT_EQ(s.wait(), 0);
+    std::string history = kltest::readFile(home.file("data/kestraline/keyin-history"));
+    EXPECT_NE(history.find("KESTRALINE\\040CLEAR\\040SETTINGS\n"), std::string::npos) << history;
+    EXPECT_EQ(history.find("\n.\n"), std::string::npos) << history;
+    EXPECT_EQ(history.find("exports"), std::string::npos) << history;
 }
 
 }  // namespace
