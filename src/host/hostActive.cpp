@@ -499,6 +499,16 @@ const char* keyinHelp(const std::string& words) {
         {"ts=", "Terminator scale"},
         {"linestyle scale", "Line style scale"},
         {"lock useannotationscale", "Annotation scale lock: on or off"},
+        // Words that lead to the keyins above.
+        {"active", "Set an active parameter"},
+        {"active line", "Text line spacing"},
+        {"textstyle", "The active text style and its colour"},
+        {"textstyleset", "Text colour override"},
+        {"dimstyle", "The active dimension style"},
+        {"dimension", "Dimension text settings"},
+        {"dimension text", "Dimension text size, colour and weight"},
+        {"linestyle", "Line style settings"},
+        {"lock", "Locks"},
     };
     for (const auto& [w, h] : help)
         if (words == w) return h;
@@ -511,7 +521,9 @@ void addForm(std::vector<HostKeyinWord>& level, const std::vector<const char*>& 
     auto it = std::find_if(level.begin(), level.end(),
                            [&](const HostKeyinWord& w) { return w.text == words[i]; });
     if (it == level.end()) {
-        level.push_back(HostKeyinWord{words[i], {}, 0, false, ""});
+        std::string leading;
+        for (size_t k = 0; k <= i; ++k) leading += (k ? " " : "") + std::string(words[k]);
+        level.push_back(HostKeyinWord{words[i], {}, 0, false, keyinHelp(leading)});
         it = level.end() - 1;
     }
     if (i + 1 == words.size()) {

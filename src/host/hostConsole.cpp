@@ -117,6 +117,22 @@ unsigned char helpKey(EditLine* el, int) {
     return CC_REFRESH;
 }
 
+// Ctrl-C at the prompt drops the line being typed and starts a fresh one, as shells do; while a
+// command runs the terminal is back in its own mode and Ctrl-C asks the command to stop.
+unsigned char cancelKey(EditLine* el, int) {
+    const LineInfo* li = el_line(el);
+    if (li && li->buffer && li->lastchar) {
+        el_cursor(el, static_cast<int>(li->lastchar - li->cursor));
+        int all = characterCount(std::string(li->buffer, static_cast<size_t>(li->lastchar - li->buffer)));
+        if (all > 0) el_deletestr(el, all);
+    }
+    FILE* out = stdout;
+    el_get(el, EL_GETFP, 1, &out);
+    std::fputs("^C\n", out);
+    std::fflush(out);
+    return CC_REDISPLAY;
+}
+
 History* newHistory() {
     History* h = history_init();
     if (!h) return nullptr;
@@ -197,6 +213,10 @@ int hostConsole_open(const std::string& historyFile, std::string* error) {
     el_set(c.el, EL_HIST, history, c.keyins);
     el_set(c.el, EL_ADDFN, "kl-complete", "Complete the word being typed", completeKey);
     el_set(c.el, EL_ADDFN, "kl-help", "List what may be typed next", helpKey);
+    el_set(c.el, EL_ADDFN, "kl-cancel", "Drop the line being typed", cancelKey);
+    // Ctrl-C reaches the editor as a key while a line is being typed (see cancelKey).
+    el_set(c.el, EL_SETTY, "-d", "-isig", nullptr);
+    el_set(c.el, EL_BIND, "^C", "kl-cancel", nullptr);
     el_set(c.el, EL_BIND, "^I", "kl-complete", nullptr);
     el_set(c.el, EL_BIND, "?", "kl-help", nullptr);
     el_set(c.el, EL_BIND, "^R", "em-inc-search-prev", nullptr);
@@ -256,11 +276,7 @@ bool hostConsole_readLine(const std::string& prompt, std::string* line,
     }
     c.complete = nullptr;
     c.help = nullptr;
-    if (!text || count <= 0) {
-        std::fputs("\n", stdout);
-        std::fflush(stdout);
-        return false;
-    }
+    if (!text || count <= 0) return false;
     line->assign(text, static_cast<size_t>(count));
     while (!line->empty() && (line->back() == '\n' || line->back() == '\r')) line->pop_back();
     if (!hostText_trim(*line).empty()) {

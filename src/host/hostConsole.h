@@ -47,7 +47,7 @@ void hostConsole_close();
 // Reads one line after showing the prompt.  A keyin line (`remember`) joins the history, which
 // is saved at once so that a session that is killed keeps it; answers to questions are kept
 // apart, in a history of their own for this session only.  Returns false at the end of input
-// (Ctrl-D on an empty line).  The line has no line end.
+// (Ctrl-D on an empty line), leaving the cursor after the prompt.  The line has no line end.
 bool hostConsole_readLine(const std::string& prompt, std::string* line,
                           const HostConsoleCompleter& complete, const HostConsoleHelper& help,
                           bool remember);

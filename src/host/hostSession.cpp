@@ -239,8 +239,10 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
             while (hostApp_isLoaded(task)) {
                 if (consoleScope.on) {
                     if (!hostConsole_readLine(terminalPrompt(), &line, hostKeyinHelp_complete,
-                                              hostKeyinHelp_describe, true))
+                                              hostKeyinHelp_describe, true)) {
+                        out << '\n' << std::flush;
                         break;
+                    }
                 } else {
                     out << HOST_SESSION_PROMPT << std::flush;
                     if (!std::getline(in, line)) break;
@@ -248,6 +250,7 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
                 std::string k = hostText_trim(line);
                 if (k.empty()) continue;
                 if (k == "exit" || k == "quit") break;
+                hostUi_clearAbort();  // a Ctrl-C before this keyin is not meant for it
                 hostKeyin_execute(k);
                 settle();
                 hostKeyin_runQueue();

@@ -330,6 +330,14 @@ TEST(HostConsoleTerminal, CompletionHelpHistoryAndColoursAtAPseudoTerminal) {
         s.type("\x15\r");
         s.waitFor("kestraline> ");
 
+        // Ctrl-C drops the line being typed; the next line starts afresh.
+        s.type("KESTRALINE CONFO\x03");
+        ASSERT_NE(s.waitFor("^C\n"), "") << s.rest();
+        ASSERT_NE(s.waitFor("kestraline> "), "") << s.rest();  // a fresh, empty line
+        s.type("lv=\r");
+        shown = s.waitFor("kestraline> ");
+        EXPECT_NE(shown.find("Missing value in keyin \"lv=\""), std::string::npos) << shown;
+
         // Errors in the terminal's colour; the help keyin.
         s.type("historycheck-42\r");
         shown = s.waitFor("kestraline> ");
@@ -347,7 +355,7 @@ TEST(HostConsoleTerminal, CompletionHelpHistoryAndColoursAtAPseudoTerminal) {
               std::filesystem::perms::none);
 
     // A second session recalls the keyins of the first: three Ups go back past "exit" and
-    // "help" to the unknown keyin.
+    // "help" to the unknown keyin (the dropped line never joined the history).
     {
         PtySession s(home.path.string(), {"NO_COLOR=1"});
         ASSERT_NE(s.waitFor("kestraline> "), "") << s.rest();
