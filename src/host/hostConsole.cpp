@@ -211,9 +211,11 @@ int hostConsole_open(const std::string& historyFile, std::string* error) {
     el_set(c.el, EL_EDITOR, "emacs");
     el_set(c.el, EL_PROMPT, promptText);
     el_set(c.el, EL_HIST, history, c.keyins);
-    el_set(c.el, EL_ADDFN, "kl-complete", "Complete the word being typed", completeKey);
-    el_set(c.el, EL_ADDFN, "kl-help", "List what may be typed next", helpKey);
-    el_set(c.el, EL_ADDFN, "kl-cancel", "Drop the line being typed", cancelKey);
+    // The wide form keeps the (static) names as given; the narrow form copies them and never
+    // frees the copies.
+    el_wset(c.el, EL_ADDFN, L"kl-complete", L"Complete the word being typed", completeKey);
+    el_wset(c.el, EL_ADDFN, L"kl-help", L"List what may be typed next", helpKey);
+    el_wset(c.el, EL_ADDFN, L"kl-cancel", L"Drop the line being typed", cancelKey);
     // Ctrl-C reaches the editor as a key while a line is being typed (see cancelKey).
     el_set(c.el, EL_SETTY, "-d", "-isig", nullptr);
     el_set(c.el, EL_BIND, "^C", "kl-cancel", nullptr);
