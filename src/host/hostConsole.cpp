@@ -194,20 +194,23 @@ int hostConsole_open(const std::string& historyFile, std::string* error) {
     Console& c = console();
     if (c.el) return HOST_SUCCESS;
     if (!hostConsole_isTerminal()) {
-        if (error) *error = "standard input is not a terminal";
+        if (error) *error = "standard input or output is not a terminal";
         return HOST_ERROR;
     }
     c.utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (!c.utf8) c.utf8 = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    Utf8Scope scope;
-    c.el = el_init("kestraline", stdin, stdout, stderr);
-    c.keyins = newHistory();
-    c.answers = newHistory();
+    {
+        Utf8Scope scope;
+        c.el = el_init("kestraline", stdin, stdout, stderr);
+        c.keyins = newHistory();
+        c.answers = newHistory();
+    }
     if (!c.el || !c.keyins || !c.answers) {
         if (error) *error = "the line editor cannot start";
         hostConsole_close();
         return HOST_ERROR;
     }
+    Utf8Scope scope;
     el_set(c.el, EL_EDITOR, "emacs");
     el_set(c.el, EL_PROMPT, promptText);
     el_set(c.el, EL_HIST, history, c.keyins);
