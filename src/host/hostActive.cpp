@@ -1,5 +1,6 @@
 #include "host/hostActive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "host/hostEvent.h"
+#include "host/hostKeyinTable.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -444,6 +446,117 @@ bool findSpec(const std::string& text, const KeyinSpec** found, std::string* val
     return false;
 }
 
+// ---- Help at the prompt: the keyins above as word trees, each with one line of help ----
+
+// The help line of a keyin form, by its words as written in specs().
+const char* keyinHelp(const std::string& words) {
+    static const std::pair<const char*, const char*> help[] = {
+        {"lv=", "Active level: a level name or number"},
+        {"active level", "Active level: a level name or number"},
+        {"co=", "Active colour: 0-255, red,green,blue, a colour name, ByLevel or ByCell"},
+        {"active color", "Active colour"},
+        {"active colour", "Active colour"},
+        {"wt=", "Active weight: 0-31, ByLevel or ByCell"},
+        {"active weight", "Active weight: 0-31, ByLevel or ByCell"},
+        {"lc=", "Active line style: 0-7, a style name, ByLevel or ByCell"},
+        {"active style", "Active line style"},
+        {"active linestyle", "Active line style"},
+        {"active class", "Active class: Primary, Construction, ... or its number"},
+        {"active fill", "Fill mode: on, off, none, opaque, outlined"},
+        {"active fillcolor", "Fill colour"},
+        {"active fillcolour", "Fill colour"},
+        {"active area", "Area mode: solid or hole"},
+        {"active graphicgroup", "Active graphic group number"},
+        {"tx=", "Text height and width"},
+        {"th=", "Text height"},
+        {"tw=", "Text width"},
+        {"ls=", "Text line spacing"},
+        {"active line space", "Text line spacing"},
+        {"lspace", "Line spacing type: Exact, Automatic, From Line Top, At Least"},
+        {"ft=", "Active font: a number or a font name"},
+        {"active font", "Active font: a number or a font name"},
+        {"textstyle active", "Active text style (none: no style)"},
+        {"textstyle color", "Text colour override, switched on"},
+        {"textstyleset colorflag", "Text colour override on or off"},
+        {"textstyleset colorvalue", "Text colour override colour"},
+        {"dimstyle active", "Active dimension style (none: no style)"},
+        {"dimension text height", "Dimension text height"},
+        {"dimension text width", "Dimension text width"},
+        {"dimension text color", "Dimension text colour"},
+        {"dimension text weight", "Dimension text weight"},
+        {"ac=", "Active cell"},
+        {"active cell", "Active cell"},
+        {"as=", "Active scale of all three axes"},
+        {"active scale", "Active scale of all three axes"},
+        {"xs=", "Active x scale"},
+        {"ys=", "Active y scale"},
+        {"zs=", "Active z scale"},
+        {"aa=", "Active angle in degrees"},
+        {"active angle", "Active angle in degrees"},
+        {"ap=", "Pattern cell"},
+        {"pa=", "Pattern angle in degrees"},
+        {"pd=", "Pattern spacing"},
+        {"ps=", "Pattern scale"},
+        {"ts=", "Terminator scale"},
+        {"linestyle scale", "Line style scale"},
+        {"lock useannotationscale", "Annotation scale lock: on or off"},
+        // Words that lead to the keyins above.
+        {"active", "Set an active parameter"},
+        {"active line", "Text line spacing"},
+        {"textstyle", "The active text style and its colour"},
+        {"textstyleset", "Text colour override"},
+        {"dimstyle", "The active dimension style"},
+        {"dimension", "Dimension text settings"},
+        {"dimension text", "Dimension text size, colour and weight"},
+        {"linestyle", "Line style settings"},
+        {"lock", "Locks"},
+    };
+    for (const auto& [w, h] : help)
+        if (words == w) return h;
+    return "";
+}
+
+// Adds a keyin form's words under `level`, sharing leading words with the forms before it.
+void addForm(std::vector<HostKeyinWord>& level, const std::vector<const char*>& words, size_t i,
+             const std::string& help) {
+    auto it = std::find_if(level.begin(), level.end(),
+                           [&](const HostKeyinWord& w) { return w.text == words[i]; });
+    if (it == level.end()) {
+        std::string leading;
+        for (size_t k = 0; k <= i; ++k) leading += (k ? " " : "") + std::string(words[k]);
+        level.push_back(HostKeyinWord{words[i], {}, 0, false, keyinHelp(leading)});
+        it = level.end() - 1;
+    }
+    if (i + 1 == words.size()) {
+        it->description = help;
+        it->command = true;
+        return;
+    }
+    addForm(it->subWords, words, i + 1, help);
+}
+
+std::vector<HostKeyinWord> keyinWords() {
+    std::vector<HostKeyinWord> words;
+    for (const KeyinSpec& form : specs()) {
+        std::string joined;
+        for (const char* w : form.words) joined += (joined.empty() ? "" : " ") + std::string(w);
+        addForm(words, form.words, 0, keyinHelp(joined));
+    }
+    HostKeyinWord place{"place", {}, 0, false, "Start a placement command"};
+    for (const char* what : kPlaceCommands)
+        place.subWords.push_back(HostKeyinWord{what, {}, 0, false, std::string("Place ") + what});
+    words.push_back(std::move(place));
+    // A word with words below it is not itself a keyin; one that ends a form takes a value.
+    std::function<void(std::vector<HostKeyinWord>&)> settle = [&](std::vector<HostKeyinWord>& level) {
+        for (auto& w : level) {
+            if (!w.subWords.empty()) w.command = false;
+            settle(w.subWords);
+        }
+    };
+    settle(words);
+    return words;
+}
+
 void apply(const HostActiveParams& next) {
     auto& s = state();
     if (next == s.params) return;
@@ -470,6 +583,7 @@ void hostActive_startDefaultCommand() {
 }
 
 void hostActive_reset() {
+    hostKeyin_describeHostKeyins("active", keyinWords());
     state().params = HostActiveParams{};
     state().changed = nullptr;
     state().nameCheck = nullptr;

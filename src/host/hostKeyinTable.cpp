@@ -19,6 +19,7 @@ struct Table {
     int number = 0;
     std::vector<HostKeyinWord> words;
     bool rootIsCommand = false;
+    std::string description;
     bool loaded = false;
     unsigned long loadOrder = 0;
 };
@@ -31,6 +32,12 @@ struct Tables {
 Tables& tables() {
     static Tables t;
     return t;
+}
+
+// The host's own keywords by owner, in the order the owners first described them.
+std::vector<std::pair<std::string, std::vector<HostKeyinWord>>>& hostWords() {
+    static std::vector<std::pair<std::string, std::vector<HostKeyinWord>>> w;
+    return w;
 }
 
 
@@ -201,6 +208,7 @@ int hostKeyin_declareTable(const std::string& name, int tableNumber,
     t.number = tableNumber;
     t.words = words;
     t.rootIsCommand = options.rootIsCommand || words.empty();
+    t.description = options.description;
     tables().all.push_back(std::move(t));
     return HOST_SUCCESS;
 }
@@ -369,6 +377,144 @@ std::string hostKeyin_formatNumber(std::uint64_t number) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "0x%016llX", static_cast<unsigned long long>(number));
     return buf;
+}
+
+namespace {
+
+HostKeyinChoice choiceOf(const HostKeyinWord& w) {
+    HostKeyinChoice c;
+    c.word = w.text;
+    c.description = w.description;
+    c.command = takesHandler(w);
+    c.more = !w.subWords.empty() || w.subTable != 0;
+    return c;
+}
+
+bool hasChoice(const std::vector<HostKeyinChoice>& choices, const std::string& word) {
+    return std::any_of(choices.begin(), choices.end(),
+                       [&](const HostKeyinChoice& c) { return hostText_equalNoCase(c.word, word); });
+}
+
+// A host keyword named by the first typed word: the word itself in any case, or for a "key="
+// keyword the key with its value joined to it.  *withValue tells the latter.
+const HostKeyinWord* findHostWord(const std::string& typed, bool* withValue) {
+    *withValue = false;
+    for (const auto& [owner, words] : hostWords())
+        for (const auto& w : words) {
+            if (!w.text.empty() && w.text.back() == '=' && hostText_startsWithNoCase(typed, w.text)) {
+                *withValue = true;
+                return &w;
+            }
+            if (hostText_equalNoCase(w.text, typed)) return &w;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+HostKeyinFollow hostKeyin_following(const std::vector<std::string>& typed) {
+    HostKeyinFollow r;
+    auto roots = loadedRoots(nullptr);
+    if (typed.empty()) {
+        r.matched = true;
+        for (const Table* t : roots) {
+            if (hasChoice(r.choices, t->name)) continue;
+            r.choices.push_back({t->name, t->description, t->rootIsCommand, !t->words.empty()});
+        }
+        for (const auto& [owner, words] : hostWords())
+            for (const auto& w : words)
+                if (!hasChoice(r.choices, w.text)) r.choices.push_back(choiceOf(w));
+        return r;
+    }
+
+    // The first word, in the dispatcher's order.
+    const Table* root = nullptr;
+    for (const Table* t : roots)
+        if (hostText_equalNoCase(t->name, typed[0])) {
+            root = t;
+            break;
+        }
+    const HostKeyinWord* hostWord = nullptr;
+    bool withValue = false;
+    if (!root) hostWord = findHostWord(typed[0], &withValue);
+    if (!root && !hostWord) {
+        std::vector<const Table*> hits;
+        for (const Table* t : roots)
+            if (hostText_startsWithNoCase(t->name, typed[0]) &&
+                std::none_of(hits.begin(), hits.end(),
+                             [&](const Table* h) { return hostText_equalNoCase(h->name, t->name); }))
+                hits.push_back(t);
+        if (hits.size() > 1) {
+            r.error = "Ambiguous keyin word \"" + typed[0] + "\"";
+            return r;
+        }
+        if (hits.empty()) {
+            r.error = "Unknown keyin word \"" + typed[0] + "\"";
+            return r;
+        }
+        root = hits[0];
+    }
+
+    const std::vector<HostKeyinWord>* children = nullptr;
+    std::string task;
+    if (root) {
+        r.words = root->name;
+        children = &root->words;
+        r.command = root->rootIsCommand;
+        task = root->task;
+    } else {
+        r.words = hostWord->text;
+        children = &hostWord->subWords;
+        r.command = takesHandler(*hostWord);
+        if (withValue) r.argument = true;
+    }
+    for (size_t i = 1; i < typed.size() && !r.argument; ++i) {
+        if (children->empty()) {
+            r.argument = true;
+            break;
+        }
+        size_t index = 0;
+        Match m = matchWord(*children, typed[i], index);
+        if (m == Match::Ambiguous) {
+            r.error = "Ambiguous keyin word \"" + typed[i] + "\"";
+            return r;
+        }
+        if (m == Match::None) {
+            if (r.command) {
+                r.argument = true;
+                break;
+            }
+            r.error = "Unknown keyin word \"" + typed[i] + "\"";
+            return r;
+        }
+        const HostKeyinWord& w = (*children)[index];
+        r.words += " " + w.text;
+        r.command = takesHandler(w);
+        children = &w.subWords;
+        if (w.subTable != 0 && root) {
+            const Table* sub = findTable(task, w.subTable);
+            if (sub) children = &sub->words;
+        }
+    }
+    r.matched = true;
+    // After the last word of a keyin only its argument can follow.
+    if (children->empty() && (r.command || withValue)) r.argument = true;
+    if (!r.argument)
+        for (const auto& w : *children) r.choices.push_back(choiceOf(w));
+    return r;
+}
+
+void hostKeyin_describeHostKeyins(const std::string& owner, const std::vector<HostKeyinWord>& words) {
+    auto& all = hostWords();
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == owner; });
+    if (words.empty()) {
+        if (it != all.end()) all.erase(it);
+        return;
+    }
+    if (it != all.end())
+        it->second = words;
+    else
+        all.emplace_back(owner, words);
 }
 
 void hostKeyin_forgetTables(const std::string& task) {

@@ -39,11 +39,14 @@ struct HostKeyinWord {
     int subTable = 0;                     // 1-255: the following words are those of that table
     bool command = false;                 // with sub-words or a sub-table: the word itself also
                                           // takes a handler (a word without either always does)
+    std::string description{};            // one line saying what the word does (help at the
+                                          // prompt); may be empty
 };
 
 struct HostKeyinTableOptions {
     std::string task;             // the application that owns the table ("" the main one)
     bool rootIsCommand = false;   // the root word itself takes a handler (always, without words)
+    std::string description;      // one line saying what the table's keyins are for
 };
 
 // Declares a table.  Errors (shown through hostMsg_error, HOST_ERROR returned, nothing kept):
@@ -92,6 +95,42 @@ std::string hostKeyin_commandWords(std::uint64_t number, const std::string& task
 
 // A command number as sixteen upper-case hexadecimal digits with the 0x prefix.
 std::string hostKeyin_formatNumber(std::uint64_t number);
+
+// ---- What may be typed next (completion and help at the prompt) ----
+
+// One word that may follow the words typed so far.
+struct HostKeyinChoice {
+    std::string word;         // as declared ("CONFORM"), or a host keyword such as "lv="
+    std::string description;  // one line, may be empty
+    bool command = false;     // the keyin ending with this word runs a command
+    bool more = false;        // further words may follow it
+};
+
+struct HostKeyinFollow {
+    bool matched = false;    // every typed word named one word (exactly or as a unique
+                             // abbreviation); false with `error` saying which did not
+    std::string words;       // the typed words as declared, joined by single blanks
+    bool command = false;    // the typed words already form a command
+    bool argument = false;   // the typed words reach the last word of a keyin (or run past
+                             // it): what follows is argument text, and no word can follow
+    std::vector<HostKeyinChoice> choices;  // the words that may follow, in declaration order
+                                           // (first words: table roots in load order, then
+                                           // the host's keywords)
+    std::string error;       // Unknown keyin word "X" / Ambiguous keyin word "X"
+};
+
+// The words that may follow `typedWords` (whole words, abbreviations allowed), over every loaded
+// table of every task and the host's own keyins described below.  No typed words: every first
+// word.  The typed words are matched as the dispatcher matches them: a table root named in full
+// first, then the host's keywords, then an abbreviated table root.
+HostKeyinFollow hostKeyin_following(const std::vector<std::string>& typedWords);
+
+// The host's own keyins (answered by host modules, not by tables) are described here too, so
+// that completion and help offer them beside the tables' words.  Each owner (a host module)
+// gives its keywords as word trees: a word ending with '=' takes its value joined to it
+// ("lv=KERB").  Describing again under the same owner replaces the earlier words; an empty list
+// removes them.  The descriptions are part of the program, not of a session: resets keep them.
+void hostKeyin_describeHostKeyins(const std::string& owner, const std::vector<HostKeyinWord>& words);
 
 // Forgets the tables of one task (declared and loaded); used when an application unloads.
 void hostKeyin_forgetTables(const std::string& task);

@@ -12,6 +12,7 @@ namespace {
 
 struct MessageCentre {
     bool terminal = true;
+    bool colours = false;
     std::string logPath;
     std::ofstream log;
     std::string last[4];
@@ -59,10 +60,20 @@ void hostMsg_show(HostMsgArea area, const std::string& text) {
     c.history.push_back(line);
     if (c.terminal) {
         // Status text is the plain line; the other areas say which they are.
-        if (area == HostMsgArea::Status)
-            std::cout << text << '\n';
+        const std::string& shown = area == HostMsgArea::Status ? text : line;
+        const char* colour = nullptr;
+        if (c.colours) {
+            switch (area) {
+                case HostMsgArea::Status: colour = "\033[36m"; break;
+                case HostMsgArea::Prompt: colour = "\033[33m"; break;
+                case HostMsgArea::Error: colour = "\033[1;31m"; break;
+                case HostMsgArea::Command: break;
+            }
+        }
+        if (colour)
+            std::cout << colour << shown << "\033[0m\n";
         else
-            std::cout << line << '\n';
+            std::cout << shown << '\n';
         std::cout.flush();
     }
     writeLog(line);
@@ -79,6 +90,8 @@ std::string hostMsg_last(HostMsgArea area) { return centre().last[static_cast<in
 const std::vector<std::string>& hostMsg_history() { return centre().history; }
 
 void hostMsg_setTerminal(bool enabled) { centre().terminal = enabled; }
+
+void hostMsg_setColours(bool enabled) { centre().colours = enabled; }
 
 int hostMsg_openSessionLog(const std::string& path) {
     auto& c = centre();

@@ -25,6 +25,9 @@ const std::vector<std::string>& hostMsg_history();
 
 // Whether lines are echoed to the terminal (stdout); on by default.
 void hostMsg_setTerminal(bool enabled);
+// Whether the echoed lines carry the terminal's colours (errors red, prompts yellow, status
+// cyan); off by default, and the session log never has them.
+void hostMsg_setColours(bool enabled);
 // Opens (appending) the session log; an empty path closes it.  Returns HOST_SUCCESS or HOST_ERROR.
 int hostMsg_openSessionLog(const std::string& path);
 std::string hostMsg_sessionLogPath();

@@ -8,10 +8,13 @@
 #include "host/hostActive.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostConsole.h"
 #include "host/hostDgn.h"
 #include "host/hostDialog.h"
 #include "host/hostKeyin.h"
+#include "host/hostKeyinHelp.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostRsc.h"
 #include "host/hostStatus.h"
@@ -76,6 +79,35 @@ int applicationKeyin(const std::string& text, bool* recognised, bool interactive
     return HOST_SUCCESS;
 }
 
+// The session's own keyins, described for completion and help at the prompt.
+void describeSessionKeyins() {
+    HostKeyinWord mdl{"mdl", {}, 0, false, "Load or unload an application"};
+    mdl.subWords = {HostKeyinWord{"load", {}, 0, false, "Load an application: mdl load TASK [ARGS...]"},
+                    HostKeyinWord{"unload", {}, 0, false, "Unload an application: mdl unload TASK"}};
+    hostKeyin_describeHostKeyins("session", {
+        mdl,
+        HostKeyinWord{"help", {}, 0, false, "How to use Tab and ?; help WORDS lists what may follow WORDS"},
+        HostKeyinWord{"exit", {}, 0, false, "End the session"},
+        HostKeyinWord{"quit", {}, 0, false, "End the session"},
+    });
+}
+
+// "help [WORDS]": how to use the prompt, or the words that may follow WORDS.
+int helpKeyin(const std::string& text, bool* recognised, std::ostream& out) {
+    std::vector<HostTextToken> w = hostText_tokenize(text);
+    if (w.empty() || !hostText_equalNoCase(w[0].text, "help")) return HOST_SUCCESS;
+    *recognised = true;
+    out << hostKeyinHelp_usage(w.size() > 1 ? text.substr(w[1].start) : "") << std::flush;
+    return HOST_SUCCESS;
+}
+
+// The prompt at a terminal: the active design file and model when there is one.
+std::string terminalPrompt() {
+    HostModelRef* model = hostModel_getActive();
+    if (!model) return HOST_SESSION_PROMPT;
+    return "kestraline [" + hostModel_displayName(model) + "]> ";
+}
+
 void endSession(const std::string& task) {
     hostApp_unloadAll(HOST_UNLOAD_SESSIONEND);
     hostDgn_closeSession();
@@ -137,6 +169,23 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
         hostUi_setResponder(o.interactive ? HostUiResponder::Terminal : HostUiResponder::None);
     }
 
+    // An interactive session at a terminal gets the line editor (for keyins and for the
+    // questions asked from the load on) and colours; anything else (scripts, pipes, answers
+    // files, tests) reads plain lines exactly as it always has.
+    struct ConsoleScope {
+        bool on = false;
+        ~ConsoleScope() {
+            if (!on) return;
+            hostMsg_setColours(false);
+            hostConsole_close();
+        }
+    } consoleScope;
+    if (o.interactive && !o.input && !o.output && hostUi_responder() == HostUiResponder::Terminal) {
+        std::string consoleWhy;  // without an editor the prompt reads plain lines
+        consoleScope.on = hostConsole_open(hostConsole_defaultHistoryFile(), &consoleWhy) == HOST_SUCCESS;
+        if (consoleScope.on) hostMsg_setColours(hostConsole_wantsColour());
+    }
+
     std::vector<std::string> keyins = o.keyins;
     if (!o.keyinsFile.empty() && readKeyinsFile(o.keyinsFile, &keyins, reason) != HOST_SUCCESS) return 2;
 
@@ -151,7 +200,10 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     hostKeyin_setUnloadCallback([task](const std::string& t) {
         return hostApp_unload(t.empty() ? task : t, HOST_UNLOAD_KEYIN);
     });
+    describeSessionKeyins();
     hostKeyin_setHostCommandCallback([&o](const std::string& text, bool* recognised) {
+        int status = helpKeyin(text, recognised, o.output ? *o.output : std::cout);
+        if (*recognised) return status;
         return applicationKeyin(text, recognised, o.interactive);
     });
     // After each command: unloads scheduled during it take effect, and once the session's
@@ -185,11 +237,20 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
             hostUi_catchInterrupt(true);
             std::string line;
             while (hostApp_isLoaded(task)) {
-                out << HOST_SESSION_PROMPT << std::flush;
-                if (!std::getline(in, line)) break;
+                if (consoleScope.on) {
+                    if (!hostConsole_readLine(terminalPrompt(), &line, hostKeyinHelp_complete,
+                                              hostKeyinHelp_describe, true)) {
+                        out << '\n' << std::flush;
+                        break;
+                    }
+                } else {
+                    out << HOST_SESSION_PROMPT << std::flush;
+                    if (!std::getline(in, line)) break;
+                }
                 std::string k = hostText_trim(line);
                 if (k.empty()) continue;
                 if (k == "exit" || k == "quit") break;
+                hostUi_clearAbort();  // a Ctrl-C before this keyin is not meant for it
                 hostKeyin_execute(k);
                 settle();
                 hostKeyin_runQueue();

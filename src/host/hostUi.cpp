@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "host/hostConsole.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostUiAnswers.h"
@@ -114,6 +115,47 @@ bool readLine(std::string* line) {
     if (!std::getline(in, *line)) return false;
     if (!line->empty() && line->back() == '\r') line->pop_back();
     return true;
+}
+
+// Reads an answer after showing its prompt.  At a terminal with the line editor the answer is
+// edited there and Tab completes it from `complete`; otherwise the prompt is printed and a plain
+// line read, as scripts and tests see it.
+bool readAnswer(const std::string& prompt, std::string* line, const HostConsoleCompleter& complete) {
+    if (state().in == nullptr && hostConsole_isOpen())
+        return hostConsole_readLine(prompt, line, complete, nullptr, false);
+    termOut() << prompt << std::flush;
+    return readLine(line);
+}
+
+// Tab over a fixed list of answers: the whole line is the answer being typed.
+HostConsoleCompleter completeFrom(std::vector<std::string> answers) {
+    return [answers = std::move(answers)](const std::string&) {
+        HostConsoleCandidates c;
+        c.words = answers;
+        c.joined.assign(answers.size(), true);
+        return c;
+    };
+}
+
+// Tab over file names: the entries of the folder typed so far that begin with the rest, folders
+// with a '/' after them.
+HostConsoleCandidates completeFileName(const std::string& before) {
+    HostConsoleCandidates c;
+    size_t slash = before.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : before.substr(0, slash + 1);
+    c.start = slash == std::string::npos ? 0 : slash + 1;
+    std::string rest = before.substr(c.start);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, rest.size(), rest) != 0) continue;
+        if (name[0] == '.' && (rest.empty() || rest[0] != '.')) continue;
+        bool dir = it->is_directory(ec);
+        c.words.push_back(dir ? name + "/" : name);
+        c.joined.push_back(true);  // an answer is the whole line: no blank after it
+    }
+    std::sort(c.words.begin(), c.words.end());
+    return c;
 }
 
 // Reads a line without echo when the terminal's input is a real terminal.
@@ -227,9 +269,10 @@ int pickTerminal(const Pick& p, bool* defaulted) {
     int index = p.defaultIndex;
     *defaulted = true;
     for (;;) {
-        out << "Answer [" << optionName(p, p.defaultIndex) << "]: " << std::flush;
+        std::vector<std::string> answers = p.options;
+        if (p.cancelOption) answers.push_back("Cancel");
         std::string line;
-        if (!readLine(&line)) {
+        if (!readAnswer("Answer [" + optionName(p, p.defaultIndex) + "]: ", &line, completeFrom(answers))) {
             out << '\n';
             break;
         }
@@ -246,11 +289,12 @@ int pickTerminal(const Pick& p, bool* defaulted) {
         index = p.defaultIndex;
     }
     if (p.toggleText && p.toggleValue && index >= 0) {
-        out << "[" << (*p.toggleValue ? 'x' : ' ') << "] " << p.toggleText
-            << " (y/n, Enter keeps it): " << std::flush;
+        std::string prompt = std::string("[") + (*p.toggleValue ? 'x' : ' ') + "] " + p.toggleText +
+                             " (y/n, Enter keeps it): ";
         std::string line;
         bool v = false;
-        if (readLine(&line) && parseToggleWord(line, &v)) *p.toggleValue = v;
+        if (readAnswer(prompt, &line, completeFrom({"yes", "no"})) && parseToggleWord(line, &v))
+            *p.toggleValue = v;
     }
     return index;
 }
@@ -328,10 +372,11 @@ bool askTerminal(const Ask& q, std::string* value, bool* defaulted) {
     out << "(Enter takes the default, a single '.' cancels, \"\" is an empty answer)\n";
     *defaulted = false;
     for (;;) {
-        out << (q.prompt.empty() ? std::string("Answer") : q.prompt) << " [" << q.defaultText
-            << "]: " << std::flush;
+        std::string prompt = (q.prompt.empty() ? std::string("Answer") : q.prompt) + " [" + q.defaultText + "]: ";
         std::string line;
-        if (!readLine(&line)) {
+        HostConsoleCompleter complete;
+        if (q.type == HostUiRequestType::FilePicker) complete = completeFileName;
+        if (!readAnswer(prompt, &line, complete)) {
             out << '\n';
             *defaulted = true;
             return askDefault(q, value);
@@ -458,14 +503,42 @@ void printForm(const HostUiForm& form, const std::vector<HostUiField>& fields) {
            "for OK, \"cancel\" for Cancel.\n";
 }
 
+// Tab in a form: field names (with their '=') and "cancel"; after "name=", the choices of a
+// choice field or on/off for a toggle.
+HostConsoleCompleter completeFormLine(const std::vector<HostUiField>& fields) {
+    return [fields](const std::string& before) {
+        HostConsoleCandidates c;
+        size_t eq = before.find('=');
+        if (eq == std::string::npos) {
+            c.start = before.find_first_not_of(" \t");
+            if (c.start == std::string::npos) c.start = before.size();
+            for (const auto& f : fields) {
+                c.words.push_back(f.name + "=");
+                c.joined.push_back(true);
+            }
+            c.words.push_back("cancel");
+            c.joined.push_back(true);
+            return c;
+        }
+        std::string name = trim(before.substr(0, eq));
+        c.start = eq + 1;
+        for (const auto& f : fields) {
+            if (!equalNoCase(f.name, name)) continue;
+            if (f.type == HostUiFieldType::Choice) c.words = f.choices;
+            if (f.type == HostUiFieldType::Toggle) c.words = {"on", "off"};
+        }
+        c.joined.assign(c.words.size(), true);
+        return c;
+    };
+}
+
 HostUiButton formTerminal(HostUiForm& form, std::vector<HostUiField>* work, bool* defaulted) {
     std::ostream& out = termOut();
     printForm(form, *work);
     *defaulted = false;
     for (;;) {
-        out << "> " << std::flush;
         std::string line;
-        if (!readLine(&line)) {
+        if (!readAnswer("> ", &line, completeFormLine(*work))) {
             out << '\n';
             *defaulted = true;
             return form.defaultButton;

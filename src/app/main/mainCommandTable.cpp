@@ -8,392 +8,398 @@
 
 namespace {
 
-HostKeyinWord leaf(const char* text) { return HostKeyinWord{text, {}, 0, false}; }
+// Each word carries the one line that help at the prompt shows for it.
+HostKeyinWord leaf(const char* text, const char* description) {
+    return HostKeyinWord{text, {}, 0, false, description};
+}
 
 // A word with sub-words; `command` when the word also takes a handler of its own.
-HostKeyinWord word(const char* text, bool command, std::vector<HostKeyinWord> subWords) {
-    return HostKeyinWord{text, std::move(subWords), 0, command};
+HostKeyinWord word(const char* text, bool command, const char* description,
+                   std::vector<HostKeyinWord> subWords) {
+    return HostKeyinWord{text, std::move(subWords), 0, command, description};
 }
 
 // A word whose following words are those of another table.
-HostKeyinWord subTable(const char* text, int table) { return HostKeyinWord{text, {}, table, false}; }
+HostKeyinWord subTable(const char* text, int table, const char* description) {
+    return HostKeyinWord{text, {}, table, false, description};
+}
 
 // Words without an exported handler name are named for what they do; the first-level indexes
 // (the comments) are fixed, and so is NEXT as word 12 of CONFORM and WATERMARKING as word 5 of
 // DIALOG.
 std::vector<HostKeyinWord> mainWords() {
     return {
-        leaf("UNLOAD"),  // 1
-        leaf("AUTOLOGIN"),  // 2
-        leaf("LEVEL"),  // 3
-        leaf("DRAFTMENU"),  // 4
-        leaf("RUNSCRIPT"),  // 5
-        leaf("OPENFILE"),  // 6
-        leaf("RUNEXTERNAL"),  // 7
-        leaf("RESTART"),  // 8
-        leaf("AUTOSTART"),  // 9
-        leaf("Draft"),  // 10
-        leaf("SETFENCETOGGLE"),  // 11
-        leaf("FTEMENU"),  // 12
-        leaf("RUNFROMCACHE"),  // 13
-        leaf("LAUNCH"),  // 14
-        word("FILE", true, {  // 15
-            leaf("EXPORTCSV"),
-            leaf("IMPORTCSV"),
-            leaf("LOADCSVSETTINGS"),
-            leaf("SAVECSVSETTINGS"),
+        leaf("UNLOAD", "Unload Kestraline"),  // 1
+        leaf("AUTOLOGIN", "Switch automatic login to the database on or off"),  // 2
+        leaf("LEVEL", "Look up a level of the active model and whether it is displayed"),  // 3
+        leaf("DRAFTMENU", "Open the Drafting Menu and its options"),  // 4
+        leaf("RUNSCRIPT", "Run a script from the scripts folder"),  // 5
+        leaf("OPENFILE", "Open a file with its program"),  // 6
+        leaf("RUNEXTERNAL", "Start an external program"),  // 7
+        leaf("RESTART", "Restart the current command"),  // 8
+        leaf("AUTOSTART", "Switch starting Kestraline with the host on or off (QUIET: without questions)"),  // 9
+        leaf("Draft", "Activate the drafting feature whose id follows"),  // 10
+        leaf("SETFENCETOGGLE", "Switch the use of the fence on or off"),  // 11
+        leaf("FTEMENU", "The feature table editor's menu"),  // 12
+        leaf("RUNFROMCACHE", "Open a file with its program (a quoted path follows)"),  // 13
+        leaf("LAUNCH", "Run a program after checking its path"),  // 14
+        word("FILE", true, "Import and export feature tables and check files", {  // 15
+            leaf("EXPORTCSV", "Export the feature table to a CSV file"),
+            leaf("IMPORTCSV", "Import a feature table from a CSV file"),
+            leaf("LOADCSVSETTINGS", "Load CSV import settings from a file"),
+            leaf("SAVECSVSETTINGS", "Save the CSV import settings to a file"),
         }),
-        leaf("FTE"),  // 16
-        word("TOOLS", false, {  // 17
-            leaf("VERIFYWATERMARK"),
-            leaf("FINDVALIDWATERMARKS"),
-            leaf("SELECTINSIDEPERIOD"),
-            leaf("SELECTOUTSIDEPERIOD"),
-            word("DRAWINGSCALE", false, {
-                leaf("SAVESCALE"),
-                leaf("DELETESCALE"),
-                leaf("SAVEMULTISCALE"),
-                leaf("DELETEMULTISCALE"),
-                leaf("FROMDGN"),
-                leaf("FROMANNS"),
-                leaf("FROMREF"),
-                leaf("FROMCELL"),
-                leaf("MULTIFROMDGN"),
-                leaf("MULTIFROMREF"),
-                leaf("MULTIFROMCELL"),
-                leaf("EXPANDDOWN"),
-                leaf("SHRINKUP"),
+        leaf("FTE", "Edit features and feature tables"),  // 16
+        word("TOOLS", false, "Watermark verification, scan periods and drawing scale", {  // 17
+            leaf("VERIFYWATERMARK", "Verify the watermarks of the design file"),
+            leaf("FINDVALIDWATERMARKS", "Find the valid watermarks of the design file"),
+            leaf("SELECTINSIDEPERIOD", "Select the elements changed inside the scan period"),
+            leaf("SELECTOUTSIDEPERIOD", "Select the elements changed outside the scan period"),
+            word("DRAWINGSCALE", false, "The drawing scale of the design file", {
+                leaf("SAVESCALE", "Save the drawing scale in the design file"),
+                leaf("DELETESCALE", "Delete the drawing scale from the design file"),
+                leaf("SAVEMULTISCALE", "Save a multiple drawing scale"),
+                leaf("DELETEMULTISCALE", "Delete a multiple drawing scale"),
+                leaf("FROMDGN", "Take the drawing scale from the design file"),
+                leaf("FROMANNS", "Take the drawing scale from the annotation scale"),
+                leaf("FROMREF", "Take the drawing scale from a reference"),
+                leaf("FROMCELL", "Take the drawing scale from a cell"),
+                leaf("MULTIFROMDGN", "Take multiple drawing scales from the design file"),
+                leaf("MULTIFROMREF", "Take multiple drawing scales from references"),
+                leaf("MULTIFROMCELL", "Take multiple drawing scales from cells"),
+                leaf("EXPANDDOWN", "Expand the drawing scale list downwards"),
+                leaf("SHRINKUP", "Shrink the drawing scale list upwards"),
             }),
-            leaf("REORDERWINDOWS"),
+            leaf("REORDERWINDOWS", "Put the tool windows back in order"),
         }),
-        leaf("TABLES"),  // 18
-        word("PROFILE", false, {  // 19
-            leaf("NEWUSER"),
-            leaf("DELETE"),
-            leaf("SAVE"),
-            leaf("CANCEL"),
-            leaf("BROWSETABLES"),
-            leaf("BROWSEMARKER"),
-            leaf("BROWSEWATERMARK"),
-            leaf("EDITMENUFILE"),
-            leaf("CERTIFYBROWSECELLLIB"),
-            leaf("SIGBROWSECELLLIB"),
-            leaf("IMPORTCSV"),
-            leaf("EXPORTCSV"),
-            leaf("IMPORTPWL"),
-            leaf("EXPORTPWL"),
-            leaf("NEWGROUP"),
-            leaf("VIEWCONFIGFILE"),
+        leaf("TABLES", "Manage feature tables"),  // 18
+        word("PROFILE", false, "User profiles in the User Manager", {  // 19
+            leaf("NEWUSER", "Add a user"),
+            leaf("DELETE", "Delete the selected user"),
+            leaf("SAVE", "Save the user profile"),
+            leaf("CANCEL", "Drop the changes to the user profile"),
+            leaf("BROWSETABLES", "Choose the user's feature tables"),
+            leaf("BROWSEMARKER", "Choose the user's marker cell"),
+            leaf("BROWSEWATERMARK", "Choose the user's watermark cell"),
+            leaf("EDITMENUFILE", "Edit the menu file and reload the menu"),
+            leaf("CERTIFYBROWSECELLLIB", "Choose the certification cell library"),
+            leaf("SIGBROWSECELLLIB", "Choose the signature cell library"),
+            leaf("IMPORTCSV", "Import users from a CSV file"),
+            leaf("EXPORTCSV", "Export users to a CSV file"),
+            leaf("IMPORTPWL", "Import the user file"),
+            leaf("EXPORTPWL", "Export the user file"),
+            leaf("NEWGROUP", "Add a group"),
+            leaf("VIEWCONFIGFILE", "Show the user's configuration file"),
         }),
-        word("DATABASE", false, {  // 20
-            leaf("CONNECT"),
-            leaf("DISCONNECT"),
-            leaf("USERS"),
-            leaf("EDIT"),
-            leaf("AUTOLOGIN"),
+        word("DATABASE", false, "Login, logout, users and auto-login", {  // 20
+            leaf("CONNECT", "Log in to the database"),
+            leaf("DISCONNECT", "Log out of the database"),
+            leaf("USERS", "Open the User Manager"),
+            leaf("EDIT", "Edit the database connection"),
+            leaf("AUTOLOGIN", "Switch automatic login on or off"),
         }),
-        word("DISCIPLINES", false, {  // 21
-            word("EDIT", false, {
-                leaf("CONFIG"),
-            }),
-        }),
-        word("REPORT", true, {  // 22
-            leaf("GENERATE"),
-            leaf("CERTIFY"),
-            leaf("DELETE"),
-            word("FILE", false, {
-                leaf("OPEN"),
-                leaf("OPENSELECTEDDGN"),
-                leaf("SAVEAS"),
-                leaf("FINDREFS"),
-                leaf("EXPLORE"),
-                leaf("EXPORTTOXLS"),
-                leaf("ADDACTIVEMODEL"),
-                leaf("SELECTDGNS"),
-                leaf("SQLQUERIES"),
-            }),
-            word("EDIT", false, {
-                leaf("SELECTALL"),
-                leaf("SELECTNONE"),
-                leaf("SELECTINVERT"),
-                leaf("SETLEVELS"),
-                leaf("OPTIONS"),
-                leaf("REMOVE"),
-                leaf("REMOVEREFS"),
-            }),
-            word("PROMPT", false, {
-                leaf("CONTINUE"),
-                leaf("OVERWRITEWMS"),
-                leaf("OVERWRITEREPORT"),
-                leaf("MULTIMARKERS"),
-                leaf("MULTIWMS"),
-                leaf("DIFFERINGWMSETTINGS"),
-                leaf("DIFFERINGFEATURETABLES"),
-                leaf("GEOREFERENCES"),
-                leaf("DIFFERINGREFNESTLEVEL"),
-                leaf("MAXLOGGABLE"),
-                leaf("REFLIMITEXCEEDED"),
-                leaf("SCANPERIODDEFINED"),
+        word("DISCIPLINES", false, "Disciplines of the standard", {  // 21
+            word("EDIT", false, "Edit a discipline", {
+                leaf("CONFIG", "Edit the discipline's configuration file"),
             }),
         }),
-        leaf("VIEWREPORT"),  // 23
-        word("CONFORM", false, {  // 24
-            leaf("SINGLE"),
-            leaf("BATCH"),
-            leaf("START"),
-            leaf("IGNORE"),
-            leaf("IGNOREALL"),
-            leaf("CHANGE"),
-            leaf("CHANGEALL"),
-            leaf("ADD"),
-            leaf("MATCH"),
-            leaf("DELETE"),
-            leaf("DELETEALL"),
-            leaf("NEXT"),
-            leaf("LEVELS"),
-            leaf("SCANAREA"),
-            leaf("DROP"),
-            leaf("DROPALL"),
-            leaf("ZOOM"),
-            leaf("FINDBORDER"),
-            leaf("SHOWDIFFS"),
-            leaf("CHECKCOLOURTABLE"),
-            leaf("MLDIMREPAIR"),
-            leaf("AUTOFIXTAGVALUES"),
-            leaf("SELECT"),
-            leaf("SELECTALL"),
-            word("PROMPT", false, {
-                leaf("CELLSETTINGS"),
-                leaf("COLOURTABLE"),
-                leaf("DUPLICATECELLS"),
-                leaf("DROPCELL"),
+        word("REPORT", true, "Report jobs and their prompts", {  // 22
+            leaf("GENERATE", "Run the report job"),
+            leaf("CERTIFY", "Run the report job and certify the files that pass"),
+            leaf("DELETE", "Delete the report job"),
+            word("FILE", false, "The design files of the report job", {
+                leaf("OPEN", "Open a report job"),
+                leaf("OPENSELECTEDDGN", "Open the selected design file"),
+                leaf("SAVEAS", "Save the report job under a new name"),
+                leaf("FINDREFS", "Add the references of the listed files"),
+                leaf("EXPLORE", "Show the folder of the selected file"),
+                leaf("EXPORTTOXLS", "Export the report to a spreadsheet"),
+                leaf("ADDACTIVEMODEL", "Add the active model to the job"),
+                leaf("SELECTDGNS", "Choose design files for the job"),
+                leaf("SQLQUERIES", "Edit the report's database queries"),
+            }),
+            word("EDIT", false, "Select and change the files of the job", {
+                leaf("SELECTALL", "Select every file"),
+                leaf("SELECTNONE", "Select no file"),
+                leaf("SELECTINVERT", "Invert the selection"),
+                leaf("SETLEVELS", "Choose the levels to check"),
+                leaf("OPTIONS", "Report options"),
+                leaf("REMOVE", "Remove the selected files"),
+                leaf("REMOVEREFS", "Remove the references from the job"),
+            }),
+            word("PROMPT", false, "Answers to the report's questions", {
+                leaf("CONTINUE", "Ask before continuing"),
+                leaf("OVERWRITEWMS", "Ask before overwriting watermarks"),
+                leaf("OVERWRITEREPORT", "Ask before overwriting a report"),
+                leaf("MULTIMARKERS", "Ask about files with several markers"),
+                leaf("MULTIWMS", "Ask about files with several watermarks"),
+                leaf("DIFFERINGWMSETTINGS", "Ask about differing watermark settings"),
+                leaf("DIFFERINGFEATURETABLES", "Ask about differing feature tables"),
+                leaf("GEOREFERENCES", "Ask about georeferenced files"),
+                leaf("DIFFERINGREFNESTLEVEL", "Ask about a differing reference nesting depth"),
+                leaf("MAXLOGGABLE", "Ask when the report reaches its most entries"),
+                leaf("REFLIMITEXCEEDED", "Ask when there are too many references"),
+                leaf("SCANPERIODDEFINED", "Ask when a scan period is set"),
             }),
         }),
-        word("SETTINGS", false, {  // 25
-            leaf("CLIENT"),
-            leaf("CLIENTCFG"),
-            leaf("DRAWINGSCALE"),
-            leaf("BROWSECLIENT"),
-            leaf("BROWSESERVER"),
-            leaf("UPGRADECLIENTVERSION"),
-            leaf("UPGRADESERVERVERSION"),
-            leaf("SERVER"),
-            word("EDIT", false, {
-                leaf("CLIENT"),
+        leaf("VIEWREPORT", "Act on the elements listed in the report viewer"),  // 23
+        word("CONFORM", false, "The conform pass: match elements to features and fix them", {  // 24
+            leaf("SINGLE", "Conform one element"),
+            leaf("BATCH", "Conform the whole design file"),
+            leaf("START", "Start the conform pass"),
+            leaf("IGNORE", "Leave this element as it is"),
+            leaf("IGNOREALL", "Leave every element like this one as it is"),
+            leaf("CHANGE", "Change the element to its feature"),
+            leaf("CHANGEALL", "Change every element like this one to its feature"),
+            leaf("ADD", "Add the element's symbology to the feature"),
+            leaf("MATCH", "Match the element to a feature"),
+            leaf("DELETE", "Delete the element"),
+            leaf("DELETEALL", "Delete every element like this one"),
+            leaf("NEXT", "Go to the next element that does not conform"),
+            leaf("LEVELS", "Choose the levels to conform"),
+            leaf("SCANAREA", "Set the area to conform"),
+            leaf("DROP", "Drop the cell to its parts"),
+            leaf("DROPALL", "Drop every cell like this one"),
+            leaf("ZOOM", "Zoom to the element"),
+            leaf("FINDBORDER", "Find the drawing border"),
+            leaf("SHOWDIFFS", "Show how the element differs from its feature"),
+            leaf("CHECKCOLOURTABLE", "Check the design file's colour table"),
+            leaf("MLDIMREPAIR", "Repair multi-line dimensions"),
+            leaf("AUTOFIXTAGVALUES", "Fix tag values automatically"),
+            leaf("SELECT", "Select the element"),
+            leaf("SELECTALL", "Select every element like this one"),
+            word("PROMPT", false, "Answers to the conform pass's questions", {
+                leaf("CELLSETTINGS", "Ask about cell settings"),
+                leaf("COLOURTABLE", "Ask about the colour table"),
+                leaf("DUPLICATECELLS", "Ask about duplicate cells"),
+                leaf("DROPCELL", "Ask before dropping a cell"),
             }),
         }),
-        word("DIALOG", false, {  // 26
-            leaf("TOOLBOX"),
-            leaf("LOGIN"),
-            leaf("CONFORM"),
-            leaf("REPORT"),
-            leaf("WATERMARKING"),
-            leaf("CHANGEPASSWORD"),
-            leaf("DISPLAYPREVIEW"),
-        }),
-        word("DraftCmd", false, {  // 27
-            leaf("OnReset"),
-            leaf("OnResetCmd"),
-            leaf("OnResetRestart"),
-            leaf("PostPlace"),
-            leaf("PostPlaceCmd"),
-            leaf("PostPlaceRestart"),
-            leaf("PostPlaceOrResetCmd"),
-            leaf("PostPlaceOrResetRestart"),
-            word("PlaceCell", false, {
-                leaf("Interactive"),
-                leaf("Origin"),
-            }),
-            word("SelectCell", false, {
-                leaf("Regex"),
-                leaf("Dialog"),
-            }),
-            word("String", false, {
-                leaf("Case"),
-                leaf("Match"),
-                leaf("Offset"),
-                leaf("Origin"),
-                leaf("Regex"),
-                leaf("Suggest"),
-            }),
-            leaf("PlaceText"),
-            subTable("AnnotationScale", 2),
-            subTable("Dimension", 4),
-            subTable("Angle", 5),
-            subTable("TextNode", 6),
-            subTable("LineStyle", 7),
-            subTable("LineSpacing", 8),
-            subTable("DimStyle", 9),
-            subTable("TextStyle", 10),
-            subTable("PredefinedText", 11),
-            subTable("Font", 57),
-        }),
-        leaf("FTEDIALOG"),  // 28
-        leaf("CHOOSECELL"),  // 29
-        word("WATERMARK", false, {  // 30
-            leaf("PLACECERTIFYMARKER"),
-            leaf("PLACESIGNATUREMARKER"),
-            leaf("SIGN"),
-            leaf("FINDFIRST"),
-            leaf("FINDNEXT"),
-            leaf("READWATERMARK"),
-            leaf("UPDATEALL"),
-            leaf("REMOVEINVALIDATION"),
-            leaf("REMOVEALL"),
-            leaf("SHOWCHANGES"),
-            leaf("BLOCKINVALIDATION"),
-            leaf("UNBLOCKINVALIDATION"),
-            leaf("VIEWFLAGS"),
-        }),
-        word("BATCH", false, {  // 31
-            leaf("PROCESS"),
-            leaf("DEFINESUBSTITUTIONS"),
-            leaf("BROWSEFILE"),
-            word("SUBSTITUTIONS", false, {
-                leaf("EDITINSERT"),
-                leaf("EDITDELETE"),
-                leaf("FILEOPEN"),
-                leaf("FILESAVEAS"),
-                leaf("FILEEDIT"),
-                leaf("FILEINSERT"),
+        word("SETTINGS", false, "Client and server configuration, drawing scale settings", {  // 25
+            leaf("CLIENT", "Client settings"),
+            leaf("CLIENTCFG", "The client's configuration file"),
+            leaf("DRAWINGSCALE", "Drawing scale settings"),
+            leaf("BROWSECLIENT", "Choose the client folder"),
+            leaf("BROWSESERVER", "Choose the server folder"),
+            leaf("UPGRADECLIENTVERSION", "Upgrade the client to a new version"),
+            leaf("UPGRADESERVERVERSION", "Upgrade the server to a new version"),
+            leaf("SERVER", "Server settings"),
+            word("EDIT", false, "Edit settings files", {
+                leaf("CLIENT", "Edit the client's configuration file"),
             }),
         }),
-        leaf("ELEMENT"),  // 32
-        word("ADMINISTRATION", true, {  // 33
-            leaf("EDITDEFAULTSETTINGS"),
-            leaf("EDITDEFAULTCONFIG"),
-            leaf("VIEWCURRENTSETTINGS"),
-            leaf("VIEWCURRENTCONFIG"),
-            word("PROMPT", false, {
-                leaf("DISABLECREATENEWDISCIPLINECFG"),
+        word("DIALOG", false, "Open a dialog", {  // 26
+            leaf("TOOLBOX", "Open the toolbox"),
+            leaf("LOGIN", "Open the login dialog"),
+            leaf("CONFORM", "Open the conform dialog"),
+            leaf("REPORT", "Open the report dialog"),
+            leaf("WATERMARKING", "Open the watermarking dialog"),
+            leaf("CHANGEPASSWORD", "Change your password"),
+            leaf("DISPLAYPREVIEW", "Open the display preview"),
+        }),
+        word("DraftCmd", false, "Drafting commands and settings used by feature keyins", {  // 27
+            leaf("OnReset", "On reset: run the feature's reset keyin"),
+            leaf("OnResetCmd", "On reset: run a command"),
+            leaf("OnResetRestart", "On reset: restart the feature"),
+            leaf("PostPlace", "After placing: run the feature's keyin"),
+            leaf("PostPlaceCmd", "After placing: run a command"),
+            leaf("PostPlaceRestart", "After placing: restart the feature"),
+            leaf("PostPlaceOrResetCmd", "After placing or on reset: run a command"),
+            leaf("PostPlaceOrResetRestart", "After placing or on reset: restart the feature"),
+            word("PlaceCell", false, "How the feature's cell is placed", {
+                leaf("Interactive", "Place the cell interactively (0 or 1)"),
+                leaf("Origin", "Place the cell at its origin (0 or 1)"),
             }),
-            word("HELP", false, {
-                leaf("ABOUT"),
-                leaf("MANUAL"),
-                leaf("QUICK"),
-                leaf("RELEASENOTES"),
-                leaf("TECHSUPPORT"),
-                leaf("WEBSITE"),
+            word("SelectCell", false, "How the feature's cell is chosen", {
+                leaf("Regex", "Choose cells by a regular expression (0 or 1)"),
+                leaf("Dialog", "Choose the cell in a dialog (0 or 1)"),
+            }),
+            word("String", false, "How the feature's text is suggested", {
+                leaf("Case", "Text case"),
+                leaf("Match", "Text that must match"),
+                leaf("Offset", "Text offset (x and y)"),
+                leaf("Origin", "Text origin"),
+                leaf("Regex", "Match text by a regular expression (0 or 1)"),
+                leaf("Suggest", "Text to suggest"),
+            }),
+            leaf("PlaceText", "Place the feature's text"),
+            subTable("AnnotationScale", 2, "Annotation scale settings"),
+            subTable("Dimension", 4, "Dimension settings"),
+            subTable("Angle", 5, "Active angle settings"),
+            subTable("TextNode", 6, "Text node settings"),
+            subTable("LineStyle", 7, "Line style settings"),
+            subTable("LineSpacing", 8, "Text line spacing settings"),
+            subTable("DimStyle", 9, "Dimension style settings"),
+            subTable("TextStyle", 10, "Text style settings"),
+            subTable("PredefinedText", 11, "Place predefined text"),
+            subTable("Font", 57, "Font settings"),
+        }),
+        leaf("FTEDIALOG", "Feature table editor dialog actions"),  // 28
+        leaf("CHOOSECELL", "The cell chooser of drafting"),  // 29
+        word("WATERMARK", false, "Watermarks: certify, sign and check", {  // 30
+            leaf("PLACECERTIFYMARKER", "Place the certification marker"),
+            leaf("PLACESIGNATUREMARKER", "Place the signature marker"),
+            leaf("SIGN", "Sign the design file"),
+            leaf("FINDFIRST", "Find the first watermark"),
+            leaf("FINDNEXT", "Find the next watermark"),
+            leaf("READWATERMARK", "Read the watermark under the cursor"),
+            leaf("UPDATEALL", "Update every watermark"),
+            leaf("REMOVEINVALIDATION", "Remove the invalidation of watermarks"),
+            leaf("REMOVEALL", "Remove every watermark"),
+            leaf("SHOWCHANGES", "Show the changes since the file was sealed"),
+            leaf("BLOCKINVALIDATION", "Stop changes invalidating watermarks"),
+            leaf("UNBLOCKINVALIDATION", "Let changes invalidate watermarks again"),
+            leaf("VIEWFLAGS", "Show the watermark flags"),
+        }),
+        word("BATCH", false, "Batch processing and substitutions", {  // 31
+            leaf("PROCESS", "Run the batch process"),
+            leaf("DEFINESUBSTITUTIONS", "Define substitutions"),
+            leaf("BROWSEFILE", "Choose a file for the batch"),
+            word("SUBSTITUTIONS", false, "Edit the substitution list", {
+                leaf("EDITINSERT", "Insert a substitution"),
+                leaf("EDITDELETE", "Delete a substitution"),
+                leaf("FILEOPEN", "Open a substitution file"),
+                leaf("FILESAVEAS", "Save the substitutions under a new name"),
+                leaf("FILEEDIT", "Edit the substitution file"),
+                leaf("FILEINSERT", "Insert a substitution file"),
             }),
         }),
-        word("CLEAR", false, {  // 34
-            leaf("SETTINGS"),
-            leaf("CACHE"),
+        leaf("ELEMENT", "Act on the element whose number follows"),  // 32
+        word("ADMINISTRATION", true, "Administrator functions and help", {  // 33
+            leaf("EDITDEFAULTSETTINGS", "Edit the default settings"),
+            leaf("EDITDEFAULTCONFIG", "Edit the default configuration"),
+            leaf("VIEWCURRENTSETTINGS", "Show the current settings"),
+            leaf("VIEWCURRENTCONFIG", "Show the current configuration variables"),
+            word("PROMPT", false, "Administrator questions", {
+                leaf("DISABLECREATENEWDISCIPLINECFG", "Ask before creating a discipline's configuration"),
+            }),
+            word("HELP", false, "Help and documents", {
+                leaf("ABOUT", "About Kestraline"),
+                leaf("MANUAL", "Open the reference guide"),
+                leaf("QUICK", "Open the quick help"),
+                leaf("RELEASENOTES", "Open the release notes"),
+                leaf("TECHSUPPORT", "Gather support information"),
+                leaf("WEBSITE", "Open the website"),
+            }),
         }),
-        leaf("HISTOGRAM"),  // 35
-        word("CONFIGURATION", false, {  // 36
-            leaf("EXPORT"),
-            leaf("SHOW"),
-            leaf("DEBUG"),
+        word("CLEAR", false, "Clear settings or the cache", {  // 34
+            leaf("SETTINGS", "Delete the settings file"),
+            leaf("CACHE", "Clear the feature table cache"),
         }),
-        word("STANDARD", false, {  // 37
-            leaf("NEW"),
-            leaf("DELETE"),
-            leaf("EDIT"),
-            leaf("DIALOG"),
-            leaf("RENAME"),
-            leaf("EMPTY"),
+        leaf("HISTOGRAM", "Show the report histogram"),  // 35
+        word("CONFIGURATION", false, "Export, show or debug the configuration", {  // 36
+            leaf("EXPORT", "Export configuration variables matching a filter to a file"),
+            leaf("SHOW", "Show the configuration variables"),
+            leaf("DEBUG", "Run the host with configuration debug output"),
         }),
-        leaf("FTELIST"),  // 38
+        word("STANDARD", false, "Standards", {  // 37
+            leaf("NEW", "Create a standard"),
+            leaf("DELETE", "Delete a standard"),
+            leaf("EDIT", "Edit a standard"),
+            leaf("DIALOG", "Open the standards dialog"),
+            leaf("RENAME", "Rename a standard"),
+            leaf("EMPTY", "Empty a standard"),
+        }),
+        leaf("FTELIST", "Feature table editor list actions"),  // 38
     };
 }
 
 std::vector<HostKeyinWord> table2Words() {
     return {
-        leaf("SET"),
-        leaf("DEFAULT"),
+        leaf("SET", "Set the annotation scale"),
+        leaf("DEFAULT", "Annotation scale back to 1.0"),
     };
 }
 
 std::vector<HostKeyinWord> table4Words() {
     return {
-        word("EXTENSION", false, {
-            leaf("COLOR"),
+        word("EXTENSION", false, "Dimension extension lines", {
+            leaf("COLOR", "Extension line colour"),
         }),
-        leaf("LEVEL"),
-        leaf("LINESTYLE"),
-        word("TEXT", false, {
-            leaf("FONT"),
-            leaf("WIDTH"),
-            leaf("HEIGHT"),
-            leaf("COLOR"),
-            leaf("WEIGHT"),
-            leaf("JUSTIFICATION"),
+        leaf("LEVEL", "Dimension level (a level name)"),
+        leaf("LINESTYLE", "Dimension line style"),
+        word("TEXT", false, "Dimension text", {
+            leaf("FONT", "Dimension text font (a number or name)"),
+            leaf("WIDTH", "Dimension text width"),
+            leaf("HEIGHT", "Dimension text height"),
+            leaf("COLOR", "Dimension text colour"),
+            leaf("WEIGHT", "Dimension text weight"),
+            leaf("JUSTIFICATION", "Dimension text justification"),
         }),
-        word("TERMINATOR", false, {
-            leaf("ARROW"),
-            leaf("STROKE"),
-            leaf("ORIGIN"),
-            leaf("DOT"),
-            leaf("SCALE"),
-            leaf("COLOR"),
+        word("TERMINATOR", false, "Dimension terminators", {
+            leaf("ARROW", "Arrow terminator"),
+            leaf("STROKE", "Stroke terminator"),
+            leaf("ORIGIN", "Origin terminator"),
+            leaf("DOT", "Dot terminator"),
+            leaf("SCALE", "Terminator scale"),
+            leaf("COLOR", "Terminator colour"),
         }),
     };
 }
 
 std::vector<HostKeyinWord> table5Words() {
     return {
-        leaf("FLIP"),
+        leaf("FLIP", "Turn the active angle by 180 degrees when it lies between 90 and 270"),
     };
 }
 
 std::vector<HostKeyinWord> table6Words() {
     return {
-        leaf("NUMBER"),
+        leaf("NUMBER", "Active text node number"),
     };
 }
 
 std::vector<HostKeyinWord> table7Words() {
     return {
-        leaf("SCALE"),
+        leaf("SCALE", "Line style scale"),
     };
 }
 
 std::vector<HostKeyinWord> table8Words() {
     return {
-        leaf("TYPE"),
+        leaf("TYPE", "Text line spacing type"),
     };
 }
 
 std::vector<HostKeyinWord> table9Words() {
     return {
-        leaf("NONE"),
+        leaf("NONE", "No active dimension style"),
     };
 }
 
 std::vector<HostKeyinWord> table10Words() {
     return {
-        leaf("COLOR"),
+        leaf("COLOR", "Text style colour override"),
     };
 }
 
 std::vector<HostKeyinWord> table11Words() {
     return {
-        leaf("TEXT"),
-        leaf("NOTE"),
+        leaf("TEXT", "Place predefined text"),
+        leaf("NOTE", "Place a predefined note"),
     };
 }
 
 std::vector<HostKeyinWord> table57Words() {
     return {
-        leaf("ACTIVE"),
+        leaf("ACTIVE", "Active font (a number or name)"),
     };
 }
 
 std::vector<HostKeyinWord> dqmWords() {
     return {
-        leaf("ABOUT"),
-        word("DECSTREETLIGHT", false, {
-            leaf("PLACE"),
+        leaf("ABOUT", "About the street-light tools"),
+        word("DECSTREETLIGHT", false, "Street lights", {
+            leaf("PLACE", "Place a street light"),
         }),
-        word("PROJECT", false, {
-            leaf("NEW"),
-            leaf("SAVE"),
-            leaf("CREATE"),
+        word("PROJECT", false, "DQM project files", {
+            leaf("NEW", "Start a new DQM project"),
+            leaf("SAVE", "Save the DQM project"),
+            leaf("CREATE", "Create a DQM project file"),
         }),
-        leaf("REMOVEID"),
-        word("PLACE", false, {
-            leaf("CELLWITHTYPE"),
+        leaf("REMOVEID", "Remove the DQM id from elements"),
+        word("PLACE", false, "Placement", {
+            leaf("CELLWITHTYPE", "Place a cell with its type"),
         }),
     };
 }
@@ -402,12 +408,13 @@ struct TableDef {
     int number;
     const char* name;
     std::vector<HostKeyinWord> (*words)();
+    const char* description = "";  // what help at the prompt says of a root table
 };
 
 // The main table first: the setting tables are declared after it but must exist before it is
 // loaded, which the host checks only at loading.
 const TableDef kTables[] = {
-    {MAINCMD_TABLE_NUMBER, MAINCMD_TABLE_NAME, mainWords},
+    {MAINCMD_TABLE_NUMBER, MAINCMD_TABLE_NAME, mainWords, "Kestraline: check and conform drawings to the standard"},
     {2, "KESTRALINE_ANNOTATIONSCALE", table2Words},
     {4, "KESTRALINE_DIMENSION", table4Words},
     {5, "KESTRALINE_ANGLE", table5Words},
@@ -418,7 +425,7 @@ const TableDef kTables[] = {
     {10, "KESTRALINE_TEXTSTYLE", table10Words},
     {11, "KESTRALINE_PREDEFINEDTEXT", table11Words},
     {57, "KESTRALINE_FONT", table57Words},
-    {MAINCMD_DQM_TABLE_NUMBER, MAINCMD_DQM_TABLE_NAME, dqmWords},
+    {MAINCMD_DQM_TABLE_NUMBER, MAINCMD_DQM_TABLE_NAME, dqmWords, "Street-light placement and DQM project files"},
 };
 
 const TableDef* findTable(int number) {
@@ -449,6 +456,7 @@ int mainCommandTable_declare(const std::string& task) {
     HostKeyinTableOptions options;
     options.task = task;
     for (const TableDef& t : kTables) {
+        options.description = t.description;
         if (hostKeyin_declareTable(t.name, t.number, t.words(), options) != HOST_SUCCESS)
             return HOST_ERROR;
     }
