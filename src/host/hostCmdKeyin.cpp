@@ -10,6 +10,7 @@
 #include "host/hostDgn.h"
 #include "host/hostDgnProps.h"
 #include "host/hostDgnSaveAs.h"
+#include "host/hostKeyinTable.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
@@ -331,4 +332,32 @@ int hostCmdKeyin_run(const std::string& rawText, bool* recognised) {
         return HOST_SUCCESS;
     }
     return HOST_ERROR;
+}
+
+void hostCmdKeyin_describe() {
+    auto word = [](const char* text, const char* description, std::vector<HostKeyinWord> sub = {}) {
+        HostKeyinWord w{text, std::move(sub), 0, false, description};
+        return w;
+    };
+    hostKeyin_describeHostKeyins("commands", {
+        word("xy=", "A data point in the current view: xy=X,Y[,Z] (master units)"),
+        word("reset", "A reset: ends or steps back the current command"),
+        word("on=", "Levels to turn on in the views selected next: on=NAME[,NAME...]"),
+        word("of=", "Levels to turn off in the views selected next: of=NAME[,NAME...]"),
+        word("selview", "Selects a view (1-8) or all of them, applying a pending on= / of="),
+        word("view", "Opens or closes a view",
+             {word("on", "Opens a view: view on N"), word("off", "Closes a view: view off N")}),
+        word("fit", "Fits a view (or all) to the active model: fit [N|all]"),
+        word("zoom", "Shows an area in the current view: zoom X1,Y1,X2,Y2"),
+        word("set", "Host switches",
+             {word("levelcreation", "Whether writes may create levels: set levelcreation on|off"),
+              word("locate", "The locate tolerance in master units: set locate V"),
+              word("decimals", "Working-unit decimal places of the active model: set decimals N"),
+              word("celllibrary", "Marks the design file as a cell library: set celllibrary on|off")}),
+        word("colortable", "Colour-table files",
+             {word("attach", "Reads a colour-table file into the design file: colortable attach FILE"),
+              word("write", "Writes the colour table to a file: colortable write FILE")}),
+        word("saveas", "Copies the design file under a new name and moves the session to it: saveas FILE"),
+        word("host", "The host", {word("info", "Prints the host's version, format, login and computer names")}),
+    });
 }

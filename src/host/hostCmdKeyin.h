@@ -35,3 +35,6 @@
 // Answers one of the keyins above; *recognised says whether the text is one of them (when it is
 // not, nothing is shown and HOST_ERROR is returned).
 int hostCmdKeyin_run(const std::string& text, bool* recognised);
+
+// Describes the keyins above for completion and help at the prompt (hostKeyin_describeHostKeyins).
+void hostCmdKeyin_describe();

@@ -8,6 +8,7 @@
 #include "host/hostActive.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostCmdKeyin.h"
 #include "host/hostConsole.h"
 #include "host/hostDgn.h"
 #include "host/hostDialog.h"
@@ -90,6 +91,7 @@ void describeSessionKeyins() {
         HostKeyinWord{"exit", {}, 0, false, "End the session"},
         HostKeyinWord{"quit", {}, 0, false, "End the session"},
     });
+    hostCmdKeyin_describe();
 }
 
 // "help [WORDS]": how to use the prompt, or the words that may follow WORDS.
