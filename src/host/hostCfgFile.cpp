@@ -1,6 +1,7 @@
 #include "host/hostCfgFile.h"
 
 #include "host/hostCfg.h"
+#include "host/hostCfgOps.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
@@ -97,6 +98,16 @@ bool expandImmediate(const std::string& value, std::string* out, std::string* er
             break;
         }
         result.append(value, i, at - i);
+        if (hostCfgOps_startsAt(value, at)) {
+            std::string expanded, ignored;
+            size_t end = 0;
+            if (!hostCfgOps_evaluate(value, at, nullptr, &ignored, &end, error)) return false;
+            if (hostCfg_expandExt(value.substr(at, end - at), &expanded, error, false) != HOST_SUCCESS)
+                return false;
+            result += expanded;
+            i = end;
+            continue;
+        }
         size_t j = at + 2;
         if (j < value.size() && isNameStart(value[j])) {
             while (j < value.size() && isNameChar(value[j])) ++j;
@@ -128,6 +139,11 @@ struct Token {
 // Reads a "$(" or "${" reference span starting at s[i]; returns its end, or i when there is none.
 size_t referenceSpan(const std::string& s, size_t i) {
     if (i + 1 >= s.size() || s[i] != '$' || (s[i + 1] != '(' && s[i + 1] != '{')) return i;
+    if (hostCfgOps_startsAt(s, i)) {
+        std::string value, error;
+        size_t end = 0;
+        if (hostCfgOps_evaluate(s, i, nullptr, &value, &end, &error)) return end;
+    }
     char close = s[i + 1] == '(' ? ')' : '}';
     size_t e = s.find(close, i + 2);
     return e == std::string::npos ? i : e + 1;
@@ -405,8 +421,24 @@ bool includeFiles(Reader& r, const std::string& where, const std::string& argume
         return false;
     };
     std::string expanded, why;
-    if (trim(argument).empty()) return fail("%include needs a file");
-    if (hostCfg_expand(argument, &expanded, &why) != HOST_SUCCESS) return fail(why);
+    std::string path = argument;
+    // A trailing "level NAME" reads the included files at that level.
+    size_t lw = path.size();
+    while (lw > 0 && std::isalnum(static_cast<unsigned char>(path[lw - 1]))) --lw;
+    std::string levelName = path.substr(lw);
+    size_t kw = lw;
+    while (kw > 0 && isBlank(path[kw - 1])) --kw;
+    if (!levelName.empty() && kw < lw && kw >= 5 && lower(path.substr(kw - 5, 5)) == "level" &&
+        (kw == 5 || isBlank(path[kw - 6]))) {
+        int l = 0;
+        if (hostCfg_levelFromName(levelName, &l) != HOST_SUCCESS) return fail("unknown level '" + levelName + "'");
+        if (l < HOSTCFG_LEVEL_SYSTEM)
+            return fail("level '" + levelName + "' is the host's own and cannot be used in a file");
+        level = l;
+        path = trim(path.substr(0, kw - 5));
+    }
+    if (trim(path).empty()) return fail("%include needs a file");
+    if (hostCfg_expand(path, &expanded, &why) != HOST_SUCCESS) return fail(why);
     std::string target = resolvePath(expanded, baseFolder);
     if (target.empty()) return fail("%include needs a file");
     size_t slash = target.rfind('/');
@@ -551,6 +583,7 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
 
         // A definition.
         std::string value, why;
+        if (hostCfg_checkSyntax(line.value, &why) != HOST_SUCCESS) { ok = fail(why); break; }
         if (!expandImmediate(line.value, &value, &why)) { ok = fail(why); break; }
         bool defined = hostCfg_isDefined(line.name);
         if (line.op == ':' && defined) continue;
