@@ -69,6 +69,10 @@ constexpr int HOSTCFG_LEVEL_WORKSET = 4;
 constexpr int HOSTCFG_LEVEL_ROLE = 5;
 constexpr int HOSTCFG_LEVEL_USER = 6;
 
+// Error numbers of hostCfg_lastFileError beside the system's own.
+constexpr int HOSTCFG_ERROR_SYNTAX = 32769;
+constexpr int HOSTCFG_ERROR_ARGUMENT = 32770;
+
 // One variable as the listing and the look-up return it (a copy; the caller owns it).
 struct HostCfgVariable {
     std::string name;
@@ -152,6 +156,10 @@ std::vector<HostCfgVariable> hostCfg_list(const std::string& pattern = "");
 // made before the failing line stay.  Refusals because of locks go to *warnings when given and
 // to the session log otherwise.
 int hostCfg_processFile(const std::string& path, int level, std::string* error);
+// Why the last hostCfg_processFile failed, as a number: the system's error number (errno) when a
+// file, or a file it includes, could not be read; HOSTCFG_ERROR_SYNTAX for a line that breaks the
+// rules; HOSTCFG_ERROR_ARGUMENT for no file or a level files cannot be read at; 0 after success.
+int hostCfg_lastFileError();
 int hostCfg_processFileExt(const std::string& path, int level, std::string* error,
                            std::vector<std::string>* warnings);
 

@@ -65,15 +65,19 @@ std::vector<std::string> splitLines(const std::string& bytes) {
     return lines;
 }
 
-bool readWhole(const std::string& path, std::string* bytes, std::string* reason) {
+bool readWhole(const std::string& path, std::string* bytes, std::string* reason, int* errorNumber = nullptr) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         *reason = "is a folder, not a file";
+        if (errorNumber) *errorNumber = EISDIR;
         return false;
     }
+    errno = 0;
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-        *reason = std::strerror(errno ? errno : ENOENT);
+        int e = errno ? errno : ENOENT;
+        *reason = std::strerror(e);
+        if (errorNumber) *errorNumber = e;
         return false;
     }
     std::ostringstream s;
@@ -396,7 +400,11 @@ struct Reader {
     std::vector<std::string>* warnings = nullptr;
     std::vector<std::string> open;  // canonical paths of the files being read, outermost first
     std::string error;
+    int errorNumber = HOSTCFG_ERROR_SYNTAX;  // the system's error number when a file could not be read
 };
+
+// The error number of the last processing of a file (0 when it succeeded).
+int gLastErrorNumber = 0;
 
 struct Branch {
     int line = 0;          // of its %if, for the message when %endif is missing
@@ -478,7 +486,7 @@ bool includeFiles(Reader& r, const std::string& where, const std::string& argume
 // Reads one file; includedFrom is "FILE:LINE: " of the %include that names it ("" at the top).
 bool readFile(Reader& r, const std::string& path, int level, const std::string& includedFrom) {
     std::string bytes, reason;
-    if (!readWhole(path, &bytes, &reason)) {
+    if (!readWhole(path, &bytes, &reason, &r.errorNumber)) {
         r.error = includedFrom.empty() ? path + ": cannot read the file: " + reason
                                        : includedFrom + "cannot read included file '" + path + "': " + reason;
         return false;
@@ -688,6 +696,7 @@ int hostCfg_processFileExt(const std::string& path, int level, std::string* erro
                            std::vector<std::string>* warnings) {
     std::string dummy;
     std::string& err = error ? *error : dummy;
+    gLastErrorNumber = HOSTCFG_ERROR_ARGUMENT;
     if (level < HOSTCFG_LEVEL_SYSTEM || level > HOSTCFG_LEVEL_USER) {
         err = path + ": configuration files cannot be read at level " + std::to_string(level);
         return HOST_ERROR;
@@ -698,11 +707,24 @@ int hostCfg_processFileExt(const std::string& path, int level, std::string* erro
     }
     Reader r;
     r.warnings = warnings;
+    gLastErrorNumber = 0;
     if (!readFile(r, hostCfgFile_normalizePath(path), level, "")) {
         err = r.error;
+        gLastErrorNumber = r.errorNumber;
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
+}
+
+int hostCfg_lastFileError() { return gLastErrorNumber; }
+
+std::string hostCfgFile_tidyPath(const std::string& path) {
+    std::string p = hostCfgFile_normalizePath(path);
+    std::string out;
+    out.reserve(p.size());
+    for (size_t i = 0; i < p.size(); ++i)
+        if (!(p[i] == '/' && i > 1 && out.back() == '/')) out += p[i];
+    return out;
 }
 
 int hostCfg_processFile(const std::string& path, int level, std::string* error) {

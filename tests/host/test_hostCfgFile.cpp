@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -494,4 +496,23 @@ TEST_F(CfgFileTest, RewriteKeepsPermissionsAndWritesThroughALink) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(CfgFileTest, AFailureLeavesItsErrorNumber) {
+    std::string good = write("good.cfg", "A = 1\n");
+    std::string missingInclude = write("inc.cfg", "%include nothing-here.cfg\n");
+    std::string syntax = write("syntax.cfg", "not a definition\n");
+    const std::pair<std::string, int> cases[] = {
+        {good, 0},
+        {dir.file("absent.cfg"), ENOENT},
+        {missingInclude, ENOENT},
+        {dir.path.string(), EISDIR},
+        {syntax, HOSTCFG_ERROR_SYNTAX},
+        {"", HOSTCFG_ERROR_ARGUMENT},
+    };
+    for (const auto& [file, number] : cases) {
+        std::string error;
+        hostCfg_processFile(file, HOSTCFG_LEVEL_SITE, &error);
+        EXPECT_EQ(hostCfg_lastFileError(), number) << file << ": " << error;
+    }
 }
