@@ -20,17 +20,30 @@
 
 namespace {
 
-// Keyins of a keyins file: one a line; blank lines and lines starting with '#' are skipped.
+// Keyins of a keyins file: one a line; blank lines and lines starting with '#' are skipped, and
+// so is a UTF-8 byte-order mark at the start.
 int readKeyinsFile(const std::string& path, std::vector<std::string>* keyins, std::string* reason) {
-    std::ifstream f(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *reason = path + ": the keyins file is a folder, not a file";
+        return HOST_ERROR;
+    }
+    std::ifstream f(path, std::ios::binary);
     if (!f) {
-        *reason = path + ": cannot be read";
+        *reason = path + ": the keyins file cannot be read";
         return HOST_ERROR;
     }
     std::string line;
+    bool first = true;
     while (std::getline(f, line)) {
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        first = false;
         std::string k = hostText_trim(line);
         if (!k.empty() && k[0] != '#') keyins->push_back(k);
+    }
+    if (f.bad()) {
+        *reason = path + ": the keyins file cannot be read";
+        return HOST_ERROR;
     }
     return HOST_SUCCESS;
 }
@@ -201,6 +214,10 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
         // The application ended the process itself; it ran whatever it wanted to run first.
         status = e.status;
         hostApp_reset();
+    } catch (const HostUiSessionExit&) {
+        // "exit" typed at a question: the session ends as at the prompt, unloading normally.
+        hostUi_catchInterrupt(false);
+        hostMsg_log("Session ended by \"exit\" at a question");
     }
     endSession("");
     if (status != 0) *reason = "the application ended the session with status " + std::to_string(status);

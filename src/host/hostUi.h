@@ -54,6 +54,10 @@ HostUiResponder hostUi_responder();
 // *error "FILE:LINE: what is wrong" and keeps the answers loaded before.
 int hostUi_loadAnswers(const std::string& path, std::string* error);
 
+// Thrown when the user types "exit" at a terminal question: the session ends there, as "exit" at
+// the prompt ends it (the host session catches it and unloads the applications).
+struct HostUiSessionExit {};
+
 // The terminal responder's streams; nullptr restores std::cin / std::cout.
 void hostUi_setTerminalStreams(std::istream* in, std::ostream* out);
 
