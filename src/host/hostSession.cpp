@@ -123,6 +123,8 @@ int processApplicationConfigs(std::string* reason) {
 int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     std::string why;
     startFresh(o);
+    // Questions read the same input as the prompt.
+    if (o.input || o.output) hostUi_setTerminalStreams(o.input, o.output);
     if (!o.sessionLog.empty() && hostMsg_openSessionLog(o.sessionLog) != HOST_SUCCESS) {
         *reason = o.sessionLog + ": the session log cannot be written";
         return 2;
@@ -210,14 +212,14 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
             }
             hostUi_catchInterrupt(false);
         }
-    } catch (const HostProcessExit& e) {
-        // The application ended the process itself; it ran whatever it wanted to run first.
-        status = e.status;
-        hostApp_reset();
     } catch (const HostUiSessionExit&) {
         // "exit" typed at a question: the session ends as at the prompt, unloading normally.
         hostUi_catchInterrupt(false);
         hostMsg_log("Session ended by \"exit\" at a question");
+    } catch (const HostProcessExit& e) {
+        // The application ended the process itself; it ran whatever it wanted to run first.
+        status = e.status;
+        hostApp_reset();
     }
     endSession("");
     if (status != 0) *reason = "the application ended the session with status " + std::to_string(status);

@@ -3,6 +3,8 @@
 // answers, the prompt, and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "host/hostApp.h"
@@ -15,6 +17,8 @@
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "support/testSupport.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -185,4 +189,42 @@ TEST_F(HostSessionTest, ApplicationConfigurationFilesAreReadAtStart) {
     kltest::writeFile(dir.file("config/appl/Zz.cfg"), "%if defined (X)\n");
     EXPECT_EQ(hostSession_run(batch({}), &reason), 2);
     EXPECT_EQ(reason.rfind(dir.file("config/appl/Zz.cfg") + ":", 0), 0u) << reason;
+}
+
+TEST_F(HostSessionTest, KeyinsAndAnswersFilesMayStartWithAByteOrderMarkButNotBeFolders) {
+    const std::string bom = "\xEF\xBB\xBF";
+    kltest::writeFile(dir.file("keyins.txt"), bom + "TESTAPP SAY marked\r\nTESTAPP ASK\n");
+    kltest::writeFile(dir.file("answers.txt"), bom + "test.ask => No\r\n");
+    HostSessionOptions o = batch({});
+    o.keyinsFile = dir.file("keyins.txt");
+    o.answersFile = dir.file("answers.txt");
+    std::string reason;
+    ASSERT_EQ(hostSession_run(o, &reason), 0) << reason;
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"entry", "say from load", "say marked", "asked no",
+                                                 "unload: Host session ending"}));
+
+    fs::create_directories(dir.file("folder"));
+    for (bool answers : {false, true}) {
+        gEvents.clear();
+        o = batch({"TESTAPP SAY never"});
+        (answers ? o.answersFile : o.keyinsFile) = dir.file("folder");
+        EXPECT_EQ(hostSession_run(o, &reason), 2);
+        EXPECT_EQ(reason, dir.file("folder") + (answers ? ": the answers file" : ": the keyins file") +
+                              " is a folder, not a file");
+        EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "say never"), 0);
+    }
+}
+
+TEST_F(HostSessionTest, ExitTypedAtAQuestionEndsTheSessionWithAnOrderlyUnload) {
+    std::istringstream in(" exit \nTESTAPP SAY never\n");
+    std::ostringstream out;
+    HostSessionOptions o = batch({"TESTAPP ASK", "TESTAPP SAY never"});
+    o.interactive = true;
+    o.input = &in;
+    o.output = &out;
+    std::string reason;
+    EXPECT_EQ(hostSession_run(o, &reason), 0) << reason;
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"entry", "say from load", "unload: Host session ending"}));
+    EXPECT_NE(kltest::readFile(dir.file("session.log")).find("Session ended by \"exit\" at a question"),
+              std::string::npos);
 }
