@@ -52,6 +52,8 @@ void startFresh(const HostSessionOptions& o) {
     hostApp_reset();
     hostKeyin_reset();
     hostActive_reset();
+    // Keyins naming what the design file lacks are refused and change nothing.
+    hostActive_setNameCheck(hostActive_nameInSessionFile);
     hostUi_reset();
     hostDialog_reset();
     hostRsc_closeAll();

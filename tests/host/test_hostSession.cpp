@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "host/hostActive.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostDgnJson.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostKeyinTable.h"
@@ -227,4 +229,34 @@ TEST_F(HostSessionTest, ExitTypedAtAQuestionEndsTheSessionWithAnOrderlyUnload) {
     EXPECT_EQ(gEvents, (std::vector<std::string>{"entry", "say from load", "unload: Host session ending"}));
     EXPECT_NE(kltest::readFile(dir.file("session.log")).find("Session ended by \"exit\" at a question"),
               std::string::npos);
+}
+
+TEST_F(HostSessionTest, KeyinsNamingWhatTheDesignFileLacksChangeNothing) {
+    std::string error;
+    ASSERT_EQ(hostDgnJson_importText(R"({"version": 1,
+        "levels": [{"id": 10, "name": "KERB"}], "lineStyles": [{"name": "CENTRE"}],
+        "fonts": [{"number": 1, "name": "Engineering"}],
+        "textStyles": [{"name": "NOTE", "font": 1, "width": 100, "height": 100}],
+        "dimensionStyles": [{"name": "ROAD-WIDTH"}],
+        "models": [{"name": "Plan", "elements": []}]})",
+                                     "plan", dir.file("plan.kdgn"), false, &error),
+              HOST_SUCCESS)
+        << error;
+    HostSessionOptions o = batch({"lv=kerb", "lc=CENTRE", "ft=engineering", "textstyle active NOTE",
+                                  "dimstyle active ROAD-WIDTH", "lv=NOSUCH", "lc=NOSTYLE", "ft=NOFONT",
+                                  "textstyle active NOPE", "dimstyle active NODIM", "lv=Ünïcödé"});
+    o.designFile = dir.file("plan.kdgn");
+    std::string reason;
+    ASSERT_EQ(hostSession_run(o, &reason), 0) << reason;
+    const HostActiveParams& p = hostActive_get();
+    EXPECT_EQ(p.level, "kerb");
+    EXPECT_EQ(p.lineStyleName, "CENTRE");
+    EXPECT_EQ(p.fontName, "engineering");
+    EXPECT_EQ(p.textStyle, "NOTE");
+    EXPECT_EQ(p.dimStyle, "ROAD-WIDTH");
+    std::string log = kltest::readFile(dir.file("session.log"));
+    for (const char* line : {"Level \"NOSUCH\" not found", "Line style \"NOSTYLE\" not found", "Font \"NOFONT\" not found",
+                             "Text style \"NOPE\" not found", "Dimension style \"NODIM\" not found",
+                             "Level \"Ünïcödé\" not found"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
