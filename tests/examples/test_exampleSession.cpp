@@ -81,3 +81,20 @@ TEST(ExampleSession, BatchSessionWritesNumberedStartupAndShutdownLogs) {
     // The settings file is written at unload.
     EXPECT_TRUE(std::filesystem::exists(clientDir + "Settings Files/Linux/Kestraline.xml"));
 }
+
+TEST(ExampleSession, WithoutTheAdministratorFileTheBuiltInFoldersFindTheStandards) {
+    kltest::TempDir client;
+    std::string root = std::string(KL_SOURCE_DIR) + "/examples/";
+    std::string clientDir = client.path.string() + "/";
+    std::string config = kltest::readFile(root + "client/Config/Kestraline.cfg");
+    const std::string adminLine = "_KESTRALINE_CONFIG_FILE = $(KESTRALINE_SERVER_DIR)Config/Global Configuration.cfg";
+    ASSERT_NE(config.find(adminLine), std::string::npos);
+    config.replace(config.find(adminLine), adminLine.size(), "_KESTRALINE_CONFIG_FILE = " + clientDir + "missing.cfg");
+    kltest::writeFile(clientDir + "Kestraline.cfg", config);
+    kltest::RunResult r = kltest::runKestraline({"batch", "--cfg", clientDir + "Kestraline.cfg", "--level", "Application"},
+                                                "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + clientDir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = kltest::readFile(clientDir + "Log Files/General.log");
+    EXPECT_NE(log.find("WARNING: Could not find either config file '" + clientDir + "missing.cfg'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Found 1 Standards defined in '" + root + "server/Standards/'"), std::string::npos) << log;
+}
