@@ -72,6 +72,12 @@ bool readWhole(const std::string& path, std::string* bytes, std::string* reason,
         if (errorNumber) *errorNumber = EISDIR;
         return false;
     }
+    // A device or a pipe could be read for ever: configuration comes from regular files only.
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        *reason = "is not a regular file";
+        if (errorNumber) *errorNumber = EINVAL;
+        return false;
+    }
     errno = 0;
     std::ifstream f(path, std::ios::binary);
     if (!f) {
