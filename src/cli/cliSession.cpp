@@ -46,20 +46,17 @@ std::string commandPath(const CLI::App* app) {
     return path;
 }
 
-// Edit distance, small words only: for "did you mean".
+// Edit distance with swapped neighbours counting one (small words only): for "did you mean".
 size_t distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
         for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diag = up;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
-    }
-    return row[b.size()];
+    return d[a.size()][b.size()];
 }
 
 // A design file argument that is no file and reads as a word is a mistyped command.
@@ -120,7 +117,8 @@ int cliSession_run(const CLI::App& app, const char* argv0) {
         std::string best;
         size_t bestDistance = 3;
         for (const CLI::App* sub : app.get_subcommands({}))
-            if (size_t d = distance(a.designFile, sub->get_name()); d < bestDistance) {
+            if (size_t d = a.designFile.size() > 64 ? bestDistance : distance(a.designFile, sub->get_name());
+                d < bestDistance) {
                 bestDistance = d;
                 best = sub->get_name();
             }
