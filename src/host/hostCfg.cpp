@@ -115,17 +115,24 @@ bool expandInto(const std::string& text, Expansion& ex, std::string& out) {
         size_t end = 0;
         if (hostCfgOps_startsAt(text, dollar)) {
             // A path operator: its names count as empty when undefined, whatever the caller asked.
-            auto resolve = [&ex](const std::string& arg, bool isText, std::string* value, std::string* error) {
+            bool argumentFailed = false;
+            auto resolve = [&ex, &argumentFailed](const std::string& arg, bool isText, std::string* value,
+                                                  std::string* error) {
                 bool wasError = ex.undefinedIsError;
                 ex.undefinedIsError = false;
                 bool ok = isText ? expandInto(arg, ex, *value) : expandVariable(arg, ex, *value);
                 ex.undefinedIsError = wasError;
-                if (!ok) *error = ex.error;
+                if (!ok) {
+                    *error = ex.error;
+                    argumentFailed = true;
+                }
                 return ok;
             };
             std::string value, why;
             if (!hostCfgOps_evaluate(text, dollar, resolve, &value, &end, &why)) {
-                ex.error = why;
+                // A failure inside an argument keeps its own message (and its own place), so
+                // that a long chain of values does not repeat every expression on the way.
+                if (!argumentFailed) ex.error = why;
                 return false;
             }
             out += value;

@@ -127,6 +127,12 @@ TEST_F(CfgOpsTest, MalformedExpressionsAreErrorsAndPlainTextStaysText) {
     std::string out, error;
     EXPECT_EQ(hostCfg_expand(deep, &out, &error), HOST_ERROR);
     EXPECT_NE(error.find("nested more than 64 deep"), std::string::npos) << error.substr(0, 200);
+    // A chain of values too deep to expand says so once, without every expression on the way.
+    ASSERT_EQ(hostCfg_define("W0", "/a/", 2), HOST_SUCCESS);
+    for (int i = 1; i <= 400; ++i)
+        ASSERT_EQ(hostCfg_define("W" + std::to_string(i), "$(dir (W" + std::to_string(i - 1) + "))x/", 2), HOST_SUCCESS);
+    EXPECT_EQ(hostCfg_expand("$(W400)", &out, &error), HOST_ERROR);
+    EXPECT_EQ(error, "configuration variable 'W144' is reached through more than 256 nested references");
     // What is not an operator expression stays as written.
     EXPECT_EQ(expand("$(not a name) cost $5 $(dir"), "$(not a name) cost $5 $(dir");
 }
