@@ -161,13 +161,14 @@ struct Parser {
         return s.substr(b, i - b);
     }
 
-    // The end of a "$(...)" or "${...}" span at i, brackets balanced and quotes skipped; npos
-    // when it is not closed.
+    // The end of a "$(...)" or "${...}" span at `at`, brackets balanced; a quoted text counts
+    // only inside an argument list (deeper than the reference's own bracket).  npos when the
+    // span is not closed.
     size_t referenceEnd(size_t at) const {
         std::vector<char> closers;
         for (size_t j = at; j < s.size(); ++j) {
             char c = s[j];
-            if (c == '"' && !closers.empty() && closers.size() > 1) {
+            if (c == '"' && closers.size() > 1) {
                 size_t q = s.find('"', j + 1);
                 if (q == std::string::npos) return std::string::npos;
                 j = q;
