@@ -1,5 +1,7 @@
 #include "cli/cliCfg.h"
 
+#include "cli/cliSession.h"
+
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
 
@@ -24,18 +26,15 @@ std::string installFolder() {
     return exe.parent_path().string();
 }
 
-int runCfg(const CfgOptions& opts, bool expand) {
+int runCfg(const CfgOptions& opts, bool expand, const CLI::App& command) {
     int level = 0;
-    if (hostCfg_levelFromName(opts.level, &level) != HOST_SUCCESS) {
-        std::cerr << "unknown configuration level '" << opts.level
-                  << "' (use System, Application, Site, Project, Workset, Role or User)\n";
-        return 1;
-    }
-    if (level < HOSTCFG_LEVEL_SYSTEM) {
-        std::cerr << "configuration files cannot be read at level " << hostCfg_levelName(level)
-                  << " (use System, Application, Site, Project, Workset, Role or User)\n";
-        return 1;
-    }
+    if (hostCfg_levelFromName(opts.level, &level) != HOST_SUCCESS)
+        return cliSession_usageError(command, "unknown configuration level '" + opts.level +
+                                                  "' (use System, Application, Site, Project, Workset, Role or User)");
+    if (level < HOSTCFG_LEVEL_SYSTEM)
+        return cliSession_usageError(command, std::string("configuration files cannot be read at level ") +
+                                                  hostCfg_levelName(level) +
+                                                  " (use System, Application, Site, Project, Workset, Role or User)");
     if (hostCfg_initSession(installFolder()) != HOST_SUCCESS) {
         std::cerr << "cannot find the host's installation folder\n";
         return 1;
@@ -85,5 +84,5 @@ void cliCfg_register(CLI::App& app, int& status) {
     expand->add_option("TEXT", opts->text, "text holding $(NAME) or ${NAME} references")->required();
     CLI::App* list = cfg->add_subcommand("list", "Print the variables: NAME [Level] = value");
     list->add_option("PATTERN", opts->pattern, "wildcard pattern of the names ('*', '?')");
-    cfg->callback([opts, expand, &status] { status = runCfg(*opts, expand->parsed()); });
+    cfg->callback([opts, cfg, expand, &status] { status = runCfg(*opts, expand->parsed(), *cfg); });
 }

@@ -12,7 +12,8 @@
 //           NAME [Level, locked at Level] = expanded value
 //       where Level is the name of the level that defined the variable.
 //
-// Exit status 0 on success.  On an error the one-line reason goes to stderr ("FILE:LINE: reason"
+// Exit status 0 on success; 2 for a usage error (an unknown level: the reason and the usage on
+// stderr).  On an error the one-line reason goes to stderr ("FILE:LINE: reason"
 // for a configuration file that cannot be read) and the exit status is 1.  Definitions refused
 // because of a lock are printed to stderr as "FILE:LINE: reason" and do not change the status.
 #pragma once

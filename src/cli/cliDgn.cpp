@@ -5,6 +5,7 @@
 
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
+#include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 
@@ -45,8 +46,9 @@ void cliDgn_register(CLI::App& app, int& status) {
     imp->add_option("OUT", opts->output, "the design file to write")->required();
     imp->add_flag("--force", opts->replace, "replace OUT when it exists");
     imp->callback([opts, &status] {
-        std::string err;
-        if (hostDgnJson_import(opts->input, opts->output, opts->replace, &err) != HOST_SUCCESS) {
+        std::string err, target;
+        if (hostFile_prepareOutput(opts->output, opts->replace, &target, &err) != HOST_SUCCESS ||
+            hostDgnJson_import(opts->input, target, opts->replace, &err) != HOST_SUCCESS) {
             report(err);
             status = 1;
         }

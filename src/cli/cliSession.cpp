@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -38,7 +39,47 @@ void addSharedOptions(CLI::App* app) {
     app->add_option("--log", a.log, "the session log file");
 }
 
+std::string commandPath(const CLI::App* app) {
+    std::string path;
+    for (const CLI::App* a = app; a; a = a->get_parent())
+        path = a->get_parent() ? " " + a->get_name() + path : "kestraline" + path;
+    return path;
+}
+
+// Edit distance with swapped neighbours counting one (small words only): for "did you mean".
+size_t distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// A design file argument that is no file and reads as a word is a mistyped command.
+bool looksLikeCommand(const std::string& arg) {
+    std::error_code ec;
+    if (arg.empty() || std::filesystem::exists(arg, ec)) return false;
+    return arg.find_first_of("/\\.") == std::string::npos;
+}
+
 }  // namespace
+
+int cliSession_usageError(const CLI::App& command, const std::string& reason) {
+    std::string name = commandPath(&command);
+    std::string why = reason;
+    if (why == "A subcommand is required") {
+        why = "'" + name + "' needs one of its commands:";
+        for (const CLI::App* sub : command.get_subcommands({})) why += " " + sub->get_name();
+    }
+    std::cerr << "kestraline: " << why << "\n"
+              << CLI::Formatter().make_usage(&command, name)
+              << "Run '" << name << " --help' for its arguments.\n";
+    return 2;
+}
 
 std::string cliSession_installDir(const char* argv0) {
     std::error_code ec;
@@ -53,6 +94,13 @@ void cliSession_register(CLI::App& app) {
     CLI::App* batch = app.add_subcommand("batch", "run the application in a non-graphical session");
     addSharedOptions(batch);
     batch->allow_extras();
+    batch->footer("Arguments:\n"
+                  "  APP-ARGS...                 arguments starting with '-' are the application's and are\n"
+                  "                              passed to it unchanged (-ij<job>, -il<log>, -icertify)\n"
+                  "  DESIGNFILE                  the design file to open (one at most)\n"
+                  "A batch session needs something to do: a design file, --keyin or --keyins, --cfg, or\n"
+                  "the application's arguments.  It ends when its command queue is empty.");
+    app.footer("Commands: batch, cfg, dgn, table.  Run 'kestraline COMMAND --help' for the arguments of each.");
     args().batch = batch;
 }
 
@@ -62,8 +110,22 @@ bool cliSession_wanted(const CLI::App& app) {
     return true;
 }
 
-int cliSession_run(const char* argv0) {
+int cliSession_run(const CLI::App& app, const char* argv0) {
     auto& a = args();
+    if (looksLikeCommand(a.designFile)) {
+        std::string reason = "'" + a.designFile + "' is not a command";
+        std::string best;
+        size_t bestDistance = 3;
+        for (const CLI::App* sub : app.get_subcommands({}))
+            if (size_t d = a.designFile.size() > 64 ? bestDistance : distance(a.designFile, sub->get_name());
+                d < bestDistance) {
+                bestDistance = d;
+                best = sub->get_name();
+            }
+        if (!best.empty()) reason += " (did you mean '" + best + "'?)";
+        reason += ", nor a design file that exists";
+        return cliSession_usageError(app, reason);
+    }
     HostSessionOptions o;
     o.interactive = !(a.batch && a.batch->parsed());
     o.keyins = a.keyins;
@@ -74,10 +136,10 @@ int cliSession_run(const char* argv0) {
     o.designFile = a.designFile;
 
     int level = 0;
-    if (hostCfg_levelFromName(a.level, &level) != 0 || level < HOSTCFG_LEVEL_SYSTEM) {
-        std::cerr << "kestraline: --level " << a.level << ": not a configuration level a file can be read at\n";
-        return 2;
-    }
+    if (hostCfg_levelFromName(a.level, &level) != 0 || level < HOSTCFG_LEVEL_SYSTEM)
+        return cliSession_usageError(o.interactive ? app : *a.batch,
+                                     "--level " + a.level + ": not a configuration level a file can be read at "
+                                     "(System, Application, Site, Project, Workset, Role or User)");
     for (auto& f : a.cfgFiles) o.cfgFiles.emplace_back(f, level);
 
     if (!o.interactive) {
@@ -87,11 +149,21 @@ int cliSession_run(const char* argv0) {
             } else if (o.designFile.empty()) {
                 o.designFile = extra;
             } else {
-                std::cerr << "kestraline: unexpected argument \"" << extra << "\": one design file only\n";
-                return 2;
+                return cliSession_usageError(*a.batch, "unexpected argument \"" + extra + "\": one design file only");
             }
         }
     }
+    for (const auto& [option, file] : {std::pair<const char*, const std::string&>{"--answers", a.answersFile},
+                                       std::pair<const char*, const std::string&>{"--keyins", a.keyinsFile}}) {
+        std::error_code ec;
+        if (!file.empty() && std::filesystem::is_directory(file, ec))
+            return cliSession_usageError(o.interactive ? app : *a.batch,
+                                         std::string(option) + " " + file + ": is a folder, not a file");
+    }
+    if (!o.interactive && o.designFile.empty() && o.keyins.empty() && o.keyinsFile.empty() && o.cfgFiles.empty() &&
+        o.appArgs.empty())
+        return cliSession_usageError(*a.batch, "batch has nothing to do: give a design file, --keyin or --keyins, "
+                                               "--cfg, or the application's arguments (such as -ij<job>)");
 
     std::string reason;
     int status = hostSession_run(o, &reason);

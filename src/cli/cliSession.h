@@ -19,9 +19,15 @@
 #include <CLI/CLI.hpp>
 
 // Adds the session options and the `batch` command.  After parsing, cliSession_run runs the
-// session unless another command ran; it returns the exit status.
+// session unless another command ran; it returns the exit status.  A design file argument that
+// names no file and looks like a word (no '/', no '.') is taken for a mistyped command and is a
+// usage error, as is a batch session given nothing to do (no design file, keyins, configuration
+// file or application argument).
 void cliSession_register(CLI::App& app);
 bool cliSession_wanted(const CLI::App& app);
-int cliSession_run(const char* argv0);
+int cliSession_run(const CLI::App& app, const char* argv0);
+// Reports a usage error of a command: "kestraline: REASON", the command's usage line and where
+// its arguments are listed, on stderr.  Returns the exit status of a usage error, 2.
+int cliSession_usageError(const CLI::App& command, const std::string& reason);
 // The host's installation folder (MSDIR): the folder of the running executable, ending with '/'.
 std::string cliSession_installDir(const char* argv0);

@@ -8,6 +8,7 @@
 
 #include "app/featuretables/db/ftmDBTool.h"
 #include "app/featuretables/file/fileTableJson.h"
+#include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -75,8 +76,10 @@ void cliTable_register(CLI::App& app, int& status) {
     build->callback([opts, &status] {
         OutputGuard guard;
         fixedLocale();
-        std::string err;
-        if (fileTableJson_build(opts->input, opts->output, opts->replace, &err) != PQLIB_SUCCESS) {
+        std::string err, target;
+        // The file a link points to is written through the link itself, which names the table.
+        if (hostFile_prepareOutput(opts->output, opts->replace, &target, &err) != HOST_SUCCESS ||
+            fileTableJson_build(opts->input, opts->output, opts->replace, &err) != PQLIB_SUCCESS) {
             report(err);
             status = 1;
         }

@@ -7,10 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "host/hostDgn.h"
 #include "host/hostEvent.h"
 #include "host/hostKeyinTable.h"
+#include "host/hostLevel.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
+#include "host/hostSymbStyle.h"
 #include "host/hostText.h"
 
 namespace {
@@ -592,6 +596,36 @@ void hostActive_reset() {
 void hostActive_setChangedCallback(HostActiveChanged callback) { state().changed = std::move(callback); }
 
 void hostActive_setNameCheck(HostActiveNameCheck check) { state().nameCheck = std::move(check); }
+
+bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name) {
+    HostDgnFile* file = hostDgn_sessionFile();
+    if (!file) return true;
+    switch (kind) {
+        case HostActiveName::Level: {
+            HostLevelInfo level;
+            return hostLevel_byName(file, name, level) == HOST_SUCCESS;
+        }
+        case HostActiveName::LineStyle: {
+            HostLineStyle style;
+            return hostSymb_lineStyleByName(file, name, style) == HOST_SUCCESS;
+        }
+        case HostActiveName::Font: {
+            HostFont font;
+            return hostSymb_fontByName(file, name, -1, font) == HOST_SUCCESS;
+        }
+        case HostActiveName::TextStyle: {
+            HostTextStyle style;
+            return hostSymbStyle_textStyleByName(file, name, style) == HOST_SUCCESS;
+        }
+        case HostActiveName::DimStyle: {
+            HostDimStyle style;
+            return hostSymbStyle_dimStyleByName(file, name, style) == HOST_SUCCESS;
+        }
+        case HostActiveName::Cell:
+        case HostActiveName::PatternCell: return true;
+    }
+    return true;
+}
 
 bool hostActive_parseColour(const std::string& text, HostColour* colour) {
     std::string v = hostText_trim(text);

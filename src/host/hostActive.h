@@ -142,6 +142,10 @@ void hostActive_setChangedCallback(HostActiveChanged callback);
 enum class HostActiveName { Level, LineStyle, Font, TextStyle, DimStyle, Cell, PatternCell };
 using HostActiveNameCheck = std::function<bool(HostActiveName kind, const std::string& name)>;
 void hostActive_setNameCheck(HostActiveNameCheck check);
+// The session's check: a level, line style, font (any font group), text style or dimension style
+// must be defined in the session's design file; any name is taken while no design file is open,
+// and cells (which come from cell libraries) are not checked.  The host session installs it.
+bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name);
 
 // Answers one of the host's keyins above.  Sets *recognised to whether the text is one of
 // them; when it is not, nothing is shown and HOST_ERROR is returned.  Otherwise returns

@@ -1,5 +1,6 @@
 #include "host/hostCfg.h"
 
+#include "host/hostCfgOps.h"
 #include "host/hostStatus.h"
 
 #include <cctype>
@@ -112,7 +113,31 @@ bool expandInto(const std::string& text, Expansion& ex, std::string& out) {
         out.append(text, i, dollar - i);
         std::string name;
         size_t end = 0;
-        if (referenceAt(text, dollar, &name, &end)) {
+        if (hostCfgOps_startsAt(text, dollar)) {
+            // A path operator: its names count as empty when undefined, whatever the caller asked.
+            bool argumentFailed = false;
+            auto resolve = [&ex, &argumentFailed](const std::string& arg, bool isText, std::string* value,
+                                                  std::string* error) {
+                bool wasError = ex.undefinedIsError;
+                ex.undefinedIsError = false;
+                bool ok = isText ? expandInto(arg, ex, *value) : expandVariable(arg, ex, *value);
+                ex.undefinedIsError = wasError;
+                if (!ok) {
+                    *error = ex.error;
+                    argumentFailed = true;
+                }
+                return ok;
+            };
+            std::string value, why;
+            if (!hostCfgOps_evaluate(text, dollar, resolve, &value, &end, &why)) {
+                // A failure inside an argument keeps its own message (and its own place), so
+                // that a long chain of values does not repeat every expression on the way.
+                if (!argumentFailed) ex.error = why;
+                return false;
+            }
+            out += value;
+            i = end;
+        } else if (referenceAt(text, dollar, &name, &end)) {
             if (!expandVariable(name, ex, out)) return false;
             i = end;
         } else {
@@ -127,45 +152,67 @@ bool expandInto(const std::string& text, Expansion& ex, std::string& out) {
     return true;
 }
 
+// The names a text refers to: its $(NAME) and ${NAME} references and the names used in its
+// operator expressions.  A malformed operator expression refers to nothing.
+void referencedNames(const std::string& text, std::vector<std::string>& names) {
+    size_t i = 0;
+    while ((i = text.find('$', i)) != std::string::npos) {
+        std::string name, value, error;
+        size_t end = 0;
+        if (hostCfgOps_startsAt(text, i)) {
+            auto collect = [&names](const std::string& arg, bool isText, std::string*, std::string*) {
+                if (isText) referencedNames(arg, names);
+                else names.push_back(arg);
+                return true;
+            };
+            if (hostCfgOps_evaluate(text, i, collect, &value, &end, &error)) {
+                i = end;
+                continue;
+            }
+        } else if (referenceAt(text, i, &name, &end)) {
+            names.push_back(name);
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+}
+
 // Whether giving `name` the value `value` would make it reach itself through its references.
 // Returns the chain of names that closes the loop.
 bool wouldReferToItself(const std::string& name, const std::string& value, std::string* chain) {
     std::set<std::string> seen;
-    // Depth-first over the references, keeping the path for the message.
-    std::vector<std::pair<std::string, size_t>> path;  // variable and position in its value
-    auto valueOf = [&](const std::string& n) -> const std::string* {
-        if (n == name) return &value;
-        auto it = table().find(n);
-        return it == table().end() ? nullptr : &it->second.value;
-    };
-    path.emplace_back(name, 0);
-    while (!path.empty()) {
-        const std::string* text = valueOf(path.back().first);
-        size_t& pos = path.back().second;
-        std::string ref;
-        size_t end = 0;
-        bool found = false;
-        while (text && pos < text->size()) {
-            size_t dollar = text->find('$', pos);
-            if (dollar == std::string::npos) break;
-            if (referenceAt(*text, dollar, &ref, &end)) {
-                pos = end;
-                found = true;
-                break;
-            }
-            pos = dollar + 1;
+    auto refsOf = [&](const std::string& n) {
+        std::vector<std::string> refs;
+        if (n == name) {
+            referencedNames(value, refs);
+        } else if (auto it = table().find(n); it != table().end()) {
+            referencedNames(it->second.value, refs);
         }
-        if (!found) {
+        return refs;
+    };
+    // Depth-first over the references, keeping the path for the message.
+    struct Step {
+        std::string name;
+        std::vector<std::string> refs;
+        size_t next = 0;
+    };
+    std::vector<Step> path;
+    path.push_back({name, refsOf(name)});
+    while (!path.empty()) {
+        Step& top = path.back();
+        if (top.next >= top.refs.size()) {
             path.pop_back();
             continue;
         }
+        std::string ref = top.refs[top.next++];
         if (ref == name) {
             std::string c;
-            for (auto& p : path) c += p.first + " -> ";
+            for (auto& p : path) c += p.name + " -> ";
             *chain = c + name;
             return true;
         }
-        if (seen.insert(ref).second) path.emplace_back(ref, 0);
+        if (seen.insert(ref).second) path.push_back({ref, refsOf(ref)});
     }
     return false;
 }
@@ -335,13 +382,27 @@ int hostCfg_expandExt(const std::string& text, std::string* out, std::string* er
     return HOST_SUCCESS;
 }
 
+int hostCfg_checkSyntax(const std::string& text, std::string* error) {
+    for (size_t i = text.find('$'); i != std::string::npos; i = text.find('$', i + 1)) {
+        if (!hostCfgOps_startsAt(text, i)) continue;
+        std::string value, why;
+        size_t end = 0;
+        if (!hostCfgOps_evaluate(text, i, nullptr, &value, &end, &why)) {
+            setError(error, why);
+            return HOST_ERROR;
+        }
+        i = end - 1;
+    }
+    return HOST_SUCCESS;
+}
+
 int hostCfg_expand(const std::string& text, std::string* out, std::string* error) {
     return hostCfg_expandExt(text, out, error, true);
 }
 
 bool hostCfg_isLockedAgainst(const std::string& name, int level, int* lockLevel) {
     auto it = table().find(name);
-    if (it == table().end() || !it->second.locked || level <= it->second.lockLevel) return false;
+    if (it == table().end() || !it->second.locked || level < it->second.lockLevel) return false;
     if (lockLevel) *lockLevel = it->second.lockLevel;
     return true;
 }

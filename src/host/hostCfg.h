@@ -9,8 +9,14 @@
 //   -2 Predefined, -1 System Environment, 0 System, 1 Application, 2 Site, 3 Project,
 //    4 Workset, 5 Role, 6 User.
 // A definition at any level replaces the value and records its level.  A variable locked at a
-// level L cannot be redefined, appended to or undefined at a level below it (a number greater
-// than L); levels at or above L still may.
+// level L is final from there down: it cannot be redefined, appended to or undefined at L itself
+// (a later line of the same file included) nor at a level below it (a number greater than L);
+// only the more authoritative levels above L still may.
+//
+// A value may also compute paths from other variables with the path operators, e.g.
+// "$(parentdir (STANDARDS))" or "${filename (REPORT)}": see hostCfgOps.h.  A name used as an
+// operator's argument counts as empty when it is not defined, even where a plain $(NAME) to an
+// undefined variable is an error.
 //
 // Names are case-sensitive and made of letters, digits and underscores, not starting with a
 // digit.  Expansion of a reference to a variable that refers back to itself (directly or through
@@ -22,7 +28,8 @@
 //   NAME > value              append: old value, ';', value (just value when undefined or empty)
 //   NAME < value              prepend: value, ';', old value
 //   NAME : value              define only when NAME is not defined
-//   %include PATH             read another file at the current level; PATH may end in a file name
+//   %include PATH [level NAME]  read another file at the current level, or at level NAME when
+//                             given (for that file and what it includes); PATH may end in a file name
 //                             with '*' and '?' (matched without regard to case; the files are
 //                             read in name order, without regard to case; hidden files are left
 //                             out; no match is not an error); a relative PATH is taken from the
@@ -61,6 +68,10 @@ constexpr int HOSTCFG_LEVEL_PROJECT = 3;
 constexpr int HOSTCFG_LEVEL_WORKSET = 4;
 constexpr int HOSTCFG_LEVEL_ROLE = 5;
 constexpr int HOSTCFG_LEVEL_USER = 6;
+
+// Error numbers of hostCfg_lastFileError beside the system's own.
+constexpr int HOSTCFG_ERROR_SYNTAX = 32769;
+constexpr int HOSTCFG_ERROR_ARGUMENT = 32770;
 
 // One variable as the listing and the look-up return it (a copy; the caller owns it).
 struct HostCfgVariable {
@@ -103,7 +114,13 @@ bool hostCfg_isDefined(const std::string& name);
 // Everything known of one variable; HOST_ERROR when it is not defined.
 int hostCfg_find(const std::string& name, HostCfgVariable* variable);
 
-// Expands every $(NAME) and ${NAME} of a text.  A reference to an undefined variable is an error
+// Checks the path operator expressions of a text ("$(OP (ARG, ...))", see hostCfgOps.h) without
+// expanding anything: HOST_ERROR with the reason for an unknown operator, a wrong argument count
+// or an unclosed parenthesis or quote.
+int hostCfg_checkSyntax(const std::string& text, std::string* error);
+
+// Expands every $(NAME) and ${NAME} of a text, and every path operator expression.  A reference
+// to an undefined variable is an error
 // here ("undefined configuration variable 'NAME'"), as is a variable that refers to itself.
 int hostCfg_expand(const std::string& text, std::string* out, std::string* error);
 // The same, with references to undefined variables expanding to nothing unless undefinedIsError.
@@ -111,15 +128,16 @@ int hostCfg_expandExt(const std::string& text, std::string* out, std::string* er
                       bool undefinedIsError);
 
 // Defines (replaces) a variable at a level.  Refused (HOST_ERROR) for an invalid name, a level
-// outside -2..6, a variable locked at a level above this one, or a value that makes the variable
+// outside -2..6, a variable locked at this level or one above it, or a value that makes the variable
 // refer to itself.  The Ext form says why in *error and records the file and line it came from.
 int hostCfg_define(const std::string& name, const std::string& value, int level);
 int hostCfg_defineExt(const std::string& name, const std::string& value, int level,
                       std::string* error, const std::string& file = "", int line = 0);
-// Removes a variable; HOST_ERROR when it is not defined or is locked above this level.
+// Removes a variable; HOST_ERROR when it is not defined or is locked at or above this level.
 int hostCfg_undefine(const std::string& name, int level);
 int hostCfg_undefineExt(const std::string& name, int level, std::string* error);
-// Locks a defined variable at a level (of two locks the more authoritative, smaller level holds).
+// Locks a defined variable at a level (of two locks the more authoritative, smaller level holds);
+// from then on only a level above it may change the variable.
 int hostCfg_lock(const std::string& name, int level);
 // Whether the variable is locked, and at which level.
 bool hostCfg_isLocked(const std::string& name, int* level);
@@ -138,6 +156,10 @@ std::vector<HostCfgVariable> hostCfg_list(const std::string& pattern = "");
 // made before the failing line stay.  Refusals because of locks go to *warnings when given and
 // to the session log otherwise.
 int hostCfg_processFile(const std::string& path, int level, std::string* error);
+// Why the last hostCfg_processFile failed, as a number: the system's error number (errno) when a
+// file, or a file it includes, could not be read; HOSTCFG_ERROR_SYNTAX for a line that breaks the
+// rules; HOSTCFG_ERROR_ARGUMENT for no file or a level files cannot be read at; 0 after success.
+int hostCfg_lastFileError();
 int hostCfg_processFileExt(const std::string& path, int level, std::string* error,
                            std::vector<std::string>* warnings);
 

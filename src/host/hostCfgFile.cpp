@@ -1,6 +1,7 @@
 #include "host/hostCfgFile.h"
 
 #include "host/hostCfg.h"
+#include "host/hostCfgOps.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
@@ -64,15 +65,25 @@ std::vector<std::string> splitLines(const std::string& bytes) {
     return lines;
 }
 
-bool readWhole(const std::string& path, std::string* bytes, std::string* reason) {
+bool readWhole(const std::string& path, std::string* bytes, std::string* reason, int* errorNumber = nullptr) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         *reason = "is a folder, not a file";
+        if (errorNumber) *errorNumber = EISDIR;
         return false;
     }
+    // A device or a pipe could be read for ever: configuration comes from regular files only.
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        *reason = "is not a regular file";
+        if (errorNumber) *errorNumber = EINVAL;
+        return false;
+    }
+    errno = 0;
     std::ifstream f(path, std::ios::binary);
     if (!f) {
-        *reason = std::strerror(errno ? errno : ENOENT);
+        int e = errno ? errno : ENOENT;
+        *reason = std::strerror(e);
+        if (errorNumber) *errorNumber = e;
         return false;
     }
     std::ostringstream s;
@@ -97,6 +108,16 @@ bool expandImmediate(const std::string& value, std::string* out, std::string* er
             break;
         }
         result.append(value, i, at - i);
+        if (hostCfgOps_startsAt(value, at)) {
+            std::string expanded, ignored;
+            size_t end = 0;
+            if (!hostCfgOps_evaluate(value, at, nullptr, &ignored, &end, error)) return false;
+            if (hostCfg_expandExt(value.substr(at, end - at), &expanded, error, false) != HOST_SUCCESS)
+                return false;
+            result += expanded;
+            i = end;
+            continue;
+        }
         size_t j = at + 2;
         if (j < value.size() && isNameStart(value[j])) {
             while (j < value.size() && isNameChar(value[j])) ++j;
@@ -128,6 +149,11 @@ struct Token {
 // Reads a "$(" or "${" reference span starting at s[i]; returns its end, or i when there is none.
 size_t referenceSpan(const std::string& s, size_t i) {
     if (i + 1 >= s.size() || s[i] != '$' || (s[i + 1] != '(' && s[i + 1] != '{')) return i;
+    if (hostCfgOps_startsAt(s, i)) {
+        std::string value, error;
+        size_t end = 0;
+        if (hostCfgOps_evaluate(s, i, nullptr, &value, &end, &error)) return end;
+    }
     char close = s[i + 1] == '(' ? ')' : '}';
     size_t e = s.find(close, i + 2);
     return e == std::string::npos ? i : e + 1;
@@ -380,7 +406,11 @@ struct Reader {
     std::vector<std::string>* warnings = nullptr;
     std::vector<std::string> open;  // canonical paths of the files being read, outermost first
     std::string error;
+    int errorNumber = HOSTCFG_ERROR_SYNTAX;  // the system's error number when a file could not be read
 };
+
+// The error number of the last processing of a file (0 when it succeeded).
+int gLastErrorNumber = 0;
 
 struct Branch {
     int line = 0;          // of its %if, for the message when %endif is missing
@@ -405,8 +435,24 @@ bool includeFiles(Reader& r, const std::string& where, const std::string& argume
         return false;
     };
     std::string expanded, why;
-    if (trim(argument).empty()) return fail("%include needs a file");
-    if (hostCfg_expand(argument, &expanded, &why) != HOST_SUCCESS) return fail(why);
+    std::string path = argument;
+    // A trailing "level NAME" reads the included files at that level.
+    size_t lw = path.size();
+    while (lw > 0 && std::isalnum(static_cast<unsigned char>(path[lw - 1]))) --lw;
+    std::string levelName = path.substr(lw);
+    size_t kw = lw;
+    while (kw > 0 && isBlank(path[kw - 1])) --kw;
+    if (!levelName.empty() && kw < lw && kw >= 5 && lower(path.substr(kw - 5, 5)) == "level" &&
+        (kw == 5 || isBlank(path[kw - 6]))) {
+        int l = 0;
+        if (hostCfg_levelFromName(levelName, &l) != HOST_SUCCESS) return fail("unknown level '" + levelName + "'");
+        if (l < HOSTCFG_LEVEL_SYSTEM)
+            return fail("level '" + levelName + "' is the host's own and cannot be used in a file");
+        level = l;
+        path = trim(path.substr(0, kw - 5));
+    }
+    if (trim(path).empty()) return fail("%include needs a file");
+    if (hostCfg_expand(path, &expanded, &why) != HOST_SUCCESS) return fail(why);
     std::string target = resolvePath(expanded, baseFolder);
     if (target.empty()) return fail("%include needs a file");
     size_t slash = target.rfind('/');
@@ -446,7 +492,7 @@ bool includeFiles(Reader& r, const std::string& where, const std::string& argume
 // Reads one file; includedFrom is "FILE:LINE: " of the %include that names it ("" at the top).
 bool readFile(Reader& r, const std::string& path, int level, const std::string& includedFrom) {
     std::string bytes, reason;
-    if (!readWhole(path, &bytes, &reason)) {
+    if (!readWhole(path, &bytes, &reason, &r.errorNumber)) {
         r.error = includedFrom.empty() ? path + ": cannot read the file: " + reason
                                        : includedFrom + "cannot read included file '" + path + "': " + reason;
         return false;
@@ -551,6 +597,7 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
 
         // A definition.
         std::string value, why;
+        if (hostCfg_checkSyntax(line.value, &why) != HOST_SUCCESS) { ok = fail(why); break; }
         if (!expandImmediate(line.value, &value, &why)) { ok = fail(why); break; }
         bool defined = hostCfg_isDefined(line.name);
         if (line.op == ':' && defined) continue;
@@ -655,6 +702,7 @@ int hostCfg_processFileExt(const std::string& path, int level, std::string* erro
                            std::vector<std::string>* warnings) {
     std::string dummy;
     std::string& err = error ? *error : dummy;
+    gLastErrorNumber = HOSTCFG_ERROR_ARGUMENT;
     if (level < HOSTCFG_LEVEL_SYSTEM || level > HOSTCFG_LEVEL_USER) {
         err = path + ": configuration files cannot be read at level " + std::to_string(level);
         return HOST_ERROR;
@@ -665,11 +713,24 @@ int hostCfg_processFileExt(const std::string& path, int level, std::string* erro
     }
     Reader r;
     r.warnings = warnings;
+    gLastErrorNumber = 0;
     if (!readFile(r, hostCfgFile_normalizePath(path), level, "")) {
         err = r.error;
+        gLastErrorNumber = r.errorNumber;
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
+}
+
+int hostCfg_lastFileError() { return gLastErrorNumber; }
+
+std::string hostCfgFile_tidyPath(const std::string& path) {
+    std::string p = hostCfgFile_normalizePath(path);
+    std::string out;
+    out.reserve(p.size());
+    for (size_t i = 0; i < p.size(); ++i)
+        if (!(p[i] == '/' && i > 1 && out.back() == '/')) out += p[i];
+    return out;
 }
 
 int hostCfg_processFile(const std::string& path, int level, std::string* error) {

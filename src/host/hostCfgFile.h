@@ -28,3 +28,6 @@ HostCfgLine hostCfgFile_parseLine(const std::string& line);
 size_t hostCfgFile_commentStart(const std::string& line);
 // Turns every '\' of a path into '/'.
 std::string hostCfgFile_normalizePath(const std::string& path);
+// The same, and every run of separators after the first two characters made one: the form of a
+// path joined from a folder that ends with a separator and a piece that starts with one.
+std::string hostCfgFile_tidyPath(const std::string& path);

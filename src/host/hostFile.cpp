@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,103 @@
 #include "host/hostStatus.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The process id of a temporary file's name, or 0 when the name is not one of ours.
+long temporaryOwner(const std::string& name) {
+    if (name.size() < 2 || name[0] != '.') return 0;
+    std::string n = name;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        size_t len = std::strlen(suffix);
+        if (n.size() > len && n.compare(n.size() - len, len, suffix) == 0) {
+            n.erase(n.size() - len);
+            break;
+        }
+    }
+    size_t digits = n.size();
+    while (digits > 0 && n[digits - 1] >= '0' && n[digits - 1] <= '9') --digits;
+    if (digits == n.size() || n.size() - digits > 9) return 0;
+    bool ours = false;
+    for (const char* marker : {".tmp-", ".import-"}) {
+        size_t len = std::strlen(marker);
+        if (digits > len + 1 && n.compare(digits - len, len, marker) == 0) ours = true;
+    }
+    return ours ? std::stol(n.substr(digits)) : 0;
+}
+
+// The file a symbolic link leads to, through any chain of links, whether or not it exists.
+bool followLinks(const std::string& path, std::string* out, std::string* why) {
+    fs::path p(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            *out = fs::weakly_canonical(p, ec).string();
+            if (ec) *why = ec.message();
+            return !ec;
+        }
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) {
+            *why = ec.message();
+            return false;
+        }
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    *why = "too many levels of symbolic links";
+    return false;
+}
+
+bool processRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+int hostFile_sweepStale(const std::string& folder) {
+    std::error_code ec;
+    const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        long pid = temporaryOwner(it->path().filename().string());
+        if (pid == 0) continue;
+        std::error_code fec;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), fec))) continue;
+        auto written = fs::last_write_time(it->path(), fec);
+        bool old = !fec && now - written > std::chrono::hours(24);
+        if ((pid != ::getpid() && !processRuns(pid)) || old) {
+            if (fs::remove(it->path(), fec)) ++removed;
+        }
+    }
+    return removed;
+}
+
+int hostFile_prepareOutput(const std::string& path, bool force, std::string* target, std::string* error) {
+    std::string ignored;
+    std::string& why = error ? *error : ignored;
+    if (path.empty()) {
+        why = "no output file given";
+        return HOST_ERROR;
+    }
+    std::error_code ec;
+    fs::file_status link = fs::symlink_status(path, ec);
+    bool present = fs::exists(link) || fs::is_symlink(link);
+    if (present && !force) {
+        why = "'" + path + "' already exists; nothing was written";
+        return HOST_ERROR;
+    }
+    std::string resolved = path, reason;
+    if (fs::is_symlink(link) && !followLinks(path, &resolved, &reason)) {
+        why = "cannot resolve '" + path + "': " + reason;
+        return HOST_ERROR;
+    }
+    if (fs::is_directory(resolved, ec)) {
+        why = "'" + path + "' is a folder, not a file";
+        return HOST_ERROR;
+    }
+    const fs::path parent = fs::path(resolved).parent_path();
+    hostFile_sweepStale(parent.empty() ? "." : parent.string());
+    if (target) *target = resolved;
+    return HOST_SUCCESS;
+}
 
 std::string hostFile_temporaryName(const std::string& path) {
     const fs::path target(path);
@@ -28,14 +127,15 @@ int hostFile_replace(const std::string& path, std::string_view bytes, std::strin
     // Through a link the file it points to is replaced, and the link stays.
     std::error_code ec;
     std::string target = path;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        target = fs::weakly_canonical(path, ec).string();
-        if (ec) {
-            why = "cannot resolve '" + path + "': " + ec.message();
-            return HOST_ERROR;
-        }
+    if (std::string reason; fs::is_symlink(fs::symlink_status(path, ec)) && !followLinks(path, &target, &reason)) {
+        why = "cannot resolve '" + path + "': " + reason;
+        return HOST_ERROR;
     }
     const std::string temporary = hostFile_temporaryName(target);
+    {
+        const fs::path parent = fs::path(target).parent_path();
+        hostFile_sweepStale(parent.empty() ? "." : parent.string());
+    }
     auto fail = [&](int fd, const char* what, bool created) {
         const int saved = errno;
         if (fd >= 0) ::close(fd);

@@ -3,6 +3,11 @@
 // either its old content or the whole new one, never half-written.  Every writer of the system's
 // files (dictionaries, settings, configuration, File DSNs, exported lists) goes through here.
 //
+// A process killed in the middle of a write leaves its hidden temporary file behind; the next
+// write into that folder removes such debris (see hostFile_sweepStale).  The rule for a tool's
+// output file (refuse an existing one without --force, follow a symbolic link) is kept here too,
+// so that every tool that writes a file applies the same one.
+//
 // Nothing is kept between calls.
 #pragma once
 
@@ -17,3 +22,18 @@ int hostFile_replace(const std::string& path, std::string_view bytes, std::strin
 
 // The temporary name used for path: ".NAME.tmp-PID" in the same folder.
 std::string hostFile_temporaryName(const std::string& path);
+
+// Removes the stale temporary files of earlier writes from a folder: hidden files named
+// ".NAME.tmp-PID" (hostFile_replace) or ".NAME.import-PID" (design-file import), with an SQLite
+// "-journal", "-wal" or "-shm" suffix or none, whose process no longer runs or that are older
+// than a day.  Files of live writers and every other file are left alone.  Returns how many
+// files were removed; errors are ignored (the sweep is housekeeping).
+int hostFile_sweepStale(const std::string& folder);
+
+// The rule for a tool that writes the file OUT: without force, an existing OUT is refused with
+// "'OUT' already exists; nothing was written" (a symbolic link counts as existing even when it
+// points nowhere).  A symbolic link is followed: *target is the file it points to, which is the
+// one replaced, and the link stays; otherwise *target is OUT.  Stale temporary files in the
+// target's folder are swept.  HOST_ERROR with *error when refused or when the link cannot be
+// resolved.
+int hostFile_prepareOutput(const std::string& path, bool force, std::string* target, std::string* error);

@@ -24,17 +24,30 @@
 
 namespace {
 
-// Keyins of a keyins file: one a line; blank lines and lines starting with '#' are skipped.
+// Keyins of a keyins file: one a line; blank lines and lines starting with '#' are skipped, and
+// so is a UTF-8 byte-order mark at the start.
 int readKeyinsFile(const std::string& path, std::vector<std::string>* keyins, std::string* reason) {
-    std::ifstream f(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *reason = path + ": the keyins file is a folder, not a file";
+        return HOST_ERROR;
+    }
+    std::ifstream f(path, std::ios::binary);
     if (!f) {
-        *reason = path + ": cannot be read";
+        *reason = path + ": the keyins file cannot be read";
         return HOST_ERROR;
     }
     std::string line;
+    bool first = true;
     while (std::getline(f, line)) {
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        first = false;
         std::string k = hostText_trim(line);
         if (!k.empty() && k[0] != '#') keyins->push_back(k);
+    }
+    if (f.bad()) {
+        *reason = path + ": the keyins file cannot be read";
+        return HOST_ERROR;
     }
     return HOST_SUCCESS;
 }
@@ -43,6 +56,8 @@ void startFresh(const HostSessionOptions& o) {
     hostApp_reset();
     hostKeyin_reset();
     hostActive_reset();
+    // Keyins naming what the design file lacks are refused and change nothing.
+    hostActive_setNameCheck(hostActive_nameInSessionFile);
     hostUi_reset();
     hostDialog_reset();
     hostRsc_closeAll();
@@ -144,6 +159,8 @@ int processApplicationConfigs(std::string* reason) {
 int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     std::string why;
     startFresh(o);
+    // Questions read the same input as the prompt.
+    if (o.input || o.output) hostUi_setTerminalStreams(o.input, o.output);
     if (!o.sessionLog.empty() && hostMsg_openSessionLog(o.sessionLog) != HOST_SUCCESS) {
         *reason = o.sessionLog + ": the session log cannot be written";
         return 2;
@@ -260,6 +277,10 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
             }
             hostUi_catchInterrupt(false);
         }
+    } catch (const HostUiSessionExit&) {
+        // "exit" typed at a question: the session ends as at the prompt, unloading normally.
+        hostUi_catchInterrupt(false);
+        hostMsg_log("Session ended by \"exit\" at a question");
     } catch (const HostProcessExit& e) {
         // The application ended the process itself; it ran whatever it wanted to run first.
         status = e.status;

@@ -11,6 +11,7 @@
 #include "host/hostConsole.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUiAnswers.h"
 
 namespace {
@@ -114,6 +115,7 @@ bool readLine(std::string* line) {
     std::istream& in = termIn();
     if (!std::getline(in, *line)) return false;
     if (!line->empty() && line->back() == '\r') line->pop_back();
+    if (hostText_trim(*line) == "exit") throw HostUiSessionExit{};
     return true;
 }
 

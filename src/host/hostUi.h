@@ -14,6 +14,8 @@
 // abort flag (all process-wide, cleared by hostUi_reset).
 #pragma once
 
+#include "host/hostApp.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -53,6 +55,13 @@ HostUiResponder hostUi_responder();
 // Loads the scripted answers (see the README ("Answers files")).  A bad file returns HOST_ERROR with
 // *error "FILE:LINE: what is wrong" and keeps the answers loaded before.
 int hostUi_loadAnswers(const std::string& path, std::string* error);
+
+// Thrown when the user types "exit" at a terminal question: the session ends there, as "exit" at
+// the prompt ends it (the host session catches it and unloads the applications).
+// It is a process exit with status 0 to whatever passes a process exit through.
+struct HostUiSessionExit : HostProcessExit {
+    HostUiSessionExit() : HostProcessExit{0} {}
+};
 
 // The terminal responder's streams; nullptr restores std::cin / std::cout.
 void hostUi_setTerminalStreams(std::istream* in, std::ostream* out);

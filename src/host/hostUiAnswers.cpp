@@ -1,5 +1,6 @@
 #include "host/hostUiAnswers.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -123,7 +124,8 @@ bool parseLine(const std::string& raw, const std::string& fileName, int lineNo, 
 int hostUiAnswers_loadText(const std::string& text, const std::string& fileName,
                            std::string* error) {
     std::vector<HostUiAnswer> loaded;
-    std::istringstream in(text);
+    // A UTF-8 byte-order mark at the start, as some editors write, is no part of the first line.
+    std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -138,6 +140,11 @@ int hostUiAnswers_loadText(const std::string& text, const std::string& fileName,
 }
 
 int hostUiAnswers_load(const std::string& path, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        if (error) *error = path + ": the answers file is a folder, not a file";
+        return HOST_ERROR;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = path + ": the answers file cannot be read";

@@ -3,9 +3,33 @@
 // the administrator's locks lead to the automatic login, and the shutdown log gives the reason.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 
 #include "support/testSupport.h"
+
+namespace {
+
+// Keyins the load queues whose commands are not built yet, each with the issue that builds it.
+// This list may only shrink: a keyin that gets its handler must leave it (the test below fails
+// until it does), and a new keyin without a handler fails the test.
+const std::map<std::string, int> kWaitingForTheirIssue = {
+    {"KESTRALINE DATABASE AUTOLOGIN", 19},
+    {"KESTRALINE WATERMARK UNBLOCKINVALIDATION", 21},
+    {"KESTRALINE WATERMARK UPDATEALL", 21},
+};
+
+// The keyins named by "No handler for keyin" in a session's messages.
+std::set<std::string> unhandledKeyins(const std::string& messages) {
+    std::set<std::string> out;
+    std::regex noHandler("No handler for keyin \"([^\"]*)\"");
+    for (std::sregex_iterator it(messages.begin(), messages.end(), noHandler), end; it != end; ++it)
+        out.insert((*it)[1]);
+    return out;
+}
+
+}  // namespace
 
 TEST(ExampleSession, BatchSessionWritesNumberedStartupAndShutdownLogs) {
     kltest::TempDir client;
@@ -13,9 +37,15 @@ TEST(ExampleSession, BatchSessionWritesNumberedStartupAndShutdownLogs) {
     std::string clientDir = client.path.string() + "/";
     kltest::RunResult r = kltest::runKestraline(
         {"batch", "--cfg", root + "client/Config/Kestraline.cfg", "--level", "Application",
-         "-il" + clientDir + "Log Files/Batch.log"},
+         "--log", clientDir + "session.log", "-il" + clientDir + "Log Files/Batch.log"},
         "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + clientDir});
     ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> unhandled = unhandledKeyins(kltest::readFile(clientDir + "session.log"));
+    for (const std::string& keyin : unhandled)
+        EXPECT_TRUE(kWaitingForTheirIssue.count(keyin)) << "the load queues \"" << keyin << "\", which has no handler";
+    for (const auto& [keyin, issue] : kWaitingForTheirIssue)
+        EXPECT_TRUE(unhandled.count(keyin)) << "\"" << keyin << "\" has its handler now (issue " << issue
+                                            << "): take it off the waiting list";
 
     std::string log = kltest::readFile(clientDir + "Log Files/General.log");
     // Every numbered line, in order, from 1 without a gap.
@@ -50,4 +80,21 @@ TEST(ExampleSession, BatchSessionWritesNumberedStartupAndShutdownLogs) {
         << batch;
     // The settings file is written at unload.
     EXPECT_TRUE(std::filesystem::exists(clientDir + "Settings Files/Linux/Kestraline.xml"));
+}
+
+TEST(ExampleSession, WithoutTheAdministratorFileTheBuiltInFoldersFindTheStandards) {
+    kltest::TempDir client;
+    std::string root = std::string(KL_SOURCE_DIR) + "/examples/";
+    std::string clientDir = client.path.string() + "/";
+    std::string config = kltest::readFile(root + "client/Config/Kestraline.cfg");
+    const std::string adminLine = "_KESTRALINE_CONFIG_FILE = $(KESTRALINE_SERVER_DIR)Config/Global Configuration.cfg";
+    ASSERT_NE(config.find(adminLine), std::string::npos);
+    config.replace(config.find(adminLine), adminLine.size(), "_KESTRALINE_CONFIG_FILE = " + clientDir + "missing.cfg");
+    kltest::writeFile(clientDir + "Kestraline.cfg", config);
+    kltest::RunResult r = kltest::runKestraline({"batch", "--cfg", clientDir + "Kestraline.cfg", "--level", "Application"},
+                                                "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + clientDir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = kltest::readFile(clientDir + "Log Files/General.log");
+    EXPECT_NE(log.find("WARNING: Could not find either config file '" + clientDir + "missing.cfg'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Found 1 Standards defined in '" + root + "server/Standards/'"), std::string::npos) << log;
 }

@@ -161,8 +161,12 @@ TEST_F(CfgTest, LockedVariablesKeepTheirValueBelowTheLockLevel) {
     EXPECT_EQ(error, "configuration variable 'VERSION' is locked at Site level and cannot be undefined at Project level");
     EXPECT_EQ(expanded("VERSION"), "812");
 
-    // The lock's own level and the levels above it may still change it; the lock stays.
-    EXPECT_EQ(hostCfg_define("VERSION", "813", HOSTCFG_LEVEL_SITE), HOST_SUCCESS);
+    // The lock's own level may not change it either; only the levels above it may, and the
+    // lock stays.
+    EXPECT_EQ(hostCfg_defineExt("VERSION", "813", HOSTCFG_LEVEL_SITE, &error), HOST_ERROR);
+    EXPECT_EQ(error, "configuration variable 'VERSION' is locked at Site level and cannot be redefined at Site level");
+    EXPECT_EQ(hostCfg_undefine("VERSION", HOSTCFG_LEVEL_SITE), HOST_ERROR);
+    EXPECT_EQ(expanded("VERSION"), "812");
     EXPECT_EQ(hostCfg_define("VERSION", "814", HOSTCFG_LEVEL_APPLICATION), HOST_SUCCESS);
     EXPECT_EQ(expanded("VERSION"), "814");
     EXPECT_TRUE(hostCfg_isLocked("VERSION", &level));

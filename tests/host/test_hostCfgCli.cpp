@@ -3,6 +3,8 @@
 
 #include "support/testSupport.h"
 
+#include <tuple>
+
 namespace {
 
 const std::string kSite = kltest::dataPath("cfg/show/site.cfg");
@@ -56,22 +58,40 @@ TEST(CfgCommand, SessionVariablesComeFromTheHostAndTheEnvironment) {
 
 TEST(CfgCommand, ErrorsPrintOneLineOnStderrAndExitNonZero) {
     const std::string broken = kltest::dataPath("cfg/show/broken.cfg");
-    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"cfg", "-f", broken, "list"}, broken + ":2: %if without %endif\n"},
-        {{"cfg", "-f", kSite, "-f", broken, "expand", "x"}, kSite + ":23: configuration variable 'KL_VERSION' is locked at System level; its definition at User level is ignored\n" + broken + ":2: %if without %endif\n"},
-        {{"cfg", "expand", "$(KL_NOT_DEFINED_ANYWHERE)"}, "undefined configuration variable 'KL_NOT_DEFINED_ANYWHERE'\n"},
-        {{"cfg", "-f", "/no/such.cfg", "expand", "x"}, "/no/such.cfg: cannot read the file: No such file or directory\n"},
-        {{"cfg", "--level", "Predefined", "expand", "x"}, "configuration files cannot be read at level Predefined (use System, Application, Site, Project, Workset, Role or User)\n"},
-        {{"cfg", "--level", "Siite", "expand", "x"}, "unknown configuration level 'Siite' (use System, Application, Site, Project, Workset, Role or User)\n"},
+    const std::string usage = "Usage: kestraline cfg [OPTIONS] SUBCOMMAND\nRun 'kestraline cfg --help' for its arguments.\n";
+    const std::string levels = " (use System, Application, Site, Project, Workset, Role or User)\n";
+    const std::vector<std::tuple<std::vector<std::string>, int, std::string>> cases = {
+        {{"cfg", "-f", broken, "list"}, 1, broken + ":2: %if without %endif\n"},
+        {{"cfg", "-f", kSite, "-f", broken, "expand", "x"}, 1, kSite + ":23: configuration variable 'KL_VERSION' is locked at System level; its definition at User level is ignored\n" + broken + ":2: %if without %endif\n"},
+        {{"cfg", "expand", "$(KL_NOT_DEFINED_ANYWHERE)"}, 1, "undefined configuration variable 'KL_NOT_DEFINED_ANYWHERE'\n"},
+        {{"cfg", "expand", "$(dir (KL_A, KL_B))"}, 1, "operator 'dir' takes one argument, found 2 in '$(dir (KL_A, KL_B))'\n"},
+        {{"cfg", "-f", "/no/such.cfg", "expand", "x"}, 1, "/no/such.cfg: cannot read the file: No such file or directory\n"},
+        // Usage errors: status 2, the reason and the usage.
+        {{"cfg", "--level", "Predefined", "expand", "x"}, 2, "kestraline: configuration files cannot be read at level Predefined" + levels + usage},
+        {{"cfg", "--level", "Siite", "expand", "x"}, 2, "kestraline: unknown configuration level 'Siite'" + levels + usage},
+        {{"cfg", "-f", kSite}, 2, "kestraline: 'kestraline cfg' needs one of its commands: expand list\n" + usage},
     };
-    for (const auto& [args, err] : cases) {
+    for (const auto& [args, status, err] : cases) {
         auto r = kltest::runKestraline(args);
-        EXPECT_EQ(r.status, 1) << err;
+        EXPECT_EQ(r.status, status) << err;
         EXPECT_EQ(r.out, "") << err;
         EXPECT_EQ(r.err, err);
     }
-    // Without expand or list the command is refused by the option parser.
-    auto none = kltest::runKestraline({"cfg", "-f", kSite});
-    EXPECT_NE(none.status, 0);
-    EXPECT_EQ(none.out, "");
+}
+
+TEST(CfgCommand, ListShowsValuesComputedByPathOperators) {
+    kltest::TempDir dir;
+    std::string f = dir.file("office.cfg");
+    kltest::writeFile(f,
+                      "KL_ADMIN = /srv/kl/Config/Global Configuration.cfg\n"
+                      "KL_SERVER = $(parentdevdir (KL_ADMIN))\n"
+                      "KL_SITE = ${devdir (KL_ADMIN)}Site/\n"
+                      "KL_NAME = $(basename (KL_ADMIN))\n");
+    auto r = kltest::runKestraline({"cfg", "-f", f, "list", "KL_*"}, "", {"KL_TEST_PG_FILEDSN"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "KL_ADMIN [System] = /srv/kl/Config/Global Configuration.cfg\n"
+              "KL_NAME [System] = Global Configuration\n"
+              "KL_SERVER [System] = /srv/kl/\n"
+              "KL_SITE [System] = /srv/kl/Config/Site/\n");
 }

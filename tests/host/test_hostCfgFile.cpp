@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -264,7 +266,7 @@ TEST_F(CfgFileTest, LockedVariablesIgnoreLaterDefinitionsBelowTheLockWithAWarnin
                              "PATHS = a\n"
                              "%lock VERSION\n"
                              "%lock PATHS\n"
-                             "VERSION = 813\n");  // the lock's own level may still change it
+                             "VERSION = 813\n");  // refused: the lock is final at its own level
     std::string user = write("user.cfg",
                              "VERSION = 900\n"
                              "PATHS > b\n"
@@ -272,9 +274,11 @@ TEST_F(CfgFileTest, LockedVariablesIgnoreLaterDefinitionsBelowTheLockWithAWarnin
                              "OWN = mine\n");
     std::vector<std::string> warnings;
     ASSERT_EQ(process(site, HOSTCFG_LEVEL_SITE, &warnings), "");
-    EXPECT_TRUE(warnings.empty());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], site + ":5: configuration variable 'VERSION' is locked at Site level; its definition at Site level is ignored");
+    warnings.clear();
     ASSERT_EQ(process(user, HOSTCFG_LEVEL_USER, &warnings), "");
-    EXPECT_EQ(value("VERSION"), "813");
+    EXPECT_EQ(value("VERSION"), "812");
     EXPECT_EQ(value("PATHS"), "a");
     EXPECT_EQ(value("OWN"), "mine");
     ASSERT_EQ(warnings.size(), 3u);
@@ -307,6 +311,53 @@ TEST_F(CfgFileTest, LevelDirectiveHoldsForTheRestOfItsFileAndWhatItIncludes) {
     EXPECT_EQ(levelOf("INNER"), HOSTCFG_LEVEL_PROJECT);
     EXPECT_EQ(levelOf("THIRD"), HOSTCFG_LEVEL_USER);  // the included file's %level ended with it
     EXPECT_EQ(levelOf("FOURTH"), HOSTCFG_LEVEL_SITE);
+}
+
+TEST_F(CfgFileTest, IncludeWithALevelReadsThoseFilesAtThatLevel) {
+    // A small workspace tree: the system file includes the site files at Site level, each site
+    // file includes its workset at Workset level, and one user file; locks hold across them.
+    write("ws/Site/10-office.cfg", "OFFICE = north\nVERSION = 812\n%lock VERSION\n"
+                                   "%include ../Worksets/*.cfg level WorkSet\nAFTER_WS = site\n");
+    write("ws/Site/20-more.cfg", "MORE = 1\n");
+    write("ws/Worksets/roads.cfg", "WORKSET = roads\nVERSION = 900\n%include ../User/me.cfg level 6\n");
+    write("ws/User/me.cfg", "ME = 1\nOFFICE = mine\n");
+    std::string top = write("ws/system.cfg",
+                            "ROOT = system\n"
+                            "%include \"Site/*.cfg\"   LEVEL   Site\n"
+                            "BACK = system\n");
+    std::vector<std::string> warnings;
+    ASSERT_EQ(process(top, HOSTCFG_LEVEL_SYSTEM, &warnings), "");
+    EXPECT_EQ(levelOf("ROOT"), HOSTCFG_LEVEL_SYSTEM);
+    EXPECT_EQ(levelOf("MORE"), HOSTCFG_LEVEL_SITE);
+    EXPECT_EQ(levelOf("WORKSET"), HOSTCFG_LEVEL_WORKSET);
+    EXPECT_EQ(levelOf("ME"), HOSTCFG_LEVEL_USER);
+    EXPECT_EQ(levelOf("OFFICE"), HOSTCFG_LEVEL_USER);
+    EXPECT_EQ(value("OFFICE"), "mine");
+    EXPECT_EQ(levelOf("AFTER_WS"), HOSTCFG_LEVEL_SITE);  // the level held for the included files only
+    EXPECT_EQ(levelOf("BACK"), HOSTCFG_LEVEL_SYSTEM);
+    EXPECT_EQ(value("VERSION"), "812");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], dir.file("ws/Site/../Worksets/roads.cfg") +
+                               ":2: configuration variable 'VERSION' is locked at Site level; its definition at Workset level is ignored");
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"%include x.cfg level Bogus\n", "unknown level 'Bogus'"},
+        {"%include x.cfg level predefined\n", "level 'predefined' is the host's own and cannot be used in a file"},
+        {"%include level User\n", "%include needs a file"},
+    };
+    for (auto [body, why] : bad) {
+        hostCfg_reset();
+        std::string f = write("bad.cfg", body);
+        EXPECT_EQ(process(f), f + ":1: " + why) << body;
+    }
+}
+
+TEST_F(CfgFileTest, LockIsFinalForTheRestOfTheSameFile) {
+    std::string f = write("lock.cfg", "L = kept\n%lock L\nL = changed\nL > more\n%undef L\n");
+    std::vector<std::string> warnings;
+    ASSERT_EQ(process(f, HOSTCFG_LEVEL_APPLICATION, &warnings), "");
+    EXPECT_EQ(value("L"), "kept");
+    EXPECT_EQ(warnings.size(), 3u);
 }
 
 TEST_F(CfgFileTest, WindowsLineEndsByteOrderMarkAndBackslashPaths) {
@@ -445,4 +496,23 @@ TEST_F(CfgFileTest, RewriteKeepsPermissionsAndWritesThroughALink) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(CfgFileTest, AFailureLeavesItsErrorNumber) {
+    std::string good = write("good.cfg", "A = 1\n");
+    std::string missingInclude = write("inc.cfg", "%include nothing-here.cfg\n");
+    std::string syntax = write("syntax.cfg", "not a definition\n");
+    const std::pair<std::string, int> cases[] = {
+        {good, 0},
+        {dir.file("absent.cfg"), ENOENT},
+        {missingInclude, ENOENT},
+        {dir.path.string(), EISDIR},
+        {syntax, HOSTCFG_ERROR_SYNTAX},
+        {"", HOSTCFG_ERROR_ARGUMENT},
+    };
+    for (const auto& [file, number] : cases) {
+        std::string error;
+        hostCfg_processFile(file, HOSTCFG_LEVEL_SITE, &error);
+        EXPECT_EQ(hostCfg_lastFileError(), number) << file << ": " << error;
+    }
 }

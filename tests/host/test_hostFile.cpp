@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -63,3 +66,73 @@ TEST(HostFile, AFailureNamesTheFileAndLeavesTheOldContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process id that runs no process: a child that has ended and been waited for.
+long deadPid() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int st = 0;
+    ::waitpid(child, &st, 0);
+    return child;
+}
+
+}  // namespace
+
+TEST(HostFile, TheNextWriteSweepsTemporariesOfDeadWritersOnly) {
+    TempDir dir;
+    const std::string dead = std::to_string(deadPid());
+    const std::string live = std::to_string(::getppid());
+    const std::string debris[] = {".plan.kdgn.import-" + dead, ".plan.kdgn.import-" + dead + "-journal",
+                                  ".Roads.dict.tmp-" + dead, ".Roads.dict.tmp-" + dead + "-wal"};
+    const std::string kept[] = {".plan.kdgn.import-" + live, ".Roads.dict.tmp-" + live, ".tmp-" + dead,
+                                "Roads.dict.tmp-" + dead,       ".notes.tmp-x" + dead,   ".keep.import-",
+                                "plan.kdgn"};
+    for (const auto& n : debris) writeFile(dir.file(n), "half");
+    for (const auto& n : kept) writeFile(dir.file(n), "mine");
+    // A temporary a day old is stale whoever wrote it.
+    writeFile(dir.file(".old.cfg.tmp-" + live), "old");
+    fs::last_write_time(dir.file(".old.cfg.tmp-" + live), fs::file_time_type::clock::now() - std::chrono::hours(25));
+
+    std::string error;
+    ASSERT_EQ(hostFile_replace(dir.file("new.cfg"), "A = 1\n", &error), HOST_SUCCESS) << error;
+    for (const auto& n : debris) EXPECT_FALSE(fs::exists(dir.file(n))) << n;
+    EXPECT_FALSE(fs::exists(dir.file(".old.cfg.tmp-" + live)));
+    for (const auto& n : kept) EXPECT_EQ(readFile(dir.file(n)), "mine") << n;
+    EXPECT_EQ(hostFile_sweepStale(dir.path.string()), 0);
+}
+
+TEST(HostFile, OutputRuleRefusesExistingFilesAndFollowsLinks) {
+    TempDir dir;
+    writeFile(dir.file("real.kdgn"), "old");
+    fs::create_symlink(dir.file("real.kdgn"), dir.file("link.kdgn"));
+    fs::create_symlink(dir.file("nowhere.kdgn"), dir.file("dangling.kdgn"));
+    fs::create_directories(dir.file("folder.kdgn"));
+    struct Case {
+        std::string path;
+        bool force;
+        std::string target;  // "" when refused
+        std::string error;
+    } cases[] = {
+        {dir.file("new.kdgn"), false, dir.file("new.kdgn"), ""},
+        {dir.file("real.kdgn"), false, "", "'" + dir.file("real.kdgn") + "' already exists; nothing was written"},
+        {dir.file("real.kdgn"), true, dir.file("real.kdgn"), ""},
+        {dir.file("link.kdgn"), false, "", "'" + dir.file("link.kdgn") + "' already exists; nothing was written"},
+        {dir.file("link.kdgn"), true, fs::weakly_canonical(dir.file("real.kdgn")).string(), ""},
+        {dir.file("dangling.kdgn"), false, "", "'" + dir.file("dangling.kdgn") + "' already exists; nothing was written"},
+        {dir.file("dangling.kdgn"), true, fs::weakly_canonical(dir.file("nowhere.kdgn")).string(), ""},
+        {dir.file("folder.kdgn"), true, "", "'" + dir.file("folder.kdgn") + "' is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        std::string target, error;
+        int rc = hostFile_prepareOutput(c.path, c.force, &target, &error);
+        EXPECT_EQ(rc == HOST_SUCCESS, c.error.empty()) << c.path << ": " << error;
+        EXPECT_EQ(error, c.error) << c.path;
+        if (c.error.empty()) {
+            EXPECT_EQ(target, c.target) << c.path;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.kdgn")));
+    EXPECT_EQ(readFile(dir.file("real.kdgn")), "old");
+}

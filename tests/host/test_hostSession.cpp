@@ -3,10 +3,14 @@
 // answers, the prompt, and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
+#include "host/hostActive.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostDgnJson.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostKeyinTable.h"
@@ -15,6 +19,8 @@
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "support/testSupport.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -185,4 +191,72 @@ TEST_F(HostSessionTest, ApplicationConfigurationFilesAreReadAtStart) {
     kltest::writeFile(dir.file("config/appl/Zz.cfg"), "%if defined (X)\n");
     EXPECT_EQ(hostSession_run(batch({}), &reason), 2);
     EXPECT_EQ(reason.rfind(dir.file("config/appl/Zz.cfg") + ":", 0), 0u) << reason;
+}
+
+TEST_F(HostSessionTest, KeyinsAndAnswersFilesMayStartWithAByteOrderMarkButNotBeFolders) {
+    const std::string bom = "\xEF\xBB\xBF";
+    kltest::writeFile(dir.file("keyins.txt"), bom + "TESTAPP SAY marked\r\nTESTAPP ASK\n");
+    kltest::writeFile(dir.file("answers.txt"), bom + "test.ask => No\r\n");
+    HostSessionOptions o = batch({});
+    o.keyinsFile = dir.file("keyins.txt");
+    o.answersFile = dir.file("answers.txt");
+    std::string reason;
+    ASSERT_EQ(hostSession_run(o, &reason), 0) << reason;
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"entry", "say from load", "say marked", "asked no",
+                                                 "unload: Host session ending"}));
+
+    fs::create_directories(dir.file("folder"));
+    for (bool answers : {false, true}) {
+        gEvents.clear();
+        o = batch({"TESTAPP SAY never"});
+        (answers ? o.answersFile : o.keyinsFile) = dir.file("folder");
+        EXPECT_EQ(hostSession_run(o, &reason), 2);
+        EXPECT_EQ(reason, dir.file("folder") + (answers ? ": the answers file" : ": the keyins file") +
+                              " is a folder, not a file");
+        EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "say never"), 0);
+    }
+}
+
+TEST_F(HostSessionTest, ExitTypedAtAQuestionEndsTheSessionWithAnOrderlyUnload) {
+    std::istringstream in(" exit \nTESTAPP SAY never\n");
+    std::ostringstream out;
+    HostSessionOptions o = batch({"TESTAPP ASK", "TESTAPP SAY never"});
+    o.interactive = true;
+    o.input = &in;
+    o.output = &out;
+    std::string reason;
+    EXPECT_EQ(hostSession_run(o, &reason), 0) << reason;
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"entry", "say from load", "unload: Host session ending"}));
+    EXPECT_NE(kltest::readFile(dir.file("session.log")).find("Session ended by \"exit\" at a question"),
+              std::string::npos);
+}
+
+TEST_F(HostSessionTest, KeyinsNamingWhatTheDesignFileLacksChangeNothing) {
+    std::string error;
+    ASSERT_EQ(hostDgnJson_importText(R"({"version": 1,
+        "levels": [{"id": 10, "name": "KERB"}], "lineStyles": [{"name": "CENTRE"}],
+        "fonts": [{"number": 1, "name": "Engineering"}],
+        "textStyles": [{"name": "NOTE", "font": 1, "width": 100, "height": 100}],
+        "dimensionStyles": [{"name": "ROAD-WIDTH"}],
+        "models": [{"name": "Plan", "elements": []}]})",
+                                     "plan", dir.file("plan.kdgn"), false, &error),
+              HOST_SUCCESS)
+        << error;
+    HostSessionOptions o = batch({"lv=kerb", "lc=CENTRE", "ft=engineering", "textstyle active NOTE",
+                                  "dimstyle active ROAD-WIDTH", "lv=NOSUCH", "lc=NOSTYLE", "ft=NOFONT",
+                                  "textstyle active NOPE", "dimstyle active NODIM", "lv=Ünïcödé"});
+    o.designFile = dir.file("plan.kdgn");
+    std::string reason;
+    ASSERT_EQ(hostSession_run(o, &reason), 0) << reason;
+    const HostActiveParams& p = hostActive_get();
+    EXPECT_EQ(p.level, "kerb");
+    EXPECT_EQ(p.lineStyleName, "CENTRE");
+    EXPECT_EQ(p.fontName, "engineering");
+    EXPECT_EQ(p.textStyle, "NOTE");
+    EXPECT_EQ(p.dimStyle, "ROAD-WIDTH");
+    std::string log = kltest::readFile(dir.file("session.log"));
+    for (const char* line : {"Level \"NOSUCH\" not found", "Line style \"NOSTYLE\" not found", "Font \"NOFONT\" not found",
+                             "Text style \"NOPE\" not found", "Dimension style \"NODIM\" not found",
+                             "Level \"Ünïcödé\" not found"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }

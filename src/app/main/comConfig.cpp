@@ -12,6 +12,7 @@
 #include "app/main/comConfigScanPeriod.h"
 #include "app/main/mainNotice.h"
 #include "host/hostCfg.h"
+#include "host/hostCfgFile.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringList.h"
@@ -167,7 +168,8 @@ struct Reader {
         if (text(name, field)) return;
         std::string out, error;
         if (hostCfg_expandExt(whenUndefined, &out, &error, false) != HOST_SUCCESS) out.clear();
-        mainSettings_setText(field, out);
+        // The built-in defaults are written with '\'; they are used as this host writes paths.
+        mainSettings_setText(field, hostCfgFile_tidyPath(out));
     }
 
     void list(const std::string& name, char*& field, bool asRead = false) const {

@@ -58,7 +58,7 @@ int serverConfig_readAdminConfig(const std::string& configFile, const std::strin
         if (hostCfg_processFile(toProcess, HOSTCFG_LEVEL_APPLICATION, &error) == HOST_SUCCESS) {
             processed = true;
         } else {
-            mainNotice_step(stepCounter, "WARNING: Error %d processing config file: %s", HOST_ERROR,
+            mainNotice_step(stepCounter, "WARNING: Error %d processing config file: %s", hostCfg_lastFileError(),
                             toProcess.c_str());
             mainNotice_log(0, "%s", error.c_str());
             mainNotice_message("WARNING: Error parsing administration file:\n '" + toProcess +
@@ -73,7 +73,7 @@ int serverConfig_readAdminConfig(const std::string& configFile, const std::strin
         std::string error;
         if (hostCfg_processFile(versionFile, HOSTCFG_LEVEL_USER, &error) != HOST_SUCCESS) {
             mainNotice_step(stepCounter, "WARNING: Error %d processing version config file: %s",
-                            HOST_ERROR, versionFile.c_str());
+                            hostCfg_lastFileError(), versionFile.c_str());
             mainNotice_log(0, "%s", error.c_str());
         }
     } else {

@@ -74,9 +74,13 @@ TEST_F(SettingsTest, NumbersAndTexts) {
     EXPECT_EQ(text(c.cBilingualTextLanguage2A), "English:");
     EXPECT_EQ(text(c.cDrawingScaleCommandA), "scale");
     EXPECT_EQ(c.iLogFileMaxSize, 20 * 1024);
-    // Folders not defined take their defaults, expanded.
-    EXPECT_EQ(text(c.cDisciplinesDirA), "/srv/kl/\\Standards\\Roads\\Disciplines\\");
-    EXPECT_EQ(text(c.cLogFileA), "/home/u/.local/share\\Norvane\\Kestraline Client\\Log Files\\General.log");
+    // Folders not defined take their defaults, expanded, with this host's separators and no
+    // doubled one where the server folder's own slash meets the default's.
+    EXPECT_EQ(text(c.cDisciplinesDirA), "/srv/kl/Standards/Roads/Disciplines/");
+    EXPECT_EQ(text(c.cStandardsDirA), "/srv/kl/Standards/");
+    EXPECT_EQ(text(c.cReportDisciplinesDirA), "/home/u/.local/share/Norvane/Kestraline Client/Reports/");
+    EXPECT_EQ(text(c.cLogFileDirA), "/home/u/.local/share/Norvane/Kestraline Client/Log Files");
+    EXPECT_EQ(text(c.cLogFileA), "/home/u/.local/share/Norvane/Kestraline Client/Log Files/General.log");
     EXPECT_EQ(text(c.cReportNamingA), "Untitled");
     EXPECT_EQ(c.dMaxReprojectedErrorUors, 15.0);
     EXPECT_EQ(c.dBorderSheetsErrorScale, 1.001);

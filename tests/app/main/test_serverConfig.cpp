@@ -143,10 +143,10 @@ TEST_F(AdminConfigTest, BrokenConfigurationIsNotRead) {
     auto lines = logLines();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "20) Found config file '" + config + "'");
-    EXPECT_EQ(lines[1], "21) WARNING: Error 32768 processing config file: " + config);
+    EXPECT_EQ(lines[1], "21) WARNING: Error 32769 processing config file: " + config);
     EXPECT_NE(lines[2].find(":2:"), std::string::npos) << lines[2];  // the host says where
     EXPECT_EQ(lines[3], "22) Found version config file '" + version + "'");
-    EXPECT_EQ(lines[4], "23) WARNING: Error 32768 processing version config file: " + version);
+    EXPECT_EQ(lines[4], "23) WARNING: Error 32769 processing version config file: " + version);
     EXPECT_EQ(lines.back(), "24) WARNING: Version is not currently set.");
     EXPECT_EQ(messages(), std::vector<std::string>{
                               "WARNING: Error parsing administration file:\n '" + config +
