@@ -369,3 +369,7 @@ std::vector<HostDimStyle> hostSymbStyle_dimStyles(HostDgnFile* file) {
     return queryStyles<HostDimStyle>(file, "SELECT id, name, props FROM dim_styles ORDER BY id", [](sqlite3_stmt*) {},
                                      hostSymbStyle_dimFromJson);
 }
+
+bool hostSymbStyle_isDimColourProp(uint16_t id) {
+    return id == HOST_DIMPROP_TEXTCOLOUR || id == HOST_DIMPROP_EXTCOLOUR || id == HOST_DIMPROP_TERMCOLOUR;
+}

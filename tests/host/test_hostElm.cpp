@@ -278,7 +278,7 @@ TEST(HostElm, FieldsThatCannotBeEncodedAreRefused) {
         std::function<void(HostElmInfo&)> set;
         const char* expect;
     } cases[] = {
-        {"unknown type", [](auto& e) { e.type = 55; }, "unknown element type 55"},
+        {"type outside 1-127", [](auto& e) { e.type = 128; }, "unknown element type 128"},
         {"line of 3 points", [](auto& e) { e.points.push_back({}); }, "Line needs exactly 2 points, has 3"},
         {"short tag out of range", [](auto& e) { e.type = HOST_ELM_TAG, e.tagType = HOST_TAG_SHORT, e.tagNumber = 40000; },
          "is not an integer of the tag's type"},
@@ -314,7 +314,7 @@ TEST(HostElm, DamagedRecordsAreRefusedWithTheReason) {
         {"size beyond record", [](auto& b) { hostElm_put32(b.data(), 4, 5000); }, "size of 5000 words"},
         {"size below header", [](auto& b) { hostElm_put32(b.data(), 4, 10); }, "size of 10 words"},
         {"attribute offset outside", [](auto& b) { hostElm_put32(b.data(), 8, 9999); }, "attribute offset of 9999"},
-        {"unknown type", [](auto& b) { hostElm_put16(b.data(), 0, 55); }, "unknown element type 55"},
+        {"type outside 1-127", [](auto& b) { hostElm_put16(b.data(), 0, 0); }, "unknown element type 0"},
         {"vertex count too big", [](auto& b) { hostElm_put32(b.data(), 104, 0x40000000); }, "vertex count"},
         {"zero-length linkage", [](auto& b) { hostElm_put16(b.data(), hostElm_get32(b.data(), 8) * 2, 0x1000); }, "linkage"},
         {"graphic bit cleared", [](auto& b) { hostElm_put16(b.data(), 2, 0); }, "graphic bit"},
