@@ -15,6 +15,7 @@
 #include "host/hostEvent.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
@@ -273,6 +274,8 @@ TEST(HostItem, ItemTypePropertiesAreStoredWithTheElementId) {
         {{"Assets", "Kerb", {}}, id, "has no item type 'Kerb'"},
         {{"Other", "Manhole", {}}, id, "item-type library 'Other' is not defined"},
         {{"Assets", "Manhole", {}}, 424242, "no element with id 424242"},
+        // Stored as JSON, which holds only UTF-8: refused, and the values already there kept.
+        {{"Assets", "Manhole", {{"Owner", "Cit\xff"}}}, id, "holds text that is not valid UTF-8; nothing was written"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(hostItem_attach(fx.file, c.id, c.inst, &err), HOST_ERROR);
@@ -431,4 +434,29 @@ TEST(HostDgn, AVersionOneFileIsConvertedWhenOpened) {
     EXPECT_EQ(hostDgn_openedVersion(f), HOST_DGN_FORMAT_VERSION);
     EXPECT_EQ(colours(f), expected);
     hostDgn_close(f);
+}
+
+TEST(HostDgnSession, OpeningADamagedFileSaysWhatIsDamaged) {
+    kltest::TempDir dir;
+    std::string err, path = dir.file("s.kdgn");
+    HostDgnFile* f = nullptr;
+    ASSERT_EQ(hostDgn_create(path, &f, &err), HOST_SUCCESS);
+    HostModelInfo m;
+    m.name = "Plan";
+    ASSERT_EQ(hostModel_create(f, m, &err), HOST_SUCCESS) << err;
+    hostDgn_close(f);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "DROP TABLE levels; DELETE FROM colours WHERE idx > 100", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::string before = kltest::readFile(path);
+    hostMsg_reset();
+    ASSERT_EQ(hostDgn_openSession(path, true, &err), HOST_SUCCESS) << err;
+    std::string shown;
+    for (auto& line : hostMsg_history()) shown += line + "\n";
+    hostDgn_closeSession();
+    EXPECT_NE(shown.find("'" + path + "': table levels cannot be read: no such table: levels"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("'" + path + "': the colour table has 101 entries instead of 256"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("is damaged; `kestraline dgn check` lists what"), std::string::npos) << shown;
+    EXPECT_EQ(kltest::readFile(path), before);
 }
