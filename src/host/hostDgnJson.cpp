@@ -1524,8 +1524,16 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
         models.push_back(jm);
     }
     out["models"] = models;
+    // Almost every file is valid UTF-8 throughout: one trial serialisation settles that, and only
+    // a file that fails it is walked string by string.
     std::vector<std::string> places;
-    hostDgnJson_replaceInvalidUtf8(out, places);
+    bool clean = true;
+    try {
+        (void)out.dump();
+    } catch (const json::type_error&) {
+        clean = false;
+    }
+    if (!clean) hostDgnJson_replaceInvalidUtf8(out, places);
     for (auto& place : places) addProblem(hostDgnDb_where(f) + ": " + place + ": not valid UTF-8; written with U+FFFD in its place");
     if (!problems.empty()) {
         if (err) *err = problems;
