@@ -193,9 +193,7 @@ uint32_t getLevel(const Ctx& c, const json& j, const std::string& path) {
         if (it == c.levels.end()) c.fail(hostJson_at(path, "level"), "level '" + v->get<std::string>() + "' is not defined");
         return it->second;
     }
-    uint32_t id = getInt<uint32_t>(c, j, path, "level", 0, 0, 0xFFFFFFFFLL);
-    if (id != 0 && !hasId(c.levels, id)) c.fail(hostJson_at(path, "level"), "level " + std::to_string(id) + " is not defined");
-    return id;
+    return getInt<uint32_t>(c, j, path, "level", 0, 0, 0xFFFFFFFFLL);
 }
 
 uint32_t getNamed(const Ctx& c, const json& j, const std::string& path, const char* key, const std::map<std::string, uint32_t>& names,
@@ -647,6 +645,10 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
         }
     }
     if (graphic && hostElm_isLaidOutType(type)) readProperties(c, j, path, e);
+    // A graphic element is drawn on a level of the file.  Non-graphic elements use the field as
+    // their own (application data keeps an identifier there), so only their names are looked up.
+    if (e.graphic && e.level != 0 && field(j, "level") && field(j, "level")->is_number() && !hasId(c.levels, e.level))
+        c.fail(hostJson_at(path, "level"), "level " + std::to_string(e.level) + " is not defined");
     const json& links = getArray(c, j, path, "linkages");
     for (size_t i = 0; i < links.size(); ++i) {
         std::string lp = hostJson_at(hostJson_at(path, "linkages"), i);
