@@ -44,6 +44,7 @@ constexpr TableCheck kTables[] = {
 };
 
 struct Checker {
+    Checker(HostDgnFile* file, std::vector<HostDgnDamage>& list) : f(file), out(list) {}
     HostDgnFile* f;
     std::vector<HostDgnDamage>& out;
     size_t found = 0;
@@ -195,13 +196,13 @@ void checkElements(Checker& c) {
 }  // namespace
 
 size_t hostDgnCheck_tables(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
-    Checker c{file, out};
+    Checker c(file, out);
     checkTables(c);
     return c.found;
 }
 
 size_t hostDgnCheck_all(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
-    Checker c{file, out};
+    Checker c(file, out);
     c.each("PRAGMA integrity_check", "the database", [&](sqlite3_stmt* st) {
         std::string line = text(st, 0);
         if (line != "ok") c.add("", 0, "database integrity: " + line);
