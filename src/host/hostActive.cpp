@@ -1,6 +1,5 @@
 #include "host/hostActive.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -99,7 +98,9 @@ bool parseExtendedColour(const std::string& v, std::uint32_t* out) {
     if (v.empty()) return false;
     bool hex = v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
     const char* digits = v.c_str() + (hex ? 2 : 0);
-    if (!std::isxdigit(static_cast<unsigned char>(*digits))) return false;
+    char first = *digits;  // strtoull would take a sign or blanks: refuse them
+    bool digit = (first >= '0' && first <= '9') || (hex && ((first >= 'a' && first <= 'f') || (first >= 'A' && first <= 'F')));
+    if (!digit) return false;
     char* end = nullptr;
     errno = 0;
     unsigned long long n = std::strtoull(digits, &end, hex ? 16 : 10);
