@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/hostDgn.h"
+#include "host/hostDgnCheck.h"
 #include "host/hostDgnJson.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
@@ -23,6 +24,21 @@ void report(const std::string& text) {
     hostMsg_setTerminal(false);
     hostMsg_error(text);
     std::cerr << "kestraline: " << text << "\n";
+}
+
+// Runs a subcommand's work; anything it throws ends it with a message and status 1 instead of
+// ending the process.
+template <class Fn>
+void guarded(const char* what, int& status, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        report(std::string("dgn ") + what + " stopped: " + e.what());
+        status = 1;
+    } catch (...) {
+        report(std::string("dgn ") + what + " stopped on an unexpected error");
+        status = 1;
+    }
 }
 
 int openReadOnly(const std::string& path, HostDgnFile** f) {
@@ -46,42 +62,70 @@ void cliDgn_register(CLI::App& app, int& status) {
     imp->add_option("OUT", opts->output, "the design file to write")->required();
     imp->add_flag("--force", opts->replace, "replace OUT when it exists");
     imp->callback([opts, &status] {
-        std::string err, target;
-        if (hostFile_prepareOutput(opts->output, opts->replace, &target, &err) != HOST_SUCCESS ||
-            hostDgnJson_import(opts->input, target, opts->replace, &err) != HOST_SUCCESS) {
-            report(err);
-            status = 1;
-        }
+        guarded("import", status, [&] {
+            std::string err, target;
+            if (hostFile_prepareOutput(opts->output, opts->replace, &target, &err) != HOST_SUCCESS ||
+                hostDgnJson_import(opts->input, target, opts->replace, &err) != HOST_SUCCESS) {
+                report(err);
+                status = 1;
+            }
+        });
     });
 
     CLI::App* dump = dgn->add_subcommand("dump", "write a design file as JSON on standard output");
     dump->add_option("FILE", opts->file, "the design file")->required();
     dump->add_flag("--ids", opts->withIds, "add each element's id and file position");
     dump->callback([opts, &status] {
-        HostDgnFile* f = nullptr;
-        if ((status = openReadOnly(opts->file, &f)) != 0) return;
-        nlohmann::json out;
-        std::string err;
-        int rc = hostDgnJson_dump(f, opts->withIds, out, &err);
-        hostDgn_close(f);
-        std::cout << out.dump(2) << "\n";
-        if (rc != HOST_SUCCESS) {
-            report(err);
-            status = 1;
-        }
+        guarded("dump", status, [&] {
+            HostDgnFile* f = nullptr;
+            if ((status = openReadOnly(opts->file, &f)) != 0) return;
+            std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(f, hostDgn_close);
+            nlohmann::json out;
+            std::string err;
+            int rc = hostDgnJson_dump(f, opts->withIds, out, &err);
+            closer.reset();
+            // The dump has replaced invalid UTF-8 already; the handler only guards the writer.
+            std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            if (rc != HOST_SUCCESS) {
+                report(err);
+                status = 1;
+            }
+        });
     });
 
     CLI::App* info = dgn->add_subcommand("info", "list models, references and element counts by type");
     info->add_option("FILE", opts->file, "the design file")->required();
     info->callback([opts, &status] {
-        HostDgnFile* f = nullptr;
-        if ((status = openReadOnly(opts->file, &f)) != 0) return;
-        std::string err;
-        int rc = hostDgnJson_info(f, std::cout, &err);
-        hostDgn_close(f);
-        if (rc != HOST_SUCCESS) {
-            report(err);
-            status = 1;
-        }
+        guarded("info", status, [&] {
+            HostDgnFile* f = nullptr;
+            if ((status = openReadOnly(opts->file, &f)) != 0) return;
+            std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(f, hostDgn_close);
+            std::string err;
+            int rc = hostDgnJson_info(f, std::cout, &err);
+            if (rc != HOST_SUCCESS) {
+                report(err);
+                status = 1;
+            }
+        });
+    });
+
+    CLI::App* check = dgn->add_subcommand("check", "decode every element and table, list what is damaged");
+    check->add_option("FILE", opts->file, "the design file")->required();
+    check->callback([opts, &status] {
+        guarded("check", status, [&] {
+            HostDgnFile* f = nullptr;
+            if ((status = openReadOnly(opts->file, &f)) != 0) return;
+            std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(f, hostDgn_close);
+            std::vector<HostDgnDamage> damage;
+            size_t found = hostDgnCheck_all(f, damage);
+            // The report is the command's data: one line for each damage, on standard output.
+            for (auto& d : damage) std::cout << hostDgnJson_validUtf8(hostDgnCheck_text(f, d), nullptr) << "\n";
+            if (found) {
+                report("'" + opts->file + "': " + std::to_string(found) + (found == 1 ? " damage" : " damages") + " found");
+                status = 1;
+            } else {
+                std::cerr << "kestraline: '" << opts->file << "': no damage found\n";
+            }
+        });
     });
 }

@@ -100,6 +100,22 @@ bool parseByLevelOrCell(const std::string& v, bool* byLevel) {
     return false;
 }
 
+// An extended colour of the one numbering, 0x01000000 | 0xRRGGBB, in decimal or as 0x hex.
+bool parseExtendedColour(const std::string& v, std::uint32_t* out) {
+    if (v.empty()) return false;
+    bool hex = v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+    const char* digits = v.c_str() + (hex ? 2 : 0);
+    char first = *digits;  // strtoull would take a sign or blanks: refuse them
+    bool digit = (first >= '0' && first <= '9') || (hex && ((first >= 'a' && first <= 'f') || (first >= 'A' && first <= 'F')));
+    if (!digit) return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(digits, &end, hex ? 16 : 10);
+    if (errno || *end || (n & ~static_cast<unsigned long long>(HOST_COLOUR_RGB_MASK)) != HOST_COLOUR_EXTENDED) return false;
+    *out = static_cast<std::uint32_t>(n);
+    return true;
+}
+
 struct ColourName {
     const char* name;
     std::uint32_t index;
@@ -627,6 +643,11 @@ bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name) 
     return true;
 }
 
+std::uint32_t hostActive_colourValue(const HostColour& c) {
+    if (!c.rgb) return c.index;
+    return HOST_COLOUR_EXTENDED | (static_cast<std::uint32_t>(c.red) << 16) | (static_cast<std::uint32_t>(c.green) << 8) | c.blue;
+}
+
 bool hostActive_parseColour(const std::string& text, HostColour* colour) {
     std::string v = hostText_trim(text);
     HostColour c;
@@ -636,6 +657,12 @@ bool hostActive_parseColour(const std::string& text, HostColour* colour) {
         c.index = byLevel ? HOST_COLOUR_BYLEVEL : HOST_COLOUR_BYCELL;
     } else if (parseInt(v, 0, 255, &n)) {
         c.index = static_cast<std::uint32_t>(n);
+    } else if (std::uint32_t ext = 0; parseExtendedColour(v, &ext)) {
+        c.rgb = true;
+        c.index = 0;
+        c.red = static_cast<std::uint8_t>(ext >> 16);
+        c.green = static_cast<std::uint8_t>(ext >> 8);
+        c.blue = static_cast<std::uint8_t>(ext);
     } else if (v.find(',') != std::string::npos) {
         long rgb[3] = {0, 0, 0};
         size_t pos = 0;

@@ -45,7 +45,8 @@
 //                                       a later keyin of the same setting replaces it
 // The pattern-by-keyin state and the text mirror toggles have no keyin: host code sets them
 // with hostActive_set.
-// Colours: 0-255, red,green,blue (each 0-255), ByLevel, ByCell, or a name: white 0, blue 1,
+// Colours: 0-255, red,green,blue (each 0-255), an extended colour of the one numbering
+// (0x01RRGGBB in hex, or its decimal value), ByLevel, ByCell, or a name: white 0, blue 1,
 // green 2, red 3, yellow 4, violet 5, orange 6.
 //
 // Errors (shown through hostMsg_error; the keyin returns HOST_ERROR and changes nothing):
@@ -152,5 +153,9 @@ bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name);
 // HOST_SUCCESS, or HOST_ERROR after showing why the value was refused.
 int hostActive_keyin(const std::string& text, bool* recognised);
 
-// Parses a colour text as the keyins do; false when it is not one.
+// Parses a colour text as the keyins do; false when it is not one.  Accepted: 0-255, red,green,
+// blue, an extended colour of the one numbering (0x01RRGGBB, decimal or hex), a colour name,
+// ByLevel, ByCell.
 bool hostActive_parseColour(const std::string& text, HostColour* colour);
+// The colour as elements store it: the index, the by-level/by-cell value, or 0x01000000 | 0xRRGGBB.
+std::uint32_t hostActive_colourValue(const HostColour& colour);

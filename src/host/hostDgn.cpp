@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/hostDgnCheck.h"
 #include "host/hostDgnInternal.h"
+#include "host/hostDgnUpgrade.h"
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostTransient.h"
@@ -18,7 +21,7 @@ void setErr(std::string* err, const std::string& text) {
     if (err) *err = text;
 }
 
-// The schema of format version 1.  Elements are keyed by (model << 32 | file position) so that
+// The schema (format versions 1 and 2 share it).  Elements are keyed by (model << 32 | file position) so that
 // a model's elements are one contiguous run of the table in file order.
 const char* kSchema = R"SQL(
 CREATE TABLE file_header(
@@ -350,6 +353,24 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(f->db, "SELECT magic, format_version FROM file_header WHERE id = 1", -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    std::error_code ec;
+    if (rc != SQLITE_ROW && std::filesystem::exists(path + "-journal", ec)) {
+        // A write was interrupted (a kill during a long write such as a format conversion): the
+        // journal beside the file holds what it replaced.  Only a writable connection can put
+        // it back, which SQLite does on the first read.
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (readOnly) {
+            setErr(err, "'" + path + "' has an interrupted write (its journal '" + path +
+                            "-journal' is beside it); open it once for writing to roll that write back; it was not opened");
+            return HOST_ERROR;
+        }
+        sqlite3_close(f->db);
+        f->db = nullptr;
+        if (openDb(path, SQLITE_OPEN_READWRITE, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
+        rc = sqlite3_prepare_v2(f->db, "SELECT magic, format_version FROM file_header WHERE id = 1", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    }
     if (rc != SQLITE_ROW) {
         sqlite3_finalize(st);
         int primary = rc & 0xFF;
@@ -375,6 +396,7 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
         setErr(err, "'" + path + "' has a damaged header (format version " + std::to_string(version) + ")");
         return HOST_ERROR;
     }
+    f->openedVersion = version;
     if (!readOnly) {
         sqlite3_close(f->db);
         f->db = nullptr;
@@ -384,7 +406,27 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
             setErr(err, why);
             return HOST_ERROR;
         }
+    } else if (version < HOST_DGN_FORMAT_VERSION) {
+        // A file of an earlier version opened read-only is converted in a copy in memory: the
+        // file stays as it is, and every reader sees the content in the current numbering.
+        sqlite3* mem = nullptr;
+        if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(mem);
+            setErr(err, "'" + path + "': cannot make a copy in memory to read it");
+            return HOST_ERROR;
+        }
+        sqlite3_backup* b = sqlite3_backup_init(mem, "main", f->db, "main");
+        int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+        if (b) sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) {
+            sqlite3_close(mem);
+            setErr(err, "'" + path + "' cannot be read: " + sqlite3_errstr(rc));
+            return HOST_ERROR;
+        }
+        sqlite3_close(f->db);
+        f->db = mem;
     }
+    if (version < HOST_DGN_FORMAT_VERSION && hostDgnUpgrade_run(f.get(), version, err) != HOST_SUCCESS) return HOST_ERROR;
     *out = f.release();
     return HOST_SUCCESS;
 }
@@ -401,6 +443,7 @@ void hostDgn_close(HostDgnFile* file) {
 
 const std::string& hostDgn_path(const HostDgnFile* file) { return file->path; }
 bool hostDgn_isReadOnly(const HostDgnFile* file) { return file->readOnly; }
+int hostDgn_openedVersion(const HostDgnFile* file) { return file->openedVersion ? file->openedVersion : HOST_DGN_FORMAT_VERSION; }
 
 int hostDgn_header(HostDgnFile* file, HostDgnHeader& out) {
     sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT format_version, created, modified FROM file_header WHERE id = 1");
@@ -463,6 +506,12 @@ int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err
     }
     hostDgn_closeSession();
     session().file = f;
+    // Damaged tables would read as empty (no levels, no styles): say so when the file opens.
+    std::vector<HostDgnDamage> damage;
+    if (hostDgnCheck_tables(f, damage)) {
+        for (auto& d : damage) hostMsg_error(hostDgnCheck_text(f, d));
+        hostMsg_error("'" + path + "' is damaged; `kestraline dgn check` lists what");
+    }
     hostModel_setActive(model);
     hostEvent_file(path, HOST_FILE_OPENED);
     return HOST_SUCCESS;

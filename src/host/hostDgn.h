@@ -10,8 +10,11 @@
 struct HostDgnFile;
 struct HostModelRef;
 
-// The container format this host writes; files of a higher version are refused.
-constexpr int HOST_DGN_FORMAT_VERSION = 1;
+// The container format this host writes; files of a higher version are refused, files of a
+// lower one are converted when opened (hostDgnUpgrade says what changed):
+//   1  the first version
+//   2  extended colours numbered 0x01000000 | 0xRRGGBB (version 1: 256 + 0xRRGGBB)
+constexpr int HOST_DGN_FORMAT_VERSION = 2;
 // Text stored in the header that marks a database as a design file.
 constexpr const char* HOST_DGN_MAGIC = "KESTRALINE DESIGN FILE";
 
@@ -24,7 +27,9 @@ struct HostDgnHeader {
 // Creates a new, empty design file (no models).  Refuses an existing path.
 int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err);
 // Opens a design file.  A file that is not a design file, or one of a newer format, is refused
-// with a message naming it, and is not changed.  Read-only files refuse every write.
+// with a message naming it, and is not changed.  Read-only files refuse every write.  A file of
+// an earlier format is converted: in place when opened for writing (in one transaction), in a
+// copy in memory when opened read-only (the file is not changed).
 int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err);
 // Closes the file and every reference file it opened.  Null is allowed.
 void hostDgn_close(HostDgnFile* file);
@@ -32,6 +37,8 @@ void hostDgn_close(HostDgnFile* file);
 const std::string& hostDgn_path(const HostDgnFile* file);
 bool hostDgn_isReadOnly(const HostDgnFile* file);
 int hostDgn_header(HostDgnFile* file, HostDgnHeader& out);
+// The format version the file had when it was opened (lower than the header's after a conversion).
+int hostDgn_openedVersion(const HostDgnFile* file);
 
 // Groups many writes into one transaction (bulk import, changing many elements at once).  Until
 // hostDgn_batchCommit the writes are not durable; hostDgn_batchRollback drops them all.  Writes

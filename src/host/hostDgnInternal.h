@@ -42,6 +42,7 @@ struct HostDgnFile {
     sqlite3* db = nullptr;
     std::string path;
     bool readOnly = false;
+    int openedVersion = 0;  // the format version the file had when it was opened
     int batchDepth = 0;
     std::map<std::string, sqlite3_stmt*> statements;
     std::vector<std::unique_ptr<HostModelRef>> modelRefs;           // this file's own models

@@ -14,6 +14,7 @@
 
 #include "host/hostCell.h"
 #include "host/hostDgn.h"
+#include "host/hostDgnCheck.h"
 #include "host/hostDgnInternal.h"
 #include "host/hostDgnProps.h"
 #include "host/hostDgnItem.h"
@@ -74,6 +75,11 @@ struct Ctx : HostJsonReader {
     mutable int depth = 0;  // components nested so far
     std::map<std::string, uint32_t> levels, fonts, lineStyles, textStyles, dimStyles;
     std::map<std::string, HostTagSet> tagSets;
+    // Cell names the elements of the model being read need (shared-cell instances, pattern
+    // cells), with the JSON path that names them, checked when the model is complete; and the
+    // shared-cell definitions it has.
+    mutable std::vector<std::pair<std::string, std::string>> sharedCellUses, patternCellUses;
+    mutable std::set<std::string> sharedCellDefs;
 };
 
 const json* field(const json& j, const char* key) {
@@ -166,7 +172,18 @@ uint32_t getSymbology(const Ctx& c, const json& j, const std::string& path, cons
         }
         return hostSymb_extendedColour(rgb);
     }
-    return getInt<uint32_t>(c, j, path, key, dflt, 0, 0xFFFFFFFFLL);
+    uint32_t n = getInt<uint32_t>(c, j, path, key, dflt, 0, 0xFFFFFFFFLL);
+    if (rgbAllowed && !hostSymb_isValidColour(n))
+        c.fail(p, "colour " + std::to_string(n) +
+                      " is none of 0-255, an extended colour 16777216-33554431 (0x01000000 | 0xRRGGBB), ByLevel (4294967295) "
+                      "or ByCell (4294967294)");
+    return n;
+}
+
+bool hasId(const std::map<std::string, uint32_t>& names, uint32_t id) {
+    for (auto& [name, n] : names)
+        if (n == id) return true;
+    return false;
 }
 
 uint32_t getLevel(const Ctx& c, const json& j, const std::string& path) {
@@ -191,7 +208,10 @@ uint32_t getNamed(const Ctx& c, const json& j, const std::string& path, const ch
         if (it == names.end()) c.fail(hostJson_at(path, key), std::string(what) + " '" + s + "' is not defined");
         return it->second;
     }
-    return getInt<uint32_t>(c, j, path, key, 0, 0, 0xFFFFFFFFLL);
+    uint32_t id = getInt<uint32_t>(c, j, path, key, 0, 0, 0xFFFFFFFFLL);
+    // 0 is "none" for styles and the default font, which every file has.
+    if (id != 0 && !hasId(names, id)) c.fail(hostJson_at(path, key), std::string(what) + " " + std::to_string(id) + " is not defined");
+    return id;
 }
 
 uint32_t getLineStyle(const Ctx& c, const json& j, const std::string& path) {
@@ -205,7 +225,10 @@ uint32_t getLineStyle(const Ctx& c, const json& j, const std::string& path) {
         if (it == c.lineStyles.end()) c.fail(hostJson_at(path, "style"), "line style '" + v->get<std::string>() + "' is not defined");
         return it->second;
     }
-    return getInt<uint32_t>(c, j, path, "style", 0, 0, 0xFFFFFFFFLL);
+    uint32_t n = getInt<uint32_t>(c, j, path, "style", 0, 0, 0xFFFFFFFFLL);
+    if (n > 7 && n != HOST_STYLE_BYLEVEL && n != HOST_STYLE_BYCELL && !hasId(c.lineStyles, n))
+        c.fail(hostJson_at(path, "style"), "line style " + std::to_string(n) + " is none of 0-7, ByLevel, ByCell or a defined custom style");
+    return n;
 }
 
 void getOrientation(const Ctx& c, const json& j, const std::string& path, bool is3d, HostElmInfo& e) {
@@ -254,6 +277,7 @@ uint16_t getTextFlags(const Ctx& c, const json& j, const std::string& path) {
     if (getBool(c, j, path, "overline", false)) f |= HOST_TEXTFLAG_OVERLINE;
     if (getBool(c, j, path, "bold", false)) f |= HOST_TEXTFLAG_BOLD;
     if (getBool(c, j, path, "italic", false)) f |= HOST_TEXTFLAG_ITALIC;
+    if (getBool(c, j, path, "viewIndependent", false)) f |= HOST_TEXTFLAG_VIEW_INDEPENDENT;
     return f;
 }
 
@@ -332,7 +356,52 @@ void readCellPlacement(const Ctx& c, const json& j, const std::string& path, boo
     if (getBool(c, j, path, "pointCell", false)) f |= HOST_CELLFLAG_POINT;
     if (getBool(c, j, path, "annotationCell", false)) f |= HOST_CELLFLAG_ANNOTATION;
     if (getBool(c, j, path, "annotationScaleOn", false)) f |= HOST_CELLFLAG_ANNOTATION_SCALE_ON;
+    if (getBool(c, j, path, "viewIndependent", false)) f |= HOST_CELLFLAG_VIEW_INDEPENDENT;
     e.cellFlags = f;
+}
+
+// Fill, patterns and the custom line-style scale of a laid-out graphic element.
+void readProperties(const Ctx& c, const json& j, const std::string& path, HostElmInfo& e) {
+    const char* closedOnly = "only closed elements (shapes, complex shapes, ellipses, closed B-spline curves) have ";
+    if (const json* f = field(j, "fill")) {
+        int fill = f->is_string() ? hostElm_fillFromName(f->get<std::string>()) : -1;
+        if (fill < 0) c.fail(hostJson_at(path, "fill"), "expected \"none\", \"opaque\" or \"outline\"");
+        if (fill != HOST_FILL_NONE && !hostElm_isClosed(e)) c.fail(hostJson_at(path, "fill"), std::string(closedOnly) + "fill");
+        e.fillType = static_cast<uint16_t>(fill);
+    }
+    if (field(j, "fillColour")) {
+        if (e.fillType == HOST_FILL_NONE) c.fail(hostJson_at(path, "fillColour"), "a fill colour needs \"fill\": \"opaque\" or \"outline\"");
+        e.fillColour = getSymbology(c, j, path, "fillColour", 0, HOST_COLOUR_BYLEVEL, HOST_COLOUR_BYCELL, true);
+    }
+    if (const json* pt = field(j, "pattern")) {
+        std::string pp = hostJson_at(path, "pattern");
+        if (!hostElm_isClosed(e)) c.fail(pp, std::string(closedOnly) + "a pattern");
+        hostJson_allowKeys(c, *pt, pp, {"kind", "spacing", "angle", "spacing2", "angle2", "cell", "scale"});
+        const json* k = field(*pt, "kind");
+        int kind = k && k->is_string() ? hostElm_patternFromName(k->get<std::string>()) : -1;
+        if (kind <= 0) c.fail(hostJson_at(pp, "kind"), "expected \"hatch\", \"crossHatch\" or \"cell\"");
+        e.patternKind = static_cast<uint16_t>(kind);
+        e.patternSpacing = getNumber(c, *pt, pp, "spacing", 0);
+        e.patternAngle = getNumber(c, *pt, pp, "angle", 0);
+        e.patternSpacing2 = getNumber(c, *pt, pp, "spacing2", 0);
+        e.patternAngle2 = getNumber(c, *pt, pp, "angle2", 0);
+        e.patternScale = getNumber(c, *pt, pp, "scale", 1);
+        e.patternCell = getString(c, *pt, pp, "cell", "");
+        if (kind != HOST_PATTERN_CELL) {
+            if (!(e.patternSpacing > 0)) c.fail(hostJson_at(pp, "spacing"), "a hatch needs a spacing greater than 0");
+            if (kind == HOST_PATTERN_CROSSHATCH && !(e.patternSpacing2 > 0))
+                c.fail(hostJson_at(pp, "spacing2"), "a cross-hatch needs a second spacing greater than 0");
+            if (field(*pt, "cell")) c.fail(hostJson_at(pp, "cell"), "only a cell pattern has a pattern cell");
+        } else {
+            if (e.patternCell.empty()) c.fail(hostJson_at(pp, "cell"), "a cell pattern needs the name of its pattern cell");
+            if (!(e.patternScale > 0)) c.fail(hostJson_at(pp, "scale"), "expected a scale greater than 0");
+            c.patternCellUses.emplace_back(hostJson_at(pp, "cell"), e.patternCell);
+        }
+    }
+    if (field(j, "lineStyleScale")) {
+        e.lineStyleScale = getNumber(c, j, path, "lineStyleScale", 0);
+        if (!(e.lineStyleScale > 0)) c.fail(hostJson_at(path, "lineStyleScale"), "expected a scale greater than 0");
+    }
 }
 
 void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d, HostElmNode& out, std::vector<PendingTag>* tags,
@@ -347,7 +416,9 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
     } else if (tv->is_number_integer()) {
         type = tv->get<int>();
         if (!hostElm_isKnownType(type) || hostElm_isLaidOutType(type))
-            c.fail(hostJson_at(path, "type"), "element type " + tv->dump() + " is not one kept as opaque data; name laid-out types");
+            c.fail(hostJson_at(path, "type"), "element type " + tv->dump() + " is " +
+                                                  (hostElm_isKnownType(type) ? "laid out by the host; give it by name (\"" + hostElm_typeKey(type) + "\")"
+                                                                             : "outside 1-127"));
     } else {
         c.fail(hostJson_at(path, "type"), "expected a type name or number");
     }
@@ -363,6 +434,7 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
     auto allow = [&](std::initializer_list<const char*> more, bool graphic) {
         std::vector<const char*> all = keys;
         if (graphic) all.insert(all.end(), graphicKeys.begin(), graphicKeys.end());
+        if (graphic && hostElm_isLaidOutType(type)) all.insert(all.end(), {"lineStyleScale", "fill", "fillColour", "pattern"});
         all.insert(all.end(), more.begin(), more.end());
         for (auto it = j.begin(); it != j.end(); ++it)
             if (std::none_of(all.begin(), all.end(), [&](const char* k) { return it.key() == k; }))
@@ -399,7 +471,7 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
         case HOST_ELM_TEXT: {
             allow({"text", "font", "justification", "width", "height", "origin", "rotation", "quaternion", "lineSpacing",
                    "lineSpacingType", "slant", "textStyle", "overrides", "overrideColour", "underline", "overline", "bold", "italic",
-                   "fields"},
+                   "viewIndependent", "fields"},
                   true);
             e.text = getString(c, j, path, "text", "");
             e.font = getNamed(c, j, path, "font", c.fonts, "font");
@@ -435,7 +507,7 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
         case HOST_ELM_TEXTNODE:
             allow({"font", "justification", "lineSpacingType", "nodeNumber", "maxLineLength", "width", "height", "origin", "rotation",
                    "quaternion", "lineSpacing", "slant", "textStyle", "overrides", "underline", "overline", "bold", "italic",
-                   "components"},
+                   "viewIndependent", "frame", "components"},
                   true);
             e.font = getNamed(c, j, path, "font", c.fonts, "font");
             e.justification = getInt<uint16_t>(c, j, path, "justification", 0, 0, 0xFFFF);
@@ -451,6 +523,13 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             e.textStyle = getNamed(c, j, path, "textStyle", c.textStyles, "text style");
             e.overrideMask = getOverrides(c, j, path);
             e.textFlags = getTextFlags(c, j, path);
+            if (const json* fr = field(j, "frame")) {
+                int frame = fr->is_string() ? hostElm_frameFromName(fr->get<std::string>()) : -1;
+                if (frame < 0)
+                    c.fail(hostJson_at(path, "frame"), "expected one of \"none\", \"line\", \"box\", \"rotatedBox\", \"circle\", "
+                                                       "\"capsule\", \"hexagon\", \"rotatedHexagon\", \"triangle\", \"pentagon\", \"octagon\"");
+                e.textFrame = static_cast<uint16_t>(frame);
+            }
             readComponents(c, j, path, is3d, out, model);
             for (size_t i = 0; i < out.components.size(); ++i)
                 if (out.components[i].info.type != HOST_ELM_TEXT)
@@ -459,9 +538,14 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
         case HOST_ELM_CELL:
         case HOST_ELM_SHAREDCELLDEF:
             allow({"name", "origin", "scale", "angles", "rotation", "annotationScale", "pointCell", "annotationCell",
-                   "annotationScaleOn", "components", "fromLibrary"},
+                   "annotationScaleOn", "viewIndependent", "components", "fromLibrary"},
                   true);
             e.name = getString(c, j, path, "name", "");
+            if (type == HOST_ELM_SHAREDCELLDEF) {
+                if (e.name.empty()) c.fail(hostJson_at(path, "name"), "a shared-cell definition needs a name");
+                if (!tags) c.fail(path, "a shared-cell definition is a whole element of a model, not a component");
+                c.sharedCellDefs.insert(lower(e.name));
+            }
             readCellPlacement(c, j, path, is3d, e);
             if (getBool(c, j, path, "fromLibrary", false)) {
                 if (type != HOST_ELM_CELL) c.fail(hostJson_at(path, "fromLibrary"), "only a cell can come from a cell library");
@@ -498,15 +582,26 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             break;
         case HOST_ELM_SHAREDCELL:
             allow({"name", "origin", "scale", "angles", "rotation", "annotationScale", "pointCell", "annotationCell",
-                   "annotationScaleOn"},
+                   "annotationScaleOn", "viewIndependent"},
                   true);
             e.name = getString(c, j, path, "name", "");
+            c.sharedCellUses.emplace_back(hostJson_at(path, "name"), e.name);
             readCellPlacement(c, j, path, is3d, e);
             break;
         case HOST_ELM_DIMENSION: {
-            allow({"dimStyle", "dimType", "textEdited", "font", "points", "settings"}, true);
+            allow({"dimStyle", "kind", "dimType", "textEdited", "font", "points", "settings"}, true);
             e.dimStyle = getNamed(c, j, path, "dimStyle", c.dimStyles, "dimension style");
             e.dimType = getInt<uint16_t>(c, j, path, "dimType", 0, 0, 0xFFFF);
+            if (const json* k = field(j, "kind")) {
+                if (field(j, "dimType")) c.fail(hostJson_at(path, "kind"), "give the kind of a dimension once, as \"kind\"");
+                int kind = k->is_string() ? hostElm_dimKindFromName(k->get<std::string>()) : -1;
+                if (k->is_number_integer()) kind = getInt<uint16_t>(c, j, path, "kind", 0, 0, 0xFFFF);
+                if (kind < 0)
+                    c.fail(hostJson_at(path, "kind"), "expected a number or one of \"unspecified\", \"size\", \"location\", "
+                                                      "\"angle\", \"arc\", \"radius\", \"diameter\", \"ordinate\", "
+                                                      "\"centreMark\", \"label\", \"note\", \"leader\"");
+                e.dimType = static_cast<uint16_t>(kind);
+            }
             e.dimFlags = getBool(c, j, path, "textEdited", false) ? 1 : 0;
             e.font = getNamed(c, j, path, "font", c.fonts, "font");
             e.points = getPoints(c, j, path, "points", is3d);
@@ -550,6 +645,11 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             break;
         }
     }
+    if (graphic && hostElm_isLaidOutType(type)) readProperties(c, j, path, e);
+    // A graphic element is drawn on a level of the file.  Non-graphic elements use the field as
+    // their own (application data keeps an identifier there), so only their names are looked up.
+    if (e.graphic && e.level != 0 && field(j, "level") && field(j, "level")->is_number() && !hasId(c.levels, e.level))
+        c.fail(hostJson_at(path, "level"), "level " + std::to_string(e.level) + " is not defined");
     const json& links = getArray(c, j, path, "linkages");
     for (size_t i = 0; i < links.size(); ++i) {
         std::string lp = hostJson_at(hostJson_at(path, "linkages"), i);
@@ -591,6 +691,30 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             }
             items->push_back(pi);
         }
+    }
+}
+
+enum class StyleValue { Colour, Weight, LineStyle, Font };
+
+// A value of a text or dimension style checked against the one numbering and the file's tables.
+void checkStyleValue(const Ctx& c, const std::string& path, const char* key, uint32_t v, StyleValue kind) {
+    std::string p = hostJson_at(path, key);
+    switch (kind) {
+        case StyleValue::Colour:
+            if (!hostSymb_isValidColour(v))
+                c.fail(p, "colour " + std::to_string(v) + " is none of 0-255, an extended colour 16777216-33554431 (0x01000000 | 0xRRGGBB), "
+                          "ByLevel (4294967295) or ByCell (4294967294)");
+            break;
+        case StyleValue::Weight:
+            if (v > 31 && v != HOST_WEIGHT_BYLEVEL && v != HOST_WEIGHT_BYCELL) c.fail(p, "weight " + std::to_string(v) + " is none of 0-31, ByLevel or ByCell");
+            break;
+        case StyleValue::LineStyle:
+            if (v > 7 && v != HOST_STYLE_BYLEVEL && v != HOST_STYLE_BYCELL && !hasId(c.lineStyles, v))
+                c.fail(p, "line style " + std::to_string(v) + " is none of 0-7, ByLevel, ByCell or a defined custom style");
+            break;
+        case StyleValue::Font:
+            if (v != 0 && !hasId(c.fonts, v)) c.fail(p, "font " + std::to_string(v) + " is not defined");
+            break;
     }
 }
 
@@ -669,6 +793,8 @@ void readTables(Ctx& c, const json& root) {
         for (auto it = props.begin(); it != props.end(); ++it)
             if (!known.contains(it.key())) c.fail(hostJson_at(p, it.key()), "unknown text-style property");
         if (hostSymbStyle_textFromJson(props, s, &why) != HOST_SUCCESS) c.fail(p, why);
+        checkStyleValue(c, p, "colour", s.colour, StyleValue::Colour);
+        checkStyleValue(c, p, "font", s.font, StyleValue::Font);
         if (hostSymbStyle_addTextStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
         c.textStyles[lower(s.name)] = s.id;
     }
@@ -687,6 +813,15 @@ void readTables(Ctx& c, const json& root) {
         for (auto it = props.begin(); it != props.end(); ++it)
             if (!known.contains(it.key())) c.fail(hostJson_at(p, it.key()), "unknown dimension-style property");
         if (hostSymbStyle_dimFromJson(props, s, &why) != HOST_SUCCESS) c.fail(p, why);
+        checkStyleValue(c, p, "extColour", s.extColour, StyleValue::Colour);
+        checkStyleValue(c, p, "termColour", s.termColour, StyleValue::Colour);
+        checkStyleValue(c, p, "textColour", s.textColour, StyleValue::Colour);
+        checkStyleValue(c, p, "extWeight", s.extWeight, StyleValue::Weight);
+        checkStyleValue(c, p, "termWeight", s.termWeight, StyleValue::Weight);
+        checkStyleValue(c, p, "textWeight", s.textWeight, StyleValue::Weight);
+        checkStyleValue(c, p, "extStyle", s.extStyle, StyleValue::LineStyle);
+        checkStyleValue(c, p, "termStyle", s.termStyle, StyleValue::LineStyle);
+        checkStyleValue(c, p, "font", s.font, StyleValue::Font);
         if (hostSymbStyle_addDimStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
         c.dimStyles[lower(s.name)] = s.id;
     }
@@ -790,6 +925,9 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
         if (hostRef_attach(model, r, &why) != HOST_SUCCESS) c.fail(rp, why);
     }
     const json& elements = getArray(c, jm, p, "elements");
+    c.sharedCellUses.clear();
+    c.patternCellUses.clear();
+    c.sharedCellDefs.clear();
     for (size_t i = 0; i < elements.size(); ++i) {
         std::string ep = hostJson_at(hostJson_at(p, "elements"), i);
         HostElmNode node;
@@ -829,6 +967,19 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
         for (auto& pi : items)
             if (hostItem_attach(c.file, id, pi.inst, &why) != HOST_SUCCESS) c.fail(pi.path, why);
     }
+    // A shared-cell instance draws its definition, which must be in the same model.
+    for (auto& [path, name] : c.sharedCellUses)
+        if (!c.sharedCellDefs.count(lower(name)))
+            c.fail(path, "shared cell '" + name + "' has no shared-cell definition in model '" + m.name + "'");
+    // A pattern cell is a shared-cell definition of the model or a cell of an attached library.
+    for (auto& [path, name] : c.patternCellUses) {
+        if (c.sharedCellDefs.count(lower(name))) continue;
+        HostCellDef def;
+        std::string libWhy;
+        if (hostCell_find(c.file, name, def, &libWhy) != HOST_SUCCESS)
+            c.fail(path, "pattern cell '" + name + "' is neither a shared-cell definition of model '" + m.name + "' nor in a cell library: " +
+                             libWhy);
+    }
 }
 
 void readDocument(Ctx& c, const json& root) {
@@ -857,7 +1008,7 @@ json symbologyValue(uint32_t v, uint32_t byLevel, uint32_t byCell, bool rgb) {
     if (v == byLevel) return "ByLevel";
     if (v == byCell) return "ByCell";
     if (rgb && hostSymb_isExtendedColour(v)) {
-        uint32_t c = (v - 256) & 0xFFFFFF;
+        uint32_t c = v & HOST_COLOUR_RGB_MASK;
         return json::array({c >> 16, (c >> 8) & 0xFF, c & 0xFF});
     }
     return v;
@@ -901,6 +1052,7 @@ void writeTextFlags(json& j, uint16_t f) {
     if (f & HOST_TEXTFLAG_OVERLINE) j["overline"] = true;
     if (f & HOST_TEXTFLAG_BOLD) j["bold"] = true;
     if (f & HOST_TEXTFLAG_ITALIC) j["italic"] = true;
+    if (f & HOST_TEXTFLAG_VIEW_INDEPENDENT) j["viewIndependent"] = true;
 }
 
 void writeOverrides(json& j, uint32_t mask) {
@@ -920,6 +1072,29 @@ void writeCellPlacement(json& j, const HostElmInfo& e, bool is3d) {
     if (e.cellFlags & HOST_CELLFLAG_POINT) j["pointCell"] = true;
     if (e.cellFlags & HOST_CELLFLAG_ANNOTATION) j["annotationCell"] = true;
     if (e.cellFlags & HOST_CELLFLAG_ANNOTATION_SCALE_ON) j["annotationScaleOn"] = true;
+    if (e.cellFlags & HOST_CELLFLAG_VIEW_INDEPENDENT) j["viewIndependent"] = true;
+}
+
+void writeProperties(json& j, const HostElmInfo& e) {
+    if (e.fillType != HOST_FILL_NONE) {
+        j["fill"] = hostElm_fillName(e.fillType);
+        j["fillColour"] = symbologyValue(e.fillColour, HOST_COLOUR_BYLEVEL, HOST_COLOUR_BYCELL, true);
+    }
+    if (e.patternKind != HOST_PATTERN_NONE) {
+        json p{{"kind", hostElm_patternName(e.patternKind)}};
+        if (e.patternKind == HOST_PATTERN_CELL) {
+            p["cell"] = e.patternCell;
+            p["scale"] = e.patternScale;
+        }
+        p["spacing"] = e.patternSpacing;
+        p["angle"] = e.patternAngle;
+        if (e.patternKind != HOST_PATTERN_HATCH || e.patternSpacing2 != 0 || e.patternAngle2 != 0) {
+            p["spacing2"] = e.patternSpacing2;
+            p["angle2"] = e.patternAngle2;
+        }
+        j["pattern"] = p;
+    }
+    if (e.lineStyleScale != 0) j["lineStyleScale"] = e.lineStyleScale;
 }
 
 json elementToJson(const Names& n, const HostElmNode& node) {
@@ -1010,6 +1185,7 @@ json elementToJson(const Names& n, const HostElmNode& node) {
             if (e.textStyle) j["textStyle"] = namedValue(n.textStyles, e.textStyle);
             writeOverrides(j, e.overrideMask);
             writeTextFlags(j, e.textFlags);
+            if (e.textFrame != HOST_FRAME_NONE) j["frame"] = hostElm_frameName(e.textFrame);
             break;
         case HOST_ELM_CELL:
         case HOST_ELM_SHAREDCELLDEF:
@@ -1018,7 +1194,7 @@ json elementToJson(const Names& n, const HostElmNode& node) {
             break;
         case HOST_ELM_DIMENSION: {
             j["dimStyle"] = e.dimStyle ? namedValue(n.dimStyles, e.dimStyle) : json(0);
-            if (e.dimType) j["dimType"] = e.dimType;
+            if (e.dimType) j["kind"] = hostElm_dimKindName(e.dimType).empty() ? json(e.dimType) : json(hostElm_dimKindName(e.dimType));
             if (e.dimFlags & 1) j["textEdited"] = true;
             j["font"] = fontValue(n, e.font);
             j["points"] = pts;
@@ -1050,6 +1226,7 @@ json elementToJson(const Names& n, const HostElmNode& node) {
             if (e.graphic) j["range"] = json::array({point(e.range.low, true), point(e.range.high, true)});
             break;
     }
+    if (e.graphic && hostElm_isLaidOutType(e.type)) writeProperties(j, e);
     if (hostElm_isComplexType(e.type)) {
         json comps = json::array();
         for (auto& c : node.components) comps.push_back(elementToJson(n, c));
@@ -1093,6 +1270,48 @@ const char* tagTypeName(uint16_t t) {
 }  // namespace
 
 // ======================= public =======================
+
+std::string hostDgnJson_validUtf8(const std::string& text, bool* replaced) {
+    // The JSON writer is the one judge of valid UTF-8 here: it refuses what it cannot write, and
+    // with the replace handler writes each broken sequence as U+FFFD.
+    if (replaced) *replaced = false;
+    try {
+        (void)json(text).dump();
+        return text;
+    } catch (const json::type_error&) {
+    }
+    if (replaced) *replaced = true;
+    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
+}
+
+void hostDgnJson_replaceInvalidUtf8(json& j, std::vector<std::string>& places, const std::string& path) {
+    bool replaced = false;
+    if (j.is_string()) {
+        std::string fixed = hostDgnJson_validUtf8(j.get_ref<const std::string&>(), &replaced);
+        if (replaced) {
+            j = fixed;
+            places.push_back(path.empty() ? "(top)" : path);
+        }
+    } else if (j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i) hostDgnJson_replaceInvalidUtf8(j[i], places, hostJson_at(path, i));
+    } else if (j.is_object()) {
+        bool badKey = false;
+        for (auto it = j.begin(); it != j.end() && !badKey; ++it) hostDgnJson_validUtf8(it.key(), &badKey);
+        if (!badKey) {
+            for (auto it = j.begin(); it != j.end(); ++it) hostDgnJson_replaceInvalidUtf8(it.value(), places, hostJson_at(path, it.key()));
+            return;
+        }
+        json fixedObject = json::object();
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            std::string key = hostDgnJson_validUtf8(it.key(), &replaced);
+            if (replaced) places.push_back(hostJson_at(path, key) + " (the name)");
+            json value = it.value();
+            hostDgnJson_replaceInvalidUtf8(value, places, hostJson_at(path, key));
+            fixedObject[key] = std::move(value);
+        }
+        j = std::move(fixedObject);
+    }
+}
 
 int hostDgnJson_importText(const std::string& text, const std::string& sourceName, const std::string& outPath, bool replace,
                            std::string* err) {
@@ -1164,6 +1383,10 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
         if (!problems.empty()) problems += '\n';
         problems += text;
     };
+    // Tables that cannot be read would be written as empty: say so.
+    std::vector<HostDgnDamage> damage;
+    hostDgnCheck_tables(f, damage);
+    for (auto& d : damage) addProblem(hostDgnCheck_text(f, d));
     out = json::object();
     out["version"] = HOST_DGNJSON_VERSION;
     HostColourTable table;
@@ -1314,6 +1537,17 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
         models.push_back(jm);
     }
     out["models"] = models;
+    // Almost every file is valid UTF-8 throughout: one trial serialisation settles that, and only
+    // a file that fails it is walked string by string.
+    std::vector<std::string> places;
+    bool clean = true;
+    try {
+        (void)out.dump();
+    } catch (const json::type_error&) {
+        clean = false;
+    }
+    if (!clean) hostDgnJson_replaceInvalidUtf8(out, places);
+    for (auto& place : places) addProblem(hostDgnDb_where(f) + ": " + place + ": not valid UTF-8; written with U+FFFD in its place");
     if (!problems.empty()) {
         if (err) *err = problems;
         return HOST_ERROR;
@@ -1322,48 +1556,112 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
 }
 
 int hostDgnJson_info(HostDgnFile* f, std::ostream& out, std::string* err) {
+    std::string problems;
+    auto addProblem = [&problems](const std::string& text) {
+        if (!problems.empty()) problems += '\n';
+        problems += text;
+    };
+    // Names come from the file: written with U+FFFD for what is not UTF-8, and reported.
+    auto safe = [&](const std::string& text, const std::string& what) {
+        bool replaced = false;
+        std::string s = hostDgnJson_validUtf8(text, &replaced);
+        if (replaced) addProblem(hostDgnDb_where(f) + ": " + what + " is not valid UTF-8; shown with U+FFFD in its place");
+        return s;
+    };
+    // Tables that cannot be read would show as empty: say so instead.
+    std::vector<HostDgnDamage> damage;
+    hostDgnCheck_tables(f, damage);
+    for (auto& d : damage) addProblem(hostDgnCheck_text(f, d));
     HostDgnHeader h;
     if (hostDgn_header(f, h) != HOST_SUCCESS) {
-        if (err) *err = hostDgnDb_where(f) + ": cannot read the file header";
+        if (err) *err = (problems.empty() ? "" : problems + "\n") + hostDgnDb_where(f) + ": cannot read the file header";
         return HOST_ERROR;
     }
-    out << "File: " << hostDgn_path(f) << "\n";
-    out << "Format version: " << h.formatVersion << "\n";
+    out << "File: " << safe(hostDgn_path(f), "the file name") << "\n";
+    out << "Format version: " << h.formatVersion;
+    if (hostDgn_openedVersion(f) != h.formatVersion) out << " (converted from " << hostDgn_openedVersion(f) << " when opened)";
+    out << "\n";
     auto levels = hostLevel_list(f);
     out << "Levels: " << levels.size() << "\n";
-    for (auto& lib : hostCell_libraries(f)) out << "Cell library: " << lib << "\n";
+    for (auto& lib : hostCell_libraries(f)) out << "Cell library: " << safe(lib, "a cell library path") << "\n";
     for (auto& mi : hostModel_list(f)) {
         HostModelRef* model = hostModel_get(f, mi.id);
-        out << "Model " << mi.id << " '" << mi.name << "' (" << (mi.kind == HOST_MODEL_SHEET ? "sheet" : "design") << ", "
+        std::string name = safe(mi.name, "the name of model " + std::to_string(mi.id));
+        out << "Model " << mi.id << " '" << name << "' (" << (mi.kind == HOST_MODEL_SHEET ? "sheet" : "design") << ", "
             << (mi.is3d ? "3D" : "2D") << ")\n";
-        sqlite3_stmt* st = hostDgnDb_statement(f,
-                                               "SELECT type, COUNT(*) FROM elements WHERE key >= ? AND key <= ? AND deleted = 0 "
-                                               "GROUP BY type ORDER BY type");
-        sqlite3_bind_int64(st, 1, hostElmDb_key(mi.id, 0));
-        sqlite3_bind_int64(st, 2, hostElmDb_key(mi.id, 0xFFFFFFFFu));
-        int64_t total = 0;
-        std::ostringstream counts;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            int type = sqlite3_column_int(st, 0);
-            int64_t count = sqlite3_column_int64(st, 1);
-            total += count;
-            counts << "    " << type << " " << hostElm_typeName(type) << ": " << count << "\n";
+        // Every element is decoded, so that the counts hold only elements that can be read.
+        std::map<int, int64_t> byType;
+        std::map<std::string, int64_t> byProperty;
+        int64_t total = 0, damaged = 0;
+        HostScanCriteria crit;
+        crit.components = true;
+        std::string why;
+        HostScan* scan = hostScan_begin(model, crit, &why);
+        if (!scan) addProblem(why);
+        HostScanHit hit;
+        uint32_t lastPos = 0;
+        bool lastBad = false;
+        for (int rc; scan && (rc = hostScan_next(scan, hit, &why)) != HOST_SCAN_END;) {
+            if (rc != HOST_SUCCESS) {
+                addProblem(why);
+                ++damaged;
+                continue;
+            }
+            bool header = hit.offset == 0;
+            if (header) {
+                lastPos = hit.filePos;
+                HostElmNode node;
+                lastBad = hostElmdscr_decode(hit.bytes, hit.size, node, &why) != HOST_SUCCESS;
+                if (lastBad) {
+                    addProblem(hostDgnDb_where(model) + ", file position " + std::to_string(hit.filePos) + ": " + why);
+                    ++damaged;
+                    continue;
+                }
+                ++total;
+                ++byType[node.info.type];
+            }
+            if (lastBad && hit.filePos == lastPos) continue;
+            HostElmInfo e;
+            size_t recBytes = hostElm_recordBytes(hit.bytes + hit.offset, hit.size - hit.offset);
+            if (hostElm_decode(hit.bytes + hit.offset, recBytes, e, nullptr) != HOST_SUCCESS) continue;
+            if (e.fillType != HOST_FILL_NONE) ++byProperty["fill " + hostElm_fillName(e.fillType)];
+            if (e.patternKind != HOST_PATTERN_NONE) ++byProperty["pattern " + hostElm_patternName(e.patternKind)];
+            if (e.lineStyleScale != 0) ++byProperty["custom line-style scale"];
+            bool textLike = e.type == HOST_ELM_TEXT || e.type == HOST_ELM_TEXTNODE;
+            bool cellLike = e.type == HOST_ELM_CELL || e.type == HOST_ELM_SHAREDCELL || e.type == HOST_ELM_SHAREDCELLDEF;
+            if ((textLike && (e.textFlags & HOST_TEXTFLAG_VIEW_INDEPENDENT)) || (cellLike && (e.cellFlags & HOST_CELLFLAG_VIEW_INDEPENDENT)))
+                ++byProperty["view independent"];
+            if (e.type == HOST_ELM_TEXTNODE && e.textFrame != HOST_FRAME_NONE) ++byProperty["text frame " + hostElm_frameName(e.textFrame)];
+            if (e.type == HOST_ELM_DIMENSION) {
+                std::string kind = hostElm_dimKindName(e.dimType);
+                ++byProperty["dimension kind " + (kind.empty() ? std::to_string(e.dimType) : kind)];
+            }
         }
-        sqlite3_reset(st);
-        out << "  Elements: " << total << "\n" << counts.str();
+        hostScan_end(scan);
+        out << "  Elements: " << total << "\n";
+        for (auto& [type, count] : byType) out << "    " << type << " " << hostElm_typeName(type) << ": " << count << "\n";
+        if (damaged) out << "  Damaged elements: " << damaged << " (see dgn check)\n";
+        if (!byProperty.empty()) {
+            out << "  Properties (elements and components):\n";
+            for (auto& [what, count] : byProperty) out << "    " << what << ": " << count << "\n";
+        }
         auto refs = hostRef_enumerate(model);
         if (!refs.empty()) out << "  References:\n";
         for (auto& r : refs) {
-            out << std::string(2 + 2 * static_cast<size_t>(r.depth), ' ') << "slot " << r.info.slot << " '" << r.info.logicalName
-                << "' " << r.info.file;
+            out << std::string(2 + 2 * static_cast<size_t>(r.depth), ' ') << "slot " << r.info.slot << " '"
+                << safe(r.info.logicalName, "a reference's logical name") << "' " << safe(r.info.file, "a reference's file name");
             if (r.model) {
-                out << ", model '" << r.model->info.name << "', scale " << number(r.effectiveScale) << ", nest depth "
-                    << r.info.nestDepth << (r.info.displayed ? "" : ", not displayed") << (r.info.clip.empty() ? "" : ", clipped")
-                    << "\n";
+                out << ", model '" << safe(r.model->info.name, "a reference's model name") << "', scale " << number(r.effectiveScale)
+                    << ", nest depth " << r.info.nestDepth << (r.info.displayed ? "" : ", not displayed")
+                    << (r.info.clip.empty() ? "" : ", clipped") << "\n";
             } else {
-                out << ": MISSING (" << r.problem << ")\n";
+                out << ": MISSING (" << safe(r.problem, "a reference problem") << ")\n";
             }
         }
+    }
+    if (!problems.empty()) {
+        if (err) *err = problems;
+        return HOST_ERROR;
     }
     return HOST_SUCCESS;
 }

@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,12 +28,24 @@ int hostDgnJson_importText(const std::string& text, const std::string& sourceNam
                            std::string* err);
 
 // The JSON of a whole design file.  withIds adds each element's id and file position (which an
-// import ignores).  Damaged elements are reported in err and left out; the result is then
-// HOST_ERROR but out holds everything else.
+// import ignores).  Damaged elements are reported in err and left out, and strings that are not
+// valid UTF-8 are written with U+FFFD and reported by JSON path; the result is then HOST_ERROR
+// but out holds everything else.
 int hostDgnJson_dump(HostDgnFile* file, bool withIds, nlohmann::json& out, std::string* err);
+
+// Replaces invalid UTF-8 in the strings and keys of a JSON value (each broken sequence becomes
+// U+FFFD), so that it can be written out; places gets the JSON path of each string replaced.
+// hostDgnJson_dump does this itself and reports the places in err.
+void hostDgnJson_replaceInvalidUtf8(nlohmann::json& j, std::vector<std::string>& places, const std::string& path = "");
+// The same for one text: the text with U+FFFD for each broken sequence; *replaced says whether
+// anything was replaced.
+std::string hostDgnJson_validUtf8(const std::string& text, bool* replaced);
 
 // One element (with its components) as JSON, in the words of the file it belongs to.
 nlohmann::json hostDgnJson_elementToJson(HostDgnFile* file, const HostElmNode& node);
 
-// Models, references (nested, missing files reported) and element counts by type, as text.
+// Models, references (nested, missing files reported), element counts by type and by property
+// (fill, patterns, custom line-style scale, view independence, text frames, dimension kinds), as
+// text.  Damage met on the way (tables that cannot be read, elements that do not decode) is
+// listed in err and makes the result HOST_ERROR; the counts then leave those elements out.
 int hostDgnJson_info(HostDgnFile* file, std::ostream& out, std::string* err);

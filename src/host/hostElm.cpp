@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
+#include "host/hostSymbStyle.h"
 
 namespace {
 
@@ -146,6 +148,60 @@ void readOrientation(Reader& r, HostElmInfo& out, bool is3d) {
     }
 }
 
+// ---- element properties block ----
+
+bool writeProperties(Writer& w, const HostElmInfo& in, std::string* err) {
+    uint16_t present = 0;
+    if (in.fillType != HOST_FILL_NONE) present |= HOST_ELMXP_FILL;
+    if (in.patternKind != HOST_PATTERN_NONE) present |= HOST_ELMXP_PATTERN;
+    if (in.lineStyleScale != 0) present |= HOST_ELMXP_STYLESCALE;
+    if (!present) return true;
+    if ((present & (HOST_ELMXP_FILL | HOST_ELMXP_PATTERN)) && !hostElm_isClosed(in)) {
+        setErr(err, hostElm_typeName(in.type) + " is not a closed element and cannot carry " +
+                        (present & HOST_ELMXP_FILL ? "fill" : "a pattern"));
+        return false;
+    }
+    if (in.fillType > HOST_FILL_OUTLINE) {
+        setErr(err, "fill type " + std::to_string(in.fillType) + " is not one of 0-2");
+        return false;
+    }
+    if (in.patternKind > HOST_PATTERN_CELL) {
+        setErr(err, "pattern kind " + std::to_string(in.patternKind) + " is not one of 0-3");
+        return false;
+    }
+    if (in.patternKind == HOST_PATTERN_CELL && in.patternCell.empty()) {
+        setErr(err, "a cell pattern needs the name of its pattern cell");
+        return false;
+    }
+    size_t start = w.b.size();
+    w.u16(present);
+    w.u16(0);  // length, below
+    if (present & HOST_ELMXP_FILL) {
+        w.u16(in.fillType);
+        w.u16(0);
+        w.u32(in.fillColour);
+    }
+    if (present & HOST_ELMXP_PATTERN) {
+        w.u16(in.patternKind);
+        w.u16(0);
+        w.d(in.patternSpacing);
+        w.d(in.patternAngle);
+        w.d(in.patternSpacing2);
+        w.d(in.patternAngle2);
+        w.d(in.patternScale);
+        if (!w.str(in.patternCell, "pattern cell name", err)) return false;
+        w.pad();
+    }
+    if (present & HOST_ELMXP_STYLESCALE) w.d(in.lineStyleScale);
+    size_t words = (w.b.size() - start) / 2;
+    if (words > 0xFFFF) {
+        setErr(err, "element properties are longer than 65535 words");
+        return false;
+    }
+    hostElm_put16(w.b.data(), start + 2, static_cast<uint16_t>(words));
+    return true;
+}
+
 // ---- geometry ----
 
 struct Mat3 {
@@ -280,16 +336,44 @@ bool hostElm_isLaidOutType(int t) {
     }
 }
 
-bool hostElm_isKnownType(int t) {
-    if (hostElm_isLaidOutType(t)) return true;
-    switch (t) {
-        case 18: case 19: case 23: case 24: case 36: case 90: case 91: case 92: case 93: case 94: case 100: case 105:
-        case 106: case 96:
-            return true;
-        default:
-            return false;
+bool hostElm_isKnownType(int t) { return t >= 1 && t <= 127; }
+
+bool hostElm_isClosed(const HostElmInfo& in) {
+    switch (in.type) {
+        case HOST_ELM_SHAPE: case HOST_ELM_COMPLEXSHAPE: case HOST_ELM_ELLIPSE: return true;
+        case HOST_ELM_BSPLINE: return (in.splineFlags & 1) != 0;
+        default: return false;
     }
 }
+
+namespace {
+const char* const kFillNames[] = {"none", "opaque", "outline"};
+const char* const kPatternNames[] = {"none", "hatch", "crossHatch", "cell"};
+const char* const kFrameNames[] = {"none", "line", "box", "rotatedBox", "circle", "capsule", "hexagon", "rotatedHexagon",
+                                   "triangle", "pentagon", "octagon"};
+const char* const kDimKindNames[] = {"unspecified", "size", "location", "angle", "arc", "radius", "diameter",
+                                     "ordinate", "centreMark", "label", "note", "leader"};
+
+template <size_t N>
+std::string nameOf(const char* const (&names)[N], uint16_t v) {
+    return v < N ? names[v] : std::string();
+}
+template <size_t N>
+int numberOf(const char* const (&names)[N], const std::string& name) {
+    for (size_t i = 0; i < N; ++i)
+        if (name == names[i]) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+std::string hostElm_fillName(uint16_t v) { return nameOf(kFillNames, v); }
+int hostElm_fillFromName(const std::string& n) { return numberOf(kFillNames, n); }
+std::string hostElm_patternName(uint16_t v) { return nameOf(kPatternNames, v); }
+int hostElm_patternFromName(const std::string& n) { return numberOf(kPatternNames, n); }
+std::string hostElm_frameName(uint16_t v) { return nameOf(kFrameNames, v); }
+int hostElm_frameFromName(const std::string& n) { return numberOf(kFrameNames, n); }
+std::string hostElm_dimKindName(uint16_t v) { return nameOf(kDimKindNames, v); }
+int hostElm_dimKindFromName(const std::string& n) { return numberOf(kDimKindNames, n); }
 
 bool hostElm_isComplexType(int t) { return t == 2 || t == 7 || t == 12 || t == 14 || t == 34; }
 
@@ -466,9 +550,13 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
             break;
         }
         case HOST_ELM_TEXTNODE:
+            if (in.textFrame > HOST_FRAME_LAST) {
+                setErr(err, "text frame " + std::to_string(in.textFrame) + " is not one of 0-" + std::to_string(HOST_FRAME_LAST));
+                return HOST_ERROR;
+            }
             w.u32(in.componentWords);
             w.u16(in.componentCount);
-            w.u16(0);
+            w.u16(in.textFrame);
             w.u32(in.font);
             w.u16(in.justification);
             w.u16(in.lineSpacingType);
@@ -561,6 +649,7 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
             break;
     }
     w.pad();
+    if (laidOut && graphic && !writeProperties(w, in, err)) return HOST_ERROR;
     size_t attr = out.size();
     for (auto& l : in.linkages) {
         if (l.size() < 4 || l.size() % 2 || l.size() / 2 > HOST_LINKAGE_WORDS_MASK ||
@@ -630,6 +719,55 @@ int hostElm_check(const uint8_t* p, size_t n, std::string* err) {
     }
     return HOST_SUCCESS;
 }
+
+namespace {
+
+int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
+    size_t start = r.pos;
+    uint16_t present = r.u16("element properties");
+    uint16_t words = r.u16("element properties length");
+    if (!r.ok) return HOST_ERROR;
+    auto fail = [&](const std::string& what) {
+        r.ok = false;
+        setErr(r.err, typeName + " element properties at byte " + std::to_string(start) + ": " + what);
+        return HOST_ERROR;
+    };
+    if (present == 0 || (present & ~HOST_ELMXP_ALL)) return fail("unknown property bits " + std::to_string(present));
+    size_t end = start + static_cast<size_t>(words) * 2;
+    if (words < 2 || end > r.end) return fail("a length of " + std::to_string(words) + " words runs past the type data");
+    size_t outer = r.end;
+    r.end = end;
+    if (present & HOST_ELMXP_FILL) {
+        out.fillType = r.u16("fill type");
+        r.u16("fill");
+        out.fillColour = r.u32("fill colour");
+        if (r.ok && (out.fillType == HOST_FILL_NONE || out.fillType > HOST_FILL_OUTLINE))
+            return fail("fill type " + std::to_string(out.fillType) + " is not 1 (opaque) or 2 (outline)");
+    }
+    if (present & HOST_ELMXP_PATTERN) {
+        out.patternKind = r.u16("pattern kind");
+        r.u16("pattern");
+        out.patternSpacing = r.d("pattern spacing");
+        out.patternAngle = r.d("pattern angle");
+        out.patternSpacing2 = r.d("pattern spacing");
+        out.patternAngle2 = r.d("pattern angle");
+        out.patternScale = r.d("pattern scale");
+        out.patternCell = r.str("pattern cell name");
+        if (r.ok && r.pos % 2) ++r.pos;
+        if (r.ok && (out.patternKind == HOST_PATTERN_NONE || out.patternKind > HOST_PATTERN_CELL))
+            return fail("pattern kind " + std::to_string(out.patternKind) + " is not one of 1-3");
+        if (r.ok && out.patternKind == HOST_PATTERN_CELL && out.patternCell.empty()) return fail("a cell pattern without a cell name");
+    }
+    if (present & HOST_ELMXP_STYLESCALE) out.lineStyleScale = r.d("line-style scale");
+    if (!r.ok) return HOST_ERROR;
+    if (r.pos != end) return fail(std::to_string(end - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos));
+    if ((present & (HOST_ELMXP_FILL | HOST_ELMXP_PATTERN)) && !hostElm_isClosed(out))
+        return fail("fill or a pattern on an element that is not closed");
+    r.end = outer;
+    return HOST_SUCCESS;
+}
+
+}  // namespace
 
 int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* err) {
     if (hostElm_check(p, n, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -725,10 +863,16 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             }
             break;
         }
-        case HOST_ELM_TEXTNODE:
+        case HOST_ELM_TEXTNODE: {
             out.componentWords = r.u32("component words");
             out.componentCount = r.u16("component count");
-            r.u16("node flags");
+            uint16_t nodeFlags = r.u16("node flags");
+            out.textFrame = nodeFlags & HOST_NODEFLAG_FRAME_MASK;
+            if (r.ok && (nodeFlags != out.textFrame || out.textFrame > HOST_FRAME_LAST)) {
+                r.ok = false;
+                setErr(err, "text node flags " + std::to_string(nodeFlags) + " at byte 110 hold no valid text frame (0-" +
+                                std::to_string(HOST_FRAME_LAST) + ")");
+            }
             out.font = r.u32("font");
             out.justification = r.u16("justification");
             out.lineSpacingType = r.u16("line-spacing type");
@@ -744,6 +888,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.textStyle = r.u32("text style");
             out.overrideMask = r.u32("override mask");
             break;
+        }
         case HOST_ELM_CELL:
         case HOST_ELM_SHAREDCELLDEF:
             out.componentWords = r.u32("component words");
@@ -813,7 +958,11 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             break;
     }
     if (!r.ok) return HOST_ERROR;
-    // Laid-out data may be followed by at most one zero pad byte before the linkages.
+    // Laid-out data may be followed by one pad byte, then by the element properties block.
+    if (hostElm_isLaidOutType(out.type) && out.graphic) {
+        if (r.pos % 2 && r.pos < attr) ++r.pos;
+        if (r.pos < attr && readProperties(r, out, typeName) != HOST_SUCCESS) return HOST_ERROR;
+    }
     if (attr - r.pos > 1) {
         setErr(err, typeName + " has " + std::to_string(attr - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos) +
                         " before its attribute linkages");
@@ -898,4 +1047,36 @@ HostRange hostElm_computeRange(const HostElmInfo& in) {
             break;
     }
     return box.r;
+}
+
+// ---- colours of format version 1 ----
+
+void hostElm_convertLegacyColours(uint8_t* p, size_t n) {
+    for (size_t at = 0; at + HOST_ELM_HEADER_BYTES <= n;) {
+        size_t bytes = hostElm_recordBytes(p + at, n - at);
+        if (bytes < HOST_ELM_HEADER_BYTES || bytes > n - at || hostElm_check(p + at, bytes, nullptr) != HOST_SUCCESS) return;
+        uint8_t* rec = p + at;
+        if (hostElm_isGraphic(rec)) {
+            hostElm_put32(rec, HOST_ELM_OFS_COLOUR, hostSymb_colourFromLegacy(hostElm_get32(rec, HOST_ELM_OFS_COLOUR)));
+            HostElmInfo e;
+            if (hostElm_decode(rec, bytes, e, nullptr) == HOST_SUCCESS) {
+                bool is3d = hostElm_is3d(rec);
+                if (e.type == HOST_ELM_TEXT) {
+                    // The override colour follows the enter-data-field count and four words.
+                    size_t ofs = (is3d ? HOST_TEXT_OFS_EDFCOUNT_3D : HOST_TEXT_OFS_EDFCOUNT_2D) + 14;
+                    hostElm_put32(rec, ofs, hostSymb_colourFromLegacy(e.overrideColour));
+                } else if (e.type == HOST_ELM_DIMENSION) {
+                    // Settings follow the fixed part (16 bytes) and the points: 16-bit id,
+                    // 16-bit zero, double value.
+                    size_t ofs = HOST_ELM_DISPLAY_BYTES + 16 + e.points.size() * (is3d ? 24 : 16);
+                    for (auto& set : e.dimSettings) {
+                        if (hostSymbStyle_isDimColourProp(set.id) && set.value >= 0 && set.value <= 4294967295.0)
+                            hostElm_putDouble(rec, ofs + 4, hostSymb_colourFromLegacy(static_cast<uint32_t>(set.value)));
+                        ofs += 12;
+                    }
+                }
+            }
+        }
+        at += bytes;
+    }
 }

@@ -92,16 +92,58 @@ constexpr size_t HOST_COMPLEX_OFS_WORDS = 104;  // words of all components that 
 constexpr size_t HOST_COMPLEX_OFS_COUNT = 108;  // direct components
 constexpr size_t HOST_COMPLEX_OFS_FLAGS = 110;  // cell flags
 
+constexpr size_t HOST_NODE_OFS_FLAGS = 110;      // text node flags: bits 0-3 the text frame
+
 // Cell flags (16-bit word at 110 of a cell header, at 104 of a shared-cell instance).
 constexpr uint16_t HOST_CELLFLAG_POINT = 0x0001;
 constexpr uint16_t HOST_CELLFLAG_ANNOTATION = 0x0002;
 constexpr uint16_t HOST_CELLFLAG_ANNOTATION_SCALE_ON = 0x0004;
+constexpr uint16_t HOST_CELLFLAG_VIEW_INDEPENDENT = 0x0008;
 
-// Text flags.
+// Text flags (texts and text nodes).
 constexpr uint16_t HOST_TEXTFLAG_UNDERLINE = 0x0001;
 constexpr uint16_t HOST_TEXTFLAG_OVERLINE = 0x0002;
 constexpr uint16_t HOST_TEXTFLAG_BOLD = 0x0004;
 constexpr uint16_t HOST_TEXTFLAG_ITALIC = 0x0008;
+constexpr uint16_t HOST_TEXTFLAG_VIEW_INDEPENDENT = 0x0010;
+
+// The frame drawn around multi-line text (a text node), bits 0-3 of the node flags at 110.
+enum HostTextFrame : uint16_t {
+    HOST_FRAME_NONE = 0, HOST_FRAME_LINE = 1, HOST_FRAME_BOX = 2, HOST_FRAME_ROTATED_BOX = 3, HOST_FRAME_CIRCLE = 4,
+    HOST_FRAME_CAPSULE = 5, HOST_FRAME_HEXAGON = 6, HOST_FRAME_ROTATED_HEXAGON = 7, HOST_FRAME_TRIANGLE = 8,
+    HOST_FRAME_PENTAGON = 9, HOST_FRAME_OCTAGON = 10,
+};
+constexpr uint16_t HOST_FRAME_LAST = HOST_FRAME_OCTAGON;
+constexpr uint16_t HOST_NODEFLAG_FRAME_MASK = 0x000F;
+
+// The kind of a dimension (16-bit word at 108 of a dimension).  Other numbers are kept as they
+// are; these have names.
+enum HostDimKind : uint16_t {
+    HOST_DIM_UNSPECIFIED = 0, HOST_DIM_SIZE = 1, HOST_DIM_LOCATION = 2, HOST_DIM_ANGLE = 3, HOST_DIM_ARC = 4,
+    HOST_DIM_RADIUS = 5, HOST_DIM_DIAMETER = 6, HOST_DIM_ORDINATE = 7, HOST_DIM_CENTRE_MARK = 8, HOST_DIM_LABEL = 9,
+    HOST_DIM_NOTE = 10, HOST_DIM_LEADER = 11,
+};
+constexpr uint16_t HOST_DIM_KIND_LAST = HOST_DIM_LEADER;
+
+// Element properties block.  A graphic element of a laid-out type may carry, after its type data
+// (and the pad byte that keeps it to whole words) and before its attribute linkages, one block:
+//   +0  16-bit present bits (HOST_ELMXP_*), never 0
+//   +2  16-bit length of the whole block in words
+//   then, for each present bit in this order:
+//   fill:     16-bit fill type (1 opaque, 2 outline), 16-bit zero, 32-bit fill colour
+//   pattern:  16-bit pattern kind (1 hatch, 2 cross-hatch, 3 pattern cell), 16-bit zero,
+//             doubles spacing, angle (degrees), second spacing, second angle (cross-hatch),
+//             cell scale, then the pattern cell's name (16-bit length, bytes, zero pad to a word)
+//   style scale: double, the custom line-style scale
+// Fill and patterns belong to closed elements only: shapes (6), complex shapes (14), ellipses
+// (15) and closed B-spline curves (27).  An element without these properties has no block, so
+// records written before the block existed read unchanged.
+constexpr uint16_t HOST_ELMXP_FILL = 0x0001;
+constexpr uint16_t HOST_ELMXP_PATTERN = 0x0002;
+constexpr uint16_t HOST_ELMXP_STYLESCALE = 0x0004;
+constexpr uint16_t HOST_ELMXP_ALL = 0x0007;
+enum HostFillType : uint16_t { HOST_FILL_NONE = 0, HOST_FILL_OPAQUE = 1, HOST_FILL_OUTLINE = 2 };
+enum HostPatternKind : uint16_t { HOST_PATTERN_NONE = 0, HOST_PATTERN_HATCH = 1, HOST_PATTERN_CROSSHATCH = 2, HOST_PATTERN_CELL = 3 };
 
 // Tag value types.
 enum HostTagType : uint16_t { HOST_TAG_TEXT = 1, HOST_TAG_SHORT = 2, HOST_TAG_LONG = 3, HOST_TAG_DOUBLE = 4 };
@@ -174,9 +216,18 @@ struct HostElmInfo {
     // B-spline curves
     uint16_t order = 0;
     uint16_t splineFlags = 0;  // bit 0 closed
+    uint16_t textFrame = HOST_FRAME_NONE;  // text nodes
+    // element properties block (see above); fill and patterns on closed elements only
+    uint16_t fillType = HOST_FILL_NONE;
+    uint32_t fillColour = 0;
+    uint16_t patternKind = HOST_PATTERN_NONE;
+    double patternSpacing = 0, patternAngle = 0, patternSpacing2 = 0, patternAngle2 = 0;
+    double patternScale = 1;
+    std::string patternCell;
+    double lineStyleScale = 0;  // 0: the element sets none (it draws at scale 1)
     // dimensions
     uint32_t dimStyle = 0;
-    uint16_t dimType = 0;
+    uint16_t dimType = 0;  // HostDimKind
     uint16_t dimFlags = 0;  // bit 0 text edited
     std::vector<HostDimSetting> dimSettings;
     // tags
@@ -192,12 +243,35 @@ struct HostElmInfo {
     std::vector<std::vector<uint8_t>> linkages;
 };
 
-// Whether the host knows this element type (lays it out or keeps it as opaque data).
+// Whether the host knows this element type: every type of the format, 1-127, is known; those it
+// does not lay out are kept as opaque records (their type data as bytes).
 bool hostElm_isKnownType(int type);
 // Whether the host lays out this type's data (as opposed to keeping it opaque).
 bool hostElm_isLaidOutType(int type);
-// Whether a type is a complex header whose components follow it in a descriptor.
+// Whether a type is a complex header whose components follow it in a descriptor.  A shared-cell
+// instance (35) is not: it stores no components, only the name, placement and flags of its
+// definition.  The definition is a complex descriptor of its own (34, with the components) in
+// the same model, reached by name with hostCell_findSharedDefinition; copying every instance's
+// geometry into it would make a change of the definition miss the instances.  A design file
+// built by import never holds an instance whose definition is missing.
 bool hostElm_isComplexType(int type);
+// Whether an element of this record can carry fill and patterns (a closed element).
+bool hostElm_isClosed(const HostElmInfo& in);
+// Names used in JSON and by `dgn info`: "none", "opaque", "outline"; "hatch", "crossHatch",
+// "cell"; text frames "none", "line", "box", ... "octagon"; dimension kinds "unspecified",
+// "size", ... "leader".  Empty for numbers without a name; the FromName calls return -1.
+std::string hostElm_fillName(uint16_t fill);
+int hostElm_fillFromName(const std::string& name);
+std::string hostElm_patternName(uint16_t kind);
+int hostElm_patternFromName(const std::string& name);
+std::string hostElm_frameName(uint16_t frame);
+int hostElm_frameFromName(const std::string& name);
+std::string hostElm_dimKindName(uint16_t kind);
+int hostElm_dimKindFromName(const std::string& name);
+// Converts the colours of one stored record and its components (header colour, text override
+// colour, dimension colour settings; version 1 had no fill) from the numbering of format
+// version 1 to the one numbering, in place.  Records that do not check are left as they are.
+void hostElm_convertLegacyColours(uint8_t* bytes, size_t n);
 // The display name of a type ("Line", "Text", ... "Element Type %d").
 std::string hostElm_typeName(int type);
 // The type number of a name used in JSON ("line", "text", "cell" ...), 0 when unknown.

@@ -69,16 +69,26 @@ int hostSymb_setColourTable(HostDgnFile* file, const HostColourTable& table, std
     return HOST_SUCCESS;
 }
 
-bool hostSymb_isExtendedColour(uint32_t c) { return c >= 256 && c != HOST_COLOUR_BYLEVEL && c != HOST_COLOUR_BYCELL; }
+bool hostSymb_isExtendedColour(uint32_t c) { return (c & ~HOST_COLOUR_RGB_MASK) == HOST_COLOUR_EXTENDED; }
+
+bool hostSymb_isValidColour(uint32_t c) {
+    return c <= 255 || hostSymb_isExtendedColour(c) || c == HOST_COLOUR_BYLEVEL || c == HOST_COLOUR_BYCELL;
+}
+
+uint32_t hostSymb_colourFromLegacy(uint32_t c) {
+    if (c < HOST_COLOUR_LEGACY_BASE || c == HOST_COLOUR_BYLEVEL || c == HOST_COLOUR_BYCELL) return c;
+    return HOST_COLOUR_EXTENDED | ((c - HOST_COLOUR_LEGACY_BASE) & HOST_COLOUR_RGB_MASK);
+}
 
 uint32_t hostSymb_extendedColour(HostRgb rgb) {
-    return 256u + ((static_cast<uint32_t>(rgb.red) << 16) | (static_cast<uint32_t>(rgb.green) << 8) | rgb.blue);
+    return HOST_COLOUR_EXTENDED | (static_cast<uint32_t>(rgb.red) << 16) | (static_cast<uint32_t>(rgb.green) << 8) | rgb.blue;
 }
 
 int hostSymb_colourRgb(HostDgnFile* file, uint32_t colour, HostRgb& out) {
     if (colour == HOST_COLOUR_BYLEVEL || colour == HOST_COLOUR_BYCELL) return HOST_ERROR;
-    if (colour >= 256) {
-        uint32_t v = (colour - 256) & 0xFFFFFF;
+    if (colour > 255) {
+        if (!hostSymb_isExtendedColour(colour)) return HOST_ERROR;
+        uint32_t v = colour & HOST_COLOUR_RGB_MASK;
         out = HostRgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
         return HOST_SUCCESS;
     }

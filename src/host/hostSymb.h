@@ -26,9 +26,14 @@ int hostSymb_setColourTable(HostDgnFile* file, const HostColourTable& table, std
 // Red, green and blue of a colour value: an index looks in the table, an extended colour carries
 // its own.  By-level and by-cell have no colour of their own: HOST_ERROR.
 int hostSymb_colourRgb(HostDgnFile* file, uint32_t colour, HostRgb& out);
-// The extended colour value of red, green and blue (256 and up).
+// The extended colour value of red, green and blue (0x01000000 | 0xRRGGBB).
 uint32_t hostSymb_extendedColour(HostRgb rgb);
 bool hostSymb_isExtendedColour(uint32_t colour);
+// Whether a value is a colour of the one numbering: 0-255, extended, by level or by cell.
+bool hostSymb_isValidColour(uint32_t colour);
+// A colour of the numbering that format-version-1 files used (extended = 256 + 0xRRGGBB) in the
+// one numbering; indexes and the by-level and by-cell values are kept.
+uint32_t hostSymb_colourFromLegacy(uint32_t colour);
 
 struct HostLineStyle {
     uint32_t number = 0;  // custom styles: not 0-7 and not the by-level/by-cell sentinels

@@ -102,6 +102,8 @@ enum HostDimProp : uint16_t {
 // The JSON name of a dimension property ("stackOffset" ...), "" when unknown; and back (0).
 std::string hostSymbStyle_dimPropName(uint16_t id);
 uint16_t hostSymbStyle_dimPropFromName(const std::string& name);
+// Whether a dimension property holds a colour (text, extension-line, terminator colour).
+bool hostSymbStyle_isDimColourProp(uint16_t id);
 // A style with an element's settings applied.
 HostDimStyle hostSymbStyle_applyDimSettings(const HostDimStyle& style, const std::vector<HostDimSetting>& settings);
 

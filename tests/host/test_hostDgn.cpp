@@ -108,7 +108,7 @@ TEST(HostDgn, RefusesANewerFormatVersion) {
     std::string before = kltest::readFile(fx.path);
     std::string err;
     EXPECT_EQ(hostDgn_open(fx.path, false, &fx.file, &err), HOST_ERROR);
-    EXPECT_NE(err.find("format version 7, newer than this host reads (version 1)"), std::string::npos) << err;
+    EXPECT_NE(err.find("format version 7, newer than this host reads (version 2)"), std::string::npos) << err;
     EXPECT_NE(err.find(fx.path), std::string::npos);
     EXPECT_EQ(kltest::readFile(fx.path), before);
 }

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-// Colour and weight sentinels (colours 256 up to 0xFFFFFFFD are extended colours that carry
-// their own red, green and blue bytes in colourRGB).
+// Colour and weight sentinels.  Colours use the host's one numbering: 0-255 index, extended
+// colours 0x01000000 | 0xRRGGBB (their bytes also in colourRGB), ByLevel, ByCell.
 constexpr uint32_t PQSYMB_COLOUR_BYLEVEL = 0xFFFFFFFFu;
 constexpr uint32_t PQSYMB_COLOUR_BYCELL = 0xFFFFFFFEu;
 constexpr uint32_t PQSYMB_WEIGHT_BYLEVEL = 0xFFFFFFFFu;
@@ -24,9 +24,9 @@ constexpr uint32_t PQSYMB_WEIGHT_BYCELL = 0xFFFFFFFEu;
 constexpr int32_t PQSYMB_STYLE_BYLEVEL = 0x7FFFFFFF;
 constexpr int32_t PQSYMB_STYLE_BYCELL = 0x7FFFFFFE;
 constexpr int32_t PQSYMB_STYLE_CUSTOM = -1;
-// The extended colour number given to a colour written as red,green,blue: the base plus the
-// three bytes (red highest).  Extended colours compare by their bytes, so any number from 256
-// would do; this one is stable, so texts read back to the same number.
+// The extended colour number of a colour written as red,green,blue: the base plus the three
+// bytes (red highest), the same number the host stores in elements, so a feature's colour
+// written onto an element keeps its red, green and blue.
 constexpr uint32_t PQSYMB_COLOUR_RGB_BASE = 0x01000000u;
 // No text override colour.
 constexpr uint32_t PQSYMB_COLOUR_NONE = 0xFFFFFFFFu;
