@@ -46,7 +46,7 @@ struct HostKeyinWord {
 struct HostKeyinTableOptions {
     std::string task;             // the application that owns the table ("" the main one)
     bool rootIsCommand = false;   // the root word itself takes a handler (always, without words)
-    std::string description;      // one line saying what the table's keyins are for
+    std::string description{};    // one line saying what the table's keyins are for
 };
 
 // Declares a table.  Errors (shown through hostMsg_error, HOST_ERROR returned, nothing kept):
