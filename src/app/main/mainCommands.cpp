@@ -1,6 +1,9 @@
 #include "app/main/mainCommands.h"
 
+#include "app/featuretables/disciplineFile.h"
+#include "app/featuretables/disciplines.h"
 #include "app/featuretables/file/fileCSVCmd.h"
+#include "app/featuretables/standards.h"
 #include "app/main/cmdAdministration.h"
 #include "app/main/cmdConfiguration.h"
 #include "app/main/cmdDraftSettings.h"
@@ -36,6 +39,22 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_file_importcsv, CMD_KESTRALINE_FILE_IMPORTCSV),
     MAINCMD_ENTRY(cmd_kestraline_file_loadcsvsettings, CMD_KESTRALINE_FILE_LOADCSVSETTINGS),
     MAINCMD_ENTRY(cmd_kestraline_file_savecsvsettings, CMD_KESTRALINE_FILE_SAVECSVSETTINGS),
+
+    // Standards and disciplines.
+    MAINCMD_ENTRY(cmd_kestraline_standard_new, CMD_KESTRALINE_STANDARD_NEW),
+    MAINCMD_ENTRY(cmd_kestraline_standard_delete, CMD_KESTRALINE_STANDARD_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_standard_edit, CMD_KESTRALINE_STANDARD_EDIT),
+    MAINCMD_ENTRY(cmd_kestraline_standard_dialog, CMD_KESTRALINE_STANDARD_DIALOG),
+    MAINCMD_ENTRY(cmd_kestraline_standard_rename, CMD_KESTRALINE_STANDARD_RENAME),
+    MAINCMD_ENTRY(cmd_kestraline_standard_empty, CMD_KESTRALINE_STANDARD_EMPTY),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_edit_config, CMD_KESTRALINE_DISCIPLINES_EDIT_CONFIG),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_new, CMD_KESTRALINE_DISCIPLINES_NEW),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_copy, CMD_KESTRALINE_DISCIPLINES_COPY),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_rename, CMD_KESTRALINE_DISCIPLINES_RENAME),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_delete, CMD_KESTRALINE_DISCIPLINES_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_import, CMD_KESTRALINE_DISCIPLINES_IMPORT),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_list, CMD_KESTRALINE_DISCIPLINES_LIST),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_load, CMD_KESTRALINE_DISCIPLINES_LOAD),
 
     // Administration and help.
     MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),
