@@ -3,6 +3,7 @@
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/file/fileCSVCmd.h"
+#include "app/featuretables/ftmCheck.h"
 #include "app/featuretables/standards.h"
 #include "app/main/cmdAdministration.h"
 #include "app/main/cmdConfiguration.h"
@@ -55,6 +56,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_disciplines_import, CMD_KESTRALINE_DISCIPLINES_IMPORT),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_list, CMD_KESTRALINE_DISCIPLINES_LIST),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_load, CMD_KESTRALINE_DISCIPLINES_LOAD),
+    MAINCMD_ENTRY(cmd_kestraline_tables, CMD_KESTRALINE_TABLES),
 
     // Administration and help.
     MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),
