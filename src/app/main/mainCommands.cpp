@@ -14,6 +14,7 @@
 #include "app/main/mainCommandTable.h"
 #include "app/main/serverUpgrade.h"
 #include "app/main/supportOptions.h"
+#include "app/users/usersLogin.h"
 #include "app/featuretables/ftmStorage.h"
 #include "host/hostStatus.h"
 
@@ -57,6 +58,11 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_disciplines_list, CMD_KESTRALINE_DISCIPLINES_LIST),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_load, CMD_KESTRALINE_DISCIPLINES_LOAD),
     MAINCMD_ENTRY(cmd_kestraline_tables, CMD_KESTRALINE_TABLES),
+
+    // Logging in and out.
+    MAINCMD_ENTRY(cmd_kestraline_database_connect, CMD_KESTRALINE_DATABASE_CONNECT),
+    MAINCMD_ENTRY(cmd_kestraline_database_disconnect, CMD_KESTRALINE_DATABASE_DISCONNECT),
+    MAINCMD_ENTRY(cmd_kestraline_database_autologin, CMD_KESTRALINE_DATABASE_AUTOLOGIN),
 
     // Administration and help.
     MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),
