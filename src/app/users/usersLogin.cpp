@@ -370,11 +370,15 @@ void cmd_kestraline_database_connect(const std::string&) {
                          lockedStandard.empty() ? gSettings.login.cStandardA : lockedStandard, standards};
     if (standard.value.empty() && !standards.empty()) standard.value = standards.front();
     form.fields.push_back(standard);
+    // The disciplines offered are those of the standard shown; with several standards the
+    // discipline is typed, as it may belong to another one.
+    if (!standard.value.empty()) standards_setActive(standard.value);
     DISCIPLINES_LIST list;
     disciplines_buildListModel(&list, gSettings.login.Discipline);
     HostUiField discipline{"discipline", "Discipline", HostUiFieldType::Choice, DISCIPLINES_NONE, {DISCIPLINES_NONE}};
     for (const DISCIPLINES_ROW& row : list.rows) discipline.choices.push_back(row.name);
     if (list.selected >= 0) discipline.value = list.rows[list.selected].name;
+    if (standards.size() > 1) discipline.type = HostUiFieldType::Text;
     form.fields.push_back(discipline);
     if (hostUi_form(form) != HostUiButton::OK) return;
 
