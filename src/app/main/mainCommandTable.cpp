@@ -103,6 +103,7 @@ std::vector<HostKeyinWord> mainWords() {
             leaf("IMPORT"),
             leaf("LIST"),
             leaf("LOAD"),
+            leaf("CONVERT"),
         }),
         word("REPORT", true, {  // 22
             leaf("GENERATE"),
@@ -541,6 +542,7 @@ const std::vector<MainCommandName>& mainCommandTable_commands() {
     {"cmd_kestraline_disciplines_import", CMD_KESTRALINE_DISCIPLINES_IMPORT},
     {"cmd_kestraline_disciplines_list", CMD_KESTRALINE_DISCIPLINES_LIST},
     {"cmd_kestraline_disciplines_load", CMD_KESTRALINE_DISCIPLINES_LOAD},
+    {"cmd_kestraline_disciplines_convert", CMD_KESTRALINE_DISCIPLINES_CONVERT},
     {"cmd_kestraline_report", CMD_KESTRALINE_REPORT},
     {"cmd_kestraline_report_generate", CMD_KESTRALINE_REPORT_GENERATE},
     {"cmd_kestraline_report_certify", CMD_KESTRALINE_REPORT_CERTIFY},

@@ -1,5 +1,6 @@
 #include "app/main/mainCommands.h"
 
+#include "app/featuretables/disciplineConvert.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/file/fileCSVCmd.h"
@@ -57,6 +58,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_disciplines_import, CMD_KESTRALINE_DISCIPLINES_IMPORT),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_list, CMD_KESTRALINE_DISCIPLINES_LIST),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_load, CMD_KESTRALINE_DISCIPLINES_LOAD),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_convert, CMD_KESTRALINE_DISCIPLINES_CONVERT),
     MAINCMD_ENTRY(cmd_kestraline_tables, CMD_KESTRALINE_TABLES),
 
     // Logging in and out.

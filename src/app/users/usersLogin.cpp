@@ -19,6 +19,7 @@
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
 #include "app/main/serverConfig.h"
+#include "app/main/serverUpgrade.h"
 #include "app/users/usersCurrent.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
@@ -213,6 +214,7 @@ int loginSteps(const USERS_LOGIN_REQUEST& request) {
 
     if (profile.rights & USERS_RIGHT_ADMINISTRATOR) {
         logLine("*** Checking administrator for new server versions");
+        serverConfig_checkForNewerServerVersions();
     } else {
         logLine("*** Skipping check for new server versions, user is non-administrator");
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/featuretables/disciplineConvert.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/ftmStorage.h"
@@ -21,6 +22,7 @@
 #include "app/users/usersFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostUiAnswers.h"
+#include "pqlib/pqDB.h"
 
 namespace fs = std::filesystem;
 
@@ -266,6 +268,37 @@ TEST_F(Disciplines, DatabaseDisciplineIsOnlyTakenOffTheList) {
     DISCIPLINES_LIST list;
     disciplines_buildListModel(&list, "");
     EXPECT_EQ(list.rows.size(), 3u);
+}
+
+TEST_F(Disciplines, DatabaseDisciplineConvertsToDictionaryFiles) {
+    administrator();
+    const std::string examples = std::string(KL_SOURCE_DIR) + "/examples/server/";
+    fs::create_directories(dir.file("dsn"));
+    for (const char* f : {"Highways Roads.dsn", "Highways Roads.sqlite"})
+        fs::copy_file(examples + "Databases/" + f, dir.file("dsn") + "/" + f);
+    define("_KESTRALINE_FILEDSN_DIR", dir.file("dsn"));
+    define("KESTRALINE_CACHE_DIR", dir.file("cache"));
+    discipline_rereadConfigVariables();
+    ASSERT_EQ(disciplines_enter("Roads", nullptr), HOST_SUCCESS);
+
+    hostKeyin_execute("KESTRALINE DISCIPLINES CONVERT \"Highways Roads\" Converted");
+    // The tables come back as the very files they were stored from.
+    for (const char* table : {"Roads.dict", "Survey.dict"})
+        EXPECT_EQ(kltest::readFile(disciplinesDir + "Converted/" + table),
+                  kltest::readFile(examples + "Standards/Highways/Disciplines/Roads/" + table))
+            << table;
+    EXPECT_EQ(messages().back(), "Kestraline successfully imported: 2 of 2 files \ninto the Discipline: 'Converted'.");
+    // The session's own discipline is as it was.
+    EXPECT_EQ(ftm_getStorageType(), FTM_STORAGE_FILE);
+    EXPECT_EQ(ftm_getDisciplineDir(), disciplinesDir + "Roads");
+    EXPECT_FALSE(pqDB_isConnected());
+
+    // Into an existing discipline only after the question.
+    clearReports();
+    answers("disciplines.convertExists => No\n");
+    fs::remove(disciplinesDir + "Converted/Survey.dict");
+    EXPECT_EQ(disciplineConvert_fromDatabase("Highways Roads", disciplinesDir, "Converted", nullptr), HOST_ERROR);
+    EXPECT_FALSE(fs::exists(disciplinesDir + "Converted/Survey.dict"));
 }
 
 TEST_F(Disciplines, StandardKeyins) {
