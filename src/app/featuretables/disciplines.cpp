@@ -43,10 +43,15 @@ std::string slashes(std::string path) {
     return path;
 }
 
+// '/' separators, a doubled one (a folder variable ending in a separator, joined with a text
+// starting with one) written once, and a trailing '/'.
 std::string withSlash(std::string folder) {
     folder = slashes(std::move(folder));
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
+    std::string out;
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (!(folder[i] == '/' && i > 0 && folder[i - 1] == '/')) out += folder[i];
+    if (!out.empty() && out.back() != '/') out += '/';
+    return out;
 }
 
 std::string expanded(const std::string& text) {
@@ -255,6 +260,12 @@ int disciplines_load(const std::string& disciplineName, const USERS_PROFILE* use
     bool missing = false;
     int status = disciplineFile_processCfgFile(disciplinesDir, disciplineName, &missing);
     std::string configPath = disciplineFile_configPath(disciplinesDir, disciplineName);
+    // A file that is there but cannot be read leaves the user outside the discipline (the
+    // warning has been shown); only a missing file is entered without one.
+    if (status != HOST_SUCCESS && !missing) {
+        hostCfg_undefine("KESTRALINE_CURRENT_DISCIPLINE", HOSTCFG_LEVEL_APPLICATION);
+        return HOST_ERROR;
+    }
     if (status != HOST_SUCCESS && missing) {
         bool administrator = users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) ||
                              (user && (user->rights & USERS_RIGHT_ADMINISTRATOR));
@@ -295,10 +306,11 @@ int disciplines_enter(const std::string& disciplineName, const USERS_PROFILE* us
     std::string disciplinesDir;
     disciplines_getDefaultDir(&disciplinesDir);
     std::error_code ec;
-    bool native = disciplines_isValidName(disciplineName, &bad) &&
-                  fs::is_directory(disciplinesDir + disciplineName, ec);
+    // A name that could leave the disciplines folder is looked for nowhere.
+    bool valid = disciplines_isValidName(disciplineName, &bad);
+    bool native = valid && fs::is_directory(disciplinesDir + disciplineName, ec);
     std::string dsnPath;
-    bool database = !native && gSettings.cfg.bDatabasesEnabled && gSettings.cfg.pFileDsnDir &&
+    bool database = valid && !native && gSettings.cfg.bDatabasesEnabled && gSettings.cfg.pFileDsnDir &&
                     pqDB_findFileDSN(&dsnPath, disciplineName, gSettings.cfg.pFileDsnDir) == 0;
     if (!native && !database) {
         errorMsg_logMessageExt("disciplines.notFound",

@@ -141,6 +141,16 @@ TEST_F(Disciplines, EnteringAppliesTheConfigurationAndSetsTheDictionaryFolder) {
     EXPECT_EQ(disciplines_getActiveConfigPath(), "");
     EXPECT_TRUE(messages().empty());
 
+    // A configuration file that cannot be parsed keeps the user out of the discipline.
+    kltest::writeFile(disciplinesDir + "Bridges.cfg", "%if defined (X\n");
+    EXPECT_EQ(disciplines_enter("Bridges", nullptr), HOST_ERROR);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("WARNING: Error parsing Discipline file:\n '" + disciplinesDir + "Bridges.cfg'", 0),
+              0u)
+        << messages()[0];
+    EXPECT_FALSE(hostCfg_isDefined("KESTRALINE_CURRENT_DISCIPLINE"));
+    fs::remove(disciplinesDir + "Bridges.cfg");
+
     // Both spellings of the shared dictionary folder are read, the underscored one first.
     define("KESTRALINE_DISCIPLINE_DICT_DIR", dir.file("shared-b"));
     ASSERT_EQ(disciplines_enter("Bridges", nullptr), HOST_SUCCESS);
@@ -153,6 +163,11 @@ TEST_F(Disciplines, EnteringAppliesTheConfigurationAndSetsTheDictionaryFolder) {
 TEST_F(Disciplines, EnteringIsRefusedForMissingNoneAndDisallowedDisciplines) {
     EXPECT_EQ(disciplines_enter(DISCIPLINES_NONE, nullptr), HOST_ERROR);
     EXPECT_TRUE(messages().empty());
+    for (const char* escape : {"../Highways/Disciplines/Roads", "..", "Roads/../Roads"}) {
+        EXPECT_EQ(disciplines_enter(escape, nullptr), HOST_ERROR) << escape;
+        EXPECT_FALSE(hostCfg_isDefined("KESTRALINE_CURRENT_DISCIPLINE")) << escape;
+    }
+    clearReports();
     EXPECT_EQ(disciplines_enter("Railways", nullptr), HOST_ERROR);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "WARNING: The discipline named 'Railways' could not be found in the standard "
