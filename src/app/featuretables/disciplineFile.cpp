@@ -280,7 +280,7 @@ int disciplineFile_copyByPaths(const std::string& sourceDir, const std::string& 
                             "'.\n\nYou may not have the required file privileges.\nRetry?",
                         [&] {
                             std::error_code e;
-                            std::string partial = freeName(target, ".partial");
+                            std::string partial = freeName(withSlash(targetDir) + "." + targetName, ".partial");
                             fs::create_directories(targetDir, e);
                             fs::copy(source, partial, fs::copy_options::recursive, e);
                             if (!e) fs::rename(partial, target, e);

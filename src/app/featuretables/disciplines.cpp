@@ -152,8 +152,8 @@ bool disciplines_isValidName(const std::string& name, char* badChar) {
             return false;
         }
     }
-    if (name.find_first_not_of('.') == std::string::npos) {
-        // Empty, "." or "..": no folder of its own.
+    if (name.empty() || name[0] == '.') {
+        // Empty, "." or "..": no folder of its own; and a leading full stop hides the folder.
         if (badChar) *badChar = name.empty() ? ' ' : '.';
         return false;
     }
@@ -197,7 +197,9 @@ int disciplines_buildListModel(DISCIPLINES_LIST* list, const std::string& active
         std::vector<std::string> names;
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_directory(ec)) names.push_back(it->path().filename().string());
+            // Hidden folders are work in progress of a copy or a removal, never a discipline.
+            if (it->is_directory(ec) && it->path().filename().string()[0] != '.')
+                names.push_back(it->path().filename().string());
         std::sort(names.begin(), names.end(),
                   [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
         for (const std::string& n : names)

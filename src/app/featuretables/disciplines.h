@@ -41,8 +41,9 @@ void discipline_rereadConfigVariables();
 // 1 (files) for "Native" or an empty text, 0 (database) for "Database" and anything else.
 int disciplines_getStorageTypeFromName(const std::string& storageName);
 
-// True when the name can be a discipline or standard name: not empty, not only full stops, and
-// no character that a file name cannot hold.  *badChar receives the offending character.
+// True when the name can be a discipline or standard name: not empty, not beginning with a full
+// stop (hidden folders are left to work in progress), and no character that a file name cannot
+// hold.  *badChar receives the offending character.
 bool disciplines_isValidName(const std::string& name, char* badChar);
 
 // The names in a comma- or semicolon-separated list, trimmed, empty entries dropped.

@@ -288,7 +288,7 @@ void cmd_kestraline_standard_empty(const std::string&) {
             if (!it->is_directory(ec)) continue;
             std::string name = it->path().filename().string();
             std::string target = standards_getDir() + name;
-            std::string partial = target + ".partial";
+            std::string partial = standards_getDir() + "." + name + ".partial";
             std::error_code e;
             fs::create_directories(standards_getDir(), e);
             fs::copy(it->path(), partial, fs::copy_options::recursive, e);

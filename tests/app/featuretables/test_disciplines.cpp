@@ -87,6 +87,8 @@ TEST_F(Disciplines, ListHonoursLocksDatabasesAndTheActiveRow) {
     define("_KESTRALINE_FILEDSN_DIR", " " + dir.file("dsn") + " ;\t");
     discipline_rereadConfigVariables();
 
+    // What a copy or removal interrupted by a kill leaves behind is hidden, and not listed.
+    fs::create_directories(disciplinesDir + ".Roads.partial");
     DISCIPLINES_LIST list;
     ASSERT_EQ(disciplines_buildListModel(&list, "drainage"), HOST_SUCCESS);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Bridges/Native", "Drainage/Native", "Roads/Native",
@@ -205,7 +207,7 @@ TEST_F(Disciplines, AdministratorIsOfferedAConfigurationOnceASession) {
 TEST_F(Disciplines, ForbiddenNamesAreRefusedBeforeAnyFolderIsTouched) {
     administrator();
     std::vector<std::string> before = folders();
-    for (const char* bad : {"a/b", "..\\x", "x:y", "a*", "q?", "\"q\"", "<a>", "a|b", "..", "tab\there"}) {
+    for (const char* bad : {"a/b", "..\\x", "x:y", "a*", "q?", "\"q\"", "<a>", "a|b", "..", ".hidden", "tab\there"}) {
         clearReports();
         hostKeyin_execute(std::string("KESTRALINE DISCIPLINES NEW \"") + bad + "\"");
         ASSERT_EQ(messages().size(), 1u) << bad;
