@@ -64,7 +64,9 @@ struct FtmCheck : SettingsTest {
         std::vector<std::string> out;
         for (PQLIB_SYMBOLOGYFEATURE* r = *ftmCheck_forest(); r; r = r->next) {
             out.push_back(r->symbology.name);
-            if (r->next) EXPECT_EQ(r->next->previous, r);
+            if (r->next) {
+                EXPECT_EQ(r->next->previous, r);
+            }
         }
         return out;
     }
