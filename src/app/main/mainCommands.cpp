@@ -1,6 +1,11 @@
 #include "app/main/mainCommands.h"
 
+#include "app/featuretables/disciplineConvert.h"
+#include "app/featuretables/disciplineFile.h"
+#include "app/featuretables/disciplines.h"
 #include "app/featuretables/file/fileCSVCmd.h"
+#include "app/featuretables/ftmCheck.h"
+#include "app/featuretables/standards.h"
 #include "app/main/cmdAdministration.h"
 #include "app/main/cmdConfiguration.h"
 #include "app/main/cmdDraftSettings.h"
@@ -10,6 +15,7 @@
 #include "app/main/mainCommandTable.h"
 #include "app/main/serverUpgrade.h"
 #include "app/main/supportOptions.h"
+#include "app/users/usersLogin.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/tools/toolsDrawingScaleCmd.h"
 #include "host/hostStatus.h"
@@ -37,6 +43,29 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_file_importcsv, CMD_KESTRALINE_FILE_IMPORTCSV),
     MAINCMD_ENTRY(cmd_kestraline_file_loadcsvsettings, CMD_KESTRALINE_FILE_LOADCSVSETTINGS),
     MAINCMD_ENTRY(cmd_kestraline_file_savecsvsettings, CMD_KESTRALINE_FILE_SAVECSVSETTINGS),
+
+    // Standards and disciplines.
+    MAINCMD_ENTRY(cmd_kestraline_standard_new, CMD_KESTRALINE_STANDARD_NEW),
+    MAINCMD_ENTRY(cmd_kestraline_standard_delete, CMD_KESTRALINE_STANDARD_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_standard_edit, CMD_KESTRALINE_STANDARD_EDIT),
+    MAINCMD_ENTRY(cmd_kestraline_standard_dialog, CMD_KESTRALINE_STANDARD_DIALOG),
+    MAINCMD_ENTRY(cmd_kestraline_standard_rename, CMD_KESTRALINE_STANDARD_RENAME),
+    MAINCMD_ENTRY(cmd_kestraline_standard_empty, CMD_KESTRALINE_STANDARD_EMPTY),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_edit_config, CMD_KESTRALINE_DISCIPLINES_EDIT_CONFIG),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_new, CMD_KESTRALINE_DISCIPLINES_NEW),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_copy, CMD_KESTRALINE_DISCIPLINES_COPY),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_rename, CMD_KESTRALINE_DISCIPLINES_RENAME),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_delete, CMD_KESTRALINE_DISCIPLINES_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_import, CMD_KESTRALINE_DISCIPLINES_IMPORT),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_list, CMD_KESTRALINE_DISCIPLINES_LIST),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_load, CMD_KESTRALINE_DISCIPLINES_LOAD),
+    MAINCMD_ENTRY(cmd_kestraline_disciplines_convert, CMD_KESTRALINE_DISCIPLINES_CONVERT),
+    MAINCMD_ENTRY(cmd_kestraline_tables, CMD_KESTRALINE_TABLES),
+
+    // Logging in and out.
+    MAINCMD_ENTRY(cmd_kestraline_database_connect, CMD_KESTRALINE_DATABASE_CONNECT),
+    MAINCMD_ENTRY(cmd_kestraline_database_disconnect, CMD_KESTRALINE_DATABASE_DISCONNECT),
+    MAINCMD_ENTRY(cmd_kestraline_database_autologin, CMD_KESTRALINE_DATABASE_AUTOLOGIN),
 
     // Administration and help.
     MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),

@@ -6,11 +6,14 @@
 #include <system_error>
 #include <vector>
 
+#include "app/main/errorMsg.h"
 #include "app/main/iniFile.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/serverConfigFiles.h"
 #include "app/main/serverNotice.h"
 #include "app/main/serverSetup.h"
+#include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
 #include "host/hostKeyinQueue.h"
@@ -434,6 +437,11 @@ bool serverUpgrade_lastSeen(std::string* current, std::string* newest) {
 void serverUpgrade_reset() { lastSeen = {}; }
 
 void cmd_kestraline_settings_upgradeserverversion(const std::string& unparsed) {
+    // Moving the server version moves every workstation: an administrator's decision.
+    if (!users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) {
+        errorMsg_noPrivilege("Administrator");
+        return;
+    }
     std::string args = unparsed;
     args.erase(0, args.find_first_not_of(" \t"));
     args.erase(args.find_last_not_of(" \t") + 1);

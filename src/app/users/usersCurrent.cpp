@@ -1,9 +1,29 @@
 // The login state lives in the settings record's session part, which the login sets and clears.
 #include "app/users/usersCurrent.h"
 
+#include <strings.h>
+
 #include "app/main/mainSettings.h"
+#include "app/users/usersFile.h"
+#include "pqlib/pqList.h"
 
 bool users_currentUserHasRight(std::uint32_t rights) {
     const DICTIONARY_SESSION& session = gSettings.session;
     return session.bLoggedIn && (session.ulRights & rights) == rights;
+}
+
+const USERS_PROFILE* users_findProfile(const std::string& loginName) {
+    PQLIB_LINKEDLISTNODE* list = users_getUserList();
+    if (!list || loginName.empty()) return nullptr;
+    int size = pqList_getSize(list);
+    for (int i = 1; i <= size; ++i) {
+        auto* profile = static_cast<const USERS_PROFILE*>(pqList_getMemberByIndex(list, i));
+        if (profile && strcasecmp(profile->loginName, loginName.c_str()) == 0) return profile;
+    }
+    return nullptr;
+}
+
+const USERS_PROFILE* users_currentProfile() {
+    if (!gSettings.session.bLoggedIn) return nullptr;
+    return users_findProfile(gSettings.login.User);
 }

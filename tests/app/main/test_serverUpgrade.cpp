@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "app/main/mainCommandTable.h"
+#include "app/main/mainSettings.h"
 #include "app/main/serverUpgrade.h"
+#include "app/users/usersFile.h"
 #include "host/hostKeyin.h"
 #include "test_serverSetupFixture.h"
 
@@ -23,9 +25,14 @@ protected:
         configure("60500", "60500");
         writeClientConfig("60500");
         serverUpgrade_reset();
+        // Moving the server version is an administrator's command.
+        gSettings.session.bLoggedIn = 1;
+        gSettings.session.ulRights = USERS_RIGHT_ADMINISTRATOR;
     }
 
     void TearDown() override {
+        gSettings.session.bLoggedIn = 0;
+        gSettings.session.ulRights = 0;
         serverUpgrade_reset();
         ServerFixture::TearDown();
     }
@@ -323,6 +330,22 @@ TEST_F(UpgradeFixture, LevelFileIsFoundWhereTheVariableIsDefined) {
 }
 
 // ---- The keyin ----
+
+TEST_F(UpgradeFixture, OnlyAnAdministratorMovesTheServerVersion) {
+    noAutoPatch();
+    for (uint32_t rights : {0u, USERS_RIGHT_CONFIGURE | USERS_RIGHT_VIEW_USER_MANAGER}) {
+        gSettings.session.ulRights = rights;
+        hostUi_reset();
+        answer("serverUpgrade.confirm => Yes\n");
+        cmd_kestraline_settings_upgradeserverversion("");
+        cmd_kestraline_settings_upgradeserverversion("1");
+        EXPECT_EQ(version(), "60500");
+        ASSERT_EQ(boxesShown().size(), 2u);
+    }
+    EXPECT_EQ(hostUi_history().back().text,
+              "WARNING: You do not currently have the required 'Administrator' privilege.\n\nContact your "
+              "Kestraline Server Administrator to be granted this privilege.");
+}
 
 TEST_F(UpgradeFixture, UpgradeCommand) {
     noAutoPatch();

@@ -1,0 +1,581 @@
+#include "app/featuretables/disciplineFile.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "app/featuretables/disciplines.h"
+#include "app/featuretables/ftmStorage.h"
+#include "app/main/cmdAdministration.h"
+#include "app/main/cmdSupport.h"
+#include "app/main/errorMsg.h"
+#include "app/main/mainCommandTable.h"
+#include "app/main/mainSettings.h"
+#include "app/main/serverConfig.h"
+#include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
+#include "host/hostCfg.h"
+#include "host/hostFile.h"
+#include "host/hostKeyinQueue.h"
+#include "host/hostStatus.h"
+#include "host/hostUi.h"
+#include "pqlib/pqDBFileDsn.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefaultEntry = "<Default Configuration>";
+
+std::string withSlash(std::string folder) {
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+void warn(const std::string& id, const std::string& text) {
+    errorMsg_logMessageExt(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+}
+
+void inform(const std::string& id, const std::string& text) {
+    errorMsg_logMessageExt(id, text, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
+}
+
+// A question answered Yes; nobody answering (batch) is No.
+bool ask(const std::string& id, const std::string& text) {
+    return errorMsg_logMessageExt(id, text, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) ==
+           ERRORMSG_RESULT_YES;
+}
+
+// Runs an operation until it succeeds or the user declines to retry.
+bool withRetry(const std::string& id, const std::string& text, const std::function<bool()>& operation) {
+    while (!operation()) {
+        if (!ask(id, text)) return false;
+    }
+    return true;
+}
+
+bool requireAdministrator() {
+    if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
+    cmdSupport_noPrivilege("Administrator");
+    return false;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::string dsnSearchPath() { return gSettings.cfg.pFileDsnDir ? gSettings.cfg.pFileDsnDir : ""; }
+
+bool dsnExists(const std::string& name, std::string* path) {
+    std::string found;
+    std::string search = dsnSearchPath();
+    if (search.empty()) return false;
+    bool ok = pqDB_findFileDSN(&found, name, search) == 0;
+    if (ok && path) *path = found;
+    return ok;
+}
+
+// A name for a file or folder beside `path` that does not exist yet.
+std::string freeName(const std::string& path, const std::string& suffix) {
+    std::string candidate = path + suffix;
+    for (int n = 2; exists(candidate); ++n) candidate = path + suffix + std::to_string(n);
+    return candidate;
+}
+
+int countEntries(const std::string& folder, int* files, int* folders) {
+    std::error_code ec;
+    *files = 0;
+    *folders = 0;
+    if (!fs::is_directory(folder, ec)) return HOST_ERROR;
+    *folders = 1;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec))
+            ++*folders;
+        else
+            ++*files;
+    }
+    return HOST_SUCCESS;
+}
+
+}  // namespace
+
+std::string disciplineFile_configPath(const std::string& disciplinesDir, const std::string& disciplineName) {
+    return serverConfig_disciplineConfigPath(withSlash(disciplinesDir), disciplineName);
+}
+
+std::string disciplineFile_defaultConfigPath() {
+    std::string out, error;
+    if (hostCfg_expandExt("$(KESTRALINE_SERVER_DIR)Config\\Discipline.cfg", &out, &error, false) != HOST_SUCCESS)
+        return "";
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+bool disciplineFile_defaultConfigExists() {
+    std::string path = disciplineFile_defaultConfigPath();
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+int disciplineFile_processCfgFile(const std::string& disciplinesDir, const std::string& disciplineName,
+                                  bool* missing) {
+    if (missing) *missing = false;
+    if (!disciplines_isValidName(disciplineName, nullptr)) return HOST_ERROR;
+    return serverConfig_processDisciplineConfig(disciplineFile_configPath(disciplinesDir, disciplineName), missing);
+}
+
+int disciplineFile_buildFileName(std::string* out, const std::string& tableName, const std::string& extension) {
+    if (!out || !ftm_isSafePathName(tableName)) return HOST_ERROR;
+    std::string folder = ftm_getDisciplineDir();
+    if (folder.empty()) return HOST_ERROR;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) return HOST_ERROR;
+    *out = withSlash(folder) + tableName + "." + extension;
+    return HOST_SUCCESS;
+}
+
+bool disciplineFile_checkNewName(const std::string& disciplinesDir, const std::string& disciplineName) {
+    char bad = 0;
+    if (!disciplines_isValidName(disciplineName, &bad)) {
+        warn("disciplines.badName", std::string("WARNING: Discipline names cannot contain a '") + bad + "' character.");
+        return false;
+    }
+    std::error_code ec;
+    bool taken = dsnExists(disciplineName, nullptr);
+    for (fs::directory_iterator it(disciplinesDir, ec), end; !taken && !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec) && strcasecmp(it->path().filename().c_str(), disciplineName.c_str()) == 0)
+            taken = true;
+    if (taken) {
+        warn("disciplines.nameTaken", "WARNING: A discipline named '" + disciplineName +
+                                          "' already exists. Discipline names must be unique.\n\nPlease enter a new "
+                                          "name for the discipline.");
+        return false;
+    }
+    return true;
+}
+
+int disciplineFile_createNewEmpty(const std::string& disciplinesDir, const std::string& disciplineName) {
+    if (!disciplines_isValidName(disciplineName, nullptr)) return HOST_ERROR;
+    std::string folder = withSlash(disciplinesDir) + disciplineName;
+    bool ok = withRetry("disciplines.createFailed",
+                        "ERROR: Couldn't create discipline directory:\n '" + folder +
+                            "'\n\nYou may not have the required file privileges.\nRetry?",
+                        [&] {
+                            std::error_code ec;
+                            fs::create_directories(folder, ec);
+                            return fs::is_directory(folder, ec);
+                        });
+    return ok ? HOST_SUCCESS : HOST_ERROR;
+}
+
+int disciplineFile_promptForNew(const std::string& disciplinesDir, std::string* nameOut) {
+    bool first = true;
+    std::error_code ec;
+    for (fs::directory_iterator it(disciplinesDir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec)) first = false;
+    std::string text = first ? "Enter a name for the first new Discipline within the standard." : "";
+    for (;;) {
+        std::string name;
+        if (hostUi_textPromptExt("disciplines.newName", "New Discipline", text, "Discipline Name:", "", &name) !=
+            HOST_SUCCESS)
+            return HOST_ERROR;
+        if (!disciplineFile_checkNewName(disciplinesDir, name)) {
+            if (hostUi_responder() != HostUiResponder::Terminal) return HOST_ERROR;  // nobody to ask again
+            continue;
+        }
+        if (disciplineFile_createNewEmpty(disciplinesDir, name) != HOST_SUCCESS) return HOST_ERROR;
+        if (nameOut) *nameOut = name;
+        disciplineFile_promptForNewConfig(disciplinesDir, name);
+        return HOST_SUCCESS;
+    }
+}
+
+int disciplineFile_promptForNewConfig(const std::string& disciplinesDir, const std::string& disciplineName) {
+    if (!disciplines_isValidName(disciplineName, nullptr)) return HOST_ERROR;
+    std::string target = disciplineFile_configPath(disciplinesDir, disciplineName);
+    std::string defaultConfig = disciplineFile_defaultConfigPath();
+    std::string error;
+    if (!disciplineFile_defaultConfigExists()) {
+        if (!ask("disciplines.noDefaultConfig",
+                 "WARNING: The default discipline configuration file could not be found:\n '" + defaultConfig +
+                     "'\n\nDo you wish to create the discipline with an empty configuration file?"))
+            return HOST_ERROR;
+        return hostFile_replace(target, "", &error) == HOST_SUCCESS ? HOST_SUCCESS : HOST_ERROR;
+    }
+    bool review = false;
+    int choice = hostUi_radioChoice("disciplines.newConfig", "Kestraline Discipline",
+                                    "Create the configuration file of the discipline '" + disciplineName + "':",
+                                    {"Use the default discipline configuration file",
+                                     "Use an existing discipline configuration file", "Use the active configuration"},
+                                    0, "Review the resulting Configuration file", &review);
+    std::string source;
+    if (choice == 0) {
+        source = defaultConfig;
+    } else if (choice == 1) {
+        std::vector<std::string> entries{kDefaultEntry};
+        std::error_code ec;
+        for (fs::directory_iterator it(disciplinesDir, ec), end; !ec && it != end; it.increment(ec)) {
+            fs::path p = it->path();
+            if (it->is_regular_file(ec) && p.extension() == ".cfg" && p.stem() != disciplineName)
+                entries.push_back(p.stem().string());
+        }
+        std::sort(entries.begin() + 1, entries.end());
+        int picked = hostUi_radioChoice("disciplines.existingConfig", "Kestraline Discipline",
+                                        "Copy the configuration file of:", entries, 0, nullptr, nullptr);
+        if (picked < 0) return HOST_ERROR;
+        source = picked == 0 ? defaultConfig : disciplineFile_configPath(disciplinesDir, entries[picked]);
+    } else if (choice == 2) {
+        // The active configuration: only the application's own options go into a discipline.
+        if (cmdAdministration_writeConfiguration("_KESTRALINE_*", target, &error) != HOST_SUCCESS) {
+            warn("disciplines.configFailed", "ERROR: Couldn't write the configuration file:\n '" + target + "'\n\n" + error);
+            return HOST_ERROR;
+        }
+    } else {
+        return HOST_ERROR;
+    }
+    if (!source.empty()) {
+        bool ok = withRetry("disciplines.configCopyFailed",
+                            "ERROR: Couldn't copy the configuration file:\n '" + source + "' as\n '" + target +
+                                "'.\n\nYou may not have the required file privileges.\nRetry?",
+                            [&] {
+                                std::error_code ec;
+                                return fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) && !ec;
+                            });
+        if (!ok) return HOST_ERROR;
+    }
+    if (review) hostKeyin_queueCommand(CMD_KESTRALINE_OPENFILE, "\"" + target + "\"", false);
+    return HOST_SUCCESS;
+}
+
+int disciplineFile_copyByPaths(const std::string& sourceDir, const std::string& sourceName,
+                               const std::string& targetDir, const std::string& targetName) {
+    if (!disciplines_isValidName(sourceName, nullptr)) return HOST_ERROR;
+    std::string source = withSlash(sourceDir) + sourceName;
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
+        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + sourceName + "' could not be found.");
+        return HOST_ERROR;
+    }
+    if (!disciplineFile_checkNewName(targetDir, targetName)) return HOST_ERROR;
+    std::string target = withSlash(targetDir) + targetName;
+    std::string sourceConfig = disciplineFile_configPath(sourceDir, sourceName);
+    std::string targetConfig = disciplineFile_configPath(targetDir, targetName);
+    bool copyConfig = exists(sourceConfig);
+    if (copyConfig && exists(targetConfig) &&
+        !ask("disciplines.overwriteConfig",
+             "WARNING: The discipline configuation file '" + targetConfig +
+                 "' already exists. Continuing will overwite this confioguration file.\n\nDo you wish to overwrite "
+                 "this file?"))
+        return HOST_ERROR;
+    // Copied beside the target and renamed into place: a copy that fails half-way is never taken
+    // for a discipline.
+    bool ok = withRetry("disciplines.copyFailed",
+                        "ERROR: Couldn't copy discipline:\n '" + source + "' as\n '" + target +
+                            "'.\n\nYou may not have the required file privileges.\nRetry?",
+                        [&] {
+                            std::error_code e;
+                            std::string partial = freeName(withSlash(targetDir) + "." + targetName, ".partial");
+                            fs::create_directories(targetDir, e);
+                            fs::copy(source, partial, fs::copy_options::recursive, e);
+                            if (!e) fs::rename(partial, target, e);
+                            if (e) {
+                                std::error_code ignore;
+                                fs::remove_all(partial, ignore);
+                                return false;
+                            }
+                            return true;
+                        });
+    if (!ok) return HOST_ERROR;
+    if (copyConfig) {
+        withRetry("disciplines.configCopyFailed",
+                  "ERROR: Couldn't copy the configuration file:\n '" + sourceConfig + "' as\n '" + targetConfig +
+                      "'.\n\nYou may not have the required file privileges.\nRetry?",
+                  [&] {
+                      std::error_code e;
+                      return fs::copy_file(sourceConfig, targetConfig, fs::copy_options::overwrite_existing, e) && !e;
+                  });
+    }
+    return HOST_SUCCESS;
+}
+
+int disciplineFile_copy(const std::string& disciplinesDir, const std::string& sourceName, const std::string& targetName) {
+    std::string name = targetName;
+    if (name.empty() &&
+        hostUi_textPromptExt("disciplines.copyName", "Copy Discipline", "Enter a name for the copy of the discipline:",
+                             "Discipline Name:", sourceName, &name) != HOST_SUCCESS)
+        return HOST_ERROR;
+    return disciplineFile_copyByPaths(disciplinesDir, sourceName, disciplinesDir, name);
+}
+
+int disciplineFile_rename(const std::string& disciplinesDir, const std::string& oldName, const std::string& newName,
+                          int storageType) {
+    std::string name = newName;
+    if (name.empty() && hostUi_textPromptExt("disciplines.renameName", "Discipline Name:",
+                                             "Enter a New Name for the discipline:", "Discipline Name:", oldName,
+                                             &name) != HOST_SUCCESS)
+        return HOST_ERROR;
+    if (!disciplines_isValidName(oldName, nullptr)) return HOST_ERROR;
+    if (storageType == FTM_STORAGE_DATABASE) {
+        char bad = 0;
+        if (!disciplines_isValidName(name, &bad)) {
+            warn("disciplines.badName", std::string("WARNING: Discipline names cannot contain a '") + bad + "' character.");
+            return HOST_ERROR;
+        }
+        std::string oldPath;
+        if (!dsnExists(oldName, &oldPath)) {
+            warn("disciplines.copyNoSource", "WARNING: The discipline named '" + oldName + "' could not be found.");
+            return HOST_ERROR;
+        }
+        std::string newPath = fs::path(oldPath).parent_path().string() + "/" + name + ".dsn";
+        if (dsnExists(name, nullptr) || exists(newPath)) {
+            warn("disciplines.dsnTaken",
+                 "WARNING: File DSN '" + name + "' already exists. Please enter a unique name for the File DSN.");
+            return HOST_ERROR;
+        }
+        bool ok = withRetry("disciplines.renameFailed",
+                            "WARNING: Couldn't rename the file '" + oldPath + "'.\n\nRetry?", [&] {
+                                std::error_code e;
+                                fs::rename(oldPath, newPath, e);
+                                return !e;
+                            });
+        return ok ? HOST_SUCCESS : HOST_ERROR;
+    }
+    if (!disciplineFile_checkNewName(disciplinesDir, name)) return HOST_ERROR;
+    std::string oldFolder = withSlash(disciplinesDir) + oldName;
+    std::string newFolder = withSlash(disciplinesDir) + name;
+    std::error_code ec;
+    if (!fs::is_directory(oldFolder, ec)) {
+        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + oldName + "' could not be found.");
+        return HOST_ERROR;
+    }
+    bool ok = withRetry("disciplines.renameFailed",
+                        "WARNING: Couldn't rename the discipline path '" + oldFolder + "'.\n\nRetry?", [&] {
+                            std::error_code e;
+                            fs::rename(oldFolder, newFolder, e);
+                            return !e;
+                        });
+    if (!ok) return HOST_ERROR;
+    std::string oldConfig = disciplineFile_configPath(disciplinesDir, oldName);
+    if (exists(oldConfig)) {
+        std::string newConfig = disciplineFile_configPath(disciplinesDir, name);
+        withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the file '" + oldConfig + "'.\n\nRetry?", [&] {
+            std::error_code e;
+            fs::rename(oldConfig, newConfig, e);
+            return !e;
+        });
+    }
+    if (strcasecmp(disciplines_getActiveName().c_str(), oldName.c_str()) == 0) disciplines_reset();
+    return HOST_SUCCESS;
+}
+
+int disciplineFile_delete(const std::string& disciplinesDir, const std::string& disciplineName, int storageType,
+                          const std::string& standardName) {
+    if (!disciplines_isValidName(disciplineName, nullptr)) return HOST_ERROR;
+    if (storageType == FTM_STORAGE_DATABASE) {
+        std::string path;
+        if (!dsnExists(disciplineName, &path)) {
+            warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
+            return HOST_ERROR;
+        }
+        if (!ask("disciplines.deleteDsn",
+                 "This will remove the File DSN: '" + disciplineName +
+                     "' from the list of available disciplines for the Standard '" + standardName +
+                     "'. The database pointed to by this File DSN and all feature tables it contains will be left "
+                     "intact.\n\nDo you wish to continue?"))
+            return HOST_ERROR;
+        // Renamed, not deleted: the database stays reachable by restoring the name.
+        std::string hidden = freeName(path, ".removed");
+        bool ok = withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the file '" + path + "'.\n\nRetry?",
+                            [&] {
+                                std::error_code e;
+                                fs::rename(path, hidden, e);
+                                return !e;
+                            });
+        if (ok) inform("disciplines.deleted", "Removed 0 files in 0 folders in discipline '" + disciplineName + "'.");
+        return ok ? HOST_SUCCESS : HOST_ERROR;
+    }
+    std::string folder = withSlash(disciplinesDir) + disciplineName;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
+        return HOST_ERROR;
+    }
+    if (!ask("disciplines.delete", "This will remove the Discipline: '" + disciplineName +
+                                       "' from the list of available disciplines for the Standard '" + standardName +
+                                       "'. The directory and all existing feature tables for this discipline will be "
+                                       "removed.\n\nDo you wish to continue?"))
+        return HOST_ERROR;
+    int files = 0, folders = 0;
+    countEntries(folder, &files, &folders);
+    // The folder is moved aside first, so that a removal that fails half-way leaves no half
+    // discipline in the list.
+    std::string aside = freeName(withSlash(disciplinesDir) + "." + disciplineName, ".deleting");
+    bool ok = withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the discipline path '" + folder +
+                                                        "'.\n\nRetry?",
+                        [&] {
+                            std::error_code e;
+                            fs::rename(folder, aside, e);
+                            return !e;
+                        });
+    if (!ok) return HOST_ERROR;
+    fs::remove_all(aside, ec);
+    std::string config = disciplineFile_configPath(disciplinesDir, disciplineName);
+    if (exists(config) && fs::remove(config, ec)) ++files;
+    if (strcasecmp(disciplines_getActiveName().c_str(), disciplineName.c_str()) == 0) disciplines_reset();
+    inform("disciplines.deleted", "Removed " + std::to_string(files) + " files in " + std::to_string(folders) +
+                                      " folders in discipline '" + disciplineName + "'.");
+    return HOST_SUCCESS;
+}
+
+int disciplineFile_importDICTStringList(const std::vector<std::string>& files, const std::string& disciplinesDir,
+                                        const std::string& disciplineName, int* importedOut) {
+    if (importedOut) *importedOut = 0;
+    if (!disciplines_isValidName(disciplineName, nullptr)) return HOST_ERROR;
+    std::string folder = withSlash(disciplinesDir) + disciplineName;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
+        return HOST_ERROR;
+    }
+    if (files.empty()) {
+        inform("disciplines.importNothing", "Kestraline did not import anything.");
+        return HOST_ERROR;
+    }
+    std::string imported, failed;
+    int count = 0;
+    for (const std::string& file : files) {
+        fs::path source(file);
+        bool ok = fs::is_regular_file(source, ec) && strcasecmp(source.extension().c_str(), ".dict") == 0;
+        if (ok) {
+            // Written beside the target and renamed, so an existing table is replaced whole or not at all.
+            std::string target = withSlash(folder) + source.filename().string();
+            std::string partial = freeName(target, ".partial");
+            std::error_code e;
+            ok = fs::copy_file(source, partial, e) && !e;
+            if (ok) fs::rename(partial, target, e);
+            if (e) {
+                fs::remove(partial, ec);
+                ok = false;
+            }
+        }
+        (ok ? imported : failed) += "\n" + file;
+        if (ok) ++count;
+    }
+    if (importedOut) *importedOut = count;
+    if (count > 0)
+        inform("disciplines.imported", "Kestraline successfully imported: " + std::to_string(count) + " of " +
+                                           std::to_string(files.size()) + " files \ninto the Discipline: '" +
+                                           disciplineName + "'.\n\nImported files:" + imported);
+    if (!failed.empty()) warn("disciplines.importFailed", "Kestraline failed to import the following files:\n" +
+                                                              failed.substr(1) + ".");
+    return count == static_cast<int>(files.size()) ? HOST_SUCCESS : HOST_ERROR;
+}
+
+std::vector<std::string> disciplineFile_splitArguments(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= text.size()) break;
+        std::string word;
+        if (text[i] == '"') {
+            size_t end = text.find('"', i + 1);
+            if (end == std::string::npos) end = text.size();
+            word = text.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            size_t end = text.find_first_of(" \t", i);
+            if (end == std::string::npos) end = text.size();
+            word = text.substr(i, end - i);
+            i = end;
+        }
+        out.push_back(word);
+    }
+    return out;
+}
+
+namespace {
+
+std::string activeDisciplinesDir() {
+    std::string dir;
+    disciplines_getDefaultDir(&dir);
+    return dir;
+}
+
+std::string activeStandard() {
+    std::string value;
+    hostCfg_getVariable("KESTRALINE_STANDARD_NAME", &value, true);
+    return value.empty() ? std::string(gSettings.login.cStandardA) : value;
+}
+
+// The storage of a named discipline: a folder makes it native, else a File DSN a database.
+int storageOf(const std::string& dir, const std::string& name) {
+    std::error_code ec;
+    if (disciplines_isValidName(name, nullptr) && fs::is_directory(withSlash(dir) + name, ec)) return FTM_STORAGE_FILE;
+    return dsnExists(name, nullptr) ? FTM_STORAGE_DATABASE : FTM_STORAGE_FILE;
+}
+
+void usage(const std::string& text) { warn("disciplines.usage", text); }
+
+}  // namespace
+
+void cmd_kestraline_disciplines_new(const std::string& unparsed) {
+    if (!requireAdministrator()) return;
+    std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
+    std::string dir = activeDisciplinesDir();
+    if (args.empty()) {
+        disciplineFile_promptForNew(dir, nullptr);
+        return;
+    }
+    if (!disciplineFile_checkNewName(dir, args[0])) return;
+    if (disciplineFile_createNewEmpty(dir, args[0]) == HOST_SUCCESS) disciplineFile_promptForNewConfig(dir, args[0]);
+}
+
+void cmd_kestraline_disciplines_copy(const std::string& unparsed) {
+    if (!requireAdministrator()) return;
+    std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
+    if (args.empty()) return usage("Usage: KESTRALINE DISCIPLINES COPY SOURCE [TARGET]");
+    disciplineFile_copy(activeDisciplinesDir(), args[0], args.size() > 1 ? args[1] : "");
+}
+
+void cmd_kestraline_disciplines_rename(const std::string& unparsed) {
+    if (!requireAdministrator()) return;
+    std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
+    if (args.empty()) return usage("Usage: KESTRALINE DISCIPLINES RENAME OLD [NEW]");
+    std::string dir = activeDisciplinesDir();
+    disciplineFile_rename(dir, args[0], args.size() > 1 ? args[1] : "", storageOf(dir, args[0]));
+}
+
+void cmd_kestraline_disciplines_delete(const std::string& unparsed) {
+    if (!requireAdministrator()) return;
+    std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
+    if (args.size() != 1) return usage("Usage: KESTRALINE DISCIPLINES DELETE NAME");
+    std::string dir = activeDisciplinesDir();
+    disciplineFile_delete(dir, args[0], storageOf(dir, args[0]), activeStandard());
+}
+
+void cmd_kestraline_disciplines_import(const std::string& unparsed) {
+    if (!requireAdministrator()) return;
+    std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
+    if (args.size() < 2) return usage("Usage: KESTRALINE DISCIPLINES IMPORT NAME FILE.dict...");
+    disciplineFile_importDICTStringList({args.begin() + 1, args.end()}, activeDisciplinesDir(), args[0], nullptr);
+}
+
+void cmd_kestraline_disciplines_edit_config(const std::string&) {
+    if (!requireAdministrator()) return;
+    std::string name = disciplines_getActiveName();
+    if (name.empty()) {
+        warn("disciplines.noneActive", "WARNING: No discipline is active. Please log in to a discipline first.");
+        return;
+    }
+    std::string dir = activeDisciplinesDir();
+    std::string path = disciplineFile_configPath(dir, name);
+    if (!exists(path) && disciplineFile_promptForNewConfig(dir, name) != HOST_SUCCESS) return;
+    hostKeyin_queueCommand(CMD_KESTRALINE_OPENFILE, "\"" + path + "\"", false);
+}
