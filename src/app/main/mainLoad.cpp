@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/featuretables/featureDialogState.h"
+#include "app/featuretables/ftmCheck.h"
 #include "app/main/comConfig.h"
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
@@ -252,6 +253,8 @@ void registerHostHooks(uint32_t* step) {
     // built.
     hostApp_setUnloadFunction(mainHooks_unload);
     mainUtility_setFenceHookEnabled(true);
+    // The loaded feature tables are freed with the session's other lists.
+    mainUnload_addRelease(MainUnloadRelease::SessionResources, ftmCheck_destroy);
 }
 
 // The administrator configuration of the server folder, then the server's updates.
