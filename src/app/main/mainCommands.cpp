@@ -11,6 +11,7 @@
 #include "app/main/serverUpgrade.h"
 #include "app/main/supportOptions.h"
 #include "app/featuretables/ftmStorage.h"
+#include "app/tools/toolsDrawingScaleCmd.h"
 #include "host/hostStatus.h"
 
 #define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
@@ -77,6 +78,22 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_textstyle_color, CMD_KESTRALINE_DRAFTCMD_TEXTSTYLE_COLOR),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_font_active, CMD_KESTRALINE_DRAFTCMD_FONT_ACTIVE),
     MAINCMD_ENTRY(cmd_kestraline_settings_upgradeserverversion, CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION),
+
+    // The drawing scale.
+    MAINCMD_ENTRY(cmd_kestraline_settings_drawingscale, CMD_KESTRALINE_SETTINGS_DRAWINGSCALE),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_savescale, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_SAVESCALE),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_deletescale, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_DELETESCALE),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_savemultiscale, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_SAVEMULTISCALE),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_deletemultiscale, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_DELETEMULTISCALE),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_fromdgn, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_FROMDGN),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_fromanns, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_FROMANNS),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_fromref, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_FROMREF),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_fromcell, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_FROMCELL),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_multifromdgn, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_MULTIFROMDGN),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_multifromref, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_MULTIFROMREF),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_multifromcell, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_MULTIFROMCELL),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_expanddown, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_EXPANDDOWN),
+    MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_shrinkup, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_SHRINKUP),
 };
 
 }  // namespace

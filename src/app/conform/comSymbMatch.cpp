@@ -1,0 +1,465 @@
+#include "app/conform/comSymbMatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/conform/comSymbMatchCell.h"
+#include "app/conform/comSymbMatchContext.h"
+#include "app/conform/comSymbMatchDim.h"
+#include "app/conform/comSymbMatchHatch.h"
+#include "app/conform/comSymbMatchTags.h"
+#include "app/conform/comSymbMatchText.h"
+#include "app/conform/matchTolerance.h"
+#include "app/conform/pqSymbology.h"
+#include "app/featuretables/featureType.h"
+#include "app/main/mainSettings.h"
+#include "host/hostElm.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqDgnFile.h"
+#include "pqlib/pqStringList.h"
+#include "pqlib/pqStringMatch.h"
+
+namespace {
+
+constexpr const char* kWhite = " \t";
+constexpr const char* kSeparators = ",";
+
+bool isExtendedColour(uint32_t c) { return c >= 256 && c < PQSYMB_COLOUR_BYCELL; }
+bool isColourSentinel(uint32_t c) { return c == PQSYMB_COLOUR_BYLEVEL || c == PQSYMB_COLOUR_BYCELL; }
+
+bool rgbOf(COMSYMB_MATCHCONTEXT& c, uint32_t colour, HostRgb& out) {
+    if (colour <= 255) {
+        out = comSymbMatch_colourTable(c)[colour];
+        return true;
+    }
+    if (isColourSentinel(colour)) return false;
+    out = HostRgb{static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8), static_cast<uint8_t>(colour)};
+    return true;
+}
+
+bool rangeMatch(const char* range, const std::string& subject, bool caseSensitive) {
+    if (!range || !*range) return false;
+    long long low = 0, high = 0;
+    bool isRange = false;
+    return pqStringAsList_matchStringInAlphaNumericRange(subject, range, PQSTRING_WILDCARD_Alternatives, kWhite,
+                                                         kSeparators, caseSensitive, low, high, isRange);
+}
+
+std::string weightText(uint32_t weight) {
+    std::string out;
+    pqSymb_getWeightAsString(out, weight, nullptr);
+    return out;
+}
+
+bool isGfxCellUnderCellFeature(const COMSYMB_MATCHCONTEXT& c) {
+    int t = c.feature->featureType;
+    return (t == FEATURE_TYPE_CELL || t == FEATURE_TYPE_ANY) && feature_isGfxCell(c.element);
+}
+
+// The difference of two angles in degrees, folded into -180..180 so that 359.9 and -0.1 are
+// the same direction.
+double angleDifference(double a, double b) {
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+}
+
+// ---- the general checks, in their order ---------------------------------------------------
+
+void checkLevel(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchLevel) return;
+    const char* fl = comSymbMatch_field(f.sample.levelName);
+    const char* el = comSymbMatch_field(c.element->levelName);
+    int w = gSettings.cfg.weightLevelName;
+    if (pqStringMatch_cmpNoCase(el, fl) == 0) return comSymbMatch_matched(c, w);
+    if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_LEVEL] &&
+        comSymb_matchLevelInRangeString(comSymbMatch_field(f.levelRange), el, c.model))
+        return comSymbMatch_matched(c, w, true);
+    comSymbMatch_differs(c, &f.match.matchLevel, w, comSymbMatch_getStringScore(el, fl, false), "level (%s)", fl);
+}
+
+void checkColour(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchColour || isGfxCellUnderCellFeature(c)) return;
+    uint32_t fc = f.sample.colour, ec = c.element->colour;
+    int w = gSettings.cfg.weightColour;
+    bool rgbRule = gSettings.cfg.bCheckRgbColourMatch;
+    bool viaFallback = false, matched = false;
+    if (isExtendedColour(fc) || isExtendedColour(ec)) {
+        HostRgb a, b;
+        bool sameBytes = rgbOf(c, fc, a) && rgbOf(c, ec, b) && a == b;
+        if (sameBytes && isExtendedColour(fc) && isExtendedColour(ec)) matched = true;
+        // An index and an extended colour of the same red, green and blue are one colour only
+        // under the RGB rule; without it colours are told apart by number, as indexes are.
+        else if (sameBytes && rgbRule) matched = true;
+    } else if (fc == ec) {
+        matched = true;
+    } else if (!isColourSentinel(fc) && !isColourSentinel(ec) && rgbRule) {
+        HostRgb a, b;
+        if (rgbOf(c, fc, a) && rgbOf(c, ec, b) && a == b) matched = viaFallback = true;
+    }
+    if (!matched && c.useRanges && f.match.rangeToggles[FEATURE_RANGE_COLOUR] &&
+        comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
+        matched = viaFallback = true;
+    if (matched) return comSymbMatch_matched(c, w, viaFallback);
+    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
+    comSymbMatch_differs(c, &f.match.matchColour, w, partial, "%s (%s)", "colour", comSymbMatch_colourText(fc).c_str());
+}
+
+bool isNoteText(const COMSYMB_MATCHCONTEXT& c) {
+    int t = c.element->elementType;
+    return c.feature->featureType == FEATURE_TYPE_NOTE && (t == 17 || t == 7);
+}
+
+void checkNoteTextColour(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchNoteTextColour || !isNoteText(c)) return;
+    uint32_t fc = f.noteTextColour, ec = c.element->colour;
+    int w = gSettings.cfg.weightColour;
+    if (fc == ec) return comSymbMatch_matched(c, w);
+    if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_COLOUR] &&
+        comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
+        return comSymbMatch_matched(c, w, true);
+    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
+    comSymbMatch_differs(c, &f.match.matchNoteTextColour, w, partial, "text colour (%s)",
+                         comSymbMatch_colourText(fc).c_str());
+}
+
+void checkWeight(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    bool noteText = isNoteText(c);
+    const int32_t* toggle = noteText ? &f.match.matchNoteTextWeight : &f.match.matchWeight;
+    if (!*toggle || isGfxCellUnderCellFeature(c)) return;
+    uint32_t fw = noteText ? f.noteTextWeight : f.sample.weight, ew = c.element->weight;
+    int w = gSettings.cfg.weightWeight;
+    if (fw == ew) return comSymbMatch_matched(c, w);
+    if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_WEIGHT] &&
+        comSymb_matchWeightInRangeString(comSymbMatch_field(f.weightRange), ew))
+        return comSymbMatch_matched(c, w, true);
+    int partial = comSymbMatch_getWeightScore(ew, fw, c.elementLevelWeight, c.featureLevelWeight);
+    if (noteText) comSymbMatch_differs(c, toggle, w, partial, "text weight (%s)", weightText(fw).c_str());
+    else comSymbMatch_differs(c, toggle, w, partial, "%s (%s)", "weight", weightText(fw).c_str());
+}
+
+void checkStyle(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchStyle || isGfxCellUnderCellFeature(c)) return;
+    const char* fs = comSymbMatch_field(f.sample.lineStyleName);
+    const char* es = comSymbMatch_field(c.element->lineStyleName);
+    int w = gSettings.cfg.weightStyle;
+    if (comSymbMatch_matchStyles(es, fs)) return comSymbMatch_matched(c, w);
+    if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_STYLE] &&
+        comSymb_matchStyleInRangeString(comSymbMatch_field(f.styleRange), es))
+        return comSymbMatch_matched(c, w, true);
+    int partial = comSymbMatch_getLineStyleScore(es, fs, c.elementLevelStyle.c_str(), c.featureLevelStyle.c_str());
+    comSymbMatch_differs(c, &f.match.matchStyle, w, partial, "%s (%s)", "style", fs);
+}
+
+void checkLineStyleScale(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchLineStyleScale) return comSymbMatch_matched(c, 0);
+    if (pqSymb_getStyleNumber(comSymbMatch_field(c.element->lineStyleName)) != PQSYMB_STYLE_CUSTOM) return;
+    // A scale of 0 is no scale set, which draws at 1.
+    double es = c.element->lineStyleScale == 0 ? 1.0 : c.element->lineStyleScale;
+    double fs = f.sample.lineStyleScale == 0 ? 1.0 : f.sample.lineStyleScale;
+    bool scaled = f.cellScaleMode > 0;
+    int partial = 0;
+    bool ok = comSymb_matchTwoDoublesInRangeWithMultiScale(es, fs, "", scaled ? c.drawingScale : 1.0,
+                                                           scaled ? c.scaleList : nullptr, c.errorUors, c.errorScale,
+                                                           c.uorPerMaster, false, nullptr, &partial, nullptr);
+    if (ok) return comSymbMatch_matched(c, 0, true);
+    int decimals = c.uorPerMaster >= 1 ? static_cast<int>(std::log10(c.uorPerMaster)) : 0;
+    comSymbMatch_differs(c, &f.match.matchLineStyleScale, 0, comSymbMatch_getDoubleScore(es, fs),
+                         "linestyle scale (%.*f)", decimals, c.element->lineStyleScale);
+}
+
+void checkModel(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchModel) return;
+    const char* name = comSymbMatch_field(c.element->fileModelName);
+    const char* tmpl = comSymbMatch_field(f.modelTemplate);
+    if (pqDgnFile_isFileNameModelNameInList(name, tmpl, PQSTRING_WILDCARD_Alternatives))
+        return comSymbMatch_matched(c, 0);
+    comSymbMatch_differs(c, &f.match.matchModel, 0, comSymbMatch_getStringScore(name, tmpl, true),
+                         "Not in design/model '%s'", tmpl);
+}
+
+void checkClass(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchClass) return;
+    if (c.element->elementClass == f.sample.elementClass) return comSymbMatch_matched(c, 0);
+    std::string name;
+    pqSymb_getClassAsString(name, f.sample.elementClass);
+    comSymbMatch_differs(c, &f.match.matchClass, 0, -1, "class (%s)", name.c_str());
+}
+
+void checkSize(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchSize) return;
+    bool components = f.cellOptions & FEATURE_CELLOPT_SIZEINCOMPONENTS;
+    double size = components ? c.element->componentCount : c.element->sizeKB;
+    if (!(size > f.maxSize)) return comSymbMatch_matched(c, 0);
+    int partial = comSymbMatch_getDoubleScore(f.maxSize, size);
+    if (components)
+        comSymbMatch_differs(c, &f.match.matchSize, 0, partial,
+                             "Element over maximum size (%.0lf / %.0lf components)", size, f.maxSize);
+    else
+        comSymbMatch_differs(c, &f.match.matchSize, 0, partial, "Element over maximum size (%.0lf / %.0lf kB)", size,
+                             f.maxSize);
+}
+
+void checkGraphicGroup(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchGraphicGroup) return;
+    int32_t eg = c.element->graphicGroup, fg = f.sample.graphicGroup;
+    if (eg == fg) return comSymbMatch_matched(c, 0);
+    comSymbMatch_differs(c, &f.match.matchGraphicGroup, 0,
+                         comSymbMatch_getUIntScore(static_cast<uint32_t>(eg), static_cast<uint32_t>(fg), 65536),
+                         "Gfx Group (%d)", fg);
+}
+
+void checkAttribute(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchAttribute) return;
+    if (c.element->attributeId == f.sample.attributeId) {
+        comSymbMatch_matched(c, 0);
+    } else {
+        bool stop = c.element->attributeId == 0
+                        ? comSymbMatch_differs(c, &f.match.matchAttribute, 0, -1, "No Attribute Set")
+                        : comSymbMatch_differs(c, &f.match.matchAttribute, 0, -1, "Attribute (%d)",
+                                               static_cast<int>(f.sample.attributeId));
+        if (stop) return;
+    }
+    if (!f.match.matchAttributeContents) return;
+    std::string message;
+    if (comSymb_matchUserDataContents(c.feature, c.element, &message)) return comSymbMatch_matched(c, 0);
+    comSymbMatch_differs(c, &f.match.matchAttributeContents, 0, -1, "%s", message.c_str());
+}
+
+void checkRotation(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (f.featureType != FEATURE_TYPE_CELL && f.featureType != FEATURE_TYPE_TEXT) return;
+    struct Axis {
+        const int32_t* toggle;
+        double fa, ea;
+        const char* format;
+    } axes[] = {
+        {&f.match.matchAngleX, f.sample.angleX, c.element->angleX, "X angle (%.1f\xC2\xB0)"},
+        {&f.match.matchAngleY, f.sample.angleY, c.element->angleY, "Y angle (%.1f\xC2\xB0)"},
+        {&f.match.matchAngleZ, f.sample.angleZ, c.element->angleZ, "Z angle (%.1f\xC2\xB0)"},
+    };
+    for (const Axis& a : axes) {
+        if (!*a.toggle) continue;
+        if (std::fabs(angleDifference(a.fa, a.ea)) <= 0.25) {
+            comSymbMatch_matched(c, 0);
+            continue;
+        }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        if (comSymbMatch_differs(c, a.toggle, 0, comSymbMatch_getDoubleScore(a.ea, a.fa), a.format, a.fa)) return;
+#pragma GCC diagnostic pop
+    }
+}
+
+void checkFill(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (f.match.matchFillType) {
+        if (c.element->fillType == f.sample.fillType) comSymbMatch_matched(c, 0);
+        else if (comSymbMatch_differs(c, &f.match.matchFillType, 0, -1, "fill type (%s)",
+                                      f.sample.fillType == 0 ? "none" : "filled"))
+            return;
+    }
+    if (f.match.matchFillColour) {
+        uint32_t fc = f.sample.fillColour, ec = c.element->fillColour;
+        if (fc == ec) return comSymbMatch_matched(c, 0);
+        int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
+        comSymbMatch_differs(c, &f.match.matchFillColour, 0, partial, "fill colour (%s)",
+                             comSymbMatch_colourText(fc).c_str());
+    }
+}
+
+}  // namespace
+
+bool comSymbMatch_matchStyles(const char* a, const char* b) {
+    if (!a || !b) return false;
+    if (pqStringMatch_cmpNoCase(a, b) == 0) return true;
+    if (comSymb_isByLevel(a) && comSymb_isByLevel(b)) return true;
+    return comSymb_isByCell(a) && comSymb_isByCell(b);
+}
+
+bool comSymb_matchLevelInRangeString(const char* rangeText, const char* levelName, HostModelRef* model) {
+    if (!rangeText || !*rangeText || !levelName) return false;
+    std::string subject = levelName;
+    if (pqStringAsList_isValidNumericRange(rangeText, kWhite, kSeparators, true)) {
+        HostDgnFile* file = model ? hostModel_file(model) : nullptr;
+        HostLevelInfo info;
+        if (file && hostLevel_byName(file, levelName, info) == HOST_SUCCESS) subject = std::to_string(info.code);
+    }
+    return rangeMatch(rangeText, subject, false);
+}
+
+bool comSymb_matchColourInRangeString(const char* rangeText, uint32_t colour) {
+    if (colour > 256 && !isColourSentinel(colour)) return false;
+    std::string subject = colour == 255 ? "BG" : isColourSentinel(colour) ? (colour == PQSYMB_COLOUR_BYLEVEL ? "ByLevel" : "ByCell")
+                                                                          : std::to_string(colour);
+    return rangeMatch(rangeText, subject, false);
+}
+
+bool comSymb_matchWeightInRangeString(const char* rangeText, uint32_t weight) {
+    std::string subject = weight <= 31 ? std::to_string(weight)
+                          : weight == PQSYMB_WEIGHT_BYLEVEL ? "ByLevel"
+                          : weight == PQSYMB_WEIGHT_BYCELL  ? "ByCell"
+                                                            : "";
+    if (subject.empty()) return false;
+    return rangeMatch(rangeText, subject, false);
+}
+
+bool comSymb_matchStyleInRangeString(const char* rangeText, const char* styleName) {
+    if (!rangeText || !*rangeText || !styleName) return false;
+    int count = pqStringAsList_getCount(rangeText, kWhite, kSeparators);
+    int32_t number = pqSymb_getStyleNumber(styleName);
+    for (int i = 0; i < count; ++i) {
+        std::string entry;
+        if (pqStringAsList_getEntry(entry, rangeText, i, kWhite, kSeparators) != 0) continue;
+        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+        if (entry.empty()) continue;
+        long long low, high;
+        bool isRange;
+        if (pqStringMatch_isValidNumericRange(entry, true, low, high, isRange)) {
+            if (number >= 0 && number <= 7 && number >= low && number <= high && high <= 7) return true;
+            continue;
+        }
+        bool m = false;
+        if (pqStringMatch_withWildcards(m, entry, styleName, PQSTRING_WILDCARD_Alternatives, false) == 0 && m)
+            return true;
+    }
+    return false;
+}
+
+bool comSymb_matchUserDataContents(const PQLIB_SYMBOLOGYDIALOG* feature, const PQLIB_SYMBOLOGY* element,
+                                   std::string* message) {
+    if (!feature || !element) return false;
+    size_t fl = std::min<size_t>(feature->sample.userDataSize, PQSYMB_USERDATA_SIZE);
+    size_t el = std::min<size_t>(element->userDataSize, PQSYMB_USERDATA_SIZE);
+    const uint8_t* fb = feature->sample.userData;
+    const uint8_t* eb = element->userData;
+    int mode = feature->attributeContentsMode;
+    bool ok = false;
+    switch (mode) {
+        case 1:
+            ok = fl == 0 || (el >= fl && std::search(eb, eb + el, fb, fb + fl) != eb + el);
+            break;
+        case 2: ok = el >= fl && std::memcmp(eb, fb, fl) == 0; break;
+        case 3: ok = el >= fl && std::memcmp(eb + el - fl, fb, fl) == 0; break;
+        default:
+            if (el == fl) ok = std::memcmp(eb, fb, fl) == 0;
+            else if (el == fl + 1 && eb[fl] == 0) ok = std::memcmp(eb, fb, fl) == 0;
+            else {
+                if (message) *message = "Attribute (length " + std::to_string(fl) + " vs " + std::to_string(el) + ")";
+                return false;
+            }
+            break;
+    }
+    if (ok || !message) return ok;
+    std::string shown;
+    size_t limit = fl > 25 ? 21 : std::min<size_t>(fl, 127);
+    for (size_t i = 0; i < limit; ++i) shown += (fb[i] >= 32 && fb[i] < 127) ? static_cast<char>(fb[i]) : '.';
+    if (fl > 25) shown += "[etc]";
+    static const char* const kWords[] = {"equals", "contains", "starts with", "ends with"};
+    *message = std::string("Attribute (") + kWords[mode >= 0 && mode <= 3 ? mode : 0] + " '" + shown + "')";
+    return false;
+}
+
+bool comSymb_match(const PQLIB_SYMBOLOGYDIALOG* feature, const PQLIB_SYMBOLOGY* element, double drawingScale,
+                   double errorUors, double errorScale, const char* scaleList, std::string* differences,
+                   bool useRanges, PQLIB_MATCHFLAGS* flags, bool stopAtFirst, PQLIB_MATCHSCORE* score,
+                   HostModelRef* model) {
+    COMSYMB_MATCHCONTEXT c;
+    c.feature = feature;
+    c.element = element;
+    c.drawingScale = drawingScale;
+    c.errorUors = errorUors;
+    c.errorScale = errorScale;
+    c.scaleList = scaleList;
+    c.differences = differences;
+    c.useRanges = useRanges;
+    c.flags = flags;
+    c.stopAtFirst = stopAtFirst;
+    c.score = score;
+    c.model = model;
+    return comSymbMatch_run(c);
+}
+
+bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c) {
+    if (c.score) *c.score = PQLIB_MATCHSCORE{};
+    if (!c.feature || !c.element) return false;
+    PQLIB_MATCHSCORE* score = c.score;
+    const PQLIB_SYMBOLOGY* element = c.element;
+    comSymbMatch_prepare(c);
+    const auto& f = *c.feature;
+    int t = element->elementType;
+
+    // 0. Element type gate: a cell against a shared-cell feature (or the reverse) goes on and is
+    // told apart at the end; any other type the feature does not take stops here.
+    bool sharedDiffers = (t == 35 && f.sample.elementType == 2 && !f.match.elementTypeMask[35]) ||
+                         (t == 2 && f.sample.elementType == 35 && !f.match.elementTypeMask[2]);
+    if (!sharedDiffers && (t < 1 || t > 110 || !f.match.elementTypeMask[t])) {
+        c.stopAtFirst = true;
+        comSymbMatch_differs(c, nullptr, 0, -1, "Unsupported element (type %d)", t);
+        matchScore_bookDifferenceOnly(score);
+        return false;
+    }
+
+    using Check = void (*)(COMSYMB_MATCHCONTEXT&);
+    static const Check kGeneral[] = {checkLevel, checkColour, checkNoteTextColour, checkWeight,      checkStyle,
+                                     checkLineStyleScale, checkModel, checkClass, checkSize, checkGraphicGroup,
+                                     checkAttribute, comSymbMatch_tags, comSymbMatch_itemTypes, checkRotation};
+    for (Check check : kGeneral) {
+        check(c);
+        if (c.stopped) return false;
+    }
+
+    // 15. By feature type.
+    switch (f.featureType) {
+        case FEATURE_TYPE_SHAPE:
+            if (element->isOpen) {
+                if (comSymbMatch_differs(c, nullptr, 0, -1, "not closed element")) return false;
+            } else {
+                comSymbMatch_matched(c, 0);
+            }
+            [[fallthrough]];
+        case FEATURE_TYPE_LINEAR: checkFill(c); break;
+        case FEATURE_TYPE_TEXT: comSymbMatch_text(c); break;
+        case FEATURE_TYPE_NOTE:
+            if (t == 2 || t == 7 || t == 17) comSymbMatch_text(c);
+            break;
+        case FEATURE_TYPE_HATCH: comSymbMatch_hatch(c); break;
+        case FEATURE_TYPE_3DOBJECT:
+            if ((t == 2 || t == 35) && !(element->cellFlags & PQSYMB_CELLFLAG_3DOBJECT))
+                comSymbMatch_differs(c, nullptr, 0, -1, "Cell missing 3D Object attributes");
+            else
+                comSymbMatch_matched(c, 0);
+            break;
+        case FEATURE_TYPE_CELL:
+            comSymbMatch_cell(c);
+            if (!c.stopped && sharedDiffers) {
+                if (t == 2) comSymbMatch_differs(c, &f.match.elementTypeMask[2], 0, -1, "Cell is not shared");
+                else comSymbMatch_differs(c, &f.match.elementTypeMask[35], 0, -1, "Cell is shared");
+            }
+            break;
+        default: return c.result;
+    }
+    if (c.stopped) return false;
+
+    // 16. Dimensions, and notes drawn as dimensions or cells.
+    if (f.featureType == FEATURE_TYPE_DIMENSION || (f.featureType == FEATURE_TYPE_NOTE && (t == 33 || t == 2)))
+        comSymbMatch_dim(c);
+    return c.stopped ? false : c.result;
+}

@@ -1,0 +1,264 @@
+#include "app/conform/comSymbMatchCell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/conform/matchTolerance.h"
+#include "app/main/mainSettings.h"
+#include "host/hostCell.h"
+#include "host/hostDgn.h"
+#include "pqlib/pqString.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqStringList.h"
+#include "pqlib/pqStringMatch.h"
+
+void comSymbMatch_scalesForMode(const COMSYMB_MATCHCONTEXT& c, int mode, double& scale, std::string& list,
+                                bool& useList) {
+    list.clear();
+    useList = false;
+    scale = 1;
+    if (mode == 0) {
+        scale = c.drawingScale;
+        if (c.scaleList && *c.scaleList) {
+            list = c.scaleList;
+            useList = true;
+        }
+    } else if (mode == 2) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.10g,1", c.drawingScale > 0 ? c.drawingScale : 1.0);
+        list = buf;
+        useList = true;
+        scale = c.drawingScale;
+    }
+}
+
+namespace {
+
+void checkName(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchCellName) return;
+    const char* fn = comSymbMatch_field(f.sample.cellName);
+    const char* en = comSymbMatch_field(c.element->cellName);
+    int level = pqStringMatch_isValidLevel(f.cellNameWildcard) ? f.cellNameWildcard : PQSTRING_WILDCARD_None;
+    bool m = false;
+    int w = gSettings.cfg.weightCellName;
+    if (pqStringMatch_withWildcards(m, fn, en, static_cast<PQSTRING_WILDCARD_Level>(level), false) == PQLIB_SUCCESS && m)
+        return comSymbMatch_matched(c, w);
+    comSymbMatch_differs(c, &f.match.matchCellName, w, comSymbMatch_getStringScore(en, fn, false), "cell name (%s)", fn);
+}
+
+void checkKinds(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    const auto& e = *c.element;
+    if (f.match.matchCellKind) {
+        if (e.cellKind == f.sample.cellKind) comSymbMatch_matched(c, 0);
+        else if (comSymbMatch_differs(c, &f.match.matchCellKind, 0, -1,
+                                      e.cellKind == PQSYMB_CELLKIND_GRAPHIC ? "is a graphic cell" : "is a point cell"))
+            return;
+    }
+    if (f.match.matchAnnotationCell) {
+        bool isAnn = e.cellFlags & PQSYMB_CELLFLAG_ANNOTATION;
+        bool wantAnn = f.cellOptions & FEATURE_CELLOPT_ANNOTATION;
+        if (isAnn == wantAnn) comSymbMatch_matched(c, 0);
+        else if (comSymbMatch_differs(c, &f.match.matchAnnotationCell, 0, -1,
+                                      isAnn ? "is annotation cell" : "not annotation cell"))
+            return;
+    }
+    if (f.match.matchAnnotationScale) {
+        bool on = e.annotationScaleState != 0, want = f.sample.annotationScaleState != 0;
+        if (on == want) comSymbMatch_matched(c, 0);
+        else comSymbMatch_differs(c, &f.match.matchAnnotationScale, 0, -1,
+                                  on ? "annotation scale is on" : "annotation scale is off");
+    }
+}
+
+void checkScales(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    const auto& e = *c.element;
+    double scale;
+    std::string list;
+    bool useList;
+    comSymbMatch_scalesForMode(c, f.cellScaleMode, scale, list, useList);
+    struct Axis {
+        const int32_t* toggle;
+        int rangeToggle;
+        const char* range;
+        double ev, fv;
+        const char* format;
+    } axes[] = {
+        {&f.match.matchScaleX, f.match.cellScaleRangeToggles[0], comSymbMatch_field(f.cellScaleXRange), e.scaleX,
+         f.sample.scaleX, "X scale (%.2f)"},
+        {&f.match.matchScaleY, f.match.cellScaleRangeToggles[1], comSymbMatch_field(f.cellScaleYRange), e.scaleY,
+         f.sample.scaleY, "Y scale (%.2f)"},
+        {&f.match.matchScaleZ, f.match.cellScaleRangeToggles[2], comSymbMatch_field(f.cellScaleZRange), e.scaleZ,
+         f.sample.scaleZ, "Z scale (%.2f)"},
+    };
+    // The axes are booked together: the outcome of each goes to a record of its own first.
+    PQLIB_MATCHSCORE axesScore{};
+    PQLIB_MATCHSCORE* outer = c.score;
+    c.score = outer ? &axesScore : nullptr;
+    int compared = 0, matched = 0;
+    for (const Axis& a : axes) {
+        if (!*a.toggle) continue;
+        ++compared;
+        std::string range = c.useRanges && a.rangeToggle ? a.range : "";
+        int partial = 0;
+        bool viaRange = false;
+        if (comSymb_matchTwoDoublesInRangeWithMultiScale(a.ev, a.fv, range, scale, useList ? list.c_str() : nullptr,
+                                                         c.errorUors, c.errorScale, c.uorPerMaster, false, nullptr,
+                                                         &partial, &viaRange)) {
+            ++matched;
+            comSymbMatch_matched(c, 0, viaRange);
+            continue;
+        }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        if (comSymbMatch_differs(c, a.toggle, 0, partial, a.format, a.fv)) break;
+#pragma GCC diagnostic pop
+    }
+    c.score = outer;
+    if (!outer || compared == 0 || c.stopped) return;
+    if (matched == compared || matched == 0)
+        matchScore_book(outer, axesScore.matched / compared, axesScore.mismatched / compared, axesScore.score / compared);
+    else
+        matchScore_book(outer, axesScore.matched, axesScore.mismatched, axesScore.score);
+}
+
+void checkProportional(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    const auto& e = *c.element;
+    if (!f.match.matchProportionalScale) return;
+    int partial = 0;
+    if (comSymb_matchTwoDoublesByModel(e.scaleX, e.scaleY, c.errorUors, c.errorScale, c.uorPerMaster, &partial, false))
+        return comSymbMatch_matched(c, 0);
+    comSymbMatch_differs(c, &f.match.matchProportionalScale, 0, c.lastPartial / 3,
+                         "Non-proportional scale (%.2lf x %.2lf)", e.scaleX, e.scaleY);
+}
+
+// Flags every enabled library toggle with one message.
+void libraryDiffers(COMSYMB_MATCHCONTEXT& c, const std::string& message) {
+    const auto& m = c.feature->match;
+    bool first = true;
+    for (const int32_t* t : {&m.matchCellLibrary, &m.matchCellDefinition, &m.matchCellLevels, &m.matchCellLibNewer,
+                             &m.matchDataFieldCount}) {
+        if (!*t) continue;
+        if (first) {
+            if (comSymbMatch_differs(c, t, 0, -1, "%s", message.c_str())) return;
+            first = false;
+        } else {
+            comSymbMatch_setFlag(c, t);
+            matchScore_bookDifferenceOnly(c.score);
+        }
+    }
+}
+
+std::string shortName(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() > 20) name.resize(20);
+    return name;
+}
+
+void checkLibrary(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    const auto& m = f.match;
+    const auto& e = *c.element;
+    if (!m.matchCellLibrary && !m.matchCellDefinition && !m.matchCellLevels && !m.matchCellLibNewer &&
+        !m.matchDataFieldCount)
+        return;
+    std::string library = comSymbMatch_field(f.sample.cellLibrary);
+    std::string name = comSymbMatch_field(e.cellName);
+    if (name.empty()) return libraryDiffers(c, "not in library '" + shortName(library) + "'");
+    HostCellDef def;
+    std::string err;
+    bool found = false, libraryFound = true;
+    HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
+    if (!library.empty()) {
+        std::error_code ec;
+        std::string path = library;
+        if (file && !std::filesystem::path(path).is_absolute()) {
+            std::filesystem::path base = std::filesystem::path(hostDgn_path(file)).parent_path();
+            path = (base / path).string();
+        }
+        libraryFound = std::filesystem::exists(path, ec);
+        found = libraryFound && hostCell_read(path, name, def, &err) == HOST_SUCCESS;
+    } else if (file) {
+        found = hostCell_find(file, name, def, &err) == HOST_SUCCESS;
+    }
+    if (!found) {
+        if (library.empty()) return libraryDiffers(c, "Not in standard cell libraries");
+        if (!libraryFound) return libraryDiffers(c, "library not found: '" + shortName(library) + "'");
+        return libraryDiffers(c, "not in library '" + shortName(library) + "'");
+    }
+    comSymbMatch_matched(c, 0);
+    if (m.matchDataFieldCount) {
+        int have = e.dataFieldCount, want = f.sample.dataFieldCount;
+        if (have == want) {
+            comSymbMatch_matched(c, 0);
+        } else if (comSymbMatch_differs(c, &m.matchDataFieldCount, 0,
+                                        comSymbMatch_getUIntScore(static_cast<uint32_t>(have), static_cast<uint32_t>(want),
+                                                                  static_cast<uint32_t>(std::max(have, want))),
+                                        "%d data fields (expected %d)", have, want)) {
+            return;
+        }
+    }
+    double libraryComponents = static_cast<double>(def.componentCount);
+    if (e.componentCount > 0 && libraryComponents > 0 && e.componentCount != libraryComponents)
+        comSymbMatch_differs(c, &m.matchCellDefinition, 0, -1, "%d components (expected %d)",
+                             static_cast<int>(e.componentCount), static_cast<int>(libraryComponents));
+}
+
+void checkCellTags(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    if (!f.match.matchCellTags) return;
+    bool hasTags = c.element->tagCount > 0;
+    if (f.cellOptions & FEATURE_CELLOPT_TAGSREQUIRED) {
+        if (hasTags) return comSymbMatch_matched(c, 0);
+        comSymbMatch_differs(c, &f.match.matchCellTags, 0, -1, "Tag missing");
+    } else {
+        if (!hasTags) return comSymbMatch_matched(c, 0);
+        comSymbMatch_differs(c, &f.match.matchCellTags, 0, -1, "Disallowed tag");
+    }
+}
+
+void checkDataFields(COMSYMB_MATCHCONTEXT& c) {
+    const auto& f = *c.feature;
+    std::string patterns = comSymbMatch_field(f.sample.dataFields);
+    if (!f.match.matchDataFields || patterns.empty()) return;
+    std::string values = comSymbMatch_field(c.element->dataFields);
+    PQSTRING_WILDCARD_Level level = pqStringMatch_isValidLevel(f.dataFieldWildcard)
+                                        ? static_cast<PQSTRING_WILDCARD_Level>(f.dataFieldWildcard)
+                                        : PQSTRING_WILDCARD_Alternatives;
+    int expected = pqStringAsList_getCount(patterns, " \t", ",");
+    int failing = 0;
+    std::string failed;
+    for (int i = 0; i < expected; ++i) {
+        std::string pattern, value;
+        pqStringAsList_getEntry(pattern, patterns, i, " \t", ",");
+        pqStringAsList_getEntry(value, values, i, " \t", ",");
+        bool m = false;
+        if (pqStringMatch_withWildcards(m, pattern, value, level, true) == PQLIB_SUCCESS && m) continue;
+        ++failing;
+        failed += (failed.empty() ? "" : ", ") + pattern;
+    }
+    if (failing == 0) return comSymbMatch_matched(c, 0);
+    if (failed.size() > 44) {
+        size_t cut = failed.rfind(' ', 44);
+        failed.resize(cut == std::string::npos || cut == 0 ? pqString_utf8CutLength(failed, 44) : cut);
+    }
+    comSymbMatch_differs(c, &f.match.matchDataFields, 0, (expected - failing) * 100 / expected, "%s (%s)",
+                         "data fields incorrect", failed.c_str());
+}
+
+}  // namespace
+
+void comSymbMatch_cell(COMSYMB_MATCHCONTEXT& c) {
+    using Check = void (*)(COMSYMB_MATCHCONTEXT&);
+    for (Check check : {checkName, checkKinds, checkScales, checkProportional, checkLibrary, checkCellTags,
+                        checkDataFields}) {
+        check(c);
+        if (c.stopped) return;
+    }
+}

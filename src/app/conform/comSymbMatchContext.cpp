@@ -1,0 +1,89 @@
+#include "app/conform/comSymbMatchContext.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstddef>
+
+#include "app/conform/matchTolerance.h"
+#include "app/conform/pqSymbology.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqStringDynamic.h"
+
+namespace {
+
+void lookLevel(HostDgnFile* file, const char* name, uint32_t& colour, uint32_t& weight, std::string& style) {
+    HostLevelInfo info;
+    if (!file || !name || !*name || hostLevel_byName(file, name, info) != HOST_SUCCESS) return;
+    colour = info.colour;
+    weight = info.weight;
+    style = hostSymb_lineStyleText(file, info.style);
+}
+
+}  // namespace
+
+void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c) {
+    c.uorPerMaster = comSymbMatch_uorPerMaster(c.model);
+    HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
+    if (c.score && !c.levelsLooked) {
+        lookLevel(file, comSymbMatch_field(c.feature->sample.levelName), c.featureLevelColour, c.featureLevelWeight,
+                  c.featureLevelStyle);
+        lookLevel(file, comSymbMatch_field(c.element->levelName), c.elementLevelColour, c.elementLevelWeight,
+                  c.elementLevelStyle);
+        c.levelsLooked = true;
+    }
+}
+
+const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c) {
+    if (!c.coloursLoaded) {
+        HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
+        if (!file || hostSymb_getColourTable(file, c.colours) != HOST_SUCCESS) c.colours = hostSymb_defaultColourTable();
+        c.coloursLoaded = true;
+    }
+    return c.colours;
+}
+
+void comSymbMatch_matched(COMSYMB_MATCHCONTEXT& c, int weighting, bool viaFallback) {
+    if (c.unitsOnly) return matchScore_book(c.score, static_cast<uint32_t>(std::max(0, weighting + 1)), 0, 0);
+    if (viaFallback) matchScore_bookFallback(c.score, weighting);
+    else matchScore_bookExact(c.score, weighting);
+}
+
+void comSymbMatch_setFlag(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle) {
+    if (!c.flags || !toggle) return;
+    const int32_t* base = reinterpret_cast<const int32_t*>(&c.feature->match);
+    ptrdiff_t index = toggle - base;
+    if (index < 0 || static_cast<size_t>(index) >= sizeof(PQLIB_MATCHFLAGS) / sizeof(int32_t)) return;
+    reinterpret_cast<int32_t*>(c.flags)[index] = 1;
+}
+
+bool comSymbMatch_differs(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle, int weighting, int partial, const char* format,
+                          ...) {
+    c.result = false;
+    comSymbMatch_setFlag(c, toggle);
+    if (c.differences && format) {
+        va_list args;
+        va_start(args, format);
+        std::string entry = pqStringDynamic_vformat(format, args);
+        va_end(args);
+        pqStringDynamic_listAppendV(*c.differences, "\n", "%s", entry.c_str());
+    }
+    if (partial >= 0) c.lastPartial = partial;
+    if (c.stopAtFirst) {
+        c.stopped = true;
+        return true;
+    }
+    if (c.unitsOnly) matchScore_book(c.score, 0, static_cast<uint32_t>(std::max(0, weighting + 1)), 0);
+    else if (partial < 0) matchScore_bookDifferenceOnly(c.score);
+    else matchScore_bookDifference(c.score, weighting, partial);
+    return false;
+}
+
+std::string comSymbMatch_colourText(uint32_t colour) {
+    std::string out;
+    uint8_t rgb[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                      static_cast<uint8_t>(colour)};
+    pqSymb_getColourAsString(out, colour, rgb, nullptr);
+    return out;
+}

@@ -1,0 +1,247 @@
+#include "app/conform/featureMatch.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/conform/comSymbMatch.h"
+#include "app/conform/comSymbMatchContext.h"
+#include "app/conform/matchTolerance.h"
+#include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTree.h"
+#include "app/featuretables/featureType.h"
+#include "app/main/errorMsg.h"
+#include "app/main/mainSettings.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqStringMatch.h"
+
+namespace {
+
+bool neverMatches(const PQLIB_SYMBOLOGYFEATURE* feature) {
+    return (feature->flags & FEATURE_FLAG_GROUP) || feature->symbology.featureType == FEATURE_TYPE_UNKNOWN ||
+           feature->symbology.featureType == FEATURE_TYPE_SEPARATOR;
+}
+
+struct FindArgs {
+    const PQLIB_SYMBOLOGY* element;
+    bool useRanges, applyScale;
+    double drawingScale, errorUors, errorScale;
+    const char* scaleList;
+    HostModelRef* model;
+};
+
+int findOne(PQLIB_SYMBOLOGYFEATURE* feature, va_list args) {
+    const FindArgs* a = va_arg(args, const FindArgs*);
+    return feature_matchBySymbology(feature, a->element, a->useRanges, a->applyScale, a->drawingScale, a->errorUors,
+                                    a->errorScale, a->scaleList, a->model)
+               ? 1
+               : 0;
+}
+
+// The scales the lists score under: the effective drawing scale and, when multi-scales are in
+// use, the current multi-scale text.
+const char* activeScaleList() {
+    const auto& ds = gSettings.tools.toolsDrawingScale;
+    return ds.UseScale && ds.MultiScale && ds.MultiScales[0] ? ds.MultiScales : nullptr;
+}
+
+std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
+    std::string out;
+    feature_buildFullPathNameAExt(out, f, false, false);
+    return out;
+}
+
+}  // namespace
+
+bool feature_matchBySymbology(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element, bool useRanges,
+                              bool applyScale, double drawingScale, double errorUors, double errorScale,
+                              const char* scaleList, HostModelRef* model) {
+    return feature_matchBySymbologyExt(feature, element, useRanges, applyScale, drawingScale, errorUors, errorScale,
+                                       scaleList, nullptr, nullptr, true, model);
+}
+
+bool feature_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element, bool useRanges,
+                                 bool applyScale, double drawingScale, double errorUors, double errorScale,
+                                 const char* scaleList, std::string* differences, PQLIB_MATCHFLAGS* flags,
+                                 bool stopAtFirst, HostModelRef* model) {
+    if (!feature || !element || neverMatches(feature)) return false;
+    return comSymb_match(&feature->symbology, element, applyScale ? drawingScale : 1.0, errorUors, errorScale,
+                         applyScale ? scaleList : nullptr, differences, useRanges, flags, stopAtFirst, nullptr, model);
+}
+
+PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
+                                                      bool useRanges, bool applyScale, double drawingScale,
+                                                      double errorUors, double errorScale, const char* scaleList,
+                                                      HostModelRef* model) {
+    if (!list || !element) return nullptr;
+    FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
+    return featureTable_modifyFeatureListV(list, findOne, &args);
+}
+
+int flatListFunc_getMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
+                               PQLIB_MATCHSCORE* score, HostModelRef* model) {
+    if (!feature || !element || !score) return PQLIB_ERROR;
+    COMSYMB_MATCHCONTEXT c;
+    c.feature = &feature->symbology;
+    c.element = element;
+    c.drawingScale = toolsDrawingScale_getEffective();
+    c.errorUors = comSymb_getGlobalErrorUors();
+    c.errorScale = tools_getErrorScale(model);
+    c.scaleList = activeScaleList();
+    c.useRanges = true;
+    c.score = score;
+    c.model = model;
+    c.unitsOnly = true;
+    comSymbMatch_run(c);
+    return PQLIB_SUCCESS;
+}
+
+int flatListFunc_getAdvancedMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
+                                       PQLIB_MATCHSCORE* score, HostModelRef* model) {
+    if (!feature || !element || !score) return PQLIB_ERROR;
+    comSymb_match(&feature->symbology, element, toolsDrawingScale_getEffective(), comSymb_getGlobalErrorUors(),
+                  tools_getErrorScale(model), activeScaleList(), nullptr, gSettings.conform.scanType.iAllowRanges != 0,
+                  nullptr, false, score, model);
+    return PQLIB_SUCCESS;
+}
+
+std::string featureMatch_formatScore(const PQLIB_MATCHSCORE& s, int form) {
+    char buf[64];
+    uint32_t total = std::max<uint32_t>(1, s.matched + s.mismatched);
+    if (form == FEATUREMATCH_RANK_PERCENT)
+        std::snprintf(buf, sizeof buf, "%02.0lf%%", static_cast<double>(s.matched) / total * 100.0);
+    else if (form == FEATUREMATCH_RANK_SCORE)
+        std::snprintf(buf, sizeof buf, "%3d%%", static_cast<int>(s.score / total));
+    else
+        std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(s.matched));
+    return buf;
+}
+
+std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element, int form,
+                                                HostModelRef* model) {
+    std::vector<FeatureMatchRank> out;
+    if (!list || !element) return out;
+    bool shapesAsLinear = featureType_getShapesAsLinear();
+    struct Walk {
+        std::vector<FeatureMatchRank>* out;
+        const PQLIB_SYMBOLOGY* element;
+        int form;
+        bool shapesAsLinear;
+        HostModelRef* model;
+    } walk{&out, element, form, shapesAsLinear, model};
+    featureTable_modifyFeatureList(
+        list,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
+            auto* w = static_cast<Walk*>(arg);
+            if (neverMatches(f)) return 0;
+            int elementType = feature_getFeatureTypeExt(w->element->elementType, f->symbology.bsplineAsLinear,
+                                                        w->shapesAsLinear);
+            if (!feature_typesAreCompatible(elementType, f->symbology.featureType, w->shapesAsLinear)) return 0;
+            FeatureMatchRank r;
+            r.feature = f;
+            if (w->form == FEATUREMATCH_RANK_SCORE) flatListFunc_getAdvancedMatchScore(f, w->element, &r.score, w->model);
+            else flatListFunc_getMatchScore(f, w->element, &r.score, w->model);
+            r.text = featureMatch_formatScore(r.score, w->form);
+            uint32_t total = std::max<uint32_t>(1, r.score.matched + r.score.mismatched);
+            r.value = w->form == FEATUREMATCH_RANK_MATCHED   ? r.score.matched
+                      : w->form == FEATUREMATCH_RANK_PERCENT ? static_cast<double>(r.score.matched) / total
+                                                             : static_cast<double>(r.score.score / total);
+            w->out->push_back(std::move(r));
+            return 0;
+        },
+        &walk);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const FeatureMatchRank& a, const FeatureMatchRank& b) { return a.value > b.value; });
+    return out;
+}
+
+int featureFunc_mergeComparison(PQLIB_SYMBOLOGYFEATURE* other, PQLIB_SYMBOLOGYFEATURE* feature) {
+    if (!other || !feature || other == feature || other->id == feature->id) return PQLIB_SUCCESS;
+    if ((other->flags & (FEATURE_FLAG_GROUP | FEATURE_FLAG_FLAGGED)) || (feature->flags & FEATURE_FLAG_FLAGGED))
+        return PQLIB_SUCCESS;
+    bool eitherNote = feature->symbology.featureType == FEATURE_TYPE_NOTE ||
+                      other->symbology.featureType == FEATURE_TYPE_NOTE;
+    std::string nameA = fullName(feature), nameB = fullName(other);
+    bool sameName = pqStringMatch_cmpNoCase(nameA, nameB) == 0;
+    bool sameSymbology = feature_matchBySymbology(feature, &other->symbology.sample, true, false, 1.0,
+                                                  comSymb_getGlobalErrorUors(), 0, nullptr, nullptr);
+    int answer;
+    if (sameSymbology) {
+        if (sameName) {
+            other->flags |= FEATURE_FLAG_FLAGGED;
+            return PQLIB_SUCCESS;
+        }
+        if (eitherNote) return PQLIB_SUCCESS;
+        answer = errorMsg_logMessageExtV("featureMatch.duplicateSymbology", ErrorMsgBox::YesNoCancel,
+                                         ERRORMSG_ICON_QUESTION, false,
+                                         "Feature:\n'%s'\nmatches the symbology of feature:\n'%s'.\n\nDo you wish to "
+                                         "remove feature:\n '%s' ?",
+                                         nameB.c_str(), nameA.c_str(), nameB.c_str());
+    } else if (sameName) {
+        if (eitherNote) {
+            other->flags |= FEATURE_FLAG_FLAGGED;
+            return PQLIB_SUCCESS;
+        }
+        answer = errorMsg_logMessageExtV("featureMatch.duplicateName", ErrorMsgBox::YesNoCancel,
+                                         ERRORMSG_ICON_QUESTION, false,
+                                         "There are two features named:\n'%s'\n\nDo you wish to delete one of them?",
+                                         nameA.c_str());
+    } else {
+        return PQLIB_SUCCESS;
+    }
+    if (answer == ERRORMSG_RESULT_YES) other->flags |= FEATURE_FLAG_FLAGGED;
+    return answer == ERRORMSG_RESULT_CANCEL ? PQLIB_ERROR : PQLIB_SUCCESS;
+}
+
+int featureFunc_compareSymbology(PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* table) {
+    if (!feature || !table) return PQLIB_ERROR;
+    if ((feature->flags & (FEATURE_FLAG_GROUP | FEATURE_FLAG_FLAGGED)) ||
+        feature->symbology.featureType == FEATURE_TYPE_SEPARATOR)
+        return PQLIB_SUCCESS;
+    struct Walk {
+        PQLIB_SYMBOLOGYFEATURE* feature;
+        bool cancelled;
+    } walk{feature, false};
+    featureTable_modifyFeatureList(
+        table,
+        [](PQLIB_SYMBOLOGYFEATURE* other, void* arg) -> int {
+            auto* w = static_cast<Walk*>(arg);
+            if (w->feature->flags & FEATURE_FLAG_FLAGGED) return 1;
+            if (featureFunc_mergeComparison(other, w->feature) != PQLIB_SUCCESS) {
+                w->cancelled = true;
+                return 1;
+            }
+            return 0;
+        },
+        &walk);
+    return walk.cancelled ? PQLIB_ERROR : PQLIB_SUCCESS;
+}
+
+int featureFunc_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table) {
+    if (!table) return 0;
+    struct Walk {
+        PQLIB_SYMBOLOGYFEATURE* table;
+        bool cancelled;
+    } walk{table, false};
+    featureTable_modifyFeatureList(
+        table,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
+            auto* w = static_cast<Walk*>(arg);
+            if (featureFunc_compareSymbology(f, w->table) != PQLIB_SUCCESS) {
+                w->cancelled = true;
+                return 1;
+            }
+            return 0;
+        },
+        &walk);
+    int flagged = 0;
+    featureTable_modifyFeatureList(
+        table,
+        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
+            if (f->flags & FEATURE_FLAG_FLAGGED) ++*static_cast<int*>(arg);
+            return 0;
+        },
+        &flagged);
+    return flagged;
+}

@@ -1,0 +1,55 @@
+#include "pqlib/pqDgnFile.h"
+
+#include <string>
+
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqStringMatch.h"
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t\r\n\"");
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n\"");
+    return s.substr(b, e - b + 1);
+}
+
+bool matches(std::string_view pattern, std::string_view subject, int level) {
+    bool m = false;
+    if (pqStringMatch_withWildcards(m, pattern, subject, static_cast<PQSTRING_WILDCARD_Level>(level), false) !=
+        PQLIB_SUCCESS)
+        return false;
+    return m;
+}
+
+}  // namespace
+
+bool pqDgnFile_isFileNameModelNameInList(std::string_view fileModelName, std::string_view list, int wildcardLevel) {
+    if (!pqStringMatch_isValidLevel(wildcardLevel)) return false;
+    std::string_view file = fileModelName, model;
+    size_t comma = fileModelName.find(',');
+    if (comma != std::string_view::npos) {
+        file = trim(fileModelName.substr(0, comma));
+        model = trim(fileModelName.substr(comma + 1));
+    }
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string_view::npos) end = list.size();
+        std::string_view entry = trim(list.substr(start, end - start));
+        start = end + 1;
+        if (entry.empty()) continue;
+        std::string_view entryFile = entry, entryModel;
+        size_t c = entry.find(',');
+        if (c != std::string_view::npos) {
+            entryFile = trim(entry.substr(0, c));
+            entryModel = trim(entry.substr(c + 1));
+        }
+        size_t slash = entryFile.find_last_of("/\\");
+        if (slash != std::string_view::npos) entryFile = entryFile.substr(slash + 1);
+        if (!matches(entryFile, file, wildcardLevel)) continue;
+        if (!entryModel.empty() && !matches(entryModel, model, wildcardLevel)) continue;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,81 @@
+// Records filled by hand for the matcher's tests: a feature with its toggles and sample values,
+// an element's symbology, and a design file whose levels the scores look up.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/conform/pqSymbology.h"
+#include "app/featuretables/featureRecord.h"
+#include "app/main/mainSettings.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqString.h"
+#include "support/testSupport.h"
+
+namespace matchtest {
+
+template <size_t N>
+void set(char (&field)[N], const std::string& text) {
+    pqString_copyNA(field, text, N);
+}
+
+// A linear feature on level ROAD, colour 3, weight 2, style 0, that applies to lines (type 3)
+// and compares level, colour, weight and style.
+inline std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> linearFeature() {
+    auto f = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+    std::memset(f.get(), 0, sizeof *f);
+    f->featureType = FEATURE_TYPE_LINEAR;
+    set(f->name, "Road Edge");
+    set(f->sample.levelName, "ROAD");
+    f->sample.colour = 3;
+    f->sample.weight = 2;
+    set(f->sample.lineStyleName, "0");
+    f->sample.elementType = 3;
+    f->sample.lineStyleScale = 1;
+    f->match.elementTypeMask[3] = 1;
+    f->match.matchLevel = f->match.matchColour = f->match.matchWeight = f->match.matchStyle = 1;
+    f->sample.textColour = PQSYMB_COLOUR_NONE;
+    return f;
+}
+
+// A line on level ROAD, colour 3, weight 2, style 0: conforms to linearFeature().
+inline std::unique_ptr<PQLIB_SYMBOLOGY> line() {
+    auto e = std::make_unique<PQLIB_SYMBOLOGY>();
+    std::memset(e.get(), 0, sizeof *e);
+    set(e->levelName, "ROAD");
+    e->colour = 3;
+    e->weight = 2;
+    set(e->lineStyleName, "0");
+    e->elementType = 3;
+    e->lineStyleScale = 1;
+    e->textColour = PQSYMB_COLOUR_NONE;
+    e->isOpen = 1;
+    return e;
+}
+
+// The settings as built in, and a fresh start for every test.
+inline void resetSettings() { mainSettings_applyDefaults(&gSettings, ""); }
+
+// A design file with levels ROAD (colour 3, weight 2) and KERB (colour 3, weight 4), opened as
+// the session's file.
+struct Design {
+    kltest::TempDir dir;
+    HostModelRef* model = nullptr;
+    explicit Design(const std::string& extraModelJson = "") {
+        std::string err, path = dir.file("d.kdgn");
+        std::string json = R"({"levels":[{"id":10,"name":"ROAD","colour":3,"weight":2,"code":7},
+                                          {"id":11,"name":"KERB","colour":3,"weight":4,"code":8}],
+                               "models":[{"name":"Plan","uorPerMaster":1000,"elements":[]})" +
+                           extraModelJson + "]}";
+        EXPECT_EQ(hostDgnJson_importText(json, "d.json", path, false, &err), HOST_SUCCESS) << err;
+        EXPECT_EQ(hostDgn_openSession(path, false, &err), HOST_SUCCESS) << err;
+        model = hostModel_find(hostDgn_sessionFile(), "Plan");
+    }
+    ~Design() { hostDgn_closeSession(); }
+};
+
+}  // namespace matchtest
