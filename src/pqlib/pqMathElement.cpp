@@ -310,19 +310,26 @@ int pqMath_addCheckSumForElmDescr(const HostElmDescr* descr, HostModelRef* model
 }
 
 int pqMath_addChecksumForCellLevels(const HostElmDescr* descr, HostModelRef* model, uint32_t* checksum) {
-    if (!descr || !checksum) return PQLIB_ERROR;
+    return pqMath_addChecksumForCellLevelsExt(
+        descr,
+        [model](uint32_t level) {
+            HostLevelInfo info;
+            return model && hostLevel_byId(hostModel_file(model), level, info) == HOST_SUCCESS ? info.name
+                                                                                            : std::to_string(level);
+        },
+        checksum);
+}
+
+int pqMath_addChecksumForCellLevelsExt(const HostElmDescr* descr, const std::function<std::string(uint32_t)>& levelName,
+                                       uint32_t* checksum) {
+    if (!descr || !checksum || !levelName) return PQLIB_ERROR;
     std::vector<HostElmComponent> records;
     if (hostElmdscr_records(descr->bytes.data(), descr->bytes.size(), records, nullptr) != HOST_SUCCESS)
         return PQLIB_ERROR;
     for (const HostElmComponent& r : records) {
         const uint8_t* bytes = descr->bytes.data() + r.offset;
-        if (r.depth == 0 || r.type == 26 || !hostElm_isGraphic(bytes)) continue;
-        uint32_t level = g32(bytes, HOST_ELM_OFS_LEVEL);
-        HostLevelInfo info;
-        std::string name = model && hostLevel_byId(hostModel_file(model), level, info) == HOST_SUCCESS
-                               ? info.name
-                               : std::to_string(level);
-        std::string wide = pqString_utf8ToUtf16LEBytes(name);
+        if ((r.depth == 0 && r.type == HOST_ELM_CELL) || r.type == 26 || !hostElm_isGraphic(bytes)) continue;
+        std::string wide = pqString_utf8ToUtf16LEBytes(levelName(g32(bytes, HOST_ELM_OFS_LEVEL)));
         *checksum = pqMath_calcCRC32(*checksum, wide.data(), wide.size());
     }
     return PQLIB_SUCCESS;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct HostElmDescr;
@@ -76,3 +77,6 @@ int pqMath_addCheckSumForElmDescr(const HostElmDescr* descr, HostModelRef* model
 // the cell header and B-spline knots (26), in order; level names through model (the element's
 // level id as text when the model does not know it).
 int pqMath_addChecksumForCellLevels(const HostElmDescr* descr, HostModelRef* model, uint32_t* checksum);
+// The same with the level names from a lookup (a cell library's own level table).
+int pqMath_addChecksumForCellLevelsExt(const HostElmDescr* descr, const std::function<std::string(uint32_t)>& levelName,
+                                       uint32_t* checksum);
