@@ -5,6 +5,7 @@
 
 #include "app/main/mainLoad.h"
 #include "cli/cliCfg.h"
+#include "cli/cliCheck.h"
 #include "cli/cliDgn.h"
 #include "cli/cliSession.h"
 #include "cli/cliTable.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     cliCfg_register(app, status);
     cliDgn_register(app, status);
     cliTable_register(app, status);
+    cliCheck_register(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
