@@ -13,6 +13,7 @@
 #include "app/featuretables/file/fileTableJson.h"
 #include "app/main/comConfig.h"
 #include "app/main/mainSettings.h"
+#include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
@@ -23,6 +24,7 @@ namespace {
 struct CheckOptions {
     std::string file, model;
     std::vector<std::string> tables;
+    std::vector<std::string> cfgFiles;
     bool json = false;
     bool references = false;
 };
@@ -38,6 +40,15 @@ nlohmann::json text(const std::string& s) { return s; }
 int run(const CheckOptions& o) {
     mainSettings_applyDefaults(&gSettings, "");
     comConfig_applyDefaults(&gSettings);
+    // The administrator's variables decide what is checked (tags, item types, element types).
+    for (const std::string& cfg : o.cfgFiles) {
+        std::string error;
+        std::vector<std::string> warnings;
+        int rc = hostCfg_processFileExt(cfg, HOSTCFG_LEVEL_SITE, &error, &warnings);
+        for (const auto& w : warnings) std::cerr << "kestraline: warning: " << w << "\n";
+        if (rc != HOST_SUCCESS) return fail(error);
+    }
+    if (!o.cfgFiles.empty()) comConfig_getVariables(&gSettings);
     std::vector<PQLIB_SYMBOLOGYFEATURE*> tables;
     struct Free {
         std::vector<PQLIB_SYMBOLOGYFEATURE*>& t;
@@ -131,6 +142,8 @@ void cliCheck_register(CLI::App& app, int& status) {
     check->add_option("--table", opts->tables, "a feature table (dictionary file); repeat for more, first match wins")
         ->required();
     check->add_option("--model", opts->model, "the model to check (default: the first)");
+    check->add_option("--cfg", opts->cfgFiles,
+                      "a configuration file whose variables set what is checked (repeatable, read at level Site)");
     check->add_flag("--references", opts->references, "also check the models attached as references");
     check->add_flag("--json", opts->json, "print one JSON document instead of text");
     check->callback([opts, &status] {

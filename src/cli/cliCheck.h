@@ -1,5 +1,5 @@
 // The check tool of the kestraline executable: `check DESIGNFILE --table FILE.dict [--table ...]
-// [--model NAME] [--references] [--json]` checks one model of a design file against feature
+// [--model NAME] [--cfg FILE ...] [--references] [--json]` checks one model of a design file against feature
 // tables without a session and prints, for each element in file order, its file position,
 // type, level and the feature it matches, or "no match" with the nearest features, their
 // scores and differences; then the counts.  This module owns the subcommand, its options and

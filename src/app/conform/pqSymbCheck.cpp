@@ -41,6 +41,8 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
     HostScanCriteria criteria;
     criteria.typeMask[0] = gSettings.cfg.typeMask[0];
     criteria.typeMask[1] = gSettings.cfg.typeMask[1];
+    // Tags are checked with the element they are attached to, not as elements of their own.
+    criteria.typeMask[HOST_ELM_TAG / 64] &= ~(uint64_t{1} << (HOST_ELM_TAG % 64));
     std::string err;
     HostScan* scan = hostScan_begin(model, criteria, &err);
     if (!scan) {
