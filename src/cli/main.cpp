@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/main/mainLoad.h"
+#include "app/main/mainState.h"
 #include "cli/cliCfg.h"
 #include "cli/cliCheck.h"
 #include "cli/cliDgn.h"
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"kestraline: the host process of the Kestraline CAD-standards application"};
-    app.set_version_flag("--version", "kestraline 8.01.76");
+    app.set_version_flag("--version", std::string("kestraline ") + MAIN_VERSION_TEXT);
     int status = 0;
     // Each command registers itself here, one line each.
     cliSession_register(app);

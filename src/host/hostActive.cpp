@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/hostEvent.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -463,6 +464,8 @@ void apply(const HostActiveParams& next) {
     if (next == s.params) return;
     HostActiveParams before = std::move(s.params);
     s.params = next;
+    if (before.annotationScaleLock != s.params.annotationScaleLock)
+        hostEvent_lockChanged(HOST_LOCK_ANNOTATIONSCALE, s.params.annotationScaleLock);
     if (s.changed) {
         HostActiveChanged callback = s.changed;  // it may replace itself
         callback(before, s.params);
@@ -558,6 +561,20 @@ int hostActive_keyin(const std::string& rawText, bool* recognised) {
                 return HOST_SUCCESS;
             }
         return HOST_ERROR;
+    }
+
+    std::string first = hostText_lowered(tokens[0].text);
+    if (first == "wordprocessor" || first == "texteditor") {
+        if (recognised) *recognised = true;
+        if (tokens.size() < 2) {
+            hostMsg_error("Missing value in keyin \"" + first + "\"");
+            return HOST_ERROR;
+        }
+        HostActiveParams next = state().params;
+        next.textEditor[hostText_lowered(tokens[1].text)] =
+            tokens.size() > 2 ? hostText_trim(text.substr(tokens[2].start)) : std::string();
+        apply(next);
+        return HOST_SUCCESS;
     }
 
     const KeyinSpec* keyinForm = nullptr;

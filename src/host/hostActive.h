@@ -40,6 +40,9 @@
 //                                        shape, block, circle, arc, ellipse, point, text,
 //                                        dialogtext, note, cell, dimension, hatch,
 //                                        crosshatch, pattern; kept as "place text" (lower case)
+//   wordprocessor SETTING [VALUE...]    a text-editor setting, kept by its setting word (lower
+//   texteditor SETTING [VALUE...]       case) with the rest of the line as its value, verbatim;
+//                                       a later keyin of the same setting replaces it
 // The pattern-by-keyin state and the text mirror toggles have no keyin: host code sets them
 // with hostActive_set.
 // Colours: 0-255, red,green,blue (each 0-255), an extended colour of the one numbering
@@ -56,6 +59,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "host/hostSymbValues.h"
@@ -111,6 +115,7 @@ struct HostActiveParams {
     bool textMirrorHorizontal = false; // text placed mirrored about its vertical axis
     bool textMirrorVertical = false;   // ... about its horizontal axis
     std::string placementCommand;      // "" the default command, else e.g. "place text"
+    std::map<std::string, std::string> textEditor;  // text-editor settings: setting word -> value
     bool operator==(const HostActiveParams&) const = default;
 };
 

@@ -148,6 +148,7 @@ int hostCell_read(const std::string& libraryPath, const std::string& name, HostC
             break;
         }
         out.componentCount += countRecords(n);
+        if (n.info.modTime > out.modified) out.modified = n.info.modTime;
         out.elements.push_back(std::move(n));
     }
     hostScan_end(scan);

@@ -29,6 +29,9 @@ struct HostCellDef {
     std::vector<HostElmNode> elements;  // the cell's elements as in the library
     size_t componentCount = 0;          // records of the cell, nested components included
     std::map<uint32_t, std::string> levelNames;  // the library's level names by id
+    // When the cell was last changed: the newest modification time of its elements
+    // (milliseconds since 1970 UTC; 0 for a cell without elements).
+    double modified = 0;
 };
 
 // The names of the cells of a library file.

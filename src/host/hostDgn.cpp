@@ -13,6 +13,7 @@
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
+#include "host/hostTransient.h"
 
 namespace {
 
@@ -417,6 +418,7 @@ void hostDgn_close(HostDgnFile* file) {
     auto& s = session();
     if (s.file == file) s.file = nullptr;
     hostModelDb_forgetFile(file);
+    hostTransient_clear(file);  // transients shown over its models go with it
     if (file->batchDepth > 0) hostDgn_batchRollback(file);
     delete file;
 }

@@ -16,6 +16,7 @@
 #include "host/hostDgn.h"
 #include "host/hostDgnCheck.h"
 #include "host/hostDgnInternal.h"
+#include "host/hostDgnProps.h"
 #include "host/hostDgnItem.h"
 #include "host/hostJsonPath.h"
 #include "host/hostLevel.h"
@@ -845,7 +846,7 @@ void readTables(Ctx& c, const json& root) {
 void readModel(Ctx& c, const json& jm, const std::string& p) {
     hostJson_allowKeys(c, jm, p,
               {"name", "description", "kind", "is3d", "uorPerMaster", "masterUnit", "subUnit", "subPerMaster", "globalOrigin",
-               "annotationScale", "annotationScaleOn", "references", "elements"});
+               "annotationScale", "annotationScaleOn", "decimalPlaces", "references", "elements"});
     HostModelInfo m;
     m.name = getString(c, jm, p, "name", "");
     m.description = getString(c, jm, p, "description", "");
@@ -864,6 +865,10 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
     std::string why;
     if (hostModel_create(c.file, m, &why) != HOST_SUCCESS) c.fail(p, why);
     HostModelRef* model = hostModel_get(c.file, m.id);
+    if (jm.contains("decimalPlaces") &&
+        hostDgnProps_setDecimalPlaces(model, getInt<int>(c, jm, p, "decimalPlaces", HOST_DECIMALS_DEFAULT, 0, HOST_DECIMALS_MAX),
+                                      &why) != HOST_SUCCESS)
+        c.fail(hostJson_at(p, "decimalPlaces"), why);
     const json& refs = getArray(c, jm, p, "references");
     for (size_t i = 0; i < refs.size(); ++i) {
         std::string rp = hostJson_at(hostJson_at(p, "references"), i);
@@ -943,12 +948,16 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
 void readDocument(Ctx& c, const json& root) {
     hostJson_allowKeys(c, root, "(top)",
               {"version", "colourTable", "levels", "lineStyles", "fonts", "textStyles", "dimensionStyles", "tagSets",
-               "itemTypeLibraries", "cellLibraries", "models"});
+               "itemTypeLibraries", "cellLibraries", "isCellLibrary", "models"});
     int version = getInt<int>(c, root, "", "version", HOST_DGNJSON_VERSION, 1, 1000000);
     if (version > HOST_DGNJSON_VERSION)
         c.fail("version", "version " + std::to_string(version) + " is newer than this host reads (" +
                               std::to_string(HOST_DGNJSON_VERSION) + ")");
     readTables(c, root);
+    if (getBool(c, root, "", "isCellLibrary", false)) {
+        std::string why;
+        if (hostDgnProps_setCellLibrary(c.file, true, &why) != HOST_SUCCESS) c.fail("isCellLibrary", why);
+    }
     const json& models = getArray(c, root, "", "models");
     if (models.empty()) c.fail("models", "a design file needs at least one model");
     for (size_t i = 0; i < models.size(); ++i) readModel(c, models[i], hostJson_at("models", i));
@@ -1400,6 +1409,7 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
     }
     out["itemTypeLibraries"] = libs;
     out["cellLibraries"] = hostCell_libraries(f);
+    if (hostDgnProps_isCellLibrary(f)) out["isCellLibrary"] = true;
     json models = json::array();
     for (auto& mi : hostModel_list(f)) {
         HostModelRef* model = hostModel_get(f, mi.id);
@@ -1414,6 +1424,7 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
                 {"globalOrigin", point(mi.globalOrigin, true)},
                 {"annotationScale", mi.annotationScale},
                 {"annotationScaleOn", mi.annotationScaleOn}};
+        if (int places = hostDgnProps_decimalPlaces(model); places != HOST_DECIMALS_DEFAULT) jm["decimalPlaces"] = places;
         json refs = json::array();
         for (auto& r : hostRef_list(model)) {
             json jr{{"slot", r.slot}, {"file", r.file}, {"model", r.modelName}, {"logicalName", r.logicalName}};

@@ -1,7 +1,11 @@
 #include "host/hostEvent.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
+
+#include "host/hostCfg.h"
+#include "host/hostStatus.h"
 
 namespace {
 
@@ -21,6 +25,12 @@ struct Registry {
     List<HostFileOnlyFn> undo;
     List<HostTrackFn> track;
     List<HostCompressFn> compress;
+    List<HostWorkspaceFn> workspace;
+    List<HostLockFn> lock;
+    // (priority, id, monitor), kept sorted: highest priority first, then by id.
+    std::vector<std::tuple<int, int, HostInputMonitorFn>> monitors;
+    bool workspaceSeen = false;
+    std::string lastWorkspace, lastWorkset;
 };
 
 Registry& registry() {
@@ -60,6 +70,17 @@ int hostEvent_onColourTableChanged(HostFileOnlyFn fn) { return add(registry().co
 int hostEvent_onUndo(HostFileOnlyFn fn) { return add(registry().undo, std::move(fn)); }
 int hostEvent_onChangeRecorded(HostTrackFn fn) { return add(registry().track, std::move(fn)); }
 int hostEvent_onCompress(HostCompressFn fn) { return add(registry().compress, std::move(fn)); }
+int hostEvent_onWorkspaceChanged(HostWorkspaceFn fn) { return add(registry().workspace, std::move(fn)); }
+int hostEvent_onLockChanged(HostLockFn fn) { return add(registry().lock, std::move(fn)); }
+
+int hostEvent_addInputMonitor(HostInputMonitorFn fn, int priority) {
+    auto& r = registry();
+    int id = r.nextId++;
+    auto& m = r.monitors;
+    auto at = std::find_if(m.begin(), m.end(), [priority](const auto& e) { return std::get<0>(e) < priority; });
+    m.insert(at, std::make_tuple(priority, id, std::move(fn)));
+    return id;
+}
 
 void hostEvent_remove(int id) {
     auto& r = registry();
@@ -72,6 +93,10 @@ void hostEvent_remove(int id) {
     drop(r.undo, id);
     drop(r.track, id);
     drop(r.compress, id);
+    drop(r.workspace, id);
+    drop(r.lock, id);
+    auto& m = r.monitors;
+    m.erase(std::remove_if(m.begin(), m.end(), [id](const auto& e) { return std::get<1>(e) == id; }), m.end());
 }
 
 void hostEvent_removeAll() {
@@ -98,3 +123,30 @@ void hostEvent_changeRecorded(int changeType, HostModelRef* model, uint32_t file
     fire(registry().track, changeType, model, filePos);
 }
 void hostEvent_compress(HostDgnFile* file, int phase) { fire(registry().compress, file, phase); }
+void hostEvent_workspaceChanged(int what, const std::string& workspace, const std::string& workset) {
+    fire(registry().workspace, what, workspace, workset);
+}
+void hostEvent_lockChanged(int lock, bool on) { fire(registry().lock, lock, on); }
+
+bool hostEvent_input(const HostInput& input) {
+    // A copy, as a monitor may add or remove monitors.
+    auto monitors = registry().monitors;
+    for (auto& m : monitors)
+        if (std::get<2>(m) && !std::get<2>(m)(input)) return false;
+    return true;
+}
+
+void hostEvent_checkWorkspace() {
+    auto value = [](const char* name) {
+        std::string v;
+        if (hostCfg_getVariable(name, &v, true) != HOST_SUCCESS) v.clear();
+        return v;
+    };
+    std::string ws = value("_USTN_WORKSPACENAME"), wset = value("_USTN_WORKSETNAME");
+    auto& r = registry();
+    bool changed = r.workspaceSeen && (ws != r.lastWorkspace || wset != r.lastWorkset);
+    r.workspaceSeen = true;
+    r.lastWorkspace = ws;
+    r.lastWorkset = wset;
+    if (changed) hostEvent_workspaceChanged(HOST_WORKSPACE_CHANGED, ws, wset);
+}

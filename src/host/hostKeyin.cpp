@@ -3,9 +3,12 @@
 #include <exception>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "host/hostActive.h"
 #include "host/hostApp.h"
+#include "host/hostCmdKeyin.h"
+#include "host/hostEvent.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
@@ -59,6 +62,33 @@ int runHandler(std::uint64_t number, const std::string& args, const std::string&
     return HOST_SUCCESS;
 }
 
+// Splits "of=A;selview all" into its keyins at semicolons outside quotes.
+std::vector<std::string> splitKeyins(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string cur;
+    char quote = 0;
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            parts.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+bool isPickKeyin(const std::string& text) {
+    return hostText_startsWithNoCase(text, "xy=") || hostText_equalNoCase(text, "reset");
+}
+
+int executeOne(const std::string& text, const std::string* onlyTask);
+
 int executeText(const std::string& original, const std::string* onlyTask) {
     std::string text = original;
     if (dispatch().preprocess) {
@@ -68,6 +98,34 @@ int executeText(const std::string& original, const std::string* onlyTask) {
     }
     text = hostText_trim(text);
     if (text.empty()) return HOST_SUCCESS;
+    // A workspace changed outside a keyin (configuration processed at start) is noticed here;
+    // one changed by this keyin after it.
+    hostEvent_checkWorkspace();
+    int status = HOST_SUCCESS;
+    // Several host keyins may be given on one line, separated by semicolons.  A line that starts
+    // with an application's command is left whole: its arguments are the application's own.
+    if (text.find(';') != std::string::npos && !hostKeyin_parse(text, onlyTask, false).known) {
+        for (const std::string& part : splitKeyins(text)) {
+            std::string k = hostText_trim(part);
+            if (k.empty()) continue;
+            int s = executeOne(k, onlyTask);
+            if (s != HOST_SUCCESS && status == HOST_SUCCESS) status = s;
+        }
+    } else {
+        status = executeOne(text, onlyTask);
+    }
+    hostEvent_checkWorkspace();
+    return status;
+}
+
+int executeOne(const std::string& text, const std::string* onlyTask) {
+    // Data points and resets reach the monitors as such (hostPick), every other keyin as text.
+    if (!isPickKeyin(text)) {
+        HostInput input;
+        input.kind = HOST_INPUT_KEYIN;
+        input.text = text;
+        if (!hostEvent_input(input)) return HOST_SUCCESS;
+    }
 
     HostKeyinParse p = hostKeyin_parse(text, onlyTask, false);
     if (!p.known) {
@@ -78,6 +136,8 @@ int executeText(const std::string& original, const std::string* onlyTask) {
             if (recognised) return status;
         }
         int status = hostActive_keyin(text, &recognised);
+        if (recognised) return status;
+        status = hostCmdKeyin_run(text, &recognised);
         if (recognised) return status;
         p = hostKeyin_parse(text, onlyTask, true);
     }

@@ -3,9 +3,13 @@
 // registry; the word tables are in hostKeyinTable and the command queue in hostKeyinQueue.
 //
 // How a keyin text is answered, in this order:
-//   1. the pre-processing hook (when one is set) sees the text and may change or drop it;
+//   1. the pre-processing hook (when one is set) sees the text and may change or drop it; a
+//      line that does not start with an application's command is then split at semicolons
+//      outside quotes ("of=A;selview all") and each part is answered in turn as below; the
+//      input monitors (hostEvent) see each part, and may swallow it, before it is parsed;
 //   2. a first word equal to a root word of a loaded table: that table answers;
-//   3. the host's own keyins (active parameters and placement commands, hostActive);
+//   3. the host's own keyins (active parameters and placement commands, hostActive; then
+//      picks, views, switches and files, hostCmdKeyin);
 //   4. a first word that abbreviates a root word of a loaded table: that table answers;
 //   5. anything else is reported as  Unknown command "<keyin>"  and changes nothing.
 // So an application's root words come before the host's keyins, and the host's keyins before

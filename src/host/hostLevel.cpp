@@ -79,7 +79,24 @@ void bindLevel(sqlite3_stmt* st, const HostLevelInfo& l) {
 
 }  // namespace
 
+namespace {
+bool& creationAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+}  // namespace
+
+bool hostLevel_creationAllowed() { return creationAllowed(); }
+void hostLevel_setCreationAllowed(bool allowed) { creationAllowed() = allowed; }
+std::string hostLevel_creationRefusedText(const std::string& name) {
+    return "Level '" + name + "' was not created: level creation is switched off";
+}
+
 int hostLevel_create(HostDgnFile* file, HostLevelInfo& info, std::string* err) {
+    if (!creationAllowed()) {
+        setErr(err, hostLevel_creationRefusedText(info.name));
+        return HOST_ERROR;
+    }
     if (checkLevel(info, err) != HOST_SUCCESS) return HOST_ERROR;
     HostLevelInfo existing;
     if (hostLevel_byName(file, info.name, existing) == HOST_SUCCESS) {

@@ -1,7 +1,10 @@
 // Levels of a design file: id, name, code, description, by-level colour, weight and style, and
 // whether the level is displayed.  This module owns the level table.  Changing it calls the
 // level-changed callbacks and tells the element-written callbacks of the active model with a
-// level-table element (type 96).
+// level-table element (type 96).  It also owns the session's level-creation switch: while it is
+// off, hostLevel_create refuses every new level (a write that needs a level the file does not
+// have then fails with that message), and the application asks hostLevel_creationAllowed before
+// offering to create one.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,14 @@ struct HostLevelInfo {
     bool displayed = true;
 };
 
-// Creates a level; its id is set in info.  Names are unique without regard to case.
+// The level-creation switch (on at the start of a session; "set levelcreation on|off").
+bool hostLevel_creationAllowed();
+void hostLevel_setCreationAllowed(bool allowed);
+// The message of a refused creation: "Level 'NAME' was not created: level creation is switched off".
+std::string hostLevel_creationRefusedText(const std::string& name);
+
+// Creates a level; its id is set in info.  Names are unique without regard to case.  Refused
+// while level creation is switched off.
 int hostLevel_create(HostDgnFile* file, HostLevelInfo& info, std::string* err);
 // Changes a level (found by info.id).
 int hostLevel_update(HostDgnFile* file, const HostLevelInfo& info, std::string* err);

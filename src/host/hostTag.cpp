@@ -156,6 +156,48 @@ std::vector<HostTagValue> hostTag_list(HostModelRef* model, uint64_t targetEleme
     return out;
 }
 
+namespace {
+
+// Reads the tag element at a position; HOST_ERROR naming the position when it is not a tag.
+int readTag(HostModelRef* model, uint32_t tagPos, HostElmNode& node, std::string* err) {
+    if (!model) {
+        setErr(err, "no model given");
+        return HOST_ERROR;
+    }
+    HostElmDescr d;
+    if (hostElmdscr_read(model, tagPos, d, err) != HOST_SUCCESS) return HOST_ERROR;
+    if (hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, err) != HOST_SUCCESS) return HOST_ERROR;
+    if (node.info.type != HOST_ELM_TAG) {
+        setErr(err, hostDgnDb_where(model) + ": the element at file position " + std::to_string(tagPos) + " is not a tag");
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
+}  // namespace
+
+int hostTag_setValue(HostModelRef* model, uint32_t tagPos, const HostTagValue& value, std::string* err) {
+    HostElmNode node;
+    if (readTag(model, tagPos, node, err) != HOST_SUCCESS) return HOST_ERROR;
+    HostElmInfo& e = node.info;
+    if (value.type != e.tagType) {
+        setErr(err, hostDgnDb_where(model) + ": tag '" + e.tagSet + "." + e.tagName + "' holds type " + std::to_string(e.tagType) +
+                        ", not type " + std::to_string(value.type));
+        return HOST_ERROR;
+    }
+    e.tagText = value.type == HOST_TAG_TEXT ? value.text : std::string();
+    e.tagNumber = value.type == HOST_TAG_TEXT ? 0 : value.number;
+    HostElmDescr d;
+    if (hostElmdscr_build(node, d.bytes, err) != HOST_SUCCESS) return HOST_ERROR;
+    return hostElmdscr_rewrite(model, tagPos, d, err);
+}
+
+int hostTag_remove(HostModelRef* model, uint32_t tagPos, std::string* err) {
+    HostElmNode node;
+    if (readTag(model, tagPos, node, err) != HOST_SUCCESS) return HOST_ERROR;
+    return hostElmdscr_delete(model, tagPos, err);
+}
+
 std::string hostTag_valueText(const HostTagValue& tag) {
     char buf[64];
     switch (tag.type) {

@@ -46,5 +46,11 @@ struct HostTagValue {
 int hostTag_attach(HostModelRef* model, uint32_t targetPos, const HostTagValue& tag, uint32_t* tagPos, std::string* err);
 // The tags attached to an element (by its element id), in file order; deleted tags are left out.
 std::vector<HostTagValue> hostTag_list(HostModelRef* model, uint64_t targetElementId);
+// Changes the value of the tag element at a file position (text for a text tag, number for the
+// others; the type must stay the tag's).  The tag keeps its position, set, name and target.
+int hostTag_setValue(HostModelRef* model, uint32_t tagPos, const HostTagValue& value, std::string* err);
+// Removes the tag element at a file position from its element.
+int hostTag_remove(HostModelRef* model, uint32_t tagPos, std::string* err);
+
 // The value as the application shows it: texts as they are, integers "%d", doubles "%.5lf".
 std::string hostTag_valueText(const HostTagValue& tag);

@@ -454,7 +454,9 @@ bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c) {
                 else comSymbMatch_differs(c, &f.match.elementTypeMask[35], 0, -1, "Cell is shared");
             }
             break;
-        default: return c.result;
+        case FEATURE_TYPE_UNKNOWN:
+        case FEATURE_TYPE_SEPARATOR: return c.result;
+        default: break;
     }
     if (c.stopped) return false;
 

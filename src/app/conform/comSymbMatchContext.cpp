@@ -36,12 +36,13 @@ void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c) {
 }
 
 const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c) {
-    if (!c.coloursLoaded) {
+    if (!c.colours) {
         HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
-        if (!file || hostSymb_getColourTable(file, c.colours) != HOST_SUCCESS) c.colours = hostSymb_defaultColourTable();
-        c.coloursLoaded = true;
+        HostColourTable table;
+        if (!file || hostSymb_getColourTable(file, table) != HOST_SUCCESS) table = hostSymb_defaultColourTable();
+        c.colours = table;
     }
-    return c.colours;
+    return *c.colours;
 }
 
 void comSymbMatch_matched(COMSYMB_MATCHCONTEXT& c, int weighting, bool viaFallback) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/conform/matchScore.h"
@@ -39,8 +40,7 @@ struct COMSYMB_MATCHCONTEXT {
     HostModelRef* model = nullptr;
     // looked up once
     double uorPerMaster = 1;
-    HostColourTable colours{};  // read on first use (comSymbMatch_colourTable)
-    bool coloursLoaded = false;
+    std::optional<HostColourTable> colours;  // read on first use (comSymbMatch_colourTable)
     bool levelsLooked = false;
     uint32_t featureLevelColour = 0xFFFFFFFFu, elementLevelColour = 0xFFFFFFFFu;
     uint32_t featureLevelWeight = 0xFFFFFFFFu, elementLevelWeight = 0xFFFFFFFFu;

@@ -46,6 +46,12 @@ const char* activeScaleList() {
     return ds.UseScale && ds.MultiScale && ds.MultiScales[0] ? ds.MultiScales : nullptr;
 }
 
+// Where a walk over one table starts: a table root stands for its features alone (walking from
+// the root itself would go on into the tables after it).
+PQLIB_SYMBOLOGYFEATURE* tableFeatures(PQLIB_SYMBOLOGYFEATURE* table) {
+    return table && !table->parent && (table->flags & FEATURE_FLAG_GROUP) ? table->firstChild : table;
+}
+
 std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
     std::string out;
     feature_buildFullPathNameAExt(out, f, false, false);
@@ -204,7 +210,7 @@ int featureFunc_compareSymbology(PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOG
         bool cancelled;
     } walk{feature, false};
     featureTable_modifyFeatureList(
-        table,
+        tableFeatures(table),
         [](PQLIB_SYMBOLOGYFEATURE* other, void* arg) -> int {
             auto* w = static_cast<Walk*>(arg);
             if (w->feature->flags & FEATURE_FLAG_FLAGGED) return 1;
@@ -225,7 +231,7 @@ int featureFunc_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table) {
         bool cancelled;
     } walk{table, false};
     featureTable_modifyFeatureList(
-        table,
+        tableFeatures(table),
         [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
             auto* w = static_cast<Walk*>(arg);
             if (featureFunc_compareSymbology(f, w->table) != PQLIB_SUCCESS) {
@@ -237,7 +243,7 @@ int featureFunc_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table) {
         &walk);
     int flagged = 0;
     featureTable_modifyFeatureList(
-        table,
+        tableFeatures(table),
         [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
             if (f->flags & FEATURE_FLAG_FLAGGED) ++*static_cast<int*>(arg);
             return 0;

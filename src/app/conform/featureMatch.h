@@ -64,7 +64,8 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
 
 // ---- Duplicates ----------------------------------------------------------------------------
 
-// Compares one feature with every other non-group feature of the table (list): a feature whose
+// Compares one feature with every other non-group feature of the table (a table root: its
+// features only; any other feature: it and what follows it): a feature whose
 // symbology matches A's is offered for removal (flagged silently when the full names are the
 // same ignoring case); two different features of the same full name are offered too.  Yes
 // flags the other feature (FEATURE_FLAG_FLAGGED, removed by the caller), No goes on.  Returns

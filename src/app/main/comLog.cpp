@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "host/hostCfg.h"
@@ -25,6 +26,10 @@ struct ComLogState {
     int32_t maxSize = 0;         // bytes; 0 until read
     std::string path;            // general log, resolved once
     bool reportedOpenFailure = false;
+    // Every log this session has opened.  The size rule is for what earlier sessions left
+    // behind: a log this session already wrote to is appended to whatever its size, so a small
+    // limit never wipes the startup log before the shutdown log is written beside it.
+    std::set<std::string> sessionLogs;
 };
 
 ComLogState gLog;
@@ -103,16 +108,19 @@ void createParentFolder(const std::string& path) {
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 }
 
-// Opens a log for appending, or empty when it has grown beyond the maximum size.
+// Opens a log for appending, or empty when an earlier session let it grow beyond the maximum
+// size.
 FILE* openWithSizeRule(const std::string& path) {
     createParentFolder(path);
     struct stat st {};
     const char* mode = "a+";
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::stat(path.c_str(), &st) == 0 && gLog.sessionLogs.count(path) == 0) {
         readMaxSizeOnce();
         if (static_cast<long long>(st.st_size) > effectiveMaxSize()) mode = "w+";
     }
-    return std::fopen(path.c_str(), mode);
+    FILE* file = std::fopen(path.c_str(), mode);
+    if (file) gLog.sessionLogs.insert(path);
+    return file;
 }
 
 void reportOpenFailure(const std::string& path) {
@@ -227,11 +235,15 @@ uint32_t comLog_nesting() { return gLog.nesting; }
 FILE* comLog_openFile(int level, const char* fileName) {
     if (!comLog_levelAllows(level)) return nullptr;
     std::string path;
+    std::string name;  // as the banner names the log
     if (!fileName || !*fileName) {
         path = comLog_getPath();
+        name = std::filesystem::path(path).filename().string();
     } else if (comLog_buildPath(&path, fileName) != HOST_SUCCESS) {
         reportOpenFailure(fileName);
         return nullptr;
+    } else {
+        name = fileName;
     }
     FILE* file = openWithSizeRule(path);
     if (!file) {
@@ -239,7 +251,7 @@ FILE* comLog_openFile(int level, const char* fileName) {
         return nullptr;
     }
     std::string time = comLog_timeText();
-    std::fprintf(file, "\n*********** Open %s at level %d: %s ************\n", path.c_str(), level,
+    std::fprintf(file, "\n*********** Open %s at level %d: %s ************\n", name.c_str(), level,
                  time.c_str());
     std::fflush(file);
     return file;

@@ -10,8 +10,9 @@
 //                                    defined); resolved the first time a block opens, then kept
 //   KESTRALINE_LOG_FILE_MAXSIZE      largest log, in kilobytes ("10240" when not defined)
 //   _KESTRALINE_LOG_FILE_DEBUGLEVEL  the log level (0 when not defined)
-// A log file larger than the maximum is started again empty when it is next opened, so a log
-// never grows much beyond the maximum.
+// A log file larger than the maximum is started again empty when a new session first opens it,
+// so a log never grows much beyond the maximum; a log the session itself has already written to
+// is never emptied, however small the maximum (the startup and shutdown logs stay together).
 //
 // Time-stamped lines read "TIME> text\n" with TIME as "YYYY-MM-DD HH:MM:SS" in local time.
 // Texts are formatted with a limit of 4096 bytes (or the format's own length plus one, when
@@ -65,7 +66,8 @@ uint32_t comLog_nesting();
 
 // Opens a task log named fileName in the log folder ("log" is added when the name has no
 // extension; null or empty means the general log's path) and writes
-// "\n*********** Open PATH at level N: DATE TIME ************\n".  Returns the handle, or null
+// "\n*********** Open NAME at level N: DATE TIME ************\n", NAME being fileName as given
+// (the general log's file name when none is given).  Returns the handle, or null
 // when the level is above the configured level or the file cannot be opened (then
 // "Failed to open log file: 'PATH'" and "Check local user file write permissions." go to the
 // console).  The size rule of the general log applies.

@@ -8,9 +8,11 @@
 #include "app/main/comLog.h"
 #include "app/main/errorMsgDatabase.h"
 #include "app/main/mainMode.h"
+#include "app/main/mainUtility.h"
 #include "host/hostApp.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr const char* ERRORMSG_TITLE = "Kestraline";
 constexpr const char* ERRORMSG_LOG_NAME = "Error Messages";
 // Most messages fit; a longer text gets a buffer of its own size.
 constexpr size_t ERRORMSG_FORMAT_BUFFER = 512;
+// Room for a database error: the caller's message and the database's reason.
+constexpr size_t ERRORMSG_DB_ERROR_TEXT = 4096;
 
 FILE* gErrorLog = nullptr;
 
@@ -90,10 +94,7 @@ void storeInMessageTable(const std::string& time, const std::string& text) {
     gStoringInTable = false;
 }
 
-[[noreturn]] void fatalOutOfMemory() {
-    errorMsg_logMessage(ERRORMSG_FATAL_MEMORY, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-    hostApp_exitProcess(1);
-}
+[[noreturn]] void fatalOutOfMemory() { mainUtility_criticalError(ERRORMSG_FATAL_MEMORY); }
 
 // Formats into the usual buffer, or one of the text's own size when it is longer.
 std::string formatMessage(const char* format, va_list args) {
@@ -181,6 +182,13 @@ int errorMsg_logInfoV(const char* format, ...) {
                                        format, args);
     va_end(args);
     return result;
+}
+
+int errorMsg_logDBError(const std::string& message, int status) {
+    std::string text;
+    pqDB_getErrorText(&text, message, ERRORMSG_DB_ERROR_TEXT, status);
+    return errorMsg_logMessageExt("errorMsg.dbError", text, ErrorMsgBox::Error, ERRORMSG_ICON_WARNING,
+                                  true);
 }
 
 std::string errorMsg_noPrivilegeText(const char* privilegeName) {

@@ -66,6 +66,11 @@ int errorMsg_logInfoLarge(const std::string& text);
 int errorMsg_logInfoSmall(const std::string& text);
 int errorMsg_logInfoV(const char* format, ...) ERRORMSG_PRINTF(1, 2);
 
+// Tells the user of a database failure: message, then (for a positive status) the database's
+// own reason as pqDB_getErrorText words it, in an error box with the warning icon.  In batch
+// the text goes to the error-message log like every message.  Returns the box's result.
+int errorMsg_logDBError(const std::string& message, int status);
+
 // Tells the user that a privilege is missing: "WARNING: You do not currently have the required
 // 'NAME' privilege. ..." or, with no name, the general form.  Returns the box's result.
 int errorMsg_noPrivilege(const char* privilegeName);

@@ -114,9 +114,9 @@ std::string joinFolder(const std::string& folder, const std::string& name) {
 }
 
 
-// Step 26 when the login may be automatic: the configured locks, then whether the standard and
-// discipline can be found.
-void loginDecision(uint32_t* step) {
+// The login may be automatic: the configured locks, then whether the standard and discipline
+// can be found; when both are, the automatic login is queued.
+void autoLoginWhenLocated(uint32_t* step) {
     std::string lockDiscipline, lockStandard;
     variable("KESTRALINE_LOCK_DISCIPLINE_NAME", &lockDiscipline, 255);
     variable("KESTRALINE_LOCK_STANDARD_NAME", &lockStandard, 255);
@@ -154,23 +154,108 @@ void loginDecision(uint32_t* step) {
     hostKeyin_queueCommand(CMD_KESTRALINE_DATABASE_AUTOLOGIN, "", false);
 }
 
-// Steps 15 to 30: hooks, administrator configuration, users, standards, databases, the startup
-// job, the login decision and the queued work.
-void afterChecks(uint32_t* step) {
-    // 15.
+// ---- The load sequence, in the order MdlMain runs it ----
+
+void openStartupLog() {
+    comLog_begin(STARTUP_LOG, 0);
+    std::setlocale(LC_ALL, "");
+}
+
+void logCompiledVersion(const std::string& appPath) {
+    comLog_printf(true, 0, "Compiled Version %d.%d.%d.%d loaded from location '%s'", MAIN_VERSION_MAJOR,
+                  MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD, appPath.c_str());
+}
+
+void readLogLevel() {
+    int level = 0;
+    if (comLog_readConfiguredLevel(&level) != HOST_SUCCESS) level = 0;
+    comLog_setLevel(level);
+    comLog_printf(true, 0, "Kestraline configuration log level is set to: %d\n", level);
+}
+
+void logHostApplicationFolders() {
+    for (const char* name : {"MS_MDLAPPS", "MS_MDL"}) {
+        std::string value;
+        if (hostCfg_expand(std::string("$(") + name + ")", &value, nullptr) == HOST_SUCCESS)
+            comLog_printf(true, 0, "%s = '%s'", name, value.c_str());
+    }
+}
+
+// Read-write when it can be, else read-only; false when it cannot be opened at all (then the
+// application has been unloaded).
+bool openResourceFile(const std::string& appPath) {
+    std::string rscPath = fs::path(appPath).replace_extension(".rsc").string();
+    int errorCode = 0;
+    if (hostRsc_openFile(rscPath, true, &gMainState.resourceHandle, &errorCode) == HOST_SUCCESS) return true;
+    comLog_printf(true, 0, "Warning: Unable to open Kestraline resource file for saving, error code: %d. Trying read-only access.",
+                  errorCode);
+    if (hostRsc_openFile(rscPath, false, &gMainState.resourceHandle, &errorCode) != HOST_SUCCESS) {
+        comLog_printf(true, 0, "Error: Unable to open app resource file for reading, error code: %d. Unloading Kestraline.",
+                      errorCode);
+        hostMsg_error("Unable to load Kestraline resources");
+        hostMsg_status("Kestraline unloaded");
+        mainHooks_unload(HOST_UNLOAD_SCHEDULED);
+        return false;
+    }
+    gMainState.resourceReadOnly = 1;
+    return true;
+}
+
+void loadCommandTable(uint32_t* step) {
+    mainCommandTable_load();
+    mainNotice_step(step, "Command table loaded");
+}
+
+// The dialog variables and hooks, and the command numbers.  When the dialog variables cannot be
+// published the host is asked to unload the application once the load has returned.
+void publishDialogsAndCommands(uint32_t* step) {
+    if (featureDialogState_publish() != HOST_SUCCESS || mainSettingsDialog_publish() != HOST_SUCCESS) {
+        mainNotice_step(step, "Cexpression failed %d", errno);
+        hostKeyin_queueUnload("", false);
+    }
+    hostDialog_publishSimpleVariable("main_markerScale", HostDialogValueType::Double, &gMainState.markerScale);
+    mainHooks_publishHooks();
+    mainUtility_publishCommands();
+    mainNotice_step(step, "Commands and dialog hooks published");
+}
+
+void applyArguments(int argc, char** argv, uint32_t* step) {
+    main_parseArguments(argc, argv);
+    mainNotice_step(step, "Default settings applied");
+}
+
+// The client installation check.  Returns whether the load goes on; a refused check ends the
+// host process.
+bool checkClientInstall(uint32_t* step) {
+    int clientCheck = serverConfig_checkForClientInstall(step);
+    mainNotice_step(step, "Update check complete, returned %d", clientCheck);
+    if (clientCheck == HOST_ERROR) {
+        mainNotice_step(step, "Error checking for client install, unloading....");
+        mainHooks_unload(HOST_UNLOAD_SCHEDULED);
+        hostApp_exitProcess(0);
+    }
+    if (clientCheck == 1) {
+        mainNotice_step(step, "Unload has been scheduled");
+        hostApp_scheduleUnload();
+        return false;
+    }
+    return true;
+}
+
+void registerHostHooks(uint32_t* step) {
     mainNotice_step(step, "Setting function hooks");
     if (mainMode_isNonGraphical()) {
         mainNotice_step(step, "Starting Kestraline in non-graphical mode");
         batchLog("Batch report log created automatically by %s\n", MAIN_VERSION_BANNER);
     }
-    // 16.  The unload callback; the other host event hooks register themselves as their parts
-    // are built.
+    // The unload callback; the other host event hooks register themselves as their parts are
+    // built.
     hostApp_setUnloadFunction(mainHooks_unload);
     mainUtility_setFenceHookEnabled(true);
+}
 
-    // 17.
-    std::string serverFolder;
-    variable("KESTRALINE_SERVER_DIR", &serverFolder, 255);
+// The administrator configuration of the server folder, then the server's updates.
+void readAdministratorConfiguration(const std::string& serverFolder, uint32_t* step) {
     std::string configFile;
     std::string defaultConfig = serverConfigPath(serverFolder, "Global Configuration");
     std::string configText;
@@ -178,49 +263,53 @@ void afterChecks(uint32_t* step) {
         configText = "$(_KESTRALINE_CONFIG_FILE)";
     else
         configText = defaultConfig;
-    if (hostCfg_expandExt(configText, &configFile, nullptr, false) == HOST_SUCCESS && !configFile.empty()) {
-        configFile = hostCfgFile_normalizePath(pqString_copyN(configFile, 255));
-        mainNotice_step(step, "Config file will be read from '%s'", configFile.c_str());
-        std::string versionFile = expanded(serverConfigPath(serverFolder, "Version"));
-        mainNotice_step(step, "Version file will be read from '%s'", versionFile.c_str());
-        std::string templateFile = expanded(serverConfigPath(serverFolder, "Bentley_Platforms_Template"));
-        if (serverConfig_readAdminConfig(configFile, versionFile, templateFile, step) == HOST_SUCCESS)
-            mainNotice_step(step, "Config file read successfully");
-        mainNotice_step(step, "Checking for server updates");
-        serverSetup_checkForUpdates(false, step);
-        mainNotice_step(step, "Server update check complete");
-    }
+    if (hostCfg_expandExt(configText, &configFile, nullptr, false) != HOST_SUCCESS || configFile.empty()) return;
+    configFile = hostCfgFile_normalizePath(pqString_copyN(configFile, 255));
+    mainNotice_step(step, "Config file will be read from '%s'", configFile.c_str());
+    std::string versionFile = expanded(serverConfigPath(serverFolder, "Version"));
+    mainNotice_step(step, "Version file will be read from '%s'", versionFile.c_str());
+    std::string templateFile = expanded(serverConfigPath(serverFolder, "Bentley_Platforms_Template"));
+    if (serverConfig_readAdminConfig(configFile, versionFile, templateFile, step) == HOST_SUCCESS)
+        mainNotice_step(step, "Config file read successfully");
+    mainNotice_step(step, "Checking for server updates");
+    serverSetup_checkForUpdates(false, step);
+    mainNotice_step(step, "Server update check complete");
+}
 
-    // 18.
+// The users; without a readable password file a new, empty user list and the User Manager.
+void readPasswordFile(const std::string& serverFolder, uint32_t* step) {
     mainNotice_step(step, "Reading password file");
     if (users_readConfigDefinedPasswordFile(serverFolder) == HOST_SUCCESS) {
         mainNotice_step(step, "Password file read successfully. %d users defined.", users_getUserCount());
-    } else {
-        mainNotice_step(step, "Password file could not be read, creating new user list");
-        users_destroyUserList();
-        gMainState.userListNew = 1;
-        if (mainMode_isGraphics())
-            errorMsg_logMessageExt(
-                "main.noUsers",
-                "No users have been created for this installation of Kestraline. The User Manager dialog box will now "
-                "open.\n\n* Use the 'New' button to add users. You can add new users at any time provided you are logged "
-                "in as a Kestraline Administrator.\n\n* You should have at least one Administrator who has full control "
-                "privileges.",
-                ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
-        users_createUserList();
-        hostKeyin_queueCommand(CMD_KESTRALINE_DATABASE_USERS, "", false);
+        return;
     }
+    mainNotice_step(step, "Password file could not be read, creating new user list");
+    users_destroyUserList();
+    gMainState.userListNew = 1;
+    if (mainMode_isGraphics())
+        errorMsg_logMessageExt(
+            "main.noUsers",
+            "No users have been created for this installation of Kestraline. The User Manager dialog box will now "
+            "open.\n\n* Use the 'New' button to add users. You can add new users at any time provided you are logged "
+            "in as a Kestraline Administrator.\n\n* You should have at least one Administrator who has full control "
+            "privileges.",
+            ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
+    users_createUserList();
+    hostKeyin_queueCommand(CMD_KESTRALINE_DATABASE_USERS, "", false);
+}
 
-    // 19.
+void addIconResources() {
     std::string iconList;
     hostCfg_getVariable("MS_ICONRSCLIST", &iconList, false);
     if (pqStringMatch_findTStringI(iconList, "KestralineIcons.rsc") == std::string::npos)
         hostCfg_define("MS_ICONRSCLIST", iconList + ";$(KESTRALINE_CLIENT_BIN_PATH)KestralineIcons.rsc",
                        HOSTCFG_LEVEL_APPLICATION);
-    // 20.
-    variable("KESTRALINE_MENU_FILE", &gMainState.menuFile, 255);
+}
 
-    // 21.
+void locateMenuFile() { variable("KESTRALINE_MENU_FILE", &gMainState.menuFile, 255); }
+
+// The user's own auto-login choice holds only when the configuration lets the user choose.
+void settleAutoLogin(uint32_t* step) {
     if (gSettings.cfg.bAutoLoginUserDefined) {
         mainNotice_step(step, "User-defined Auto-login is enabled. The current autologin value is set to %s.",
                         gSettings.login.AutoLogin ? "True" : "False");
@@ -229,70 +318,79 @@ void afterChecks(uint32_t* step) {
         mainNotice_step(step, "User-defined Auto-login has been disabled. The default autologin value is locked to %s.",
                         gSettings.login.AutoLogin ? "True" : "False");
     }
+}
 
-    // 22.
+// Counts the standards; with none (and no standard lock) the empty-standard command is queued.
+void findStandards(uint32_t* step) {
     std::string standardsDir = gSettings.cfg.cStandardsDirA;
     if (gMainState.userListNew) {
         mainNotice_step(step, "Found %d Standards defined in '%s'", 0, standardsDir.c_str());
-    } else {
-        int count = countStandards(standardsDir);
-        if (count > 0) {
-            mainNotice_step(step, "Found %d Standards defined in '%s'", count, standardsDir.c_str());
-        } else if (gSettings.cfg.cLockStandardNameA[0]) {
-            mainNotice_step(step, "No standards were found in the path: '%s', however the standard lock is set to '%s'",
-                            standardsDir.c_str(), gSettings.cfg.cLockStandardNameA);
-        } else {
-            mainSettings_setText(gSettings.login.cStandardA, "(Unnamed)");
-            mainSettings_setText(gSettings.login.Discipline, "(Unnamed)");
-            hostKeyin_queueCommand(CMD_KESTRALINE_STANDARD_EMPTY, "", false);
-            gMainState.noStandards = 1;
-            mainNotice_step(step, "No standards were found in the path: '%s'", standardsDir.c_str());
-        }
+        return;
     }
+    int count = countStandards(standardsDir);
+    if (count > 0) {
+        mainNotice_step(step, "Found %d Standards defined in '%s'", count, standardsDir.c_str());
+    } else if (gSettings.cfg.cLockStandardNameA[0]) {
+        mainNotice_step(step, "No standards were found in the path: '%s', however the standard lock is set to '%s'",
+                        standardsDir.c_str(), gSettings.cfg.cLockStandardNameA);
+    } else {
+        mainSettings_setText(gSettings.login.cStandardA, "(Unnamed)");
+        mainSettings_setText(gSettings.login.Discipline, "(Unnamed)");
+        hostKeyin_queueCommand(CMD_KESTRALINE_STANDARD_EMPTY, "", false);
+        gMainState.noStandards = 1;
+        mainNotice_step(step, "No standards were found in the path: '%s'", standardsDir.c_str());
+    }
+}
 
-    // 23.
+void initialiseDatabaseDrivers(uint32_t* step) {
     mainNotice_step(step, "Initialising ODBC drivers");
     pqDB_setMessageFunction(databaseMessage);
     pqDB_initialiseDrivers();
     mainNotice_step(step, "ODBC drivers completed successfully");
+}
 
-    // 24.
-    if (!gMainState.startupJobPath.empty()) {
-        std::string project, user;
-        if (hostCfg_getVariable("_USTN_WORKSPACENAME", &project, true) != HOST_SUCCESS ||
-            hostCfg_getVariable("_USTN_USERNAME", &user, true) != HOST_SUCCESS) {
-            mainNotice_step(step, "WARNING: Error reading active workspace name");
-        } else {
-            batchLog("%s", "Active Workspace Project: '" + project + "'. User Configuration: '" + user + "'");
-            mainNotice_step(step, "Active Workspace Project : '%s'. User Configuration : '%s'", project.c_str(), user.c_str());
-        }
-        std::string ext = fs::path(gMainState.startupJobPath).extension().string();
-        if (strcasecmp(ext.c_str(), ".repjob") == 0) {
-            // The job itself is read by the report jobs once they are built.
-            mainNotice_step(step, "Reading Report Job file at '%s'", gMainState.startupJobPath.c_str());
-        } else {
-            mainNotice_step(step, "Job file defined for startup: '%s'", gMainState.startupJobPath.c_str());
-        }
-    } else {
+// The job named on the command line: a report job is read now, any other runs after the login.
+void noteStartupJob(uint32_t* step) {
+    if (gMainState.startupJobPath.empty()) {
         mainNotice_step(step, "No predefined startup jobs");
+        return;
     }
-
-    // 25.
-    if (gSettings.cfg.bUsersAllowGroups && gSettings.cfg.cUsersCurrentGroupA[0]) {
-        if (!gSettings.login.User[0]) {
-            mainNotice_step(step, "Setting active user group as '%s'", gSettings.cfg.cUsersCurrentGroupA);
-            // Several groups may be listed: the first, up to a comma or semicolon.
-            std::string group = gSettings.cfg.cUsersCurrentGroupA;
-            group = group.substr(0, group.find_first_of(",;"));
-            mainSettings_setText(gSettings.login.User, group);
-        } else {
-            mainNotice_step(step, "Last login was for an individual user");
-        }
+    std::string project, user;
+    if (hostCfg_getVariable("_USTN_WORKSPACENAME", &project, true) != HOST_SUCCESS ||
+        hostCfg_getVariable("_USTN_USERNAME", &user, true) != HOST_SUCCESS) {
+        mainNotice_step(step, "WARNING: Error reading active workspace name");
     } else {
-        mainNotice_step(step, "No active user group defined");
+        batchLog("%s", "Active Workspace Project: '" + project + "'. User Configuration: '" + user + "'");
+        mainNotice_step(step, "Active Workspace Project : '%s'. User Configuration : '%s'", project.c_str(), user.c_str());
     }
+    std::string ext = fs::path(gMainState.startupJobPath).extension().string();
+    if (strcasecmp(ext.c_str(), ".repjob") == 0) {
+        // The job itself is read by the report jobs once they are built.
+        mainNotice_step(step, "Reading Report Job file at '%s'", gMainState.startupJobPath.c_str());
+    } else {
+        mainNotice_step(step, "Job file defined for startup: '%s'", gMainState.startupJobPath.c_str());
+    }
+}
 
-    // 26. and 27.
+// A configured user group logs in under the group's name unless a user logged in last time.
+void chooseUserGroup(uint32_t* step) {
+    if (!gSettings.cfg.bUsersAllowGroups || !gSettings.cfg.cUsersCurrentGroupA[0]) {
+        mainNotice_step(step, "No active user group defined");
+        return;
+    }
+    if (gSettings.login.User[0]) {
+        mainNotice_step(step, "Last login was for an individual user");
+        return;
+    }
+    mainNotice_step(step, "Setting active user group as '%s'", gSettings.cfg.cUsersCurrentGroupA);
+    // Several groups may be listed: the first, up to a comma or semicolon.
+    std::string group = gSettings.cfg.cUsersCurrentGroupA;
+    group = group.substr(0, group.find_first_of(",;"));
+    mainSettings_setText(gSettings.login.User, group);
+}
+
+// Whether to log in automatically.  A batch session that cannot log in says so in its log.
+void decideLogin(uint32_t* step) {
     if (gMainState.userListNew) {
         mainNotice_step(step, "No users defined yet");
         if (mainMode_isNonGraphical()) batchLog("%s", AUTOLOGIN_REQUIRED);
@@ -303,17 +401,21 @@ void afterChecks(uint32_t* step) {
             mainNotice_step(step, "Auto-login is not enabled - waiting for manual login");
         if (mainMode_isNonGraphical()) batchLog("%s", AUTOLOGIN_REQUIRED);
     } else if (gSettings.login.AutoLogin || mainMode_isNonGraphical()) {
-        loginDecision(step);
+        autoLoginWhenLocated(step);
     }
+}
 
-    // 28.
+// Watermark processing from hooks waits until the queued update-all has run.
+void queueWatermarkUpdates(uint32_t* step) {
     double scale = gSettings.tools.toolsDrawingScale.ActiveScale > 0 ? gSettings.tools.toolsDrawingScale.ActiveScale : 1.0;
     mainNotice_step(step, "Read active scale of %.3lf", scale);
     mainHooks_setBlockUpdateWatermarksFromHooks(true);
     hostKeyin_queueCommand(CMD_KESTRALINE_WATERMARK_UNBLOCKINVALIDATION, "", true);
     hostKeyin_queueCommand(CMD_KESTRALINE_WATERMARK_UPDATEALL, "", true);
-    // 29. This host has no native windows to set up.
-    // 30.
+}
+
+// This host has no native windows to set up; the reordering of dialogs is queued when asked for.
+void queueWindowReordering(uint32_t* step) {
     if (gSettings.cfg.bToolsReorderAllWindows) {
         mainNotice_step(step, "Queueing window reordering");
         hostKeyin_queueCommand(CMD_KESTRALINE_TOOLS_REORDERWINDOWS, "", false);
@@ -323,91 +425,54 @@ void afterChecks(uint32_t* step) {
     mainNotice_step(step, "Queueing watermark and window updates");
 }
 
+// Everything after the checks that may stop the load: hooks, configuration, users, standards,
+// databases, the startup job, the login decision and the queued work.
+void loadApplication(uint32_t* step) {
+    registerHostHooks(step);
+    std::string serverFolder;
+    variable("KESTRALINE_SERVER_DIR", &serverFolder, 255);
+    readAdministratorConfiguration(serverFolder, step);
+    readPasswordFile(serverFolder, step);
+    addIconResources();
+    locateMenuFile();
+    settleAutoLogin(step);
+    findStandards(step);
+    initialiseDatabaseDrivers(step);
+    noteStartupJob(step);
+    chooseUserGroup(step);
+    decideLogin(step);
+    queueWatermarkUpdates(step);
+    queueWindowReordering(step);
+}
+
+void closeStartupLog(uint32_t* step) {
+    mainNotice_step(step, "Completed load sequence for Kestraline v%d.%0d.%0d.%0d", MAIN_VERSION_MAJOR,
+                    MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD);
+    comLog_end(STARTUP_LOG, 0);
+}
+
 }  // namespace
 
 int MdlMain(int argc, char** argv) {
     uint32_t step = 1;
     const std::string appPath = argc > 0 ? argv[0] : "";
-    // The mode decides where messages go from the first step on; step 12 reads the arguments
-    // again with everything else.
+    // The mode decides where messages go from the first step on; the arguments are read again
+    // with everything else once the settings are in place.
     mainMode_setGraphics(!(argc > 2 && std::string(argv[1]) == "MS_INITAPPS"));
 
-    // 1.
-    comLog_begin(STARTUP_LOG, 0);
-    std::setlocale(LC_ALL, "");
-    // 2.
-    comLog_printf(true, 0, "Compiled Version %d.%d.%d.%d loaded from location '%s'", MAIN_VERSION_MAJOR,
-                  MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD, appPath.c_str());
-    // 3.
-    int level = 0;
-    if (comLog_readConfiguredLevel(&level) != HOST_SUCCESS) level = 0;
-    comLog_setLevel(level);
-    comLog_printf(true, 0, "Kestraline configuration log level is set to: %d\n", level);
-    // 4.
-    for (const char* name : {"MS_MDLAPPS", "MS_MDL"}) {
-        std::string value;
-        if (hostCfg_expand(std::string("$(") + name + ")", &value, nullptr) == HOST_SUCCESS)
-            comLog_printf(true, 0, "%s = '%s'", name, value.c_str());
-    }
-    // 5.
+    openStartupLog();
+    logCompiledVersion(appPath);
+    readLogLevel();
+    logHostApplicationFolders();
     hostApp_setVersion(MAIN_TASK_NAME, MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD);
-    // 6.
-    std::string rscPath = fs::path(appPath).replace_extension(".rsc").string();
-    int errorCode = 0;
-    if (hostRsc_openFile(rscPath, true, &gMainState.resourceHandle, &errorCode) != HOST_SUCCESS) {
-        comLog_printf(true, 0, "Warning: Unable to open Kestraline resource file for saving, error code: %d. Trying read-only access.",
-                      errorCode);
-        if (hostRsc_openFile(rscPath, false, &gMainState.resourceHandle, &errorCode) != HOST_SUCCESS) {
-            comLog_printf(true, 0, "Error: Unable to open app resource file for reading, error code: %d. Unloading Kestraline.",
-                          errorCode);
-            hostMsg_error("Unable to load Kestraline resources");
-            hostMsg_status("Kestraline unloaded");
-            mainHooks_unload(HOST_UNLOAD_SCHEDULED);
-            return 0;
-        }
-        gMainState.resourceReadOnly = 1;
-    }
-    // 7.
+    if (!openResourceFile(appPath)) return 0;
     mainNotice_step(&step, "MDL resource handle %d open", gMainState.resourceHandle);
-    // 8.
-    mainCommandTable_load();
-    mainNotice_step(&step, "Command table loaded");
-    // 9. and 10.  The dialog variables are published into the host's dialog manager.
-    if (featureDialogState_publish() != HOST_SUCCESS || mainSettingsDialog_publish() != HOST_SUCCESS) {
-        mainNotice_step(&step, "Cexpression failed %d", errno);
-        hostKeyin_queueUnload("", false);
-    }
-    hostDialog_publishSimpleVariable("main_markerScale", HostDialogValueType::Double, &gMainState.markerScale);
-    mainHooks_publishHooks();
-    mainUtility_publishCommands();
-    mainNotice_step(&step, "Commands and dialog hooks published");
-    // 11.
+    loadCommandTable(&step);
+    publishDialogsAndCommands(&step);
     main_setDefaultSettings(appPath, &step);
-    // 12.
-    main_parseArguments(argc, argv);
-    mainNotice_step(&step, "Default settings applied");
-    // 13.
-    bool unloadScheduled = false;
-    int clientCheck = serverConfig_checkForClientInstall(&step);
-    mainNotice_step(&step, "Update check complete, returned %d", clientCheck);
-    if (clientCheck == HOST_ERROR) {
-        mainNotice_step(&step, "Error checking for client install, unloading....");
-        mainHooks_unload(HOST_UNLOAD_SCHEDULED);
-        hostApp_exitProcess(0);
-    }
-    if (clientCheck == 1) {
-        mainNotice_step(&step, "Unload has been scheduled");
-        hostApp_scheduleUnload();
-        unloadScheduled = true;
-    }
-    // 14.
-    if (!unloadScheduled && main_checkOtherVersionLoaded() != HOST_ERROR) {
-        afterChecks(&step);
-    }
-    // 31.
-    mainNotice_step(&step, "Completed load sequence for Kestraline v%d.%0d.%0d.%0d", MAIN_VERSION_MAJOR,
-                    MAIN_VERSION_MINOR, MAIN_VERSION_SUB, MAIN_VERSION_BUILD);
-    comLog_end(STARTUP_LOG, 0);
+    applyArguments(argc, argv, &step);
+    if (checkClientInstall(&step) && main_checkOtherVersionLoaded() != HOST_ERROR) loadApplication(&step);
+    closeStartupLog(&step);
     return 0;
 }
 

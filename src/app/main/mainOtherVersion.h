@@ -1,6 +1,8 @@
 // Other editions of the application: they are built under other task names and must not run
 // beside this one.  At load the user chooses which edition stays (non-graphical sessions keep
-// this one).
+// this one).  Choosing the other edition for good removes this edition's start-up file
+// ("$(MSDIR)config/appl/Kestraline Startup.cfg") and takes what that file put into the session's
+// configuration back out of it.
 #pragma once
 
 #include <string>

@@ -14,8 +14,10 @@
 // draft.dropdown.lastChoices.iOptionsA[n][m].  Text fields are cut to their size on a character
 // boundary whenever they are filled from outside.
 //
-// This module owns gSettings and its built-in defaults.  The settings file is read and written by
-// mainSettingsFile; the configuration part (cfg) is filled by comConfig.
+// This module owns gSettings and applies its built-in defaults.  The saved settings are described
+// once, in the file layout of mainSettingsFile (each attribute with its default), which the file,
+// the defaults and the dialog type all follow; the configuration part (cfg) is filled by
+// comConfig.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,9 @@ struct DICTIONARY_SETTINGS_LOGIN {
     int32_t AutoStart;          // the application starts with the host
     int32_t WatermarkToolbox;   // open the watermark toolbox at login
 };
+
+// Entries of the colour palette: one for each colour index.
+constexpr int MAINSETTINGS_PALETTE_SIZE = 256;
 
 // Most values listed in _KESTRALINE_WATERMARKS_CLEAR_BYATTRIB.
 constexpr int MAINSETTINGS_MAX_CLEAR_ATTRIBS = 64;
@@ -262,6 +267,38 @@ struct DICTIONARY_SESSION {
     uint8_t bLoggedIn;
     uint32_t ulRights;
     uint8_t bSaveSettingsBlocked;
+};
+
+// The columns of a summary report and how its rows are grouped: the error summary
+// (Report/Summary/Error) is exactly this record; the feature summary adds the feature's name,
+// description and full path.
+struct DICTIONARY_REPORT_COLUMNS {
+    int32_t iFeatureType;
+    int32_t iElementType;
+    int32_t iElementLevel;
+    int32_t iTextSize;
+    int32_t iCellName;
+    int32_t iTextHeight;
+    int32_t iTextFont;
+    int32_t iTextStyle;
+    int32_t iDimStyle;
+    int32_t iDimScale;
+    int32_t iLineStyle;
+    int32_t iLineColour;
+    int32_t iLineWeight;
+    int32_t iSymbologyDescription;
+    int32_t iFullDescription;
+    int32_t iPartialDescription;
+    int32_t iComponentCount;
+    struct {  // GroupBy
+        int32_t iType;
+        double dErrorPerc;
+    } groupBy;
+};
+struct DICTIONARY_REPORT_FEATURE_COLUMNS : DICTIONARY_REPORT_COLUMNS {
+    int32_t iFeatureName;
+    int32_t iFeatureDescr;
+    int32_t iFullPath;
 };
 
 struct DICTIONARY_SETTINGS {
@@ -601,55 +638,8 @@ struct DICTIONARY_SETTINGS {
             int32_t iNumCustomCmds;
         } design;
         struct {  // Report/Summary
-            struct {  // Report/Summary/Error
-                int32_t iFeatureType;
-                int32_t iElementType;
-                int32_t iElementLevel;
-                int32_t iTextSize;
-                int32_t iCellName;
-                int32_t iTextHeight;
-                int32_t iTextFont;
-                int32_t iTextStyle;
-                int32_t iDimStyle;
-                int32_t iDimScale;
-                int32_t iLineStyle;
-                int32_t iLineColour;
-                int32_t iLineWeight;
-                int32_t iSymbologyDescription;
-                int32_t iFullDescription;
-                int32_t iPartialDescription;
-                int32_t iComponentCount;
-                struct {  // Report/Summary/Error/GroupBy
-                    int32_t iType;
-                    double dErrorPerc;
-                } groupBy;
-            } error;
-            struct {  // Report/Summary/Feature
-                int32_t iFeatureName;
-                int32_t iFeatureDescr;
-                int32_t iFeatureType;
-                int32_t iElementType;
-                int32_t iElementLevel;
-                int32_t iTextSize;
-                int32_t iCellName;
-                int32_t iTextHeight;
-                int32_t iTextFont;
-                int32_t iTextStyle;
-                int32_t iDimStyle;
-                int32_t iDimScale;
-                int32_t iLineStyle;
-                int32_t iLineColour;
-                int32_t iLineWeight;
-                int32_t iSymbologyDescription;
-                int32_t iFullDescription;
-                int32_t iPartialDescription;
-                int32_t iFullPath;
-                int32_t iComponentCount;
-                struct {  // Report/Summary/Feature/GroupBy
-                    int32_t iType;
-                    double dErrorPerc;
-                } groupBy;
-            } feature;
+            DICTIONARY_REPORT_COLUMNS error;  // Report/Summary/Error
+            DICTIONARY_REPORT_FEATURE_COLUMNS feature;  // Report/Summary/Feature
         } summary;
         struct {  // Report/Detail
             struct {  // Report/Detail/Error
@@ -1067,6 +1057,12 @@ struct DICTIONARY_SETTINGS {
     struct {  // Admin
         int32_t iLastTabPage;
     } admin;
+    // The colour palette of the dialogs, one entry a colour index: red | green << 8 | blue << 16.
+    // Built from the active colour table at load; saved as the one attribute Palette@Colours,
+    // the entries as "RRGGBB" in hexadecimal separated by commas.
+    struct {  // Palette
+        uint32_t Colours[MAINSETTINGS_PALETTE_SIZE];
+    } palette;
     DICTIONARY_CONFIG cfg;
     DICTIONARY_SESSION session;
 };
@@ -1077,6 +1073,15 @@ extern DICTIONARY_SETTINGS gSettings;
 // terminated.
 template <size_t N>
 inline void mainSettings_setText(char (&field)[N], const std::string& text);
+
+// A palette entry of red, green and blue, and back.
+constexpr uint32_t mainSettings_paletteEntry(uint8_t red, uint8_t green, uint8_t blue) {
+    return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16;
+}
+
+// Fills the palette from the active colour table: the open design file's, or the table a new
+// design file starts with when none is open.
+void mainSettings_buildPalette(DICTIONARY_SETTINGS* settings);
 
 // Zero-fills a settings record and applies the built-in defaults (no file, no configuration).
 // appPath is the application's own file path ("" when unknown).  List strings held by the record

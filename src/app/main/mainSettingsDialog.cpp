@@ -31,6 +31,7 @@ HostDialogValueType dialogType(MainSettingsKind kind) {
         case MainSettingsKind::Double: return HostDialogValueType::Double;
         case MainSettingsKind::Bool: return HostDialogValueType::Byte;
         case MainSettingsKind::Time: return HostDialogValueType::Int64;
+        case MainSettingsKind::Colours: return HostDialogValueType::UInt32;
     }
     return HostDialogValueType::Int32;
 }
@@ -115,6 +116,9 @@ int mainSettingsDialog_describeType() {
             addMember(choices, member("iOptionsA", HostDialogValueType::Int32,
                                       offsetOf(d.lastChoices.iOptionsA), 0, 8 * 32));
             node.children.push_back(e.path + "/LastChoices");
+        } else if (e.path == "Palette") {
+            addMember(node, member("Colours", HostDialogValueType::UInt32, offsetOf(s.palette.Colours), 0,
+                                   MAINSETTINGS_PALETTE_SIZE));
         } else {
             for (const MAINSETTINGS_FIELD& f : e.fields)
                 addMember(node, member(f.attribute, dialogType(f.kind), offsetOf(f.address), f.size));

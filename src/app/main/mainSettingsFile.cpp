@@ -1,5 +1,6 @@
 #include "app/main/mainSettingsFile.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -16,19 +17,25 @@
 
 namespace {
 
-// Collects the layout element by element.
+// Collects the layout element by element.  A value given after the field is the setting's
+// built-in default; without one the setting starts from zero, off or empty.
 struct LayoutBuilder {
     std::vector<MAINSETTINGS_ELEMENT> elements;
 
-    void element(const char* path) { elements.push_back(MAINSETTINGS_ELEMENT{path, {}}); }
+    void element(const std::string& path) { elements.push_back(MAINSETTINGS_ELEMENT{path, {}}); }
     void push(std::string name, MainSettingsKind kind, void* address, size_t size,
-              MainSettingsRule rule = MainSettingsRule::None) {
+              MainSettingsRule rule = MainSettingsRule::None, double number = 0,
+              const char* text = "") {
         elements.back().fields.push_back(
-            MAINSETTINGS_FIELD{std::move(name), kind, address, size, rule});
+            MAINSETTINGS_FIELD{std::move(name), kind, address, size, rule, number, text});
     }
     template <size_t N>
     void add(const char* name, char (&field)[N], MainSettingsRule rule = MainSettingsRule::None) {
         push(name, MainSettingsKind::Text, field, N, rule);
+    }
+    template <size_t N>
+    void add(const char* name, char (&field)[N], const char* byDefault) {
+        push(name, MainSettingsKind::Text, field, N, MainSettingsRule::None, 0, byDefault);
     }
     template <size_t N>
     void wide(const char* name, char (&field)[N]) {
@@ -37,12 +44,25 @@ struct LayoutBuilder {
     void add(const char* name, int32_t& field, MainSettingsRule rule = MainSettingsRule::None) {
         push(name, MainSettingsKind::Int, &field, 0, rule);
     }
+    void add(const char* name, int32_t& field, int32_t byDefault) {
+        push(name, MainSettingsKind::Int, &field, 0, MainSettingsRule::None, byDefault);
+    }
     void add(const char* name, uint32_t& field, MainSettingsRule rule = MainSettingsRule::None) {
         push(name, MainSettingsKind::Unsigned, &field, 0, rule);
     }
-    void add(const char* name, double& field) { push(name, MainSettingsKind::Double, &field, 0); }
-    void add(const char* name, uint8_t& field) { push(name, MainSettingsKind::Bool, &field, 0); }
+    void add(const char* name, double& field, double byDefault = 0) {
+        push(name, MainSettingsKind::Double, &field, 0, MainSettingsRule::None, byDefault);
+    }
+    void add(const char* name, uint8_t& field, uint8_t byDefault = 0) {
+        push(name, MainSettingsKind::Bool, &field, 0, MainSettingsRule::None, byDefault);
+    }
     void add(const char* name, int64_t& field) { push(name, MainSettingsKind::Time, &field, 0); }
+
+    // The palette, one attribute for its colours.  Its default is the active colour table
+    // (mainSettings_buildPalette), not a fixed value.
+    void colours(const char* name, uint32_t (&field)[MAINSETTINGS_PALETTE_SIZE]) {
+        push(name, MainSettingsKind::Colours, field, MAINSETTINGS_PALETTE_SIZE);
+    }
 
     // The 8 dropdown menus, each followed by its 32 remembered choices.
     template <typename Dropdown>
@@ -56,12 +76,10 @@ struct LayoutBuilder {
     }
 };
 
-}  // namespace
+// One function a top-level element: its elements in document order, each attribute with the
+// value it starts from.
 
-std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* settings) {
-    if (!settings) return {};
-    DICTIONARY_SETTINGS& s = *settings;
-    LayoutBuilder b;
+void loginGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Login");
     b.add("User", s.login.User);
     b.add("PasswordHash", s.PasswordHash, MainSettingsRule::StoredPassword);
@@ -74,18 +92,21 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("AutoLogin", s.login.AutoLogin, MainSettingsRule::AutoLogin);
     b.add("AutoStart", s.login.AutoStart);
     b.add("WatermarkToolbox", s.login.WatermarkToolbox);
+}
+
+void toolsGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Tools");
     b.add("iDraftOnIdentify", s.tools.iDraftOnIdentify);
-    b.add("iKestralineToolbox", s.tools.iKestralineToolbox);
+    b.add("iKestralineToolbox", s.tools.iKestralineToolbox, 1);
     b.element("Tools/ToolsDrawingScale");
-    b.add("UseScale", s.tools.toolsDrawingScale.UseScale);
-    b.add("ActiveScale", s.tools.toolsDrawingScale.ActiveScale);
+    b.add("UseScale", s.tools.toolsDrawingScale.UseScale, 1);
+    b.add("ActiveScale", s.tools.toolsDrawingScale.ActiveScale, 1.0);
     b.add("ExpandedMenu", s.tools.toolsDrawingScale.ExpandedMenu);
     b.add("MultiScale", s.tools.toolsDrawingScale.MultiScale);
     b.add("MultiScales", s.tools.toolsDrawingScale.MultiScales);
     b.add("DrawingScaleSource", s.tools.toolsDrawingScale.DrawingScaleSource);
     b.add("MultiScaleSource", s.tools.toolsDrawingScale.MultiScaleSource);
-    b.add("ScaleFromDgn", s.tools.toolsDrawingScale.ScaleFromDgn);
+    b.add("ScaleFromDgn", s.tools.toolsDrawingScale.ScaleFromDgn, 1.0);
     b.add("ScaleFromAnnS", s.tools.toolsDrawingScale.ScaleFromAnnS);
     b.add("ScaleFromRef", s.tools.toolsDrawingScale.ScaleFromRef);
     b.add("ScaleFromCell", s.tools.toolsDrawingScale.ScaleFromCell);
@@ -153,7 +174,7 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("StyleRange", s.tools.text.StyleRange);
     b.add("FontRange", s.tools.text.FontRange);
     b.element("Tools/Regex");
-    b.add("WildcardMode", s.tools.regex.WildcardMode);
+    b.add("WildcardMode", s.tools.regex.WildcardMode, 3);
     b.add("Result", s.tools.regex.Result);
     b.element("Tools/Prompts");
     b.element("Tools/Prompts/Disabled");
@@ -163,83 +184,86 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("HTMLMergeCSS", s.tools.prompts.disabled.HTMLMergeCSS);
     b.add("BetaWarning", s.tools.prompts.disabled.BetaWarning);
     b.add("MultiTableDelete", s.tools.prompts.disabled.MultiTableDelete);
+}
+
+void conformGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Conform");
     b.add("bHighlight", s.conform.bHighlight);
     b.add("bSelect", s.conform.bSelect);
     b.add("iDisplayMode", s.conform.iDisplayMode);
     b.add("iWindow", s.conform.iWindow);
-    b.add("dZoomFactor", s.conform.dZoomFactor);
-    b.add("dMinimumRange", s.conform.dMinimumRange);
+    b.add("dZoomFactor", s.conform.dZoomFactor, 50.0);
+    b.add("dMinimumRange", s.conform.dMinimumRange, 25.0);
     b.add("cGroupNameA", s.conform.cGroupNameA);
     b.add("cDescrNameA", s.conform.cDescrNameA);
     b.add("cFullFeatureNameA", s.conform.cFullFeatureNameA);
     b.add("cDifferenceA", s.conform.cDifferenceA);
     b.add("iTimerHandle", s.conform.iTimerHandle);
-    b.add("cLevelDescrA", s.conform.cLevelDescrA);
-    b.add("iClipFence", s.conform.iClipFence);
+    b.add("cLevelDescrA", s.conform.cLevelDescrA, "<ALL>");
+    b.add("iClipFence", s.conform.iClipFence, 1);
     b.add("biClipFenceCleared", s.conform.biClipFenceCleared);
     b.add("iSelectionSet", s.conform.iSelectionSet);
     b.add("iSelectionSetInvert", s.conform.iSelectionSetInvert);
-    b.add("iRestrictSort", s.conform.iRestrictSort);
-    b.add("iSortMatches", s.conform.iSortMatches);
+    b.add("iRestrictSort", s.conform.iRestrictSort, 1);
+    b.add("iSortMatches", s.conform.iSortMatches, 25);
     b.add("iLastWinWidth", s.conform.iLastWinWidth);
     b.add("iLastWinHeight", s.conform.iLastWinHeight);
     b.add("iSashMinHeight", s.conform.iSashMinHeight);
     b.add("iSashMaxHeight", s.conform.iSashMaxHeight);
     b.add("iSashLastHeight", s.conform.iSashLastHeight);
-    b.add("iDefaultLevelMode", s.conform.iDefaultLevelMode);
+    b.add("iDefaultLevelMode", s.conform.iDefaultLevelMode, 1);
     b.add("iHideMode", s.conform.iHideMode);
     b.add("iZoomMode", s.conform.iZoomMode);
     b.add("iAttemptMultiLineDimRepair", s.conform.iAttemptMultiLineDimRepair);
-    b.add("iAutoFixTagValues", s.conform.iAutoFixTagValues);
+    b.add("iAutoFixTagValues", s.conform.iAutoFixTagValues, 1);
     b.add("ulByRangesFeatureId", s.conform.ulByRangesFeatureId);
     b.element("Conform/Period");
     b.add("bActiveDate1", s.conform.period.bActiveDate1);
     b.add("bActiveDate2", s.conform.period.bActiveDate2);
-    b.add("iMode1", s.conform.period.iMode1);
-    b.add("iMode2", s.conform.period.iMode2);
-    b.add("iSegment1", s.conform.period.iSegment1);
+    b.add("iMode1", s.conform.period.iMode1, 1);
+    b.add("iMode2", s.conform.period.iMode2, 6);
+    b.add("iSegment1", s.conform.period.iSegment1, 1);
     b.add("iSegment2", s.conform.period.iSegment2);
-    b.add("iOperator", s.conform.period.iOperator);
+    b.add("iOperator", s.conform.period.iOperator, 2);
     b.element("Conform/Period/Date1");
     b.add("iSec", s.conform.period.date1.iSec);
     b.add("iMin", s.conform.period.date1.iMin);
     b.add("iHour", s.conform.period.date1.iHour);
-    b.add("iDay", s.conform.period.date1.iDay);
-    b.add("iMonth", s.conform.period.date1.iMonth);
-    b.add("iYear", s.conform.period.date1.iYear);
+    b.add("iDay", s.conform.period.date1.iDay, 11);
+    b.add("iMonth", s.conform.period.date1.iMonth, 9);
+    b.add("iYear", s.conform.period.date1.iYear, 2015);
     b.element("Conform/Period/Date2");
     b.add("iSec", s.conform.period.date2.iSec);
     b.add("iMin", s.conform.period.date2.iMin);
     b.add("iHour", s.conform.period.date2.iHour);
-    b.add("iDay", s.conform.period.date2.iDay);
-    b.add("iMonth", s.conform.period.date2.iMonth);
-    b.add("iYear", s.conform.period.date2.iYear);
+    b.add("iDay", s.conform.period.date2.iDay, 8);
+    b.add("iMonth", s.conform.period.date2.iMonth, 4);
+    b.add("iYear", s.conform.period.date2.iYear, 2016);
     b.element("Conform/Display");
-    b.add("iScoreMethod", s.conform.display.iScoreMethod);
-    b.add("iPromptCellSettings", s.conform.display.iPromptCellSettings);
-    b.add("iDisplayPreview", s.conform.display.iDisplayPreview);
-    b.add("biPromptDuplicateCellLibs", s.conform.display.biPromptDuplicateCellLibs);
+    b.add("iScoreMethod", s.conform.display.iScoreMethod, 2);
+    b.add("iPromptCellSettings", s.conform.display.iPromptCellSettings, 1);
+    b.add("iDisplayPreview", s.conform.display.iDisplayPreview, 1);
+    b.add("biPromptDuplicateCellLibs", s.conform.display.biPromptDuplicateCellLibs, 1);
     b.add("iLastTabPage", s.conform.display.iLastTabPage);
-    b.add("iTabOptions", s.conform.display.iTabOptions);
+    b.add("iTabOptions", s.conform.display.iTabOptions, 7);
     b.element("Conform/Filter");
-    b.add("iShowFeatures", s.conform.filter.iShowFeatures);
+    b.add("iShowFeatures", s.conform.filter.iShowFeatures, 1);
     b.add("cStringFilterA", s.conform.filter.cStringFilterA);
     b.add("iFeatureTypes", s.conform.filter.iFeatureTypes);
-    b.add("iFilterMode", s.conform.filter.iFilterMode);
-    b.add("iRestoreLastString", s.conform.filter.iRestoreLastString);
+    b.add("iFilterMode", s.conform.filter.iFilterMode, 7);
+    b.add("iRestoreLastString", s.conform.filter.iRestoreLastString, 1);
     b.element("Conform/ScanType");
-    b.add("iLinear", s.conform.scanType.iLinear);
-    b.add("iShape", s.conform.scanType.iShape);
-    b.add("iText", s.conform.scanType.iText);
-    b.add("iCells", s.conform.scanType.iCells);
-    b.add("iDim", s.conform.scanType.iDim);
-    b.add("iTags", s.conform.scanType.iTags);
-    b.add("iHatch", s.conform.scanType.iHatch);
-    b.add("iLeader", s.conform.scanType.iLeader);
-    b.add("iSolid", s.conform.scanType.iSolid);
-    b.add("iAllowRanges", s.conform.scanType.iAllowRanges);
-    b.add("iFixRangesMode", s.conform.scanType.iFixRangesMode);
+    b.add("iLinear", s.conform.scanType.iLinear, 1);
+    b.add("iShape", s.conform.scanType.iShape, 1);
+    b.add("iText", s.conform.scanType.iText, 1);
+    b.add("iCells", s.conform.scanType.iCells, 1);
+    b.add("iDim", s.conform.scanType.iDim, 1);
+    b.add("iTags", s.conform.scanType.iTags, 1);
+    b.add("iHatch", s.conform.scanType.iHatch, 1);
+    b.add("iLeader", s.conform.scanType.iLeader, 1);
+    b.add("iSolid", s.conform.scanType.iSolid, 1);
+    b.add("iAllowRanges", s.conform.scanType.iAllowRanges, 1);
+    b.add("iFixRangesMode", s.conform.scanType.iFixRangesMode, 1);
     b.add("iToggleAll", s.conform.scanType.iToggleAll);
     b.element("Conform/ChooseCell");
     b.add("cCellNameA", s.conform.chooseCell.cCellNameA);
@@ -286,20 +310,55 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iShowActualSize", s.conform.byRanges.iShowActualSize);
     b.add("dCurrentScale", s.conform.byRanges.dCurrentScale);
     b.add("iScaleLock", s.conform.byRanges.iScaleLock);
+}
+
+// The two summary reports: the same columns, and the feature summary's own three in their places
+// (name and description first, the full path before the component count).
+void reportColumns(LayoutBuilder& b, const std::string& path, DICTIONARY_REPORT_COLUMNS& c,
+                   DICTIONARY_REPORT_FEATURE_COLUMNS* feature = nullptr) {
+    b.element(path);
+    if (feature) {
+        b.add("iFeatureName", feature->iFeatureName);
+        b.add("iFeatureDescr", feature->iFeatureDescr);
+    }
+    b.add("iFeatureType", c.iFeatureType, 1);
+    b.add("iElementType", c.iElementType);
+    b.add("iElementLevel", c.iElementLevel, 1);
+    b.add("iTextSize", c.iTextSize, 1);
+    b.add("iCellName", c.iCellName, 1);
+    b.add("iTextHeight", c.iTextHeight);
+    b.add("iTextFont", c.iTextFont, 1);
+    b.add("iTextStyle", c.iTextStyle, 1);
+    b.add("iDimStyle", c.iDimStyle, 1);
+    b.add("iDimScale", c.iDimScale, 1);
+    b.add("iLineStyle", c.iLineStyle, 1);
+    b.add("iLineColour", c.iLineColour, 1);
+    b.add("iLineWeight", c.iLineWeight, 1);
+    b.add("iSymbologyDescription", c.iSymbologyDescription);
+    b.add("iFullDescription", c.iFullDescription);
+    b.add("iPartialDescription", c.iPartialDescription, 1);
+    if (feature) b.add("iFullPath", feature->iFullPath, 1);
+    b.add("iComponentCount", c.iComponentCount);
+    b.element(path + "/GroupBy");
+    b.add("iType", c.groupBy.iType, 1);
+    b.add("dErrorPerc", c.groupBy.dErrorPerc, 5.0);
+}
+
+void reportGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Report");
     b.wide("WindowTitle", s.report.WindowTitle);
     b.add("cReportNameA", s.report.cReportNameA);
-    b.add("cUserReportNameA", s.report.cUserReportNameA);
+    b.add("cUserReportNameA", s.report.cUserReportNameA, "Untitled");
     b.add("cDatabaseNameA", s.report.cDatabaseNameA);
-    b.add("iClipReference", s.report.iClipReference);
+    b.add("iClipReference", s.report.iClipReference, 1);
     b.add("iType", s.report.iType);
     b.add("iScaleReference", s.report.iScaleReference);
     b.add("iAllowDuplicates", s.report.iAllowDuplicates);
     b.add("iFeatureSummary", s.report.iFeatureSummary);
     b.add("iAllErrors", s.report.iAllErrors);
-    b.add("iErrorSummary", s.report.iErrorSummary);
+    b.add("iErrorSummary", s.report.iErrorSummary, 1);
     b.add("iWaterMarks", s.report.iWaterMarks);
-    b.add("iReportType", s.report.iReportType);
+    b.add("iReportType", s.report.iReportType, 1);
     b.add("cSqlQueryA", s.report.cSqlQueryA);
     b.add("bResetCounter", s.report.bResetCounter);
     b.add("bGenerating", s.report.bGenerating);
@@ -316,7 +375,7 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iDesignFileNameOpt", s.report.iDesignFileNameOpt);
     b.add("iAutoAddAllRefsToggle", s.report.iAutoAddAllRefsToggle);
     b.element("Report/Options");
-    b.add("biDisplayIcons", s.report.options.biDisplayIcons);
+    b.add("biDisplayIcons", s.report.options.biDisplayIcons, 1);
     b.element("Report/File");
     b.add("iOutputText", s.report.file.iOutputText);
     b.add("iOutputCSV", s.report.file.iOutputCSV);
@@ -326,10 +385,10 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("cXMLDirA", s.report.file.cXMLDirA);
     b.add("iOutputColumnNames", s.report.file.iOutputColumnNames);
     b.element("Report/DbColumns");
-    b.add("cAllErrorsA", s.report.dbColumns.cAllErrorsA);
-    b.add("cErrorSummaryA", s.report.dbColumns.cErrorSummaryA);
-    b.add("cFeatureSummaryA", s.report.dbColumns.cFeatureSummaryA);
-    b.add("cWatermarksA", s.report.dbColumns.cWatermarksA);
+    b.add("cAllErrorsA", s.report.dbColumns.cAllErrorsA, "Design_File, Symbology, XCoord, YCoord, FilePos");
+    b.add("cErrorSummaryA", s.report.dbColumns.cErrorSummaryA, "Design_File, Symbology, Number_Errors");
+    b.add("cFeatureSummaryA", s.report.dbColumns.cFeatureSummaryA, "Design_File, Feature, Symbology, Num_Features");
+    b.add("cWatermarksA", s.report.dbColumns.cWatermarksA, "Design_File, Action_Date, User_Name, Feature_Tables, Watermark_Status");
     b.element("Report/SqlQuery");
     b.add("cInfoA", s.report.sqlQuery.cInfoA);
     b.add("cDesignA", s.report.sqlQuery.cDesignA);
@@ -344,99 +403,56 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iCertifyRefFiles", s.report.watermarkOpts.iCertifyRefFiles);
     b.add("iCertifyMetaData", s.report.watermarkOpts.iCertifyMetaData);
     b.add("iCertifyRasterRefs", s.report.watermarkOpts.iCertifyRasterRefs);
-    b.add("iReplaceWaterMark", s.report.watermarkOpts.iReplaceWaterMark);
+    b.add("iReplaceWaterMark", s.report.watermarkOpts.iReplaceWaterMark, 1);
     b.element("Report/Design");
-    b.add("iMSLevel", s.report.design.iMSLevel);
-    b.add("iMasterUnits", s.report.design.iMasterUnits);
-    b.add("iSubUnits", s.report.design.iSubUnits);
-    b.add("iMasterUnitsLabel", s.report.design.iMasterUnitsLabel);
-    b.add("iSubUnitsLabel", s.report.design.iSubUnitsLabel);
+    b.add("iMSLevel", s.report.design.iMSLevel, 1);
+    b.add("iMasterUnits", s.report.design.iMasterUnits, 1);
+    b.add("iSubUnits", s.report.design.iSubUnits, 1);
+    b.add("iMasterUnitsLabel", s.report.design.iMasterUnitsLabel, 1);
+    b.add("iSubUnitsLabel", s.report.design.iSubUnitsLabel, 1);
     b.add("iGlobalOrg", s.report.design.iGlobalOrg);
-    b.add("iRefScale", s.report.design.iRefScale);
-    b.add("iDgnScale", s.report.design.iDgnScale);
-    b.add("iDatabase", s.report.design.iDatabase);
-    b.add("iFeatureTables", s.report.design.iFeatureTables);
-    b.add("iBrandedDiscipline", s.report.design.iBrandedDiscipline);
-    b.add("iBrandedFeatureTables", s.report.design.iBrandedFeatureTables);
+    b.add("iRefScale", s.report.design.iRefScale, 1);
+    b.add("iDgnScale", s.report.design.iDgnScale, 1);
+    b.add("iDatabase", s.report.design.iDatabase, 1);
+    b.add("iFeatureTables", s.report.design.iFeatureTables, 1);
+    b.add("iBrandedDiscipline", s.report.design.iBrandedDiscipline, 1);
+    b.add("iBrandedFeatureTables", s.report.design.iBrandedFeatureTables, 1);
     b.add("iNumElmsPassed", s.report.design.iNumElmsPassed);
     b.add("iNumElmsFailed", s.report.design.iNumElmsFailed);
-    b.add("iMissingRefFiles", s.report.design.iMissingRefFiles);
+    b.add("iMissingRefFiles", s.report.design.iMissingRefFiles, 1);
     b.add("iValidFileName", s.report.design.iValidFileName);
     b.add("iValidModelName", s.report.design.iValidModelName);
-    b.add("iNumDesignModels", s.report.design.iNumDesignModels);
-    b.add("iNumSheetModels", s.report.design.iNumSheetModels);
+    b.add("iNumDesignModels", s.report.design.iNumDesignModels, 1);
+    b.add("iNumSheetModels", s.report.design.iNumSheetModels, 1);
     b.add("iCorrectBorder", s.report.design.iCorrectBorder);
     b.add("iNothingOutsideBorder", s.report.design.iNothingOutsideBorder);
     b.add("iValidColourTable", s.report.design.iValidColourTable);
     b.add("iNumCustomCmds", s.report.design.iNumCustomCmds);
     b.element("Report/Summary");
-    b.element("Report/Summary/Error");
-    b.add("iFeatureType", s.report.summary.error.iFeatureType);
-    b.add("iElementType", s.report.summary.error.iElementType);
-    b.add("iElementLevel", s.report.summary.error.iElementLevel);
-    b.add("iTextSize", s.report.summary.error.iTextSize);
-    b.add("iCellName", s.report.summary.error.iCellName);
-    b.add("iTextHeight", s.report.summary.error.iTextHeight);
-    b.add("iTextFont", s.report.summary.error.iTextFont);
-    b.add("iTextStyle", s.report.summary.error.iTextStyle);
-    b.add("iDimStyle", s.report.summary.error.iDimStyle);
-    b.add("iDimScale", s.report.summary.error.iDimScale);
-    b.add("iLineStyle", s.report.summary.error.iLineStyle);
-    b.add("iLineColour", s.report.summary.error.iLineColour);
-    b.add("iLineWeight", s.report.summary.error.iLineWeight);
-    b.add("iSymbologyDescription", s.report.summary.error.iSymbologyDescription);
-    b.add("iFullDescription", s.report.summary.error.iFullDescription);
-    b.add("iPartialDescription", s.report.summary.error.iPartialDescription);
-    b.add("iComponentCount", s.report.summary.error.iComponentCount);
-    b.element("Report/Summary/Error/GroupBy");
-    b.add("iType", s.report.summary.error.groupBy.iType);
-    b.add("dErrorPerc", s.report.summary.error.groupBy.dErrorPerc);
-    b.element("Report/Summary/Feature");
-    b.add("iFeatureName", s.report.summary.feature.iFeatureName);
-    b.add("iFeatureDescr", s.report.summary.feature.iFeatureDescr);
-    b.add("iFeatureType", s.report.summary.feature.iFeatureType);
-    b.add("iElementType", s.report.summary.feature.iElementType);
-    b.add("iElementLevel", s.report.summary.feature.iElementLevel);
-    b.add("iTextSize", s.report.summary.feature.iTextSize);
-    b.add("iCellName", s.report.summary.feature.iCellName);
-    b.add("iTextHeight", s.report.summary.feature.iTextHeight);
-    b.add("iTextFont", s.report.summary.feature.iTextFont);
-    b.add("iTextStyle", s.report.summary.feature.iTextStyle);
-    b.add("iDimStyle", s.report.summary.feature.iDimStyle);
-    b.add("iDimScale", s.report.summary.feature.iDimScale);
-    b.add("iLineStyle", s.report.summary.feature.iLineStyle);
-    b.add("iLineColour", s.report.summary.feature.iLineColour);
-    b.add("iLineWeight", s.report.summary.feature.iLineWeight);
-    b.add("iSymbologyDescription", s.report.summary.feature.iSymbologyDescription);
-    b.add("iFullDescription", s.report.summary.feature.iFullDescription);
-    b.add("iPartialDescription", s.report.summary.feature.iPartialDescription);
-    b.add("iFullPath", s.report.summary.feature.iFullPath);
-    b.add("iComponentCount", s.report.summary.feature.iComponentCount);
-    b.element("Report/Summary/Feature/GroupBy");
-    b.add("iType", s.report.summary.feature.groupBy.iType);
-    b.add("dErrorPerc", s.report.summary.feature.groupBy.dErrorPerc);
+    reportColumns(b, "Report/Summary/Error", s.report.summary.error);
+    reportColumns(b, "Report/Summary/Feature", s.report.summary.feature, &s.report.summary.feature);
     b.element("Report/Detail");
     b.element("Report/Detail/Error");
-    b.add("iFeatureType", s.report.detail.error.iFeatureType);
+    b.add("iFeatureType", s.report.detail.error.iFeatureType, 1);
     b.add("iElementType", s.report.detail.error.iElementType);
-    b.add("iElementLevel", s.report.detail.error.iElementLevel);
-    b.add("iLineColour", s.report.detail.error.iLineColour);
-    b.add("iLineWeight", s.report.detail.error.iLineWeight);
-    b.add("iLineStyle", s.report.detail.error.iLineStyle);
-    b.add("iTextSize", s.report.detail.error.iTextSize);
-    b.add("iCellName", s.report.detail.error.iCellName);
-    b.add("iTextStyle", s.report.detail.error.iTextStyle);
-    b.add("iDimStyle", s.report.detail.error.iDimStyle);
-    b.add("iDimScale", s.report.detail.error.iDimScale);
+    b.add("iElementLevel", s.report.detail.error.iElementLevel, 1);
+    b.add("iLineColour", s.report.detail.error.iLineColour, 1);
+    b.add("iLineWeight", s.report.detail.error.iLineWeight, 1);
+    b.add("iLineStyle", s.report.detail.error.iLineStyle, 1);
+    b.add("iTextSize", s.report.detail.error.iTextSize, 1);
+    b.add("iCellName", s.report.detail.error.iCellName, 1);
+    b.add("iTextStyle", s.report.detail.error.iTextStyle, 1);
+    b.add("iDimStyle", s.report.detail.error.iDimStyle, 1);
+    b.add("iDimScale", s.report.detail.error.iDimScale, 1);
     b.add("iTextHeight", s.report.detail.error.iTextHeight);
-    b.add("iTextFont", s.report.detail.error.iTextFont);
+    b.add("iTextFont", s.report.detail.error.iTextFont, 1);
     b.add("iSymbologyDescription", s.report.detail.error.iSymbologyDescription);
     b.add("iFullDescription", s.report.detail.error.iFullDescription);
-    b.add("iPartialDescription", s.report.detail.error.iPartialDescription);
+    b.add("iPartialDescription", s.report.detail.error.iPartialDescription, 1);
     b.add("iXCoord", s.report.detail.error.iXCoord);
     b.add("iYCoord", s.report.detail.error.iYCoord);
     b.add("iFilePos", s.report.detail.error.iFilePos);
-    b.add("iElementID", s.report.detail.error.iElementID);
+    b.add("iElementID", s.report.detail.error.iElementID, 1);
     b.add("iComponentCount", s.report.detail.error.iComponentCount);
     b.element("Report/Substitutions");
     b.add("iLastDialogWidth", s.report.substitutions.iLastDialogWidth);
@@ -448,6 +464,9 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("lastErrorListReport", s.report.cache.time.lastErrorListReport);
     b.add("lastErrorSummaryReport", s.report.cache.time.lastErrorSummaryReport);
     b.add("lastFeatureListReport", s.report.cache.time.lastFeatureListReport);
+}
+
+void viewReportGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("ViewReport");
     b.add("iLastDialogWidth", s.viewReport.iLastDialogWidth);
     b.add("iLastDialogHeight", s.viewReport.iLastDialogHeight);
@@ -455,16 +474,19 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iViewSQLQuery", s.viewReport.iViewSQLQuery);
     b.add("biDontShowConformingElms", s.viewReport.biDontShowConformingElms);
     b.add("cStringFilterA", s.viewReport.cStringFilterA);
-    b.add("iModifiedRows", s.viewReport.iModifiedRows);
+    b.add("iModifiedRows", s.viewReport.iModifiedRows, 2);
+}
+
+void featureGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Feature");
-    b.add("iLocateMode", s.feature.iLocateMode);
+    b.add("iLocateMode", s.feature.iLocateMode, 1);
     b.add("iSettingsMode", s.feature.iSettingsMode);
     b.add("iFenceMode", s.feature.iFenceMode);
-    b.add("dDefaultScale", s.feature.dDefaultScale);
-    b.add("iMoveDirection", s.feature.iMoveDirection);
+    b.add("dDefaultScale", s.feature.dDefaultScale, 1.0);
+    b.add("iMoveDirection", s.feature.iMoveDirection, -1);
     b.add("cLastShortNameListA", s.feature.cLastShortNameListA);
-    b.add("iTextSizeLock", s.feature.iTextSizeLock);
-    b.add("iCellScaleLock", s.feature.iCellScaleLock);
+    b.add("iTextSizeLock", s.feature.iTextSizeLock, 1);
+    b.add("iCellScaleLock", s.feature.iCellScaleLock, 1);
     b.add("iLevel", s.feature.iLevel);
     b.element("Feature/Find");
     b.add("cFeatureNameA", s.feature.find.cFeatureNameA);
@@ -475,25 +497,28 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iTotalFeatureCount", s.feature.find.iTotalFeatureCount);
     b.add("biExpanded", s.feature.find.biExpanded);
     b.element("Feature/Keyin");
-    b.add("bGetCoords", s.feature.keyin.bGetCoords);
-    b.add("iKeyinTools", s.feature.keyin.iKeyinTools);
+    b.add("bGetCoords", s.feature.keyin.bGetCoords, 1);
+    b.add("iKeyinTools", s.feature.keyin.iKeyinTools, 5);
     b.add("iPlacement", s.feature.keyin.iPlacement);
     b.add("dAtLine", s.feature.keyin.dAtLine);
     b.element("Feature/ScanType");
     b.add("iAllowRanges", s.feature.scanType.iAllowRanges);
+}
+
+void draftGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Draft");
-    b.add("iActivateIcon", s.draft.iActivateIcon);
+    b.add("iActivateIcon", s.draft.iActivateIcon, 1);
     b.add("cActiveFeatureNameA", s.draft.cActiveFeatureNameA);
     b.add("cActiveKeyinA", s.draft.cActiveKeyinA);
     b.add("iActiveCmdType", s.draft.iActiveCmdType);
-    b.add("iActiveFeatureID", s.draft.iActiveFeatureID);
+    b.add("iActiveFeatureID", s.draft.iActiveFeatureID, -1);
     b.add("iActiveArrayIndex", s.draft.iActiveArrayIndex);
-    b.add("iActiveMenuType", s.draft.iActiveMenuType);
+    b.add("iActiveMenuType", s.draft.iActiveMenuType, 1);
     b.add("iActiveMenuPlacement", s.draft.iActiveMenuPlacement);
     b.add("iActiveDockHeight", s.draft.iActiveDockHeight);
     b.add("iActiveFeatureHide", s.draft.iActiveFeatureHide);
     b.add("iActiveFeatureSeparateMenu", s.draft.iActiveFeatureSeparateMenu);
-    b.add("biSingleClickActivate", s.draft.biSingleClickActivate);
+    b.add("biSingleClickActivate", s.draft.biSingleClickActivate, 1);
     b.add("biShowSingleClickHelp", s.draft.biShowSingleClickHelp);
     b.element("Draft/Toggles");
     b.add("iAllGroupsOpen", s.draft.toggles.iAllGroupsOpen);
@@ -503,7 +528,7 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("cCellLibraryA", s.draft.chooseCell.cCellLibraryA);
     b.add("cCellDescrA", s.draft.chooseCell.cCellDescrA);
     b.add("cFilterStringA", s.draft.chooseCell.cFilterStringA);
-    b.add("iActiveFilter", s.draft.chooseCell.iActiveFilter);
+    b.add("iActiveFilter", s.draft.chooseCell.iActiveFilter, 3);
     b.wide("scaleS", s.draft.chooseCell.scaleS);
     b.wide("angleS", s.draft.chooseCell.angleS);
     b.add("iRelative", s.draft.chooseCell.iRelative);
@@ -515,18 +540,18 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iSashMinX", s.draft.chooseCell.iSashMinX);
     b.add("iSashMaxX", s.draft.chooseCell.iSashMaxX);
     b.add("iSashLastX", s.draft.chooseCell.iSashLastX);
-    b.add("iCellSelectorMode", s.draft.chooseCell.iCellSelectorMode);
+    b.add("iCellSelectorMode", s.draft.chooseCell.iCellSelectorMode, 1);
     b.add("iScrollBarXPos", s.draft.chooseCell.iScrollBarXPos);
     b.add("iScrollBarYPos", s.draft.chooseCell.iScrollBarYPos);
-    b.add("iUserCellSize", s.draft.chooseCell.iUserCellSize);
-    b.add("iUserGapSize", s.draft.chooseCell.iUserGapSize);
+    b.add("iUserCellSize", s.draft.chooseCell.iUserCellSize, 80);
+    b.add("iUserGapSize", s.draft.chooseCell.iUserGapSize, 1);
     b.wide("cellPixSizeS", s.draft.chooseCell.cellPixSizeS);
     b.add("iNumCells", s.draft.chooseCell.iNumCells);
-    b.add("iSaveSettingsUnique", s.draft.chooseCell.iSaveSettingsUnique);
-    b.add("iShowFilter", s.draft.chooseCell.iShowFilter);
-    b.add("iShowCellLib", s.draft.chooseCell.iShowCellLib);
+    b.add("iSaveSettingsUnique", s.draft.chooseCell.iSaveSettingsUnique, 1);
+    b.add("iShowFilter", s.draft.chooseCell.iShowFilter, 1);
+    b.add("iShowCellLib", s.draft.chooseCell.iShowCellLib, 1);
     b.add("iViewNum", s.draft.chooseCell.iViewNum);
-    b.add("iCellNameLocationMode", s.draft.chooseCell.iCellNameLocationMode);
+    b.add("iCellNameLocationMode", s.draft.chooseCell.iCellNameLocationMode, 2);
     b.element("Draft/ChooseCell/ScrollBar");
     b.element("Draft/ChooseCell/Presets");
     b.add("iDrawingScaleMode", s.draft.chooseCell.presets.iDrawingScaleMode);
@@ -539,7 +564,7 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("biShowToolBox", s.draft.docking.biShowToolBox);
     b.add("biShowPreview", s.draft.docking.biShowPreview);
     b.add("biShowListBox", s.draft.docking.biShowListBox);
-    b.add("biPromptShowAgain", s.draft.docking.biPromptShowAgain);
+    b.add("biPromptShowAgain", s.draft.docking.biPromptShowAgain, 1);
     b.element("Draft/Dropdown");
     b.dropdown(s.draft.dropdown);
     b.element("Draft/ByRanges");
@@ -571,68 +596,77 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iLuminaireColourId", s.draft.dQM.iLuminaireColourId);
     b.add("iRemoveIDMode", s.draft.dQM.iRemoveIDMode);
     b.add("iType", s.draft.dQM.iType);
+}
+
+void importDialogGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("ImportDialog");
-    b.add("cSeparatorA", s.importDialog.cSeparatorA);
+    b.add("cSeparatorA", s.importDialog.cSeparatorA, "{Comma}");
     b.add("iFieldTypesA", s.importDialog.iFieldTypesA);
     b.add("iColWidthsA", s.importDialog.iColWidthsA);
     b.add("iColumnIndexA", s.importDialog.iColumnIndexA);
-    b.add("cCommentSymbolsA", s.importDialog.cCommentSymbolsA);
+    b.add("cCommentSymbolsA", s.importDialog.cCommentSymbolsA, "#");
     b.add("cWhereClauseA", s.importDialog.cWhereClauseA);
     b.add("dSkipLines", s.importDialog.dSkipLines);
-    b.add("dNumColumns", s.importDialog.dNumColumns);
-    b.add("dPreviewLines", s.importDialog.dPreviewLines);
+    b.add("dNumColumns", s.importDialog.dNumColumns, 8.0);
+    b.add("dPreviewLines", s.importDialog.dPreviewLines, 30.0);
     b.add("cSkipCharsA", s.importDialog.cSkipCharsA);
-    b.add("cTextQualifierA", s.importDialog.cTextQualifierA);
+    b.add("cTextQualifierA", s.importDialog.cTextQualifierA, "\"");
     b.add("cDatabaseNameA", s.importDialog.cDatabaseNameA);
     b.add("cTableNameA", s.importDialog.cTableNameA);
     b.add("iHaveSisterFile", s.importDialog.iHaveSisterFile);
-    b.add("wildcardLevel", s.importDialog.wildcardLevel);
+    b.add("wildcardLevel", s.importDialog.wildcardLevel, 3);
     b.add("cActiveFieldTypeA", s.importDialog.cActiveFieldTypeA);
-    b.add("cCharEncodingA", s.importDialog.cCharEncodingA);
+    b.add("cCharEncodingA", s.importDialog.cCharEncodingA, "UTF-8");
     b.add("WindowWidth", s.importDialog.WindowWidth);
     b.add("WindowHeight", s.importDialog.WindowHeight);
-    b.add("biGuessFeatureType", s.importDialog.biGuessFeatureType);
+    b.add("biGuessFeatureType", s.importDialog.biGuessFeatureType, 1);
     b.element("ImportDialog/Dgnlib");
-    b.add("iDefaultFeatureType", s.importDialog.dgnlib.iDefaultFeatureType);
-    b.add("iDefaultFeatureName", s.importDialog.dgnlib.iDefaultFeatureName);
-    b.add("biImportLevels", s.importDialog.dgnlib.biImportLevels);
-    b.add("biImportTextStyles", s.importDialog.dgnlib.biImportTextStyles);
-    b.add("biImportDimensionStyles", s.importDialog.dgnlib.biImportDimensionStyles);
-    b.add("biByLevelColour", s.importDialog.dgnlib.biByLevelColour);
-    b.add("biByLevelStyle", s.importDialog.dgnlib.biByLevelStyle);
-    b.add("biByLevelWeight", s.importDialog.dgnlib.biByLevelWeight);
+    b.add("iDefaultFeatureType", s.importDialog.dgnlib.iDefaultFeatureType, 10);
+    b.add("iDefaultFeatureName", s.importDialog.dgnlib.iDefaultFeatureName, 2);
+    b.add("biImportLevels", s.importDialog.dgnlib.biImportLevels, 1);
+    b.add("biImportTextStyles", s.importDialog.dgnlib.biImportTextStyles, 1);
+    b.add("biImportDimensionStyles", s.importDialog.dgnlib.biImportDimensionStyles, 1);
+    b.add("biByLevelColour", s.importDialog.dgnlib.biByLevelColour, 1);
+    b.add("biByLevelStyle", s.importDialog.dgnlib.biByLevelStyle, 1);
+    b.add("biByLevelWeight", s.importDialog.dgnlib.biByLevelWeight, 1);
     b.element("ImportDialog/GuessFeatureType");
-    b.add("iLevelMatchOpt", s.importDialog.guessFeatureType.iLevelMatchOpt);
-    b.add("biLinear", s.importDialog.guessFeatureType.biLinear);
-    b.add("biDim", s.importDialog.guessFeatureType.biDim);
+    b.add("iLevelMatchOpt", s.importDialog.guessFeatureType.iLevelMatchOpt, 2);
+    b.add("biLinear", s.importDialog.guessFeatureType.biLinear, 1);
+    b.add("biDim", s.importDialog.guessFeatureType.biDim, 1);
     b.add("biHatch", s.importDialog.guessFeatureType.biHatch);
-    b.add("bi3DObject", s.importDialog.guessFeatureType.bi3DObject);
+    b.add("bi3DObject", s.importDialog.guessFeatureType.bi3DObject, 1);
     b.add("biAnyType", s.importDialog.guessFeatureType.biAnyType);
-    b.add("cCellA", s.importDialog.guessFeatureType.cCellA);
-    b.add("cLinearA", s.importDialog.guessFeatureType.cLinearA);
-    b.add("cDimA", s.importDialog.guessFeatureType.cDimA);
-    b.add("cHatchA", s.importDialog.guessFeatureType.cHatchA);
-    b.add("c3DObjectA", s.importDialog.guessFeatureType.c3DObjectA);
-    b.add("cAnyTypeA", s.importDialog.guessFeatureType.cAnyTypeA);
+    b.add("cCellA", s.importDialog.guessFeatureType.cCellA, "Cell,Symbol");
+    b.add("cLinearA", s.importDialog.guessFeatureType.cLinearA, "Line,Linear,Linework,Shape,Contour");
+    b.add("cDimA", s.importDialog.guessFeatureType.cDimA, "Dimension");
+    b.add("cHatchA", s.importDialog.guessFeatureType.cHatchA, "Hatch");
+    b.add("c3DObjectA", s.importDialog.guessFeatureType.c3DObjectA, "3D,Solid");
+    b.add("cAnyTypeA", s.importDialog.guessFeatureType.cAnyTypeA, "Any");
     b.element("ImportDialog/Naming");
     b.add("iStripPrefixChars", s.importDialog.naming.iStripPrefixChars);
     b.add("iStripSuffixChars", s.importDialog.naming.iStripSuffixChars);
     b.add("cAddPrefixA", s.importDialog.naming.cAddPrefixA);
     b.add("cAddSuffixA", s.importDialog.naming.cAddSuffixA);
+}
+
+void exportDialogGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("ExportDialog");
     b.add("iFullNames", s.exportDialog.iFullNames);
     b.add("iTableName", s.exportDialog.iTableName);
-    b.add("iGroups", s.exportDialog.iGroups);
-    b.add("iRanges", s.exportDialog.iRanges);
+    b.add("iGroups", s.exportDialog.iGroups, 1);
+    b.add("iRanges", s.exportDialog.iRanges, 1);
     b.add("iByLevelValues", s.exportDialog.iByLevelValues);
-    b.add("iHiddenInDraft", s.exportDialog.iHiddenInDraft);
+    b.add("iHiddenInDraft", s.exportDialog.iHiddenInDraft, 1);
     b.add("iHiddenInAll", s.exportDialog.iHiddenInAll);
-    b.add("iExcelFormat", s.exportDialog.iExcelFormat);
-    b.add("iOpenFile", s.exportDialog.iOpenFile);
+    b.add("iExcelFormat", s.exportDialog.iExcelFormat, 1);
+    b.add("iOpenFile", s.exportDialog.iOpenFile, 1);
     b.add("iHTMLMergeCSS", s.exportDialog.iHTMLMergeCSS);
+}
+
+void fteGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Fte");
-    b.add("iLastWinWidth", s.fte.iLastWinWidth);
-    b.add("iLastWinHeight", s.fte.iLastWinHeight);
+    b.add("iLastWinWidth", s.fte.iLastWinWidth, 360);
+    b.add("iLastWinHeight", s.fte.iLastWinHeight, 243);
     b.add("iLastCellTabPage", s.fte.iLastCellTabPage);
     b.add("iLastLinearTabPage", s.fte.iLastLinearTabPage);
     b.add("iLastShapeTabPage", s.fte.iLastShapeTabPage);
@@ -668,9 +702,9 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.element("Fte/Hatch");
     b.element("Fte/Filter");
     b.add("cStringFilterA", s.fte.filter.cStringFilterA);
-    b.add("iFilterMode", s.fte.filter.iFilterMode);
+    b.add("iFilterMode", s.fte.filter.iFilterMode, 7);
     b.add("iFeatureTypes", s.fte.filter.iFeatureTypes);
-    b.add("iRestoreLastString", s.fte.filter.iRestoreLastString);
+    b.add("iRestoreLastString", s.fte.filter.iRestoreLastString, 1);
     b.element("Fte/Tags");
     b.add("cMatchValueSummaryA", s.fte.tags.cMatchValueSummaryA);
     b.add("cSetMatchValueA", s.fte.tags.cSetMatchValueA);
@@ -678,15 +712,18 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iDisplayed", s.fte.tags.iDisplayed);
     b.add("iFormatType", s.fte.tags.iFormatType);
     b.element("Fte/Balloon");
-    b.add("sListRowMode", s.fte.balloon.sListRowMode);
+    b.add("sListRowMode", s.fte.balloon.sListRowMode, 2);
+}
+
+void batchProcessGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("BatchProcess");
     b.add("iLastTabPage", s.batchProcess.iLastTabPage);
     b.add("biPreview", s.batchProcess.biPreview);
     b.element("BatchProcess/Commands");
-    b.add("iSearchForAction", s.batchProcess.commands.iSearchForAction);
+    b.add("iSearchForAction", s.batchProcess.commands.iSearchForAction, 2);
     b.add("iSearchForMatch", s.batchProcess.commands.iSearchForMatch);
     b.add("cSearchFeatureNameA", s.batchProcess.commands.cSearchFeatureNameA);
-    b.add("iReplaceWithAction", s.batchProcess.commands.iReplaceWithAction);
+    b.add("iReplaceWithAction", s.batchProcess.commands.iReplaceWithAction, 7);
     b.add("iReplaceWithMatch", s.batchProcess.commands.iReplaceWithMatch);
     b.add("cReplaceFeatureNameA", s.batchProcess.commands.cReplaceFeatureNameA);
     b.add("cInputFileA", s.batchProcess.commands.cInputFileA);
@@ -709,9 +746,15 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iEnabled", s.batchProcess.commands.substitutions.iEnabled);
     b.element("BatchProcess/Conform");
     b.add("iDummy", s.batchProcess.conform.iDummy);
+}
+
+void chooseTextGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("ChooseText");
     b.add("cTextA", s.chooseText.cTextA);
     b.add("cPreviousUserEntriesP", s.chooseText.cPreviousUserEntriesP);
+}
+
+void histoGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Histo");
     b.add("iXMajorInterval", s.histo.iXMajorInterval);
     b.add("iXMinorInterval", s.histo.iXMinorInterval);
@@ -725,9 +768,12 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iTotalElmsInScanRange", s.histo.iTotalElmsInScanRange);
     b.add("iXWinSize", s.histo.iXWinSize);
     b.add("iYWinSize", s.histo.iYWinSize);
-    b.add("iShowWatermarks", s.histo.iShowWatermarks);
-    b.add("iShowScanPeriod", s.histo.iShowScanPeriod);
+    b.add("iShowWatermarks", s.histo.iShowWatermarks, 1);
+    b.add("iShowScanPeriod", s.histo.iShowScanPeriod, 1);
     b.add("cElmsNotWrittenA", s.histo.cElmsNotWrittenA);
+}
+
+void promptsGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Prompts");
     b.element("Prompts/Disabled");
     b.add("iOverwriteWatermarks", s.prompts.disabled.iOverwriteWatermarks);
@@ -752,9 +798,12 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("iConnectDGNLIBPrompt", s.prompts.disabled.iConnectDGNLIBPrompt);
     b.add("iCreateNewDisciplineConfig", s.prompts.disabled.iCreateNewDisciplineConfig);
     b.element("Prompts/Enabled");
-    b.add("iColourTableChanged", s.prompts.enabled.iColourTableChanged);
-    b.add("iLocalStyleDef", s.prompts.enabled.iLocalStyleDef);
-    b.add("iDropCell", s.prompts.enabled.iDropCell);
+    b.add("iColourTableChanged", s.prompts.enabled.iColourTableChanged, 1);
+    b.add("iLocalStyleDef", s.prompts.enabled.iLocalStyleDef, 1);
+    b.add("iDropCell", s.prompts.enabled.iDropCell, 1);
+}
+
+void ftmGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Ftm");
     b.add("iNumTables", s.ftm.iNumTables);
     b.add("iNumSelected", s.ftm.iNumSelected);
@@ -762,7 +811,7 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.add("cDatabaseStringA", s.ftm.cDatabaseStringA);
     b.add("cBrandedTablesStringA", s.ftm.cBrandedTablesStringA);
     b.add("biAutoBrand", s.ftm.biAutoBrand);
-    b.add("iAutoIncrementRevision", s.ftm.iAutoIncrementRevision);
+    b.add("iAutoIncrementRevision", s.ftm.iAutoIncrementRevision, 1);
     b.add("orderBy", s.ftm.orderBy);
     b.element("Ftm/Selected");
     b.add("cShortNameA", s.ftm.selected.cShortNameA);
@@ -782,8 +831,41 @@ std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* s
     b.element("Ftm/Sync");
     b.add("cSourceDatabaseA", s.ftm.sync.cSourceDatabaseA);
     b.add("cDestDatabaseA", s.ftm.sync.cDestDatabaseA);
+}
+
+void adminGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
     b.element("Admin");
     b.add("iLastTabPage", s.admin.iLastTabPage);
+}
+
+void paletteGroup(LayoutBuilder& b, DICTIONARY_SETTINGS& s) {
+    b.element("Palette");
+    b.colours("Colours", s.palette.Colours);
+}
+
+}  // namespace
+
+std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* settings) {
+    if (!settings) return {};
+    DICTIONARY_SETTINGS& s = *settings;
+    LayoutBuilder b;
+    loginGroup(b, s);
+    toolsGroup(b, s);
+    conformGroup(b, s);
+    reportGroup(b, s);
+    viewReportGroup(b, s);
+    featureGroup(b, s);
+    draftGroup(b, s);
+    importDialogGroup(b, s);
+    exportDialogGroup(b, s);
+    fteGroup(b, s);
+    batchProcessGroup(b, s);
+    chooseTextGroup(b, s);
+    histoGroup(b, s);
+    promptsGroup(b, s);
+    ftmGroup(b, s);
+    adminGroup(b, s);
+    paletteGroup(b, s);
     return std::move(b.elements);
 }
 
@@ -803,6 +885,9 @@ std::string fieldText(const MAINSETTINGS_FIELD& f) {
 
 int writeField(HostXmlElement el, const MAINSETTINGS_FIELD& f) {
     switch (f.kind) {
+        case MainSettingsKind::Colours:
+            return hostXmlElement_addAttribute(
+                el, f.attribute, mainSettingsFile_coloursText(static_cast<const uint32_t*>(f.address), f.size));
         case MainSettingsKind::Text:
         case MainSettingsKind::WideText:
             return hostXmlElement_addAttribute(el, f.attribute, fieldText(f));
@@ -825,6 +910,12 @@ int writeField(HostXmlElement el, const MAINSETTINGS_FIELD& f) {
 // Copies an attribute into its field when it is present and readable as the field's type.
 void readField(HostXmlElement el, const MAINSETTINGS_FIELD& f) {
     switch (f.kind) {
+        case MainSettingsKind::Colours: {
+            std::string value;
+            if (hostXmlElement_getAttribute(el, f.attribute, &value) == HOST_SUCCESS)
+                mainSettingsFile_readColours(value, static_cast<uint32_t*>(f.address), f.size);
+            return;
+        }
         case MainSettingsKind::Text:
         case MainSettingsKind::WideText: {
             std::string value;
@@ -928,6 +1019,76 @@ std::string stripTrailingSeparators(std::string path) {
 }
 
 }  // namespace
+
+std::string mainSettingsFile_coloursText(const uint32_t* colours, size_t count) {
+    std::string text;
+    text.reserve(count * 7);
+    for (size_t i = 0; i < count; ++i) {
+        char entry[8];
+        uint32_t c = colours[i];
+        std::snprintf(entry, sizeof entry, "%02X%02X%02X", static_cast<unsigned>(c & 0xFF),
+                      static_cast<unsigned>((c >> 8) & 0xFF), static_cast<unsigned>((c >> 16) & 0xFF));
+        if (i > 0) text += ',';
+        text += entry;
+    }
+    return text;
+}
+
+int mainSettingsFile_readColours(const std::string& text, uint32_t* colours, size_t count) {
+    std::vector<uint32_t> read;
+    read.reserve(count);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find(',', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end - pos != 6) return HOST_ERROR;
+        uint32_t rgb = 0;
+        for (size_t i = pos; i < end; ++i) {
+            char c = text[i];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return HOST_ERROR;
+            rgb = rgb << 4 | static_cast<uint32_t>(digit);
+        }
+        // Written red first; kept red in the low byte.
+        read.push_back(mainSettings_paletteEntry(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                                 static_cast<uint8_t>(rgb)));
+        if (read.size() > count) return HOST_ERROR;
+        pos = end + 1;
+    }
+    if (read.size() != count) return HOST_ERROR;
+    std::copy(read.begin(), read.end(), colours);
+    return HOST_SUCCESS;
+}
+
+void mainSettingsFile_applyDefaults(DICTIONARY_SETTINGS* settings) {
+    for (const MAINSETTINGS_ELEMENT& e : mainSettingsFile_layout(settings)) {
+        for (const MAINSETTINGS_FIELD& f : e.fields) {
+            switch (f.kind) {
+                case MainSettingsKind::Text:
+                case MainSettingsKind::WideText:
+                    mainSettings_copyText(static_cast<char*>(f.address), f.size, f.defaultText);
+                    break;
+                case MainSettingsKind::Int:
+                    *static_cast<int32_t*>(f.address) = static_cast<int32_t>(f.defaultNumber);
+                    break;
+                case MainSettingsKind::Unsigned:
+                    *static_cast<uint32_t*>(f.address) = static_cast<uint32_t>(f.defaultNumber);
+                    break;
+                case MainSettingsKind::Double: *static_cast<double*>(f.address) = f.defaultNumber; break;
+                case MainSettingsKind::Bool:
+                    *static_cast<uint8_t*>(f.address) = f.defaultNumber != 0 ? 1 : 0;
+                    break;
+                case MainSettingsKind::Time:
+                    *static_cast<int64_t*>(f.address) = static_cast<int64_t>(f.defaultNumber);
+                    break;
+                case MainSettingsKind::Colours:
+                    std::fill_n(static_cast<uint32_t*>(f.address), f.size, 0u);
+                    break;
+            }
+        }
+    }
+}
 
 uint32_t mainSettingsFile_checksum(const HostXmlDocument& doc) {
     std::string raw = hostXmlElement_rawXml(hostXml_root(doc));

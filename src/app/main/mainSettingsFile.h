@@ -30,8 +30,10 @@ constexpr const char* MAINSETTINGS_RSC_NAME = "Kestraline.rsc";
 // Most UTF-16 units of the document text that the checksum covers.
 constexpr size_t MAINSETTINGS_CRC_MAX_CHARS = 25000;
 
-// How an attribute is written: s and w texts, i, u, d, b and t as in the file's type letters.
-enum class MainSettingsKind { Text, WideText, Int, Unsigned, Double, Bool, Time };
+// How an attribute is written: s and w texts, i, u, d, b and t as in the file's type letters, and
+// Colours: size unsigned 32-bit colours (red | green << 8 | blue << 16) written as one s text,
+// each colour as "RRGGBB" in hexadecimal, separated by commas.
+enum class MainSettingsKind { Text, WideText, Int, Unsigned, Double, Bool, Time, Colours };
 
 // Attributes with a rule of their own.
 enum class MainSettingsRule {
@@ -45,8 +47,12 @@ struct MAINSETTINGS_FIELD {
     std::string attribute;
     MainSettingsKind kind = MainSettingsKind::Int;
     void* address = nullptr;  // into the record passed to mainSettingsFile_layout
-    size_t size = 0;          // texts: capacity of the field in bytes, terminator included
+    size_t size = 0;          // texts: capacity of the field in bytes, terminator included;
+                              // Colours: the number of colours
     MainSettingsRule rule = MainSettingsRule::None;
+    // The built-in default: the number for every kind but texts, the text for texts.
+    double defaultNumber = 0;
+    const char* defaultText = "";
 };
 
 // One element, by its path below ECSchema ("Tools/ToolsDrawingScale"), with its attributes.
@@ -55,9 +61,19 @@ struct MAINSETTINGS_ELEMENT {
     std::vector<MAINSETTINGS_FIELD> fields;
 };
 
-// Every element of the file, in document order, bound to the fields of *settings.  ECSchema and
-// CRCchecksum are not part of it.
+// Every element of the file, in document order, bound to the fields of *settings, each with its
+// built-in default.  ECSchema and CRCchecksum are not part of it.  This is the one description
+// of the saved settings: the file is written and read from it, the defaults are applied from it
+// (mainSettings_applyDefaults) and the dialog type is described from it (mainSettingsDialog).
 std::vector<MAINSETTINGS_ELEMENT> mainSettingsFile_layout(DICTIONARY_SETTINGS* settings);
+
+// A list of colours as the settings file writes it ("FFFFFF,0000FF,..."), and read back:
+// HOST_ERROR, with *colours untouched, unless the text holds exactly count well-formed colours.
+std::string mainSettingsFile_coloursText(const uint32_t* colours, size_t count);
+int mainSettingsFile_readColours(const std::string& text, uint32_t* colours, size_t count);
+
+// Sets every field of the layout of *settings to its built-in default.
+void mainSettingsFile_applyDefaults(DICTIONARY_SETTINGS* settings);
 
 // The checksum of a settings document: CRC-32 of the UTF-16LE bytes of the raw XML of its root,
 // cut to MAINSETTINGS_CRC_MAX_CHARS units.  The document must not hold CRCchecksum.

@@ -8,12 +8,64 @@
 #include <cstdint>
 #include <string>
 
-// The application's version: 8.0.1 build 76.
-constexpr int MAIN_VERSION_MAJOR = 8;
-constexpr int MAIN_VERSION_MINOR = 0;
-constexpr int MAIN_VERSION_SUB = 1;
-constexpr int MAIN_VERSION_BUILD = 76;
-constexpr const char* MAIN_VERSION_BANNER = "Kestraline : Version 8.01.76 MicroStation   (English)";
+// The application's version comes from the build (KL_PROJECT_VERSION, "MAJOR.MINOR.BUILD", the
+// project's version).  The minor number holds the minor version and the sub-version as its tens
+// and units: "8.1.76" is version 8, minor 0, sub-version 1, build 76, shown as "8.01.76".
+#ifndef KL_PROJECT_VERSION
+#error "KL_PROJECT_VERSION is defined by the build: the project's version, \"MAJOR.MINOR.BUILD\""
+#endif
+
+// The n-th dotted number of a version text such as "8.1.76" (0 when it has fewer).
+constexpr int mainState_versionPart(const char* text, int n) {
+    for (; n > 0 && *text; ++text)
+        if (*text == '.') --n;
+    int value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
+    return value;
+}
+
+constexpr int MAIN_VERSION_MAJOR = mainState_versionPart(KL_PROJECT_VERSION, 0);
+constexpr int MAIN_VERSION_MINOR = mainState_versionPart(KL_PROJECT_VERSION, 1) / 10;
+constexpr int MAIN_VERSION_SUB = mainState_versionPart(KL_PROJECT_VERSION, 1) % 10;
+constexpr int MAIN_VERSION_BUILD = mainState_versionPart(KL_PROJECT_VERSION, 2);
+
+// Version texts built from those numbers at compile time.
+struct MainVersionText {
+    char text[96] = {};
+};
+// "MAJOR.MINORSUB.BUILD", as "8.01.76".
+constexpr MainVersionText mainState_versionText(const char* before, const char* after) {
+    MainVersionText t;
+    int at = 0;
+    auto put = [&](char c) {
+        if (at + 1 < static_cast<int>(sizeof t.text)) t.text[at++] = c;
+    };
+    auto number = [&](int value) {
+        char digits[12] = {};
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (n > 0) put(digits[--n]);
+    };
+    for (; *before; ++before) put(*before);
+    number(MAIN_VERSION_MAJOR);
+    put('.');
+    number(MAIN_VERSION_MINOR);
+    number(MAIN_VERSION_SUB);
+    put('.');
+    number(MAIN_VERSION_BUILD);
+    for (; *after; ++after) put(*after);
+    return t;
+}
+inline constexpr MainVersionText MAIN_VERSION_TEXT_STORE = mainState_versionText("", "");
+inline constexpr MainVersionText MAIN_VERSION_BANNER_STORE =
+    mainState_versionText("Kestraline : Version ", " MicroStation   (English)");
+// "8.01.76"
+constexpr const char* MAIN_VERSION_TEXT = MAIN_VERSION_TEXT_STORE.text;
+// The banner of batch logs, the about box and the client configuration files.
+constexpr const char* MAIN_VERSION_BANNER = MAIN_VERSION_BANNER_STORE.text;
 // The task name the host knows the application by, and its display name.
 constexpr const char* MAIN_TASK_NAME = "KESTRALINE";
 constexpr const char* MAIN_DISPLAY_NAME = "Kestraline";

@@ -1,5 +1,9 @@
 #include "app/main/mainUnload.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "app/featuretables/ftmStorage.h"
 #include "app/main/comConfig.h"
 #include "app/main/comLog.h"
@@ -17,42 +21,91 @@
 #include "pqlib/pqDebug.h"
 
 namespace {
+
 constexpr const char* SHUTDOWN_LOG = "Kestraline Shutdown Log";
+
+std::vector<std::pair<MainUnloadRelease, MainUnloadReleaseFunc>>& releases() {
+    static std::vector<std::pair<MainUnloadRelease, MainUnloadReleaseFunc>> list;
+    return list;
 }
 
-int mainHooks_unload(int reason) {
-    // 1.
+void runReleases(MainUnloadRelease when) {
+    // A copy: a release function may add another one.
+    const auto list = releases();
+    for (const auto& [moment, release] : list)
+        if (moment == when) release();
+}
+
+// ---- The unload sequence, in the order mainHooks_unload runs it ----
+
+void openShutdownLog(int reason) {
     comLog_begin(SHUTDOWN_LOG, 0);
     std::string why;
     pqDebug_mdlUnloaded(&why, reason);
     comLog_printf(true, 0, "%s", why.c_str());
     gMainState.unloading = 1;
-    // 2.
-    hostDialog_closeAll();
-    // 3.
+}
+
+// Every window of the application, docked ones included.
+void closeApplicationWindows() { hostDialog_closeAll(); }
+
+void freeSessionResources() {
     users_destroyUserList();
-    // 4.
-    main_saveSettingsFile();
-    // 5.
+    runReleases(MainUnloadRelease::SessionResources);
+}
+
+void disconnectFeatureTableDatabase() {
     pqDB_disconnectDatabase();
     pqDB_setMessageFunction(nullptr);
     ftm_setStorageType(FTM_STORAGE_FILE);
     ftm_clearTablesLoadedFunctions();
-    // 6.
+}
+
+// The drawing scale variable and the list values the configuration gave gSettings.
+void forgetConfiguration() {
     comConfig_undefineVariables();
     comConfig_freeVariables(&gSettings);
-    // 8.
-    hostActive_startDefaultCommand();
-    // 9.
-    if (gMainState.resourceHandle > 0) {
-        comLog_printf(true, 0, "Closing session, freeing MDL resource handle %d.", gMainState.resourceHandle);
-        hostRsc_closeFile(gMainState.resourceHandle);
-        gMainState.resourceHandle = 0;
-    }
-    // 10.
+}
+
+void freeTableLists() { runReleases(MainUnloadRelease::TableLists); }
+
+// The host's window area needs no re-organising here: its windows are the application's own
+// dialogs, closed above.
+void closeResourceFile() {
+    if (gMainState.resourceHandle <= 0) return;
+    comLog_printf(true, 0, "Closing session, freeing MDL resource handle %d.", gMainState.resourceHandle);
+    hostRsc_closeFile(gMainState.resourceHandle);
+    gMainState.resourceHandle = 0;
+}
+
+void closeShutdownLog() {
     comLog_end(SHUTDOWN_LOG, 0);
     errorMsg_closeLog();
-    // 11.  When the host is already unloading the application this changes nothing.
+}
+
+}  // namespace
+
+void mainUnload_addRelease(MainUnloadRelease when, MainUnloadReleaseFunc release) {
+    if (!release) return;
+    auto& list = releases();
+    if (std::find(list.begin(), list.end(), std::make_pair(when, release)) == list.end())
+        list.emplace_back(when, release);
+}
+
+void mainUnload_clearReleases() { releases().clear(); }
+
+int mainHooks_unload(int reason) {
+    openShutdownLog(reason);
+    closeApplicationWindows();
+    freeSessionResources();
+    main_saveSettingsFile();
+    disconnectFeatureTableDatabase();
+    forgetConfiguration();
+    freeTableLists();
+    hostActive_startDefaultCommand();
+    closeResourceFile();
+    closeShutdownLog();
+    // When the host is already unloading the application this changes nothing.
     hostApp_scheduleUnload(MAIN_TASK_NAME);
     return 0;
 }

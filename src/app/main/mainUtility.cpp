@@ -3,13 +3,17 @@
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
 #include "host/hostApp.h"
-#include "host/hostMsg.h"
 #include "host/hostUi.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqStatus.h"
 
 void mainUtility_criticalError(const std::string& message) {
     if (!message.empty()) {
         comLog_printf(true, 0, "CRITICAL ERROR: %s", message.c_str());
-        hostMsg_error(message);
+        // The database's reason goes with the message when the last statement failed; a failure
+        // that has nothing to do with the database is told on its own.
+        int status = pqDB_getLastErrorMessage().empty() ? PQLIB_SUCCESS : PQLIB_ERROR;
+        errorMsg_logDBError(message, status);
     }
     errorMsg_closeLog();
     hostApp_exitProcess(1);

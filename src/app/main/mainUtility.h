@@ -4,8 +4,9 @@
 
 #include <string>
 
-// Writes the message (when given) to the error log and the general log, then ends the host
-// process with status 1.
+// Tells the message (when given) as a database error (errorMsg_logDBError: a box in graphics
+// mode, the error-message log in batch), with the database's reason when the last statement
+// failed, writes it to the general log too, then ends the host process with status 1.
 [[noreturn]] void mainUtility_criticalError(const std::string& message);
 
 // Whether the user asked to abort: false when no abort is pending; true at once when ask is

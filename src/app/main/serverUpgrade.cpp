@@ -198,6 +198,61 @@ void updateLockedLevel(int level, const std::string& version, bool interactive) 
     }
 }
 
+// The server's version file: every user's version comes from here.  The session takes the new
+// version at once.
+bool updateServerVersionFile(const std::string& newVersion, bool interactive) {
+    const std::string versionFile = serverUpgrade_versionFile();
+    if (versionFile.empty()) {
+        serverNotice_log(0, "WARNING: The server version file could not be located");
+        return false;
+    }
+    if (isFile(versionFile)) serverNotice_log(0, "Found config file at '%s'", versionFile.c_str());
+    if (!rewriteWithRetry(versionFile, newVersion, interactive, "serverUpgrade.retryServer",
+                          "the server global configuration file", ""))
+        return false;
+    std::string why;
+    if (hostCfg_defineExt(VERSION_VARIABLE, newVersion, HOSTCFG_LEVEL_USER, &why) != HOST_SUCCESS)
+        serverNotice_log(1, "%s", why.c_str());
+    return true;
+}
+
+// This workstation's client configuration file; a workstation without one has nothing to change.
+bool updateClientConfigFile(const std::string& newVersion, bool interactive) {
+    std::string clientFile;
+    if (serverConfigFiles_clientConfigPath(&clientFile) != HOST_SUCCESS) {
+        serverNotice_log(0, "WARNING: The local config file could not be located");
+        return true;
+    }
+    clientFile = hostCfgFile_normalizePath(clientFile);
+    if (isFile(clientFile)) serverNotice_log(0, "Found config file at '%s'", clientFile.c_str());
+    return rewriteWithRetry(clientFile, newVersion, interactive, "serverUpgrade.retryLocal", "local config file",
+                            "");
+}
+
+// An external configuration file, when the site names one; a failure there is only logged.
+void updateExternalConfigFile(const std::string& newVersion) {
+    std::string external;
+    if (!serverSetup_readPath("_KESTRALINE_EXTERNAL_CONFIG_FILE", &external) || external.empty())
+        serverSetup_readPath("KESTRALINE_EXTERNAL_CONFIG_FILE", &external);
+    if (external.empty()) return;
+    std::string error;
+    if (hostCfg_rewriteFileVariableExt(external, VERSION_VARIABLE, newVersion, &error) == HOST_SUCCESS) {
+        serverNotice_log(0, "External Config file '%s' update to %s successful.", external.c_str(),
+                         newVersion.c_str());
+    } else {
+        serverNotice_log(0, "External Config file '%s' update to %s failed.", external.c_str(),
+                         newVersion.c_str());
+        if (!error.empty()) serverNotice_log(0, "%s", error.c_str());
+    }
+}
+
+// A level that overrides the application's and has locked the variable: its file must change too.
+void updateLockingLevelFile(const std::string& newVersion, bool interactive) {
+    int lockLevel = 0;
+    if (hostCfg_isLocked(VERSION_VARIABLE, &lockLevel) && lockLevel > HOSTCFG_LEVEL_APPLICATION)
+        updateLockedLevel(lockLevel, newVersion, interactive);
+}
+
 }  // namespace
 
 std::string serverUpgrade_adminConfigFile() {
@@ -305,52 +360,10 @@ int serverConfig_upgradeServerVersion(const std::string& currentVersion,
         return finish(HOST_ERROR);
     }
 
-    // 1. The server's version file: every user's version comes from here.
-    const std::string versionFile = serverUpgrade_versionFile();
-    if (versionFile.empty()) {
-        serverNotice_log(0, "WARNING: The server version file could not be located");
-        return finish(HOST_ERROR);
-    }
-    if (isFile(versionFile)) serverNotice_log(0, "Found config file at '%s'", versionFile.c_str());
-    if (!rewriteWithRetry(versionFile, newVersion, interactive, "serverUpgrade.retryServer",
-                          "the server global configuration file", ""))
-        return finish(HOST_ERROR);
-    std::string why;
-    if (hostCfg_defineExt(VERSION_VARIABLE, newVersion, HOSTCFG_LEVEL_USER, &why) != HOST_SUCCESS)
-        serverNotice_log(1, "%s", why.c_str());
-
-    // 2. This workstation's client configuration file.
-    std::string clientFile;
-    if (serverConfigFiles_clientConfigPath(&clientFile) == HOST_SUCCESS) {
-        clientFile = hostCfgFile_normalizePath(clientFile);
-        if (isFile(clientFile)) serverNotice_log(0, "Found config file at '%s'", clientFile.c_str());
-        if (!rewriteWithRetry(clientFile, newVersion, interactive, "serverUpgrade.retryLocal",
-                              "local config file", ""))
-            return finish(HOST_ERROR);
-    } else {
-        serverNotice_log(0, "WARNING: The local config file could not be located");
-    }
-
-    // 3. An external configuration file, when the site names one.
-    std::string external;
-    if (!serverSetup_readPath("_KESTRALINE_EXTERNAL_CONFIG_FILE", &external) || external.empty())
-        serverSetup_readPath("KESTRALINE_EXTERNAL_CONFIG_FILE", &external);
-    if (!external.empty()) {
-        std::string error;
-        if (hostCfg_rewriteFileVariableExt(external, VERSION_VARIABLE, newVersion, &error) == HOST_SUCCESS) {
-            serverNotice_log(0, "External Config file '%s' update to %s successful.", external.c_str(),
-                             newVersion.c_str());
-        } else {
-            serverNotice_log(0, "External Config file '%s' update to %s failed.", external.c_str(),
-                             newVersion.c_str());
-            if (!error.empty()) serverNotice_log(0, "%s", error.c_str());
-        }
-    }
-
-    // 4. A level that overrides the application's and has locked the variable.
-    int lockLevel = 0;
-    if (hostCfg_isLocked(VERSION_VARIABLE, &lockLevel) && lockLevel > HOSTCFG_LEVEL_APPLICATION)
-        updateLockedLevel(lockLevel, newVersion, interactive);
+    if (!updateServerVersionFile(newVersion, interactive)) return finish(HOST_ERROR);
+    if (!updateClientConfigFile(newVersion, interactive)) return finish(HOST_ERROR);
+    updateExternalConfigFile(newVersion);
+    updateLockingLevelFile(newVersion, interactive);
 
     if (notifyRestart)
         serverNotice_message("serverUpgrade.restart",

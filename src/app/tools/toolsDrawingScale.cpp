@@ -227,12 +227,24 @@ int toolsDrawingScale_publishDrawingScale(double scale) {
                                                                                                : PQLIB_ERROR;
 }
 
+namespace {
+
+int scaleDecimals() {
+    return toolsDrawingScale_isFree() ? TOOLSDS_HOST_DECIMALS + 2
+                                      : std::max(maxDecimals(toolsDrawingScale_allowedValues()), 0);
+}
+
+}  // namespace
+
+bool toolsDrawingScale_isValidScale(double scale) {
+    return scale > 0 && std::isfinite(scale) &&
+           formatScale(scale, scaleDecimals()).size() <= TOOLSDS_SCALE_TEXT_MAX;
+}
+
 int toolsDrawingScale_setScale(double scale, bool notify) {
-    if (!(scale > 0) || !std::isfinite(scale)) return PQLIB_ERROR;
+    if (!toolsDrawingScale_isValidScale(scale)) return PQLIB_ERROR;
     auto& s = state();
-    int decimals = toolsDrawingScale_isFree() ? TOOLSDS_HOST_DECIMALS + 2
-                                              : std::max(maxDecimals(toolsDrawingScale_allowedValues()), 0);
-    std::string text = formatScale(scale, decimals);
+    std::string text = formatScale(scale, scaleDecimals());
     double rounded;
     if (!parseScale(text, rounded) || !(rounded > 0)) return PQLIB_ERROR;
     mainSettings_setText(s.cActiveScale, text);
@@ -428,7 +440,7 @@ int toolsDrawingScale_checkForScalePrompt() {
 // ---- saving ------------------------------------------------------------------------------------
 
 int toolsDrawingScale_save(double scale) {
-    if (!(scale > 0) || !std::isfinite(scale)) return PQLIB_ERROR;
+    if (!toolsDrawingScale_isValidScale(scale)) return PQLIB_ERROR;
     if (dgnData_storeDrawingScaleInDGN(scale) != PQLIB_SUCCESS) return PQLIB_ERROR;
     auto& s = state();
     s.ScaleFromDgn = scale;

@@ -12,6 +12,7 @@
 // _KESTRALINE_DRAWINGSCALE_VALUES (to tell a bracketed list, which does not restrict the scale).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,16 @@ double toolsDrawingScale_getEffective();
 double tools_getErrorScale(HostModelRef* model);
 // Chooses a default scale when no source gives one.
 int toolsDrawingScale_init();
+// The longest text of a scale (the active scale is kept as text as well).
+constexpr size_t TOOLSDS_SCALE_TEXT_MAX = 31;
+// A positive, finite scale whose text with the decimals in force fits TOOLSDS_SCALE_TEXT_MAX.
+bool toolsDrawingScale_isValidScale(double scale);
 // Makes a scale active (rounded to the decimals in force), publishes it and, with notify, sends
-// _KESTRALINE_DRAWINGSCALE_COMMAND.  PQLIB_ERROR, nothing changed, for a scale that is not a
-// positive number.
+// _KESTRALINE_DRAWINGSCALE_COMMAND.  PQLIB_ERROR, nothing changed, for a scale that is not
+// valid (toolsDrawingScale_isValidScale).
 int toolsDrawingScale_setScale(double scale, bool notify);
-// Saves a positive scale in the active model (record 10) and makes it the active scale.
+// Saves a valid scale in the active model (record 10) and makes it the active scale; nothing is
+// stored for an invalid one.
 int toolsDrawingScale_save(double scale);
 int toolsDrawingScale_deleteScale();
 // Saves a multi-scale text in the active model (record 12); an empty text is refused.

@@ -57,6 +57,11 @@ void badScale(const std::string& text) {
                            ERRORMSG_ICON_CRITICAL, true);
 }
 
+void tooLarge(const std::string& text) {
+    errorMsg_logMessageExt("drawingScale.tooLarge", "The drawing scale '" + text + "' is too large.",
+                           ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+}
+
 void determineActive(bool prompt) {
     auto& s = state();
     double scale = s.ActiveScale;
@@ -87,8 +92,9 @@ void showDialog() {
         if (auto* f = hostUi_formField(form, "scale")) {
             double value;
             if (f->value != s.cActiveScale) {
-                if (readScale(f->value, value)) toolsDrawingScale_setScale(value, true);
-                else badScale(f->value);
+                if (!readScale(f->value, value)) badScale(f->value);
+                else if (!toolsDrawingScale_isValidScale(value)) tooLarge(f->value);
+                else toolsDrawingScale_setScale(value, true);
             }
         }
         if (auto* f = hostUi_formField(form, "multiScales")) {
@@ -114,6 +120,7 @@ void cmd_kestraline_tools_drawingscale_savescale(const std::string& unparsed) {
     std::string arg = hostText_trim(unparsed);
     double value = state().ActiveScale;
     if (!arg.empty() && !readScale(arg, value)) return badScale(arg);
+    if (!toolsDrawingScale_isValidScale(value)) return tooLarge(arg);
     if (toolsDrawingScale_save(value) != PQLIB_SUCCESS)
         errorMsg_logMessageExt("drawingScale.saveFailed", "The drawing scale could not be saved in the design file.",
                                ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);

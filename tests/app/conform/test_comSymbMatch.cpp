@@ -367,3 +367,51 @@ TEST_F(ComSymbMatch, CellsNameScalesAndSharedness) {
     o = compare(*f, *e);
     EXPECT_EQ(o.differences, "cell name (MH*)");
 }
+
+TEST_F(ComSymbMatch, DimensionsAndHatches) {
+    Design d;  // 1000 units per master unit: distances are shown in master units
+    auto f = linearFeature();
+    f->featureType = FEATURE_TYPE_DIMENSION;
+    f->match.elementTypeMask[3] = 0;
+    f->match.elementTypeMask[33] = 1;
+    f->match.matchDimStyle = f->match.matchDimTextHeight = f->match.matchDimJustification = 1;
+    f->match.matchDimExtColour = 1;
+    set(f->sample.dim.styleName, "ROAD-DIM");
+    f->sample.dim.textHeight = 2500;
+    f->sample.dim.justification = 1;
+    f->sample.dim.extensionColour = 4;
+    auto e = line();
+    e->elementType = 33;
+    set(e->dim.styleName, "road-dim");
+    e->dim.textHeight = 2500;
+    e->dim.justification = 1;
+    e->dim.extensionColour = 4;
+    Outcome o = compare(*f, *e, d.model);
+    EXPECT_TRUE(o.matched) << o.differences;
+
+    set(e->dim.styleName, "Style (none)");
+    e->dim.textHeight = 3000;
+    e->dim.justification = 2;
+    e->dim.extensionColour = 5;
+    o = compare(*f, *e, d.model);
+    EXPECT_EQ(o.differences,
+              "dimension style (ROAD-DIM)\nextension line colour (4)\njustification (Centre > Right)\ntext height (3.000)");
+    EXPECT_EQ(o.flags.matchDimStyle, 1);
+    EXPECT_EQ(o.flags.matchDimTextHeight, 1);
+
+    // Hatches compare only what the element's pattern carries.
+    auto h = linearFeature();
+    h->featureType = FEATURE_TYPE_HATCH;
+    h->match.matchHatchAngle = h->match.matchHatchSpacing1 = h->match.matchHatchColour = 1;
+    h->sample.hatch.kind = 2;
+    h->sample.hatch.angle1 = 45;
+    h->sample.hatch.spacing1 = 1000;
+    h->sample.hatch.colour = 2;
+    auto he = line();
+    he->hatch.angle1 = -315;  // the same direction
+    he->hatch.spacing1 = 1500;
+    he->hatch.colour = 9;     // not carried by the pattern: not compared
+    he->hatch.patternFlags = 0x1 | 0x4;
+    o = compare(*h, *he, d.model);
+    EXPECT_EQ(o.differences, "row spacing (1.500)");
+}

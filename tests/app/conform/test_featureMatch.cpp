@@ -6,6 +6,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/main/mainMode.h"
 #include "host/hostUi.h"
+#include "pqlib/pqStatus.h"
 #include "matchFixture.h"
 
 using namespace matchtest;
@@ -138,6 +139,12 @@ TEST_F(FeatureMatch, Duplicates) {
     PQLIB_SYMBOLOGYFEATURE* sameSymbology = t.add("Other Edge");
     PQLIB_SYMBOLOGYFEATURE* different = t.add("Kerb");
     set(different->symbology.sample.levelName, "KERB");
+    // A second table after the first, holding the same feature: another table is no duplicate.
+    PQLIB_SYMBOLOGYFEATURE* root2 = feature_allocate();
+    root2->flags = FEATURE_FLAGS_TABLEROOT;
+    set(root2->symbology.name, "Rail");
+    ASSERT_EQ(feature_pasteChainByFeature(t.root, root2, nullptr, 0, true), PQLIB_SUCCESS);
+    PQLIB_SYMBOLOGYFEATURE* elsewhere = t.add("Edge", root2);
 
     kltest::TempDir dir;
     std::string answers = dir.file("answers.txt");
@@ -152,6 +159,7 @@ TEST_F(FeatureMatch, Duplicates) {
     EXPECT_TRUE(sameName->flags & FEATURE_FLAG_FLAGGED);
     EXPECT_TRUE(sameSymbology->flags & FEATURE_FLAG_FLAGGED);
     EXPECT_FALSE(different->flags & FEATURE_FLAG_FLAGGED);
+    EXPECT_FALSE(elsewhere->flags & FEATURE_FLAG_FLAGGED);
     ASSERT_FALSE(hostUi_history().empty());
     EXPECT_EQ(hostUi_history().back().text,
               "Feature:\n'Other Edge'\nmatches the symbology of feature:\n'Edge'.\n\nDo you wish to remove feature:\n "

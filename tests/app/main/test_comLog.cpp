@@ -2,6 +2,7 @@
 // and task logs, checked on the bytes of the files written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -147,6 +148,44 @@ TEST_F(ComLogTest, OversizedLogStartsAgainEmptyAtTheNextOpening) {
     EXPECT_EQ(comLog_getMaxSize(), 10240 * 1024);
 }
 
+TEST_F(ComLogTest, TinyLimitNeverEmptiesALogThisSessionIsWriting) {
+    // 1 KB: the startup block alone passes it.  The shutdown block and a task log opened later
+    // in the same session append; only the next session starts the oversized logs again.
+    hostCfg_define("KESTRALINE_LOG_FILE_MAXSIZE", "1", HOSTCFG_LEVEL_USER);
+    kltest::writeFile(dir.file("General.log"), std::string(2000, '~'));  // an earlier session's
+    ASSERT_EQ(comLog_begin("Kestraline Startup Log", 0), HOST_SUCCESS);
+    for (int i = 0; i < 40; ++i) comLog_printf(true, 0, "%d) step of the load", i + 1);
+    comLog_end("Kestraline Startup Log", 0);
+    FILE* task = comLog_openFile(0, "report");
+    comLog_fprintfAlways(task, "%s\n", std::string(1500, 'r').c_str());
+    comLog_closeFile(&task);
+    task = comLog_openFile(0, "report");
+    comLog_closeFile(&task);
+    ASSERT_EQ(comLog_begin("Kestraline Shutdown Log", 0), HOST_SUCCESS);
+    comLog_printf(true, 0, "Closing session");
+    comLog_end("Kestraline Shutdown Log", 0);
+
+    std::string log = general();
+    EXPECT_EQ(log.find('~'), std::string::npos);  // the earlier session's log was started again
+    size_t startup = log.find("***** Begin log 'Kestraline Startup Log'");
+    size_t lastStep = log.find("40) step of the load");
+    size_t shutdown = log.find("***** Begin log 'Kestraline Shutdown Log'");
+    ASSERT_NE(startup, std::string::npos);
+    ASSERT_NE(lastStep, std::string::npos);
+    ASSERT_NE(shutdown, std::string::npos);
+    EXPECT_LT(startup, lastStep);
+    EXPECT_LT(lastStep, shutdown);
+    std::string report = kltest::readFile(dir.file("report.log"));
+    EXPECT_NE(report.find(std::string(1500, 'r')), std::string::npos);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 9);  // both opens and closes kept
+
+    // A new session applies the rule again.
+    comLog_reset();
+    ASSERT_EQ(comLog_begin("Next", 0), HOST_SUCCESS);
+    comLog_end("Next", 0);
+    EXPECT_EQ(general().find("Kestraline Startup Log"), std::string::npos);
+}
+
 TEST_F(ComLogTest, GeneralLogPathComesFromTheConfigurationAndIsKept) {
     // Not defined: General.log in the default folder under APPDATA, created when missing.
     hostCfg_undefine("KESTRALINE_LOG_FILE_DIR", HOSTCFG_LEVEL_USER);
@@ -205,9 +244,10 @@ TEST_F(ComLogTest, TaskLogsOpenInTheLogFolderWriteByLevelAndClose) {
     EXPECT_EQ(task, nullptr);
     comLog_closeFile(&task);  // closing twice is harmless
 
+    // The banner names the log as it was asked for, not by its full path.
     std::string path = dir.path.string() + "/conform.log";
     EXPECT_EQ(withoutTimes(kltest::readFile(path)),
-              "\n*********** Open " + path + " at level 1: T ************\n"
+              "\n*********** Open conform at level 1: T ************\n"
               "checked 12 elements\nalways there\n"
               "\n*********** Close log: T ************\n");
 
@@ -215,6 +255,14 @@ TEST_F(ComLogTest, TaskLogsOpenInTheLogFolderWriteByLevelAndClose) {
     std::string built;
     EXPECT_EQ(comLog_buildPath(&built, "report.txt"), HOST_SUCCESS);
     EXPECT_EQ(built, dir.path.string() + "/report.txt");
+    task = comLog_openFile(1, "report.txt");
+    comLog_closeFile(&task);
+    task = comLog_openFile(1, nullptr);  // the general log, named by its file name
+    comLog_closeFile(&task);
+    EXPECT_TRUE(withoutTimes(kltest::readFile(built)).starts_with(
+        "\n*********** Open report.txt at level 1: T ************\n"));
+    EXPECT_TRUE(general().starts_with("\n*********** Open General.log at level 1: T ************\n"))
+        << general();
     for (const char* bad : {"", "../escape", "sub/name", "sub\\name", ".."}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(comLog_buildPath(&built, bad), HOST_ERROR);

@@ -6,6 +6,8 @@
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
 #include "app/main/mainMode.h"
+#include "app/main/mainUtility.h"
+#include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
@@ -106,6 +108,36 @@ TEST_F(ErrorMsgTest, ScriptedAnswersFindABoxByItsId) {
                                       true, "Couldn't read '%s'. Retry ?", "x.pwl"),
               ERRORMSG_RESULT_CANCEL);
     EXPECT_EQ(hostUi_history().back().text, "Couldn't read 'x.pwl'. Retry ?");
+}
+
+// A critical error is told as a database error and ends the process with status 1; the
+// database's reason is added only when there is one (here no statement has run).
+TEST_F(ErrorMsgTest, CriticalErrorIsToldAsADatabaseErrorAndEndsTheProcess) {
+    auto endsWithStatus = [](const std::string& message) {
+        try {
+            mainUtility_criticalError(message);
+        } catch (const HostProcessExit& exit) {
+            return exit.status;
+        }
+        return -1;
+    };
+    mainMode_setGraphics(true);
+    hostUi_setResponder(HostUiResponder::None);
+    EXPECT_EQ(endsWithStatus("Feature tables could not be read."), 1);
+    ASSERT_EQ(hostUi_history().size(), 1u);
+    EXPECT_EQ(hostUi_history()[0].text, "Feature tables could not be read.");
+    EXPECT_EQ(hostUi_history()[0].kind, HostUiKind::Warning);
+    EXPECT_EQ(hostUi_history()[0].id, "errorMsg.dbError");
+    EXPECT_EQ(endsWithStatus(""), 1);  // nothing to tell: no box
+    EXPECT_EQ(hostUi_history().size(), 1u);
+
+    mainMode_setGraphics(false);
+    EXPECT_EQ(endsWithStatus("Out of room\nfor the cache"), 1);
+    EXPECT_EQ(errorMsg_logDBError("Couldn't write the table", 32768), ERRORMSG_RESULT_OK);
+    EXPECT_EQ(errorLog(), "T> Out of room for the cache\n"
+                          "T> Couldn't write the table  The database server returned the following "
+                          "error code: 32768.\n");
+    EXPECT_EQ(hostUi_history().size(), 1u);
 }
 
 TEST_F(ErrorMsgTest, MissingPrivilegeTexts) {

@@ -19,6 +19,8 @@
 #include "app/main/errorMsgDatabase.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
+#include "app/main/mainUtility.h"
+#include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"
@@ -307,6 +309,32 @@ TEST_P(ErrorMsgDatabase, AFailingTableIsReportedInTheLogOnceAndTheMessageKept) {
         pqDB_processSQL("DROP TABLE IF EXISTS " + QUOTED_TABLE + ";");
     }
     EXPECT_EQ(pqDB_getNumTableRows(SENTINEL), 1);
+}
+
+// A critical error after a failed statement carries the database's own reason, in the log and
+// in the message table alike, and ends the process.
+TEST_P(ErrorMsgDatabase, CriticalErrorAfterAFailedStatementCarriesTheDatabaseReason) {
+    ASSERT_NE(pqDB_processSQL("SELECT Nothing FROM kltest_no_such_table;"), PQLIB_SUCCESS);
+    const std::string reason = pqDB_getLastErrorMessage();
+    ASSERT_FALSE(reason.empty());
+    int status = -1;
+    try {
+        mainUtility_criticalError("Couldn't read the feature tables");
+    } catch (const HostProcessExit& exit) {
+        status = exit.status;
+    }
+    EXPECT_EQ(status, 1);
+    std::string oneLine = reason;
+    for (char& c : oneLine)
+        if (c == '\n' || c == '\r') c = ' ';
+    const std::string expected =
+        "Couldn't read the feature tables  The database server returned the following error message:  " + oneLine;
+    const std::vector<std::string> lines = linesOf(withoutTimes(errorLog()));
+    ASSERT_EQ(lines.size(), 1u) << errorLog();
+    EXPECT_EQ(lines[0], "T> " + expected);
+    const std::vector<StoredRow> rows = storedRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text, errorMsgDatabase_columnValue(expected));
 }
 
 TEST(ErrorMsgDatabaseValue, TextsAreCutAfter255Characters) {

@@ -70,7 +70,12 @@ TEST_F(LifecycleTest, NonGraphicalKeepsThisEditionWithoutAsking) {
 TEST_F(LifecycleTest, ChoosingTheOtherEditionUnloadsThisOneAndRemovesItsStartupFile) {
     loadOther();
     std::string startup = dir.file("config/appl/Kestraline Startup.cfg");
-    kltest::writeFile(startup, "MS_DGNAPPS > KESTRALINE\n");
+    kltest::writeFile(startup, "# load Kestraline with the host\r\nMS_DGNAPPS > kestraline\r\n_KESTRALINE_STARTED = 1\r\n");
+    // The host read the start-up file at start: its variables are in the configuration.
+    ASSERT_EQ(hostCfg_define("MS_DGNAPPS", "OTHERAPP;PLOTTER", HOSTCFG_LEVEL_SYSTEM), HOST_SUCCESS);
+    ASSERT_EQ(hostCfg_define("_KESTRALINE_KEPT", "1", HOSTCFG_LEVEL_USER), HOST_SUCCESS);
+    std::string error;
+    ASSERT_EQ(hostCfg_processFile(startup, HOSTCFG_LEVEL_APPLICATION, &error), HOST_SUCCESS) << error;
     answer("main.otherVersion => 2 +toggle\n");
     EXPECT_EQ(main_checkOtherVersionLoaded(), HOST_ERROR);
     ASSERT_EQ(hostUi_history().size(), 1u);
@@ -78,6 +83,12 @@ TEST_F(LifecycleTest, ChoosingTheOtherEditionUnloadsThisOneAndRemovesItsStartupF
     EXPECT_EQ(hostUi_history()[0].text,
               "Kestraline has detected another version of Kestraline already loaded.\n\nPlease choose which version you wish to use.");
     EXPECT_FALSE(std::filesystem::exists(startup));
+    // What the start-up file put into the configuration is taken out again; the rest stays.
+    std::string value;
+    EXPECT_EQ(hostCfg_getVariable("MS_DGNAPPS", &value, false), HOST_SUCCESS);
+    EXPECT_EQ(value, "OTHERAPP;PLOTTER");
+    EXPECT_FALSE(hostCfg_isDefined("_KESTRALINE_STARTED"));
+    EXPECT_TRUE(hostCfg_isDefined("_KESTRALINE_KEPT"));
     hostKeyin_runQueue();
     EXPECT_EQ(unloaded, (std::vector<std::string>{"(self)"}));
 }

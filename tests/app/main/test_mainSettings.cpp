@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "app/main/mainSettingsFile.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
+#include "host/hostSymb.h"
 #include "mainSettingsTestSupport.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqString.h"
@@ -45,6 +49,10 @@ void fillDistinct(DICTIONARY_SETTINGS* s) {
                 case MainSettingsKind::Time:
                     *static_cast<int64_t*>(f.address) = 1765584000000LL + n;
                     break;
+                case MainSettingsKind::Colours:
+                    for (size_t i = 0; i < f.size; ++i)
+                        static_cast<uint32_t*>(f.address)[i] = static_cast<uint32_t>((n * 7919 + i * 104729) & 0xFFFFFF);
+                    break;
             }
         }
     }
@@ -77,6 +85,9 @@ std::string firstDifference(DICTIONARY_SETTINGS* a, DICTIONARY_SETTINGS* b,
                     break;
                 case MainSettingsKind::Bool:
                     same = *static_cast<uint8_t*>(fa.address) == *static_cast<uint8_t*>(fb.address);
+                    break;
+                case MainSettingsKind::Colours:
+                    same = std::memcmp(fa.address, fb.address, fa.size * sizeof(uint32_t)) == 0;
                     break;
             }
             if (!same) return where;
@@ -134,6 +145,51 @@ TEST_F(SettingsTest, BuiltInDefaults) {
     EXPECT_EQ(s->login.AutoLogin, 0);
 }
 
+// The record and the file are described once: every byte of the saved part of the record
+// (everything before the configuration values) belongs to exactly one attribute of the file
+// layout, apart from padding and the members that are never saved.  A member added to the record
+// without a place in the file fails here.
+TEST(SettingsLayout, EveryMemberOfTheSavedRecordHasOnePlaceInTheFile) {
+    auto s = std::make_unique<DICTIONARY_SETTINGS>();
+    std::memset(static_cast<void*>(s.get()), 0xFF, sizeof *s);
+    __builtin_clear_padding(s.get());  // padding bytes become 0, member bytes stay 0xFF
+    const auto* base = reinterpret_cast<const unsigned char*>(s.get());
+    const size_t savedEnd = static_cast<size_t>(reinterpret_cast<const unsigned char*>(&s->cfg) - base);
+    std::vector<int> owners(savedEnd, 0);
+    auto claim = [&](const void* address, size_t size) {
+        size_t offset = static_cast<size_t>(static_cast<const unsigned char*>(address) - base);
+        ASSERT_LE(offset + size, savedEnd);
+        for (size_t i = offset; i < offset + size; ++i) owners[i]++;
+    };
+    for (const MAINSETTINGS_ELEMENT& e : mainSettingsFile_layout(s.get())) {
+        for (const MAINSETTINGS_FIELD& f : e.fields) {
+            SCOPED_TRACE(e.path + "@" + f.attribute);
+            switch (f.kind) {
+                case MainSettingsKind::Text:
+                case MainSettingsKind::WideText: claim(f.address, f.size); break;
+                case MainSettingsKind::Int:
+                case MainSettingsKind::Unsigned: claim(f.address, 4); break;
+                case MainSettingsKind::Double:
+                case MainSettingsKind::Time: claim(f.address, 8); break;
+                case MainSettingsKind::Bool: claim(f.address, 1); break;
+                case MainSettingsKind::Colours: claim(f.address, f.size * sizeof(uint32_t)); break;
+            }
+        }
+    }
+    // Never saved: the password typed at login, and the scan-period state the configuration sets.
+    claim(s->login.Password, sizeof s->login.Password);
+    claim(&s->conform.period.bAllowUser, sizeof s->conform.period.bAllowUser);
+    claim(&s->conform.period.iOrSelector, sizeof s->conform.period.iOrSelector);
+
+    std::string unplaced, twice;
+    for (size_t i = 0; i < savedEnd; ++i) {
+        if (base[i] != 0 && owners[i] == 0) unplaced += " " + std::to_string(i);
+        if (owners[i] > 1) twice += " " + std::to_string(i);
+    }
+    EXPECT_EQ(unplaced, "") << "bytes of the record (offsets) that no attribute of the file saves";
+    EXPECT_EQ(twice, "") << "bytes of the record (offsets) that two attributes save";
+}
+
 TEST_F(SettingsTest, DefaultsDocumentIsExact) {
     auto s = defaults();
     std::string file = dir.file("Kestraline.xml");
@@ -141,6 +197,54 @@ TEST_F(SettingsTest, DefaultsDocumentIsExact) {
     ASSERT_EQ(mainSettingsFile_write(*s, file, &error), HOST_SUCCESS) << error;
     EXPECT_TRUE(kltest::readFile(file) == kltest::readFile(kltest::dataPath("settings/defaults.xml")))
         << "the defaults document differs from tests/data/settings/defaults.xml";
+}
+
+// The palette starts as the active colour table: the open design file's, else the table a new
+// design file starts with.
+TEST_F(SettingsTest, PaletteFollowsTheActiveColourTable) {
+    HostColourTable standard = hostSymb_defaultColourTable();
+    auto s = defaults();
+    for (int i : {0, 1, 16, 17, 255})
+        EXPECT_EQ(s->palette.Colours[i], mainSettings_paletteEntry(standard[i].red, standard[i].green, standard[i].blue))
+            << i;
+    EXPECT_EQ(s->palette.Colours[3], 0x0000FFu);  // red in the low byte
+
+    std::string design = dir.file("colours.kdgn");
+    HostDgnFile* file = nullptr;
+    std::string error;
+    ASSERT_EQ(hostDgnJson_importText(R"({"models": [{"name": "Plan", "elements": []}]})", "plan.json", design, false,
+                                     &error),
+              HOST_SUCCESS)
+        << error;
+    ASSERT_EQ(hostDgn_open(design, false, &file, &error), HOST_SUCCESS) << error;
+    HostColourTable table = standard;
+    table[0] = HostRgb{0x12, 0x34, 0x56};
+    table[200] = HostRgb{0xFE, 0x00, 0x01};
+    ASSERT_EQ(hostSymb_setColourTable(file, table, &error), HOST_SUCCESS) << error;
+    hostDgn_close(file);
+    ASSERT_EQ(hostDgn_openSession(design, true, &error), HOST_SUCCESS) << error;
+    s = defaults();
+    hostDgn_closeSession();
+    EXPECT_EQ(s->palette.Colours[0], 0x563412u);
+    EXPECT_EQ(s->palette.Colours[200], 0x0100FEu);
+    EXPECT_EQ(s->palette.Colours[1], defaults()->palette.Colours[1]);
+}
+
+// The palette is one attribute: every colour or none of them is taken from it.
+TEST(SettingsPalette, ColoursTextReadsBackAndBrokenTextsChangeNothing) {
+    uint32_t colours[3] = {0x563412u, 0x0100FEu, 0u};
+    EXPECT_EQ(mainSettingsFile_coloursText(colours, 3), "123456,FE0001,000000");
+    uint32_t read[3] = {7, 7, 7};
+    ASSERT_EQ(mainSettingsFile_readColours("123456,fe0001,000000", read, 3), HOST_SUCCESS);
+    EXPECT_EQ(std::vector<uint32_t>(read, read + 3), std::vector<uint32_t>(colours, colours + 3));
+    for (const char* broken : {"", "123456,FE0001", "123456,FE0001,000000,FFFFFF", "123456,FE0001,00000",
+                               "123456,FE0001,0000000", "123456,FE0001,00000G", "123456,FE0001,000000,",
+                               "123456, FE0001,000000", "123456;FE0001;000000"}) {
+        SCOPED_TRACE(broken);
+        uint32_t kept[3] = {1, 2, 3};
+        EXPECT_EQ(mainSettingsFile_readColours(broken, kept, 3), HOST_ERROR);
+        EXPECT_EQ(std::vector<uint32_t>(kept, kept + 3), (std::vector<uint32_t>{1, 2, 3}));
+    }
 }
 
 TEST_F(SettingsTest, ChecksumCoversTheDocumentAsUtf16) {

@@ -228,6 +228,11 @@ TEST_F(ToolsDrawingScale, SettingEffectiveScaleAndTolerance) {
     EXPECT_EQ(toolsDrawingScale_setScale(0, false), PQLIB_ERROR);
     EXPECT_EQ(toolsDrawingScale_setScale(-2, false), PQLIB_ERROR);
     EXPECT_EQ(toolsDrawingScale_setScale(std::nan(""), false), PQLIB_ERROR);
+    // A scale whose text would not fit the 31 characters it is kept in.
+    EXPECT_EQ(toolsDrawingScale_setScale(1e30, false), PQLIB_ERROR);
+    EXPECT_EQ(toolsDrawingScale_setScale(1e20, false), PQLIB_SUCCESS);
+    EXPECT_STREQ(ds().cActiveScale, "100000000000000000000.00000");
+    ASSERT_EQ(toolsDrawingScale_setScale(1, false), PQLIB_SUCCESS);
     EXPECT_EQ(ds().ActiveScale, 1.0);
     ASSERT_EQ(toolsDrawingScale_setScale(1.234567, false), PQLIB_SUCCESS);
     EXPECT_DOUBLE_EQ(ds().ActiveScale, 1.23457);  // rounded to the decimals in force
@@ -257,6 +262,9 @@ TEST_F(ToolsDrawingScale, SettingEffectiveScaleAndTolerance) {
 TEST_F(ToolsDrawingScale, SavingAndDeletingRecords) {
     Drawing d({});
     EXPECT_EQ(toolsDrawingScale_save(0), PQLIB_ERROR);
+    EXPECT_EQ(toolsDrawingScale_save(1e300), PQLIB_ERROR);
+    double none = 0;
+    EXPECT_NE(dgnData_readDrawingScaleFromDGN(&none), PQLIB_SUCCESS);  // nothing stored
     ds().UseScale = 0;
     ASSERT_EQ(toolsDrawingScale_save(40), PQLIB_SUCCESS);
     EXPECT_EQ(ds().UseScale, 1);

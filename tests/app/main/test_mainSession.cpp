@@ -1,0 +1,56 @@
+// Whole sessions of the application in the kestraline executable, on the example installation:
+// the startup and shutdown logs of one session stay together in the general log whatever its
+// size limit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/testSupport.h"
+
+namespace {
+
+kltest::RunResult batchSession(const std::string& clientDir, const std::vector<std::string>& env) {
+    const std::string root = std::string(KL_SOURCE_DIR) + "/examples/";
+    std::vector<std::string> environment = {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + clientDir};
+    environment.insert(environment.end(), env.begin(), env.end());
+    return kltest::runKestraline({"batch", "--cfg", root + "client/Config/Kestraline.cfg", "--level", "Application",
+                                  "-il" + clientDir + "Log Files/Batch.log"},
+                                 "", environment);
+}
+
+TEST(MainSession, TinyLogLimitKeepsTheSessionsStartupAndShutdownLogsTogether) {
+    kltest::TempDir client;
+    const std::string clientDir = client.path.string() + "/";
+    const std::string general = clientDir + "Log Files/General.log";
+    // What an earlier session left, larger than the 1 KB limit: the rule still starts it again.
+    kltest::writeFile(general, std::string(3000, '~'));
+
+    kltest::RunResult r = batchSession(clientDir, {"KESTRALINE_LOG_FILE_MAXSIZE=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = kltest::readFile(general);
+    EXPECT_EQ(log.find('~'), std::string::npos);
+    const size_t startup = log.find("***** Begin log 'Kestraline Startup Log' *****");
+    const size_t loaded = log.find("Completed load sequence for Kestraline v8.0.1.76");
+    const size_t shutdown = log.find("***** Begin log 'Kestraline Shutdown Log' *****");
+    const size_t closed = log.find("> Closing session, freeing MDL resource handle 1.\n");
+    ASSERT_NE(startup, std::string::npos) << log;
+    ASSERT_NE(loaded, std::string::npos) << log;
+    ASSERT_NE(shutdown, std::string::npos) << log;
+    ASSERT_NE(closed, std::string::npos) << log;
+    EXPECT_LT(startup, loaded);
+    EXPECT_LT(loaded, shutdown);
+    EXPECT_LT(shutdown, closed);
+    EXPECT_GT(loaded, 1024u);  // the startup log alone passed the limit
+    EXPECT_TRUE(log.ends_with("***** End log 'Kestraline Shutdown Log' *****\n\n"));
+
+    // The next session finds the log too large and starts it again, then keeps its own whole.
+    r = batchSession(clientDir, {"KESTRALINE_LOG_FILE_MAXSIZE=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string next = kltest::readFile(general);
+    const std::string begin = "***** Begin log 'Kestraline Startup Log' *****";
+    ASSERT_NE(next.find(begin), std::string::npos);
+    EXPECT_EQ(next.find(begin), next.rfind(begin));
+    EXPECT_LT(next.find(begin), next.find("***** Begin log 'Kestraline Shutdown Log' *****"));
+}
+
+}  // namespace
