@@ -353,6 +353,24 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(f->db, "SELECT magic, format_version FROM file_header WHERE id = 1", -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    std::error_code ec;
+    if (rc != SQLITE_ROW && std::filesystem::exists(path + "-journal", ec)) {
+        // A write was interrupted (a kill during a long write such as a format conversion): the
+        // journal beside the file holds what it replaced.  Only a writable connection can put
+        // it back, which SQLite does on the first read.
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (readOnly) {
+            setErr(err, "'" + path + "' has an interrupted write (its journal '" + path +
+                            "-journal' is beside it); open it once for writing to roll that write back; it was not opened");
+            return HOST_ERROR;
+        }
+        sqlite3_close(f->db);
+        f->db = nullptr;
+        if (openDb(path, SQLITE_OPEN_READWRITE, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
+        rc = sqlite3_prepare_v2(f->db, "SELECT magic, format_version FROM file_header WHERE id = 1", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    }
     if (rc != SQLITE_ROW) {
         sqlite3_finalize(st);
         int primary = rc & 0xFF;

@@ -3,9 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "host/hostDgn.h"
 #include "host/hostDgnInternal.h"
+#include "host/hostDgnJson.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
@@ -44,6 +47,8 @@ struct Checker {
     HostDgnFile* f;
     std::vector<HostDgnDamage>& out;
     size_t found = 0;
+    std::set<std::string> missingTables;  // tables that cannot be read at all: their rows are not checked again
+    bool readable(const char* table) const { return !missingTables.count(table); }
     void add(const std::string& model, uint32_t pos, const std::string& what) {
         out.push_back({model, pos, what});
         ++found;
@@ -65,6 +70,12 @@ struct Checker {
     }
 };
 
+bool utf8(const std::string& s) {
+    bool replaced = false;
+    hostDgnJson_validUtf8(s, &replaced);
+    return !replaced;
+}
+
 std::string text(sqlite3_stmt* st, int col) {
     const unsigned char* t = sqlite3_column_text(st, col);
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
@@ -73,10 +84,10 @@ std::string text(sqlite3_stmt* st, int col) {
 void checkTables(Checker& c) {
     for (const auto& t : kTables) {
         std::string sql = std::string("SELECT ") + t.columns + " FROM " + t.table + " LIMIT 0";
-        c.each(sql, (std::string("table ") + t.table).c_str(), [](sqlite3_stmt*) {});
+        if (!c.each(sql, (std::string("table ") + t.table).c_str(), [](sqlite3_stmt*) {})) c.missingTables.insert(t.table);
     }
     int headers = 0;
-    c.each("SELECT magic, format_version, created, modified, next_element_id FROM file_header", "the file header",
+    if (c.readable("file_header")) c.each("SELECT magic, format_version, created, modified, next_element_id FROM file_header", "the file header",
            [&](sqlite3_stmt* st) {
                ++headers;
                if (text(st, 0) != HOST_DGN_MAGIC) c.add("", 0, "the file header has a wrong mark");
@@ -84,10 +95,11 @@ void checkTables(Checker& c) {
                if (v != HOST_DGN_FORMAT_VERSION) c.add("", 0, "the file header has format version " + std::to_string(v));
                if (sqlite3_column_int64(st, 4) < 1) c.add("", 0, "the file header's next element id is not positive");
            });
-    if (headers != 1) c.add("", 0, "the file header has " + std::to_string(headers) + " rows instead of 1");
-    c.each("SELECT id, name, uor_per_master, sub_per_master, kind, annotation_scale FROM models", "the model table", [&](sqlite3_stmt* st) {
+ if (c.readable("file_header") && headers != 1) c.add("", 0, "the file header has " + std::to_string(headers) + " rows instead of 1");
+    if (c.readable("models")) c.each("SELECT id, name, uor_per_master, sub_per_master, kind, annotation_scale FROM models", "the model table", [&](sqlite3_stmt* st) {
         std::string where = "model " + std::to_string(sqlite3_column_int64(st, 0));
         if (text(st, 1).empty()) c.add("", 0, where + " has no name");
+        if (!utf8(text(st, 1))) c.add("", 0, where + " has a name that is not valid UTF-8");
         double uor = sqlite3_column_double(st, 2), sub = sqlite3_column_double(st, 3), ann = sqlite3_column_double(st, 5);
         if (!(uor > 0) || !std::isfinite(uor)) c.add("", 0, where + " has units of resolution per master unit that are not positive");
         if (!(sub > 0) || !std::isfinite(sub)) c.add("", 0, where + " has sub units per master unit that are not positive");
@@ -95,8 +107,10 @@ void checkTables(Checker& c) {
         int kind = sqlite3_column_int(st, 4);
         if (kind != HOST_MODEL_DESIGN && kind != HOST_MODEL_SHEET) c.add("", 0, where + " has an unknown kind " + std::to_string(kind));
     });
-    c.each("SELECT id, name, colour, weight, style FROM levels", "the level table", [&](sqlite3_stmt* st) {
-        std::string where = "level " + std::to_string(sqlite3_column_int64(st, 0)) + " '" + text(st, 1) + "'";
+    if (c.readable("levels")) c.each("SELECT id, name, colour, weight, style FROM levels", "the level table", [&](sqlite3_stmt* st) {
+        std::string where = "level " + std::to_string(sqlite3_column_int64(st, 0));
+        if (!utf8(text(st, 1))) c.add("", 0, where + " has a name that is not valid UTF-8");
+        else where += " '" + text(st, 1) + "'";
         int64_t colour = sqlite3_column_int64(st, 2), weight = sqlite3_column_int64(st, 3), style = sqlite3_column_int64(st, 4);
         if (text(st, 1).empty()) c.add("", 0, where + " has no name");
         if (colour < 0 || colour > 0xFFFFFFFFLL || !hostSymb_isValidColour(static_cast<uint32_t>(colour)))
@@ -105,7 +119,7 @@ void checkTables(Checker& c) {
         if (style < 0 || style > 0xFFFFFFFFLL) c.add("", 0, where + " has line style " + std::to_string(style) + ", which is not a style");
     });
     int colours = 0;
-    c.each("SELECT idx, red, green, blue FROM colours", "the colour table", [&](sqlite3_stmt* st) {
+    if (c.readable("colours")) c.each("SELECT idx, red, green, blue FROM colours", "the colour table", [&](sqlite3_stmt* st) {
         ++colours;
         for (int i = 1; i <= 3; ++i) {
             int64_t v = sqlite3_column_int64(st, i);
@@ -114,27 +128,42 @@ void checkTables(Checker& c) {
                                  " outside 0-255");
         }
     });
-    if (colours != 256) c.add("", 0, "the colour table has " + std::to_string(colours) + " entries instead of 256");
+    if (c.readable("colours") && colours != 256) c.add("", 0, "the colour table has " + std::to_string(colours) + " entries instead of 256");
     struct JsonColumn {
+        const char* table;
         const char* sql;
         const char* what;
     };
-    for (auto& jc : {JsonColumn{"SELECT name, props FROM text_styles", "text style"}, JsonColumn{"SELECT name, props FROM dim_styles", "dimension style"},
-                     JsonColumn{"SELECT name, tags FROM tag_sets", "tag set"}, JsonColumn{"SELECT name, definition FROM item_libraries", "item-type library"}}) {
+    for (auto& jc : {JsonColumn{"text_styles", "SELECT name, props FROM text_styles", "text style"},
+                     JsonColumn{"dim_styles", "SELECT name, props FROM dim_styles", "dimension style"},
+                     JsonColumn{"tag_sets", "SELECT name, tags FROM tag_sets", "tag set"},
+                     JsonColumn{"item_libraries", "SELECT name, definition FROM item_libraries", "item-type library"}}) {
+        if (!c.readable(jc.table)) continue;
         c.each(jc.sql, jc.what, [&](sqlite3_stmt* st) {
             json j = json::parse(text(st, 1), nullptr, false);
             if (j.is_discarded() || !(j.is_object() || j.is_array()))
                 c.add("", 0, std::string(jc.what) + " '" + text(st, 0) + "' has a definition that is not valid JSON");
         });
     }
-    c.each("SELECT id, model, file FROM reference_attachments WHERE model NOT IN (SELECT id FROM models)", "the reference table",
+    if (c.readable("reference_attachments") && c.readable("models")) c.each("SELECT id, model, file FROM reference_attachments WHERE model NOT IN (SELECT id FROM models)", "the reference table",
            [&](sqlite3_stmt* st) {
                c.add("", 0, "reference attachment " + std::to_string(sqlite3_column_int64(st, 0)) + " ('" + text(st, 2) +
                                 "') belongs to model " + std::to_string(sqlite3_column_int64(st, 1)) + ", which does not exist");
            });
 }
 
+// The texts of an element and its components that must be UTF-8, by what they are.
+void checkTexts(Checker& c, const std::string& model, uint32_t pos, const HostElmNode& node) {
+    const HostElmInfo& e = node.info;
+    std::pair<const std::string*, const char*> texts[] = {{&e.text, "text string"}, {&e.name, "cell name"}, {&e.tagSet, "tag-set name"},
+                                                          {&e.tagName, "tag name"}, {&e.tagText, "tag value"}, {&e.patternCell, "pattern cell name"}};
+    for (auto& [t, what] : texts)
+        if (!utf8(*t)) c.add(model, pos, "the " + hostElm_typeName(e.type) + "'s " + what + " is not valid UTF-8");
+    for (auto& comp : node.components) checkTexts(c, model, pos, comp);
+}
+
 void checkElements(Checker& c) {
+    if (!c.readable("elements") || !c.readable("models")) return;
     std::map<int64_t, std::string> models;
     c.each("SELECT id, name FROM models", "the model table", [&](sqlite3_stmt* st) { models[sqlite3_column_int64(st, 0)] = text(st, 1); });
     c.each("SELECT key, type, deleted, data FROM elements", "the element table", [&](sqlite3_stmt* st) {
@@ -156,6 +185,7 @@ void checkElements(Checker& c) {
             c.add(model, pos, p ? why : "the element has no data");
             return;
         }
+        checkTexts(c, model, pos, node);
         if (node.info.type != sqlite3_column_int(st, 1))
             c.add(model, pos, "the element is a " + hostElm_typeName(node.info.type) + " but is indexed as type " +
                                   std::to_string(sqlite3_column_int(st, 1)));
@@ -182,8 +212,8 @@ size_t hostDgnCheck_all(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
 }
 
 std::string hostDgnCheck_text(HostDgnFile* file, const HostDgnDamage& d) {
-    std::string s = hostDgn_path(file);
-    if (!d.model.empty()) s += ": model '" + d.model + "'";
+    std::string s = hostDgnDb_where(file);
+    if (!d.model.empty()) s += ", model '" + hostDgnJson_validUtf8(d.model, nullptr) + "'";
     if (d.filePos) s += ", file position " + std::to_string(d.filePos);
     return s + ": " + d.what;
 }

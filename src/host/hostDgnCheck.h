@@ -1,8 +1,9 @@
 // The health of a design file: what `kestraline dgn check` reports, and what `dgn info` and
 // session opens warn about.  This module owns the list of checks: SQLite's own integrity check,
 // the file header, every table of the schema (present and readable, its rows valid: level
-// symbology, the 256 colour-table entries, style and definition texts, model units), and every
-// element of every model decoded with its components.  It changes nothing.
+// symbology, the 256 colour-table entries, style and definition texts, model units, names in
+// UTF-8), and every element of every model decoded with its components (their texts in UTF-8).
+// It changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,5 @@ struct HostDgnDamage {
 size_t hostDgnCheck_all(HostDgnFile* file, std::vector<HostDgnDamage>& out);
 // The header and the tables only, without the elements (cheap enough for every open).
 size_t hostDgnCheck_tables(HostDgnFile* file, std::vector<HostDgnDamage>& out);
-// One line of the report: "FILE: model 'M', file position N: what" (parts left out when absent).
+// One line of the report: "'FILE', model 'M', file position N: what" (parts left out when absent).
 std::string hostDgnCheck_text(HostDgnFile* file, const HostDgnDamage& damage);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"
 #include "host/hostStatus.h"
 
@@ -14,6 +15,18 @@ namespace {
 
 void setErr(std::string* err, const std::string& text) {
     if (err) *err = text;
+}
+
+// The stored JSON text of a definition; JSON holds only UTF-8, so other text is refused (with
+// what it belongs to, its invalid bytes shown as U+FFFD) before anything is written.
+bool jsonText(const nlohmann::json& j, const std::string& what, std::string& out, std::string* err) {
+    try {
+        out = j.dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        setErr(err, hostDgnJson_validUtf8(what, nullptr) + " holds text that is not valid UTF-8; nothing was written");
+        return false;
+    }
 }
 
 json libToJson(const HostItemLibrary& lib) {
@@ -78,7 +91,9 @@ int hostItem_defineLibrary(HostDgnFile* file, HostItemLibrary& lib, std::string*
                 return HOST_ERROR;
             }
     }
-    return hostDgnDb_addNamed(file, ITEM_LIBRARIES, lib.name, libToJson(lib).dump(), &lib.id, err);
+    std::string text;
+    if (!jsonText(libToJson(lib), "item-type library '" + lib.name + "'", text, err)) return HOST_ERROR;
+    return hostDgnDb_addNamed(file, ITEM_LIBRARIES, lib.name, text, &lib.id, err);
 }
 
 int hostItem_libraryByName(HostDgnFile* file, const std::string& name, HostItemLibrary& out) {
@@ -131,13 +146,15 @@ int hostItem_attach(HostDgnFile* file, uint64_t elementId, const HostItemInstanc
                         lib.name + "." + type->name + "' to");
         return HOST_ERROR;
     }
+    std::string text;
+    if (!jsonText(values, "the values of item type '" + lib.name + "." + type->name + "'", text, err)) return HOST_ERROR;
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
     sqlite3_stmt* st =
         hostDgnDb_statement(file, "INSERT OR REPLACE INTO item_properties(element_id, library, item, props) VALUES (?,?,?,?)");
     sqlite3_bind_int64(st, 1, static_cast<int64_t>(elementId));
     hostDgnDb_bindText(st, 2, lib.name);
     hostDgnDb_bindText(st, 3, type->name);
-    hostDgnDb_bindText(st, 4, values.dump());
+    hostDgnDb_bindText(st, 4, text);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
     if (!ok) setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);

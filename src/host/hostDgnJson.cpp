@@ -194,9 +194,7 @@ uint32_t getLevel(const Ctx& c, const json& j, const std::string& path) {
         if (it == c.levels.end()) c.fail(hostJson_at(path, "level"), "level '" + v->get<std::string>() + "' is not defined");
         return it->second;
     }
-    uint32_t id = getInt<uint32_t>(c, j, path, "level", 0, 0, 0xFFFFFFFFLL);
-    if (id != 0 && !hasId(c.levels, id)) c.fail(hostJson_at(path, "level"), "level " + std::to_string(id) + " is not defined");
-    return id;
+    return getInt<uint32_t>(c, j, path, "level", 0, 0, 0xFFFFFFFFLL);
 }
 
 uint32_t getNamed(const Ctx& c, const json& j, const std::string& path, const char* key, const std::map<std::string, uint32_t>& names,
@@ -648,6 +646,10 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
         }
     }
     if (graphic && hostElm_isLaidOutType(type)) readProperties(c, j, path, e);
+    // A graphic element is drawn on a level of the file.  Non-graphic elements use the field as
+    // their own (application data keeps an identifier there), so only their names are looked up.
+    if (e.graphic && e.level != 0 && field(j, "level") && field(j, "level")->is_number() && !hasId(c.levels, e.level))
+        c.fail(hostJson_at(path, "level"), "level " + std::to_string(e.level) + " is not defined");
     const json& links = getArray(c, j, path, "linkages");
     for (size_t i = 0; i < links.size(); ++i) {
         std::string lp = hostJson_at(hostJson_at(path, "linkages"), i);
@@ -689,6 +691,30 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             }
             items->push_back(pi);
         }
+    }
+}
+
+enum class StyleValue { Colour, Weight, LineStyle, Font };
+
+// A value of a text or dimension style checked against the one numbering and the file's tables.
+void checkStyleValue(const Ctx& c, const std::string& path, const char* key, uint32_t v, StyleValue kind) {
+    std::string p = hostJson_at(path, key);
+    switch (kind) {
+        case StyleValue::Colour:
+            if (!hostSymb_isValidColour(v))
+                c.fail(p, "colour " + std::to_string(v) + " is none of 0-255, an extended colour 16777216-33554431 (0x01000000 | 0xRRGGBB), "
+                          "ByLevel (4294967295) or ByCell (4294967294)");
+            break;
+        case StyleValue::Weight:
+            if (v > 31 && v != HOST_WEIGHT_BYLEVEL && v != HOST_WEIGHT_BYCELL) c.fail(p, "weight " + std::to_string(v) + " is none of 0-31, ByLevel or ByCell");
+            break;
+        case StyleValue::LineStyle:
+            if (v > 7 && v != HOST_STYLE_BYLEVEL && v != HOST_STYLE_BYCELL && !hasId(c.lineStyles, v))
+                c.fail(p, "line style " + std::to_string(v) + " is none of 0-7, ByLevel, ByCell or a defined custom style");
+            break;
+        case StyleValue::Font:
+            if (v != 0 && !hasId(c.fonts, v)) c.fail(p, "font " + std::to_string(v) + " is not defined");
+            break;
     }
 }
 
@@ -767,6 +793,8 @@ void readTables(Ctx& c, const json& root) {
         for (auto it = props.begin(); it != props.end(); ++it)
             if (!known.contains(it.key())) c.fail(hostJson_at(p, it.key()), "unknown text-style property");
         if (hostSymbStyle_textFromJson(props, s, &why) != HOST_SUCCESS) c.fail(p, why);
+        checkStyleValue(c, p, "colour", s.colour, StyleValue::Colour);
+        checkStyleValue(c, p, "font", s.font, StyleValue::Font);
         if (hostSymbStyle_addTextStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
         c.textStyles[lower(s.name)] = s.id;
     }
@@ -785,6 +813,15 @@ void readTables(Ctx& c, const json& root) {
         for (auto it = props.begin(); it != props.end(); ++it)
             if (!known.contains(it.key())) c.fail(hostJson_at(p, it.key()), "unknown dimension-style property");
         if (hostSymbStyle_dimFromJson(props, s, &why) != HOST_SUCCESS) c.fail(p, why);
+        checkStyleValue(c, p, "extColour", s.extColour, StyleValue::Colour);
+        checkStyleValue(c, p, "termColour", s.termColour, StyleValue::Colour);
+        checkStyleValue(c, p, "textColour", s.textColour, StyleValue::Colour);
+        checkStyleValue(c, p, "extWeight", s.extWeight, StyleValue::Weight);
+        checkStyleValue(c, p, "termWeight", s.termWeight, StyleValue::Weight);
+        checkStyleValue(c, p, "textWeight", s.textWeight, StyleValue::Weight);
+        checkStyleValue(c, p, "extStyle", s.extStyle, StyleValue::LineStyle);
+        checkStyleValue(c, p, "termStyle", s.termStyle, StyleValue::LineStyle);
+        checkStyleValue(c, p, "font", s.font, StyleValue::Font);
         if (hostSymbStyle_addDimStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
         c.dimStyles[lower(s.name)] = s.id;
     }
@@ -1346,6 +1383,10 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
         if (!problems.empty()) problems += '\n';
         problems += text;
     };
+    // Tables that cannot be read would be written as empty: say so.
+    std::vector<HostDgnDamage> damage;
+    hostDgnCheck_tables(f, damage);
+    for (auto& d : damage) addProblem(hostDgnCheck_text(f, d));
     out = json::object();
     out["version"] = HOST_DGNJSON_VERSION;
     HostColourTable table;
@@ -1496,9 +1537,17 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
         models.push_back(jm);
     }
     out["models"] = models;
+    // Almost every file is valid UTF-8 throughout: one trial serialisation settles that, and only
+    // a file that fails it is walked string by string.
     std::vector<std::string> places;
-    hostDgnJson_replaceInvalidUtf8(out, places);
-    for (auto& place : places) addProblem(hostDgn_path(f) + ": " + place + ": not valid UTF-8; written with U+FFFD in its place");
+    bool clean = true;
+    try {
+        (void)out.dump();
+    } catch (const json::type_error&) {
+        clean = false;
+    }
+    if (!clean) hostDgnJson_replaceInvalidUtf8(out, places);
+    for (auto& place : places) addProblem(hostDgnDb_where(f) + ": " + place + ": not valid UTF-8; written with U+FFFD in its place");
     if (!problems.empty()) {
         if (err) *err = problems;
         return HOST_ERROR;
@@ -1516,7 +1565,7 @@ int hostDgnJson_info(HostDgnFile* f, std::ostream& out, std::string* err) {
     auto safe = [&](const std::string& text, const std::string& what) {
         bool replaced = false;
         std::string s = hostDgnJson_validUtf8(text, &replaced);
-        if (replaced) addProblem(hostDgn_path(f) + ": " + what + " is not valid UTF-8; shown with U+FFFD in its place");
+        if (replaced) addProblem(hostDgnDb_where(f) + ": " + what + " is not valid UTF-8; shown with U+FFFD in its place");
         return s;
     };
     // Tables that cannot be read would show as empty: say so instead.

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostDgnJson.h"
 #include "host/hostStatus.h"
 
 using nlohmann::json;
@@ -72,13 +73,22 @@ int addStyle(HostDgnFile* file, const char* table, Style& style, const json& pro
         setErr(err, std::string(table == std::string("text_styles") ? "a text style" : "a dimension style") + " needs a name");
         return HOST_ERROR;
     }
+    // The properties are stored as JSON, which holds only UTF-8: refuse other text before
+    // anything is written.
+    std::string text;
+    try {
+        text = props.dump();
+    } catch (const json::type_error&) {
+        setErr(err, "style '" + hostDgnJson_validUtf8(style.name, nullptr) + "' has a property text that is not valid UTF-8; nothing was written");
+        return HOST_ERROR;
+    }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
     std::string sql = std::string("INSERT INTO ") + table + "(id, name, props) VALUES (?, ?, ?)";
     sqlite3_stmt* st = hostDgnDb_statement(file, sql.c_str());
     if (style.id) sqlite3_bind_int64(st, 1, style.id);
     else sqlite3_bind_null(st, 1);
     hostDgnDb_bindText(st, 2, style.name);
-    hostDgnDb_bindText(st, 3, props.dump());
+    hostDgnDb_bindText(st, 3, text);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
     if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add style '" + style.name + "': " + hostDgnDb_error(file));
     else style.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/hostDgn.h"
@@ -123,6 +124,43 @@ TEST(HostDgnJson, WrongInputNamesTheJsonPathAndWritesNothing) {
         {"duplicate model", R"({"models":[{"name":"M"},{"name":"m"}]})", "models[1]: "},
         {"cell not in any library", R"({"models":[{"name":"M","elements":[{"type":"cell","name":"X","fromLibrary":true}]}]})",
          "models[0].elements[0].name: cell 'X' is in no cell library (none is attached)"},
+        // Values checked against the one colour numbering and the file's own tables.
+        {"colour 1000", R"({"models":[{"name":"M","elements":[{"type":"line","colour":1000,"points":[[0,0],[1,1]]}]}]})",
+         "models[0].elements[0].colour: colour 1000 is none of 0-255, an extended colour 16777216-33554431"},
+        {"colour past the extended range", R"({"levels":[{"name":"L","colour":33554432}],"models":[{"name":"M"}]})",
+         "levels[0].colour: colour 33554432 is none of"},
+        {"text-style colour", R"({"textStyles":[{"name":"T","colour":300}],"models":[{"name":"M"}]})",
+         "textStyles[0].colour: colour 300 is none of"},
+        {"style 99", R"({"models":[{"name":"M","elements":[{"type":"line","style":99,"points":[[0,0],[1,1]]}]}]})",
+         "models[0].elements[0].style: line style 99 is none of 0-7, ByLevel, ByCell or a defined custom style"},
+        {"level 999", R"({"models":[{"name":"M","elements":[{"type":"line","level":999,"points":[[0,0],[1,1]]}]}]})",
+         "models[0].elements[0].level: level 999 is not defined"},
+        {"font 7", R"({"models":[{"name":"M","elements":[{"type":"text","text":"x","font":7}]}]})",
+         "models[0].elements[0].font: font 7 is not defined"},
+        {"shared cell without definition", R"({"models":[{"name":"M","elements":[{"type":"sharedCell","name":"TREE"}]}]})",
+         "models[0].elements[0].name: shared cell 'TREE' has no shared-cell definition in model 'M'"},
+        {"definition in another model",
+         R"({"models":[{"name":"A","elements":[{"type":"sharedCellDefinition","name":"TREE"}]},
+                       {"name":"B","elements":[{"type":"sharedCell","name":"TREE"}]}]})",
+         "models[1].elements[0].name: shared cell 'TREE' has no shared-cell definition in model 'B'"},
+        {"pattern cell missing",
+         R"({"models":[{"name":"M","elements":[{"type":"shape","points":[[0,0],[1,0],[1,1],[0,0]],"pattern":{"kind":"cell","cell":"NOPE"}}]}]})",
+         "models[0].elements[0].pattern.cell: pattern cell 'NOPE' is neither a shared-cell definition of model 'M' nor in a cell library"},
+        {"fill on a line", R"({"models":[{"name":"M","elements":[{"type":"line","fill":"opaque","points":[[0,0],[1,1]]}]}]})",
+         "models[0].elements[0].fill: only closed elements"},
+        {"fill colour without fill",
+         R"({"models":[{"name":"M","elements":[{"type":"shape","fillColour":3,"points":[[0,0],[1,0],[1,1],[0,0]]}]}]})",
+         "models[0].elements[0].fillColour: a fill colour needs"},
+        {"hatch without spacing",
+         R"({"models":[{"name":"M","elements":[{"type":"ellipse","primary":1,"pattern":{"kind":"hatch"}}]}]})",
+         "models[0].elements[0].pattern.spacing: a hatch needs a spacing greater than 0"},
+        {"unknown frame", R"({"models":[{"name":"M","elements":[{"type":"textNode","frame":"star"}]}]})",
+         "models[0].elements[0].frame: expected one of"},
+        {"unknown dimension kind", R"({"models":[{"name":"M","elements":[{"type":"dimension","kind":"arrow"}]}]})",
+         "models[0].elements[0].kind: expected a number or one of"},
+        {"laid-out type by number", R"({"models":[{"name":"M","elements":[{"type":3}]}]})",
+         "models[0].elements[0].type: element type 3 is laid out by the host; give it by name (\"line\")"},
+        {"type 128", R"({"models":[{"name":"M","elements":[{"type":128}]}]})", "models[0].elements[0].type: element type 128 is outside 1-127"},
         {"nesting too deep", [] {
              std::string s = R"({"type":"line","points":[[0,0],[1,1]]})";
              for (int i = 0; i < 40; ++i) s = R"({"type":"cell","name":"C","components":[)" + s + "]}";
@@ -235,4 +273,94 @@ TEST(HostDgnJson, DumpOfADamagedFileNamesTheElementAndKeepsTheRest) {
                      "outside the element of 68 words\n");
     json d = json::parse(r.out);
     EXPECT_EQ(d["models"][0]["elements"].size(), 2u);
+}
+
+TEST(HostDgnJson, EveryElementPropertyImportsDumpsAndImportsAgain) {
+    kltest::TempDir dir;
+    std::string a = dir.file("a.kdgn"), b = dir.file("b.kdgn"), err;
+    ASSERT_EQ(hostDgnJson_import(kltest::dataPath("designs/properties.json"), a, false, &err), HOST_SUCCESS) << err;
+    json first = dumpOf(a);
+    kltest::writeFile(dir.file("a.json"), first.dump(2));
+    ASSERT_EQ(hostDgnJson_import(dir.file("a.json"), b, false, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(dumpOf(b), first);
+    EXPECT_EQ(elementsWithoutIds(a), elementsWithoutIds(b));
+    const json& e = first["models"][0]["elements"];
+    EXPECT_EQ(e[1]["viewIndependent"], true);
+    EXPECT_EQ(e[2]["colour"], json::array({255, 0, 0}));
+    EXPECT_EQ(e[2]["fill"], "opaque");
+    EXPECT_EQ(e[2]["fillColour"], json::array({0, 128, 255}));
+    EXPECT_EQ(e[3]["fillColour"], "ByLevel");
+    EXPECT_EQ(e[4]["pattern"].dump(), R"({"angle":45.0,"kind":"hatch","spacing":250.0})");
+    EXPECT_EQ(e[6]["pattern"]["cell"], "TREE");
+    EXPECT_EQ(e[7]["lineStyleScale"], 2.5);
+    EXPECT_EQ(e[8]["text"], "Pond — Étang");
+    EXPECT_EQ(e[9]["frame"], "box");
+    EXPECT_EQ(e[11]["kind"], "note");
+    EXPECT_EQ(e[12]["kind"], "leader");
+    EXPECT_EQ(e[13]["kind"], 40);
+    EXPECT_EQ(e[14]["type"], 5);
+    EXPECT_EQ(e[15]["graphic"], false);
+    EXPECT_EQ(first["levels"][0]["colour"], json::array({10, 20, 30}));
+
+    auto r = kltest::runKestraline({"dgn", "info", a});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"    5 Element Type 5: 1\n", "    110 Element Type 110: 1\n", "    fill opaque: 2\n", "    fill outline: 1\n",
+                             "    pattern cell: 1\n", "    pattern crossHatch: 1\n", "    custom line-style scale: 1\n",
+                             "    view independent: 4\n", "    text frame box: 1\n", "    dimension kind note: 1\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
+// Hostile design files: each gets its message and a non-zero status from the commands that
+// meet the damage, the JSON written stays valid, and the file is not changed.
+TEST(HostDgnJson, DamagedAndHostileFilesAreReportedAndLeftAlone) {
+    kltest::TempDir dir;
+    std::string good = dir.file("good.kdgn"), err;
+    kltest::writeFile(dir.file("g.json"), R"({"levels":[{"name":"L"}],"models":[{"name":"Plan","elements":[
+        {"type":"text","level":"L","text":"Road","width":1},{"type":"line","level":"L","points":[[0,0],[1,1]]}]}]})");
+    ASSERT_EQ(hostDgnJson_import(dir.file("g.json"), good, false, &err), HOST_SUCCESS) << err;
+    auto r = kltest::runKestraline({"dgn", "check", good});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kestraline: '" + good + "': no damage found\n");
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        std::vector<std::string> command;  // the commands that must fail ("dump", "info", "check")
+        const char* expect;                // in the check report
+    } cases[] = {
+        {"invalid UTF-8 in a text",
+         "UPDATE elements SET data = substr(data, 1, instr(data, CAST('Road' AS BLOB)) + 1) || x'ff' || "
+         "substr(data, instr(data, CAST('Road' AS BLOB)) + 3) WHERE instr(data, CAST('Road' AS BLOB)) > 0",
+         {"dump", "check"},
+         "model 'Plan', file position 1: the Text's text string is not valid UTF-8"},
+        {"invalid UTF-8 in a level name", "UPDATE levels SET name = CAST(x'4cff' AS TEXT)", {"dump", "info", "check"},
+         "level 1 has a name that is not valid UTF-8"},
+        {"random element bytes", "UPDATE elements SET data = randomblob(length(data))", {"dump", "info", "check"},
+         "model 'Plan', file position 1: "},
+        {"a dropped level table", "DROP TABLE levels", {"dump", "info", "check"}, "table levels cannot be read: no such table: levels"},
+        {"a colour that is none", "UPDATE levels SET colour = 1000", {"dump", "info", "check"},
+         "level 1 'L' has colour 1000, which is not a colour"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir.file("bad.kdgn");
+        std::filesystem::copy_file(good, path, std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        std::string before = kltest::readFile(path);
+        for (const char* command : {"dump", "info", "check"}) {
+            SCOPED_TRACE(command);
+            r = kltest::runKestraline({"dgn", command, path});
+            bool mustFail = std::find(c.command.begin(), c.command.end(), command) != c.command.end();
+            EXPECT_EQ(r.status, mustFail ? 1 : 0) << r.err;
+            if (std::string(command) == "dump") EXPECT_NO_THROW((void)json::parse(r.out)) << r.out;
+            if (std::string(command) == "check") EXPECT_NE(r.out.find("'" + path + "'"), std::string::npos) << r.out;
+            if (std::string(command) == "check") EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+            EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(kltest::readFile(path), before);
+    }
 }

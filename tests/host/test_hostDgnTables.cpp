@@ -1,16 +1,21 @@
-// The tables of a design file: levels (and the level-table events), the colour table, line
-// styles, fonts, text and dimension styles, tag sets with tags on elements, item types; and the
+// The tables of a design file: levels (and the level-table events), the colour table and the
+// one colour numbering (and the conversion of files of the earlier one), line styles, fonts, text and dimension styles, tag sets with tags on elements, item types; and the
 // session's file and model events.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <sqlite3.h>
 
+#include <cmath>
+#include <string>
+
+#include "host/hostActive.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnItem.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
@@ -269,6 +274,8 @@ TEST(HostItem, ItemTypePropertiesAreStoredWithTheElementId) {
         {{"Assets", "Kerb", {}}, id, "has no item type 'Kerb'"},
         {{"Other", "Manhole", {}}, id, "item-type library 'Other' is not defined"},
         {{"Assets", "Manhole", {}}, 424242, "no element with id 424242"},
+        // Stored as JSON, which holds only UTF-8: refused, and the values already there kept.
+        {{"Assets", "Manhole", {{"Owner", "Cit\xff"}}}, id, "holds text that is not valid UTF-8; nothing was written"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(hostItem_attach(fx.file, c.id, c.inst, &err), HOST_ERROR);
@@ -304,4 +311,152 @@ TEST(HostDgnSession, FileAndModelEventsOfTheSessionFile) {
     EXPECT_EQ(hostModel_getActive(), nullptr);
     EXPECT_EQ(hostDgn_sessionFile(), nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"model 5 A", "1 " + path, "model 5 B", "0 " + path}));
+}
+
+TEST(HostSymb, OneColourNumberingFromKeyinToElementToLookUp) {
+    Fixture fx;
+    HostColourTable t = hostSymb_defaultColourTable();
+    t[5] = HostRgb{1, 2, 3};
+    std::string err;
+    ASSERT_EQ(hostSymb_setColourTable(fx.file, t, &err), HOST_SUCCESS) << err;
+    struct Case {
+        const char* keyin;    // as co= takes it
+        uint32_t value;       // as elements store it
+        bool hasRgb;          // whether the look-up gives red, green, blue
+        HostRgb rgb;
+    } cases[] = {
+        {"5", 5, true, {1, 2, 3}},
+        {"ByLevel", HOST_COLOUR_BYLEVEL, false, {}},
+        {"bycell", HOST_COLOUR_BYCELL, false, {}},
+        {"200,100,50", 0x01C86432, true, {200, 100, 50}},
+        {"0x010000FF", 0x010000FF, true, {0, 0, 255}},
+        {"16777471", 0x010000FF, true, {0, 0, 255}},  // the same in decimal
+        {"0,0,0", 0x01000000, true, {0, 0, 0}},       // extended black is not index 0
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.keyin);
+        HostColour hc;
+        ASSERT_TRUE(hostActive_parseColour(c.keyin, &hc));
+        EXPECT_EQ(hostActive_colourValue(hc), c.value);
+        EXPECT_TRUE(hostSymb_isValidColour(c.value));
+        HostRgb rgb;
+        ASSERT_EQ(hostSymb_colourRgb(fx.file, c.value, rgb), c.hasRgb ? HOST_SUCCESS : HOST_ERROR);
+        if (c.hasRgb) EXPECT_EQ(rgb, c.rgb);
+    }
+    // Numbers of neither kind: refused by the keyin, invalid for elements, no look-up.
+    for (const char* bad : {"256", "0x02000000", "33554432", "0x00FFFFFF", "4294967293"}) {
+        SCOPED_TRACE(bad);
+        HostColour hc;
+        EXPECT_FALSE(hostActive_parseColour(bad, &hc));
+        uint32_t v = static_cast<uint32_t>(std::stoul(bad, nullptr, 0));
+        EXPECT_FALSE(hostSymb_isValidColour(v));
+        HostRgb rgb;
+        EXPECT_EQ(hostSymb_colourRgb(fx.file, v, rgb), HOST_ERROR);
+    }
+    EXPECT_EQ(hostSymb_extendedColour({200, 100, 50}), 0x01C86432u);
+}
+
+TEST(HostDgn, AVersionOneFileIsConvertedWhenOpened) {
+    // Build a file, then make it what version 1 wrote: extended colours as 256 + RGB.
+    kltest::TempDir dir;
+    std::string path = dir.file("old.kdgn"), err;
+    {
+        HostDgnFile* f = nullptr;
+        ASSERT_EQ(hostDgn_create(path, &f, &err), HOST_SUCCESS) << err;
+        HostModelInfo m;
+        m.name = "Plan";
+        ASSERT_EQ(hostModel_create(f, m, &err), HOST_SUCCESS) << err;
+        HostLevelInfo l;
+        l.name = "RGB";
+        l.colour = 256 + 0x0A141E;
+        ASSERT_EQ(hostLevel_create(f, l, &err), HOST_SUCCESS) << err;
+        HostLevelInfo l2;
+        l2.name = "INDEX";
+        l2.colour = 7;
+        ASSERT_EQ(hostLevel_create(f, l2, &err), HOST_SUCCESS) << err;
+        HostTextStyle ts;
+        ts.name = "LABEL";
+        ts.colour = 256 + 0x00FF00;
+        ts.colourOn = true;
+        ASSERT_EQ(hostSymbStyle_addTextStyle(f, ts, &err), HOST_SUCCESS) << err;
+        for (uint32_t colour : {256u + 0xC86432u, 3u, HOST_COLOUR_BYLEVEL, HOST_COLOUR_BYCELL}) {
+            HostElmNode n;
+            n.info.type = HOST_ELM_LINE;
+            n.info.colour = colour;
+            n.info.points = {{0, 0, 0}, {1, 1, 0}};
+            HostElmDescr d;
+            ASSERT_EQ(hostElmdscr_build(n, d.bytes, &err), HOST_SUCCESS) << err;
+            ASSERT_EQ(hostElmdscr_append(hostModel_get(f, m.id), d, &err), HOST_SUCCESS) << err;
+        }
+        hostDgn_close(f);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, "UPDATE file_header SET format_version = 1", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    auto colours = [&](HostDgnFile* f) {
+        std::vector<uint32_t> out;
+        HostModelRef* model = hostModel_find(f, "Plan");
+        for (uint32_t pos = 1; pos <= 4; ++pos) {
+            HostElmDescr d;
+            EXPECT_EQ(hostElmdscr_read(model, pos, d, &err), HOST_SUCCESS) << err;
+            out.push_back(hostElm_get32(d.bytes.data(), HOST_ELM_OFS_COLOUR));
+        }
+        HostLevelInfo l;
+        EXPECT_EQ(hostLevel_byName(f, "RGB", l), HOST_SUCCESS);
+        out.push_back(l.colour);
+        EXPECT_EQ(hostLevel_byName(f, "INDEX", l), HOST_SUCCESS);
+        out.push_back(l.colour);
+        HostTextStyle ts;
+        EXPECT_EQ(hostSymbStyle_textStyleByName(f, "LABEL", ts), HOST_SUCCESS);
+        out.push_back(ts.colour);
+        return out;
+    };
+    const std::vector<uint32_t> expected = {0x01C86432, 3, HOST_COLOUR_BYLEVEL, HOST_COLOUR_BYCELL, 0x010A141E, 7, 0x0100FF00};
+
+    // Read-only: converted in memory, the file keeps every byte.
+    std::string before = kltest::readFile(path);
+    HostDgnFile* f = nullptr;
+    ASSERT_EQ(hostDgn_open(path, true, &f, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(hostDgn_openedVersion(f), 1);
+    EXPECT_EQ(colours(f), expected);
+    hostDgn_close(f);
+    EXPECT_EQ(kltest::readFile(path), before);
+
+    // Writable: converted in place, once; the next open finds version 2.
+    ASSERT_EQ(hostDgn_open(path, false, &f, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(colours(f), expected);
+    hostDgn_close(f);
+    ASSERT_EQ(hostDgn_open(path, false, &f, &err), HOST_SUCCESS) << err;
+    HostDgnHeader h;
+    ASSERT_EQ(hostDgn_header(f, h), HOST_SUCCESS);
+    EXPECT_EQ(h.formatVersion, HOST_DGN_FORMAT_VERSION);
+    EXPECT_EQ(hostDgn_openedVersion(f), HOST_DGN_FORMAT_VERSION);
+    EXPECT_EQ(colours(f), expected);
+    hostDgn_close(f);
+}
+
+TEST(HostDgnSession, OpeningADamagedFileSaysWhatIsDamaged) {
+    kltest::TempDir dir;
+    std::string err, path = dir.file("s.kdgn");
+    HostDgnFile* f = nullptr;
+    ASSERT_EQ(hostDgn_create(path, &f, &err), HOST_SUCCESS);
+    HostModelInfo m;
+    m.name = "Plan";
+    ASSERT_EQ(hostModel_create(f, m, &err), HOST_SUCCESS) << err;
+    hostDgn_close(f);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "DROP TABLE levels; DELETE FROM colours WHERE idx > 100", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::string before = kltest::readFile(path);
+    hostMsg_reset();
+    ASSERT_EQ(hostDgn_openSession(path, true, &err), HOST_SUCCESS) << err;
+    std::string shown;
+    for (auto& line : hostMsg_history()) shown += line + "\n";
+    hostDgn_closeSession();
+    EXPECT_NE(shown.find("'" + path + "': table levels cannot be read: no such table: levels"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("'" + path + "': the colour table has 101 entries instead of 256"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("is damaged; `kestraline dgn check` lists what"), std::string::npos) << shown;
+    EXPECT_EQ(kltest::readFile(path), before);
 }

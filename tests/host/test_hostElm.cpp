@@ -6,6 +6,7 @@
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
 #include "host/hostStatus.h"
+#include "host/hostSymbStyle.h"
 
 namespace {
 
@@ -328,4 +329,161 @@ TEST(HostElm, DamagedRecordsAreRefusedWithTheReason) {
         EXPECT_EQ(hostElm_decode(b.data(), b.size(), out, &err), HOST_ERROR);
         EXPECT_NE(err.find(c.expect), std::string::npos) << err;
     }
+}
+
+TEST(HostElm, ElementPropertiesFollowTheTypeDataAndReadBack) {
+    // A filled, cross-hatched closed B-spline with a custom style scale and a linkage: the block
+    // sits between the type data and the linkages, in the documented order.
+    HostElmInfo e = graphic(HOST_ELM_BSPLINE, false);
+    e.points = {{0, 0, 0}, {5, 5, 0}, {10, 0, 0}};
+    e.order = 3;
+    e.splineFlags = 1;
+    e.fillType = HOST_FILL_OUTLINE;
+    e.fillColour = HOST_COLOUR_EXTENDED | 0x0080FF;
+    e.patternKind = HOST_PATTERN_CROSSHATCH;
+    e.patternSpacing = 100, e.patternAngle = 45, e.patternSpacing2 = 200, e.patternAngle2 = 135;
+    e.lineStyleScale = 2.5;
+    e.linkages.push_back(hostElm_makeLinkage(7, {1, 2}, true));
+    auto b = encode(e);
+    size_t block = 104 + 4 + 2 + 2 + 3 * 16;  // vertex count, order, flags, three 2D poles
+    EXPECT_EQ(u16(b, block), HOST_ELMXP_FILL | HOST_ELMXP_PATTERN | HOST_ELMXP_STYLESCALE);
+    size_t words = u16(b, block + 2);
+    EXPECT_EQ(u32(b, 8) * 2, block + words * 2);  // the linkages follow the block
+    EXPECT_EQ(u16(b, block + 4), HOST_FILL_OUTLINE);
+    EXPECT_EQ(u32(b, block + 8), 0x010080FFu);
+    EXPECT_EQ(u16(b, block + 12), HOST_PATTERN_CROSSHATCH);
+    EXPECT_EQ(dbl(b, block + 16), 100);
+    EXPECT_EQ(dbl(b, block + 24), 45);
+    EXPECT_EQ(dbl(b, block + 32), 200);
+    EXPECT_EQ(dbl(b, block + 40), 135);
+    EXPECT_EQ(dbl(b, block + 48), 1);  // cell scale
+    EXPECT_EQ(u16(b, block + 56), 0);  // no pattern cell name
+    EXPECT_EQ(dbl(b, block + 58), 2.5);
+    HostElmInfo back;
+    std::string err;
+    ASSERT_EQ(hostElm_decode(b.data(), b.size(), back, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(back.fillType, e.fillType);
+    EXPECT_EQ(back.fillColour, e.fillColour);
+    EXPECT_EQ(back.patternKind, e.patternKind);
+    EXPECT_EQ(back.patternAngle2, 135);
+    EXPECT_EQ(back.lineStyleScale, 2.5);
+    EXPECT_EQ(back.linkages, e.linkages);
+    EXPECT_EQ(encode(back), b);
+
+    // A cell pattern with an odd-length name on a 3D shape; a text with an odd-length string and
+    // only a style scale; text node frames and view independence in the flag words.
+    HostElmInfo s = graphic(HOST_ELM_SHAPE, true);
+    s.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}};
+    s.patternKind = HOST_PATTERN_CELL, s.patternCell = "TRE", s.patternScale = 0.5, s.patternSpacing = 10;
+    HostElmInfo t = graphic(HOST_ELM_TEXT, false);
+    t.text = "Étang", t.width = 1, t.height = 1, t.lineStyleScale = 3;
+    t.textFlags = HOST_TEXTFLAG_VIEW_INDEPENDENT;
+    HostElmInfo n = graphic(HOST_ELM_TEXTNODE, false);
+    n.textFrame = HOST_FRAME_OCTAGON, n.textFlags = HOST_TEXTFLAG_VIEW_INDEPENDENT;
+    for (HostElmInfo* x : {&s, &t, &n}) {
+        auto xb = encode(*x);
+        HostElmInfo xr;
+        ASSERT_EQ(hostElm_decode(xb.data(), xb.size(), xr, &err), HOST_SUCCESS) << hostElm_typeName(x->type) << ": " << err;
+        EXPECT_EQ(xr.patternCell, x->patternCell);
+        EXPECT_EQ(xr.patternScale, x->patternScale);
+        EXPECT_EQ(xr.lineStyleScale, x->lineStyleScale);
+        EXPECT_EQ(xr.textFlags, x->textFlags);
+        EXPECT_EQ(xr.textFrame, x->textFrame);
+        EXPECT_EQ(encode(xr), xb);
+    }
+    EXPECT_EQ(u16(encode(n), HOST_NODE_OFS_FLAGS), HOST_FRAME_OCTAGON);
+}
+
+TEST(HostElm, PropertiesThatDoNotFitAreRefused) {
+    HostElmInfo line = graphic(HOST_ELM_LINE, false);
+    line.points = {{0, 0, 0}, {1, 1, 0}};
+    HostElmInfo shape = graphic(HOST_ELM_SHAPE, false);
+    shape.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}};
+    shape.fillType = HOST_FILL_OPAQUE;
+    auto filled = encode(shape);
+    size_t block = 104 + 4 + 4 * 16;
+    struct Case {
+        const char* what;
+        std::function<void(HostElmInfo&)> set;       // for encoding (from the line)
+        std::function<void(std::vector<uint8_t>&)> damage;  // for decoding (the filled shape)
+        const char* expect;
+    } cases[] = {
+        {"fill on an open element", [](auto& e) { e.fillType = HOST_FILL_OPAQUE; }, nullptr, "not a closed element and cannot carry fill"},
+        {"pattern on an open element", [](auto& e) { e.patternKind = HOST_PATTERN_HATCH; }, nullptr, "cannot carry a pattern"},
+        {"text frame 11", [](auto& e) { e.type = HOST_ELM_TEXTNODE, e.textFrame = 11; }, nullptr, "text frame 11 is not one of 0-10"},
+        {"unknown property bit", nullptr, [&](auto& b) { hostElm_put16(b.data(), block, 0x0009); }, "unknown property bits 9"},
+        {"block longer than the data", nullptr, [&](auto& b) { hostElm_put16(b.data(), block + 2, 400); }, "a length of 400 words"},
+        {"fill type 3", nullptr, [&](auto& b) { hostElm_put16(b.data(), block + 4, 3); }, "fill type 3 is not 1 (opaque) or 2 (outline)"},
+        {"fill on a line string", nullptr, [](auto& b) { hostElm_put16(b.data(), 0, HOST_ELM_LINESTRING); },
+         "fill or a pattern on an element that is not closed"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        if (c.set) {
+            HostElmInfo e = line;
+            c.set(e);
+            std::vector<uint8_t> b;
+            EXPECT_EQ(hostElm_encode(e, b, &err), HOST_ERROR);
+        } else {
+            auto b = filled;
+            c.damage(b);
+            HostElmInfo out;
+            EXPECT_EQ(hostElm_decode(b.data(), b.size(), out, &err), HOST_ERROR);
+        }
+        EXPECT_NE(err.find(c.expect), std::string::npos) << err;
+    }
+}
+
+TEST(HostElm, EveryTypeOfTheFormatIsKeptAsAnOpaqueRecord) {
+    // The types the host does not lay out, graphic or not, keep their bytes and range as written.
+    for (int type : {1, 5, 8, 9, 10, 13, 18, 21, 25, 26, 44, 87, 88, 95, 97, 98, 99, 101, 102, 103, 107, 108, 109, 110, 111, 127}) {
+        for (bool isGraphic : {true, false}) {
+            SCOPED_TRACE(std::to_string(type) + (isGraphic ? " graphic" : " non-graphic"));
+            HostElmInfo e = graphic(type, false);
+            e.graphic = isGraphic;
+            e.raw = {1, 2, 3, 4, 5, 6};
+            e.range = {{1, 2, 0}, {3, 4, 0}};
+            e.linkages.push_back(hostElm_makeLinkage(9, {7, 7}, false));
+            auto b = encode(e);
+            HostElmInfo back;
+            std::string err;
+            ASSERT_EQ(hostElm_decode(b.data(), b.size(), back, &err), HOST_SUCCESS) << err;
+            EXPECT_EQ(back.type, type);
+            EXPECT_EQ(back.raw, e.raw);
+            EXPECT_EQ(back.linkages, e.linkages);
+            if (isGraphic) EXPECT_EQ(back.range, e.range);
+            EXPECT_EQ(encode(back), b);
+        }
+    }
+}
+
+TEST(HostElm, ColoursOfVersionOneRecordsAreRenumbered) {
+    // A version-1 text (header and override colour extended) and a dimension with colour
+    // settings, stored as one buffer: every colour moves to the one numbering, nothing else.
+    HostElmInfo t = graphic(HOST_ELM_TEXT, true);
+    t.text = "A", t.width = 1, t.height = 1;
+    t.colour = 256 + 0xC86432;
+    t.overrideColour = 256 + 0x0000FF;
+    HostElmInfo d = graphic(HOST_ELM_DIMENSION, false);
+    d.colour = HOST_COLOUR_BYLEVEL;
+    d.points = {{0, 0, 0}, {1, 1, 0}};
+    d.dimSettings = {{HOST_DIMPROP_TEXTCOLOUR, 256.0 + 0x102030}, {HOST_DIMPROP_EXTCOLOUR, 5}, {HOST_DIMPROP_DIMSCALE, 300}};
+    auto bytes = encode(t);
+    auto db = encode(d);
+    bytes.insert(bytes.end(), db.begin(), db.end());
+    hostElm_convertLegacyColours(bytes.data(), bytes.size());
+    HostElmInfo t2, d2;
+    std::string err;
+    ASSERT_EQ(hostElm_decode(bytes.data(), hostElm_recordBytes(bytes.data(), bytes.size()), t2, &err), HOST_SUCCESS) << err;
+    size_t second = hostElm_recordBytes(bytes.data(), bytes.size());
+    ASSERT_EQ(hostElm_decode(bytes.data() + second, bytes.size() - second, d2, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(t2.colour, 0x01C86432u);
+    EXPECT_EQ(t2.overrideColour, 0x010000FFu);
+    EXPECT_EQ(t2.text, "A");
+    EXPECT_EQ(d2.colour, HOST_COLOUR_BYLEVEL);
+    ASSERT_EQ(d2.dimSettings.size(), 3u);
+    EXPECT_EQ(d2.dimSettings[0].value, double(0x01102030));
+    EXPECT_EQ(d2.dimSettings[1].value, 5);    // an index stays
+    EXPECT_EQ(d2.dimSettings[2].value, 300);  // not a colour: untouched
 }
