@@ -14,6 +14,7 @@
 #include "app/main/mainLoad.h"
 #include "app/main/mainState.h"
 #include "cli/cliCfg.h"
+#include "cli/cliCheck.h"
 #include "cli/cliDgn.h"
 #include "cli/cliSession.h"
 #include "cli/cliTable.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         cliCfg_register(app, status);
         cliDgn_register(app, status);
         cliTable_register(app, status);
+        cliCheck_register(app, status);
         try {
             app.parse(argc, argv);
         } catch (const CLI::Success& e) {  // --help, --help-all, --version

@@ -51,7 +51,7 @@ TEST_F(PlatformEventTest, PlatformFactsAreTheSystemsOwn) {
     hostPlatform_versionNumbers(n);
     EXPECT_EQ(v, std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]));
     EXPECT_EQ(n[3], 0);
-    EXPECT_EQ(hostPlatform_designFormatName(), "Kestraline design file, format version 1");
+    EXPECT_EQ(hostPlatform_designFormatName(), "Kestraline design file, format version 2");
 }
 
 TEST_F(PlatformEventTest, HostInfoKeyinPrintsTheFactsToStandardOutput) {
@@ -62,7 +62,7 @@ TEST_F(PlatformEventTest, HostInfoKeyinPrintsTheFactsToStandardOutput) {
     EXPECT_EQ(hostKeyin_execute("host info"), HOST_SUCCESS);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "version: Kestraline " + hostPlatform_versionText() +
-                       "\nformat: Kestraline design file, format version 1\nlogin: " + login + "\ncomputer: " + computer + "\n");
+                       "\nformat: Kestraline design file, format version 2\nlogin: " + login + "\ncomputer: " + computer + "\n");
     EXPECT_EQ(hostKeyin_execute("host info please"), HOST_ERROR);  // not a host keyin
 }
 

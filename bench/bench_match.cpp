@@ -1,0 +1,258 @@
+// Checking a model of 1,000,000 elements against standards of 100, 5,000 and 10,000 features,
+// in the same run as the plain element scan of the same model.  Each element is captured
+// (pqSymb_readFromElementExt) and given its first matching feature (pqSymb_findMatchingFeatureExt);
+// the plain scan only reads every element through the host.  Prints elements per second of
+// each, the ratio of checking to the plain scan, and the cost per element of 10,000 features
+// against 100.
+//
+// The standards are realistic in shape: the features elements match lie in the first 800 (by
+// level, element type and colour), the rest are other levels that no element uses, and one
+// element in twenty has a colour no feature allows, so it walks the whole standard.
+//
+// The model is built once into $KL_BENCH_DIR (default: the system temporary folder) and reused;
+// $KL_BENCH_ELEMENTS sets another element count (for a quick run).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/conform/comSymbMatchIndex.h"
+#include "app/conform/featureMatch.h"
+#include "app/conform/pqSymbCapture.h"
+#include "app/featuretables/featureRecord.h"
+#include "app/featuretables/featureTree.h"
+#include "app/main/mainSettings.h"
+#include "host/hostDgn.h"
+#include "host/hostElmdscr.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostScan.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqString.h"
+
+namespace {
+
+constexpr int kLevels = 100;
+const int kTypes[4] = {HOST_ELM_LINE, HOST_ELM_LINESTRING, HOST_ELM_SHAPE, HOST_ELM_TEXT};
+
+uint32_t elementCount() {
+    const char* n = std::getenv("KL_BENCH_ELEMENTS");
+    return n ? static_cast<uint32_t>(std::strtoul(n, nullptr, 10)) : 1000000u;
+}
+
+std::string benchPath() {
+    const char* dir = std::getenv("KL_BENCH_DIR");
+    std::filesystem::path p = dir ? dir : std::filesystem::temp_directory_path().string();
+    return (p / ("kl-bench-match-" + std::to_string(elementCount()) + ".kdgn")).string();
+}
+
+std::string levelName(int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "L%03d", i);
+    return b;
+}
+
+HostElmNode element(uint32_t i) {
+    HostElmNode n;
+    HostElmInfo& e = n.info;
+    double x = (i % 1000) * 10.0, y = (i / 1000) * 10.0;
+    e.level = 1 + i % kLevels;
+    e.type = kTypes[(i / kLevels) % 4];
+    e.colour = i % 20 == 19 ? 9 : (i / 400) % 2;  // colour 9: no feature allows it
+    switch (e.type) {
+        case HOST_ELM_LINE: e.points = {{x, y, 0}, {x + 8, y + 3, 0}}; break;
+        case HOST_ELM_LINESTRING:
+            for (int k = 0; k < 6; ++k) e.points.push_back({x + k, y + (k % 2), 0});
+            break;
+        case HOST_ELM_SHAPE: e.points = {{x, y, 0}, {x + 4, y, 0}, {x + 4, y + 4, 0}, {x, y, 0}}; break;
+        default:
+            e.text = "CHAINAGE " + std::to_string(i);
+            e.width = e.height = 1.5;
+            e.origin = {x, y, 0};
+    }
+    return n;
+}
+
+void build(const std::string& path) {
+    std::error_code ec;
+    std::string tmp = path + ".building", err;
+    std::filesystem::remove(tmp, ec);
+    HostDgnFile* f = nullptr;
+    if (hostDgn_create(tmp, &f, &err) != HOST_SUCCESS) throw std::runtime_error(err);
+    for (int l = 0; l < kLevels; ++l) {
+        HostLevelInfo li;
+        li.id = static_cast<uint32_t>(l + 1);
+        li.name = levelName(l);
+        if (hostLevel_create(f, li, &err) != HOST_SUCCESS) throw std::runtime_error(err);
+    }
+    HostModelInfo m;
+    m.name = "Bench";
+    hostModel_create(f, m, &err);
+    HostModelRef* model = hostModel_get(f, m.id);
+    auto t0 = std::chrono::steady_clock::now();
+    hostDgn_batchBegin(f, &err);
+    for (uint32_t i = 0; i < elementCount(); ++i) {
+        HostElmDescr d;
+        if (hostElmdscr_build(element(i), d.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, d, &err) != HOST_SUCCESS)
+            throw std::runtime_error(err);
+    }
+    if (hostDgn_batchCommit(f, &err) != HOST_SUCCESS) throw std::runtime_error(err);
+    hostDgn_close(f);
+    std::filesystem::rename(tmp, path);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("built %u elements in %.1f s\n", elementCount(), s);
+}
+
+// A standard of n features: feature i < 800 applies to level i % 100, type (i / 100) % 4 and
+// colour (i / 400) % 2; the others to levels no element uses.
+PQLIB_SYMBOLOGYFEATURE* standard(int n) {
+    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+    root->flags = FEATURE_FLAGS_TABLEROOT;
+    pqString_copyNA(root->symbology.name, "Bench", sizeof root->symbology.name);
+    PQLIB_SYMBOLOGYFEATURE* last = nullptr;
+    for (int i = 0; i < n; ++i) {
+        PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+        PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
+        int type = kTypes[(i / kLevels) % 4];
+        s.featureType = type == HOST_ELM_TEXT ? FEATURE_TYPE_TEXT : type == HOST_ELM_SHAPE ? FEATURE_TYPE_SHAPE
+                                                                                          : FEATURE_TYPE_LINEAR;
+        std::string name = "F" + std::to_string(i);
+        pqString_copyNA(s.name, name, sizeof s.name);
+        std::string level = i < 800 ? levelName(i % kLevels) : "UNUSED" + std::to_string(i);
+        pqString_copyNA(s.sample.levelName, level, sizeof s.sample.levelName);
+        s.sample.colour = static_cast<uint32_t>((i / 400) % 2);
+        s.sample.elementType = type;
+        s.sample.lineStyleScale = 1;
+        s.sample.textColour = PQSYMB_COLOUR_NONE;
+        s.match.elementTypeMask[type] = 1;
+        s.match.matchLevel = s.match.matchColour = 1;
+        s.checkOption = -1;
+        f->parent = root;
+        if (last) {
+            last->next = f;
+            f->previous = last;
+        } else {
+            root->firstChild = f;
+        }
+        last = f;
+    }
+    featureTable_addListIds(root);
+    return root;
+}
+
+std::string& file() {
+    static std::string path;
+    if (path.empty()) {
+        path = benchPath();
+        if (!std::filesystem::exists(path)) build(path);
+    }
+    return path;
+}
+
+std::map<std::string, double> rates;
+std::map<std::string, double> matchedShare;
+
+void BM_PlainScan(benchmark::State& state) {
+    HostDgnFile* f = nullptr;
+    std::string err;
+    if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
+    HostModelRef* model = hostModel_find(f, "Bench");
+    uint64_t total = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        HostScanCriteria c;
+        HostScan* scan = hostScan_begin(model, c, &err);
+        HostScanHit hit;
+        HostElmDescr d;
+        uint64_t n = 0, sum = 0;
+        while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
+            sum += d.bytes[0];
+            ++n;
+        }
+        hostScan_end(scan);
+        benchmark::DoNotOptimize(sum);
+        total += n;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    hostDgn_close(f);
+    rates["plain scan"] = total / seconds;
+    state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+
+void BM_Check(benchmark::State& state) {
+    int features = static_cast<int>(state.range(0));
+    bool plainWalk = state.range(1) != 0;
+    mainSettings_applyDefaults(&gSettings, "");
+    PQLIB_SYMBOLOGYFEATURE* root = standard(features);
+    HostDgnFile* f = nullptr;
+    std::string err;
+    if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
+    HostModelRef* model = hostModel_find(f, "Bench");
+    auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+    COMSYMB_MATCHINDEX index;
+    comSymbMatchIndex_build({root}, false, &index);
+    uint64_t total = 0, matched = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        HostScanCriteria c;
+        HostScan* scan = hostScan_begin(model, c, &err);
+        HostScanHit hit;
+        HostElmDescr d;
+        PQSYMB_CAPTURECONTEXT ctx;
+        while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
+            pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+            PQLIB_SYMBOLOGYFEATURE* found =
+                plainWalk ? pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model)
+                          : comSymbMatchIndex_find(index, record.get(), false, 1, 0, 0, nullptr, model);
+            if (found) ++matched;
+            ++total;
+        }
+        hostScan_end(scan);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    hostDgn_close(f);
+    featureTable_destroyList(&root);
+    std::string key = std::to_string(features) + (plainWalk ? " walk" : " features");
+    rates[key] = total / seconds;
+    matchedShare[key] = total ? static_cast<double>(matched) / total : 0;
+    state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The index (what `kestraline check` uses) for the three standards, and the plain walk for the
+// smallest (the walk over 10,000 features takes far too long for a million elements).
+BENCHMARK(BM_Check)
+    ->Args({100, 0})
+    ->Args({5000, 0})
+    ->Args({10000, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    file();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    double plain = rates["plain scan"];
+    std::printf("%u elements\nplain scan:           %10.0f elements/s\n", elementCount(), plain);
+    for (const char* k : {"100 features", "5000 features", "10000 features", "100 walk"}) {
+        if (!rates.count(k)) continue;
+        std::printf("check, %-15s %10.0f elements/s  (%.2f of the plain scan, %.0f%% matched)\n", k, rates[k],
+                    plain > 0 ? rates[k] / plain : 0, matchedShare[k] * 100);
+    }
+    if (rates.count("100 features") && rates.count("10000 features"))
+        std::printf("cost per element, 10000 against 100 features: %.2fx\n",
+                    rates["100 features"] / rates["10000 features"]);
+    return 0;
+}

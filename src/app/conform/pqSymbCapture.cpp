@@ -1,0 +1,471 @@
+#include "app/conform/pqSymbCapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/conform/comSymbMatchHatch.h"
+#include "app/main/mainSettings.h"
+#include "host/hostDgnItem.h"
+#include "host/hostElmdscr.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostTag.h"
+#include "host/hostText.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqString.h"
+#include "pqlib/pqStringToken.h"
+
+namespace {
+
+constexpr double RAD_TO_DEG = 57.29577951308232;
+
+template <size_t N>
+void setText(char (&field)[N], const std::string& text) {
+    pqString_copyNA(field, text, N);
+}
+
+// Appends one entry to a comma-separated list in a fixed field.  An entry that does not fit is
+// left out whole (and so is everything after it): a list cut inside an entry would name a tag
+// or a feature that is not there.
+template <size_t N>
+bool appendEntry(char (&field)[N], const std::string& entry) {
+    size_t used = std::strlen(field);
+    size_t need = entry.size() + (used ? 1 : 0);
+    if (used + need >= N) return false;
+    if (used) field[used++] = ',';
+    std::memcpy(field + used, entry.data(), entry.size());
+    field[used + entry.size()] = 0;
+    return true;
+}
+
+HostDgnFile* fileOf(HostModelRef* model) { return model ? hostModel_file(model) : nullptr; }
+
+std::string levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (!model) return "";
+    auto it = ctx->levelNames.find(id);
+    if (it != ctx->levelNames.end()) return it->second;
+    HostLevelInfo info;
+    std::string name = hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS ? info.name : "";
+    ctx->levelNames.emplace(id, name);
+    return name;
+}
+
+void bindContext(PQSYMB_CAPTURECONTEXT* ctx, HostModelRef* model) {
+    if (ctx->model == model) return;
+    *ctx = PQSYMB_CAPTURECONTEXT{};
+    ctx->model = model;
+    if (model) ctx->fileModelName = hostModel_displayName(model);
+}
+
+std::string styleText(HostModelRef* model, uint32_t style) {
+    if (style == HOST_STYLE_BYLEVEL) return "ByLevel";
+    if (style == HOST_STYLE_BYCELL) return "ByCell";
+    if (style <= 7) return std::to_string(style);
+    HostLineStyle ls;
+    if (model && hostSymb_lineStyleByNumber(fileOf(model), style, ls) == HOST_SUCCESS) return ls.name;
+    return std::to_string(style);
+}
+
+std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
+    HostFont f;
+    if (model && hostSymb_fontByNumber(fileOf(model), font, f) == HOST_SUCCESS) {
+        if (group) *group = f.fontGroup;
+        return f.name;
+    }
+    return std::to_string(font);
+}
+
+// Rotation about z of a 3D orientation, in degrees.
+double zRotation(const double q[4]) {
+    double w = q[0], x = q[1], y = q[2], z = q[3];
+    return std::atan2(2 * (w * z + x * y), 1 - 2 * (y * y + z * z)) * RAD_TO_DEG;
+}
+
+void readLinkages(const std::vector<std::vector<uint8_t>>& linkages, PQLIB_SYMBOLOGY* r) {
+    size_t n = 0;
+    for (const auto& link : linkages) {
+        if (link.size() < 4) continue;
+        uint32_t sig = hostElm_get16(link.data(), 2);
+        if (n < PQSYMB_MAX_LINKAGES) r->linkageSignatures[n++] = sig;
+        if (r->attributeId == 0 && comSymb_isAttribUserDefined(sig)) {
+            r->attributeId = sig;
+            size_t bytes = std::min(link.size() - 4, PQSYMB_USERDATA_SIZE);
+            std::memcpy(r->userData, link.data() + 4, bytes);
+            r->userDataSize = static_cast<uint32_t>(bytes);
+        }
+        if (r->applicationType == PQSYMB_APP_NONE) r->applicationType = comSymb_getThirdPartyType(sig);
+    }
+    r->linkageSignatures[n] = 0;
+}
+
+void readTags(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
+    std::vector<HostTagValue> tags = hostTag_list(model, id);
+    std::vector<std::string> sets;
+    for (const HostTagValue& t : tags) {
+        if (std::find_if(sets.begin(), sets.end(), [&](const std::string& s) { return hostText_equalNoCase(s, t.setName); }) ==
+            sets.end()) {
+            sets.push_back(t.setName);
+            if (appendEntry(r->tagSetNames, pqStringToken_formatCSV(t.setName))) r->tagCount += 1;
+        }
+        std::string value = hostTag_valueText(t);
+        // Names and values stay parallel: a value is added only with its name.
+        size_t namesUsed = std::strlen(r->tagNames);
+        if (appendEntry(r->tagNames, pqStringToken_formatCSV(t.setName + "." + t.tagName))) {
+            if (!appendEntry(r->tagValues, pqStringToken_formatCSV(value))) r->tagNames[namesUsed] = 0;
+        }
+        if (hostText_equalNoCase(t.tagName, PQSYMB_TAG_SYMBOLOGY) && !value.empty()) {
+            if (appendEntry(r->tagSymbology, pqStringToken_formatCSV(value))) r->tagSymbologyCount++;
+        }
+    }
+}
+
+// A full stop inside a name is written twice, so the key's parts can be told apart.
+std::string keyPart(const std::string& name) {
+    std::string out;
+    for (char ch : name) {
+        out += ch;
+        if (ch == '.') out += '.';
+    }
+    return out;
+}
+
+void readItemTypes(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
+    std::string text;
+    for (const HostItemInstance& inst : hostItem_list(fileOf(model), id)) {
+        for (const auto& [prop, value] : inst.values) {
+            std::string line = keyPart(inst.library) + "." + keyPart(inst.item) + "." + keyPart(prop) + "=" + value;
+            if (text.size() + line.size() + 1 >= sizeof r->itemTypes) break;
+            text += line + "\n";
+        }
+    }
+    setText(r->itemTypes, text);
+}
+
+void readText(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) {
+    const HostElmInfo& e = node.info;
+    setText(r->fontName, fontName(model, e.font, &r->fontGroup));
+    r->textWidth = e.width;
+    r->textHeight = e.height;
+    r->lineSpacing = e.lineSpacing;
+    r->lineSpacingType = e.lineSpacingType;
+    r->slant = e.slant;
+    r->justification = e.justification;
+    r->textColour = e.overrideColour;
+    r->textStyleOverrides = e.overrideMask;
+    std::string style = PQSYMB_NO_STYLE;
+    HostTextStyle ts;
+    if (e.textStyle != 0 && model && hostSymbStyle_textStyleById(fileOf(model), e.textStyle, ts) == HOST_SUCCESS)
+        style = ts.name;
+    setText(r->textStyleName, style);
+    std::string text = e.text;
+    if (e.type == HOST_ELM_TEXTNODE) {
+        r->textFrame = e.textFrame;
+        text.clear();
+        for (const HostElmNode& c : node.components) {
+            if (c.info.type != HOST_ELM_TEXT) continue;
+            if (!text.empty()) text += "\n";
+            text += c.info.text;
+        }
+    }
+    setText(r->textString, text);
+    r->angleZ = hostElm_is3d(r->elementHeader) ? zRotation(e.quat) : e.rotation;
+    if (e.textFlags & HOST_TEXTFLAG_VIEW_INDEPENDENT) r->viewIndependent = 1;
+}
+
+void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) {
+    const HostElmInfo& e = node.info;
+    setText(r->cellName, e.name);
+    r->scaleX = e.scale[0];
+    r->scaleY = e.scale[1];
+    r->scaleZ = e.scale[2];
+    r->angleX = e.angles[0];
+    r->angleY = e.angles[1];
+    r->angleZ = e.angles[2];
+    r->cellKind = (e.cellFlags & HOST_CELLFLAG_POINT) ? PQSYMB_CELLKIND_POINT : PQSYMB_CELLKIND_GRAPHIC;
+    if (e.cellFlags & HOST_CELLFLAG_ANNOTATION) r->cellFlags |= PQSYMB_CELLFLAG_ANNOTATION;
+    if (e.cellFlags & HOST_CELLFLAG_VIEW_INDEPENDENT) r->viewIndependent = 1;
+    // Enter-data fields of the cell's texts: their count and their contents, one a line.
+    std::string fields;
+    std::vector<const HostElmNode*> stack;
+    for (const auto& c : node.components) stack.push_back(&c);
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        const HostElmNode* n = stack.back();
+        stack.pop_back();
+        for (const HostEdf& f : n->info.edfs) {
+            r->dataFieldCount++;
+            std::string value = f.start < n->info.text.size() ? n->info.text.substr(f.start, f.length) : "";
+            if (fields.size() + value.size() + 1 < sizeof r->dataFields) fields += (fields.empty() ? "" : "\n") + value;
+        }
+        for (auto it = n->components.rbegin(); it != n->components.rend(); ++it) stack.push_back(&*it);
+    }
+    setText(r->dataFields, fields);
+    (void)model;
+}
+
+}  // namespace
+
+int comSymb_readSymbologyFromElm(const HostElmInfo& e, HostModelRef* model, PQLIB_SYMBOLOGY* r,
+                                 PQSYMB_CAPTURECONTEXT* ctx) {
+    if (!r) return PQLIB_ERROR;
+    r->colour = e.colour;
+    std::memset(r->colourRGB, 0, sizeof r->colourRGB);
+    if (hostSymb_isExtendedColour(e.colour)) {
+        r->colourRGB[0] = (e.colour >> 16) & 0xFF;
+        r->colourRGB[1] = (e.colour >> 8) & 0xFF;
+        r->colourRGB[2] = e.colour & 0xFF;
+    } else if (e.colour < 256) {
+        if (ctx && !ctx->coloursLoaded) {
+            if (!model || hostSymb_getColourTable(fileOf(model), ctx->colours) != HOST_SUCCESS)
+                ctx->colours = hostSymb_defaultColourTable();
+            ctx->coloursLoaded = true;
+        }
+        HostRgb rgb = ctx ? ctx->colours[e.colour] : hostSymb_defaultColourTable()[e.colour];
+        r->colourRGB[0] = rgb.red;
+        r->colourRGB[1] = rgb.green;
+        r->colourRGB[2] = rgb.blue;
+    }
+    r->weight = e.weight;
+    setText(r->lineStyleName, styleText(model, e.style));
+    bool custom = e.style > 7 && e.style != HOST_STYLE_BYLEVEL && e.style != HOST_STYLE_BYCELL;
+    // A custom style drawn without a scale of its own (or with 0) draws at scale 1.
+    r->lineStyleScale = custom && e.lineStyleScale != 0 ? e.lineStyleScale : 1.0;
+    return PQLIB_SUCCESS;
+}
+
+int comSymb_readFromDimStyle(const HostDimStyle& s, HostModelRef* model, PQLIB_DIMSYMBOLOGY* d) {
+    if (!d) return PQLIB_ERROR;
+    d->annotationScale = s.annotationScale ? 1.0 : 0.0;
+    d->stackOffset = s.stackOffset;
+    d->extensionLines = s.extensionLines ? 1 : 0;
+    d->extensionColour = s.extColour;
+    d->extensionWeight = s.extWeight;
+    setText(d->extensionStyle, styleText(model, s.extStyle));
+    d->extensionOffset = s.extOffset;
+    d->extensionOverlap = s.extOverlap;
+    d->terminatorArrowhead = s.arrowhead;
+    d->terminatorWidth = s.termWidth;
+    d->terminatorHeight = s.termHeight;
+    d->terminatorMinLeader = s.termMinLeader;
+    d->terminatorColour = s.termColour;
+    d->terminatorWeight = s.termWeight;
+    setText(d->terminatorStyle, styleText(model, s.termStyle));
+    d->orientation = s.orientation;
+    d->terminatorCellScale = s.termCellScale;
+    auto term = [](const HostDimTerminator& t, PQLIB_DIMTERMINATOR& out) {
+        out.kind = t.kind;
+        out.font = static_cast<int32_t>(t.font);
+        out.character = static_cast<int32_t>(t.character);
+        setText(out.cellName, t.cell);
+    };
+    term(s.arrow, d->arrow);
+    term(s.origin, d->origin);
+    term(s.stroke, d->stroke);
+    term(s.note, d->note);
+    d->location = s.location;
+    d->justification = s.justification;
+    d->textFrame = s.textFrame;
+    d->notesTextFrame = s.notesTextFrame;
+    d->textHorizMargin = s.textHorizMargin;
+    d->textVertMargin = s.textVertMargin;
+    setText(d->fontName, fontName(model, s.font, nullptr));
+    setText(d->textStyleName, s.textStyle.empty() ? std::string(PQSYMB_NO_STYLE) : s.textStyle);
+    d->textColour = s.textColour;
+    d->textWeight = s.textWeight;
+    d->textWidth = s.textWidth;
+    d->textHeight = s.textHeight;
+    d->scale = s.dimScale;
+    return PQLIB_SUCCESS;
+}
+
+int comSymb_readDimensionFromElm(const HostElmInfo& e, HostModelRef* model, PQLIB_SYMBOLOGY* r) {
+    if (!r) return PQLIB_ERROR;
+    HostDimStyle style;
+    bool found = e.dimStyle != 0 && model && hostSymbStyle_dimStyleById(fileOf(model), e.dimStyle, style) == HOST_SUCCESS;
+    if (!found) style = HostDimStyle{};
+    HostDimStyle effective = hostSymbStyle_applyDimSettings(style, e.dimSettings);
+    comSymb_readFromDimStyle(effective, model, &r->dim);
+    setText(r->dim.styleName, found ? style.name : std::string(PQSYMB_NO_STYLE));
+    r->dim.editedString = (e.dimFlags & 1) ? 1 : 0;
+    r->dim.overrides = 0;
+    for (const HostDimSetting& s : e.dimSettings)
+        if (s.id >= 1 && s.id <= 32) r->dim.overrides |= 1u << (s.id - 1);
+    return PQLIB_SUCCESS;
+}
+
+int comSymb_readHatchFromElm(const HostElmInfo& e, PQLIB_SYMBOLOGY* r) {
+    if (!r) return PQLIB_ERROR;
+    PQLIB_HATCHSYMBOLOGY& h = r->hatch;
+    switch (e.patternKind) {
+    case HOST_PATTERN_HATCH:
+        h.kind = 1;
+        h.patternFlags = COMSYMB_PATTERN_ANGLE1 | COMSYMB_PATTERN_SPACING1;
+        break;
+    case HOST_PATTERN_CROSSHATCH:
+        h.kind = 1;
+        h.patternFlags = COMSYMB_PATTERN_ANGLE1 | COMSYMB_PATTERN_SPACING1 | COMSYMB_PATTERN_ANGLE2 |
+                         COMSYMB_PATTERN_SPACING2;
+        break;
+    case HOST_PATTERN_CELL:
+        h.kind = 2;
+        h.patternFlags = COMSYMB_PATTERN_ANGLE1 | COMSYMB_PATTERN_SPACING1 | COMSYMB_PATTERN_SPACING2 |
+                         COMSYMB_PATTERN_CELL | COMSYMB_PATTERN_SCALE;
+        setText(h.cellName, e.patternCell);
+        break;
+    default:
+        return PQLIB_SUCCESS;
+    }
+    h.angle1 = e.patternAngle;
+    h.angle2 = e.patternAngle2;
+    h.spacing1 = e.patternSpacing;
+    h.spacing2 = e.patternSpacing2;
+    h.scale = e.patternScale;
+    return PQLIB_SUCCESS;
+}
+
+int comSymb_readLeader(const HostElmInfo& e, PQLIB_SYMBOLOGY* r) {
+    if (!r || (e.dimType != HOST_DIM_NOTE && e.dimType != HOST_DIM_LEADER)) return PQLIB_ERROR;
+    pqString_copyNA(r->fontName, r->dim.fontName, sizeof r->fontName);
+    r->textWidth = r->dim.textWidth;
+    r->textHeight = r->dim.textHeight;
+    r->textColour = r->dim.textColour;
+    r->textFrame = r->dim.notesTextFrame;
+    return PQLIB_SUCCESS;
+}
+
+int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                           HostModelRef* model, PQLIB_SYMBOLOGY* record) {
+    PQSYMB_CAPTURECONTEXT ctx;
+    return pqSymb_readFromElementExt(descriptor, element, filePosition, model, record, &ctx);
+}
+
+int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                              HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (!record) return PQLIB_ERROR;
+    std::memset(record, 0, sizeof *record);
+    if (!element && descriptor && !descriptor->bytes.empty()) element = descriptor->bytes.data();
+    if (!element) return PQLIB_ERROR;
+    PQSYMB_CAPTURECONTEXT local;
+    if (!ctx) ctx = &local;
+    bindContext(ctx, model);
+
+    // How many bytes are ours: up to the end of the descriptor when the element lies in it,
+    // else the record as its header says (with a complex header, its components after it).
+    size_t available = 0;
+    if (descriptor && element >= descriptor->bytes.data() &&
+        element < descriptor->bytes.data() + descriptor->bytes.size())
+        available = descriptor->bytes.data() + descriptor->bytes.size() - element;
+    else
+        available = HOST_ELM_MAX_BYTES;
+    size_t recordBytes = hostElm_recordBytes(element, available);
+    if (recordBytes < HOST_ELM_HEADER_BYTES || recordBytes > available) return PQLIB_ERROR;
+    int type = hostElm_get16(element, HOST_ELM_OFS_TYPE);
+    size_t total = recordBytes;
+    if (hostElm_isComplexType(type) && recordBytes >= HOST_COMPLEX_OFS_WORDS + 4) {
+        size_t extra = static_cast<size_t>(hostElm_get32(element, HOST_COMPLEX_OFS_WORDS)) * 2;
+        if (extra <= available - recordBytes) total += extra;
+    }
+    HostElmNode node;
+    std::string err;
+    if (hostElmdscr_decode(element, total, node, &err) != HOST_SUCCESS) {
+        std::memset(record, 0, sizeof *record);
+        return PQLIB_ERROR;
+    }
+    const HostElmInfo& e = node.info;
+    PQLIB_SYMBOLOGY* r = record;
+
+    // 1. type, open flag, range and its mid point
+    r->elementType = e.type;
+    bool closed = hostElm_isClosed(e);
+    bool linear = e.type == HOST_ELM_LINE || e.type == HOST_ELM_LINESTRING || e.type == HOST_ELM_CURVE ||
+                  e.type == HOST_ELM_CHAIN || e.type == HOST_ELM_ARC || e.type == HOST_ELM_BSPLINE ||
+                  e.type == HOST_ELM_POINTSTRING;
+    r->isOpen = linear && !closed ? 1 : 0;
+    setText(r->elementTypeName, comSymb_readElmTypeName(e.type, r->isOpen != 0));
+    const HostRange& range = e.range;
+    r->rangeLow[0] = range.low.x, r->rangeLow[1] = range.low.y, r->rangeLow[2] = range.low.z;
+    r->rangeHigh[0] = range.high.x, r->rangeHigh[1] = range.high.y, r->rangeHigh[2] = range.high.z;
+    for (int i = 0; i < 3; ++i) r->origin[i] = (r->rangeLow[i] + r->rangeHigh[i]) / 2;
+    r->scaleX = r->scaleY = r->scaleZ = 1;
+
+    // 2. cells: size and components (nested ones counted)
+    if (e.type == HOST_ELM_CELL) {
+        r->sizeKB = std::floor(static_cast<double>(total) / 1024.0);
+        size_t count = 0;
+        std::vector<const HostElmNode*> stack{&node};
+        while (!stack.empty()) {
+            const HostElmNode* n = stack.back();
+            stack.pop_back();
+            for (const auto& c : n->components) {
+                ++count;
+                stack.push_back(&c);
+            }
+        }
+        r->componentCount = static_cast<double>(count);
+    }
+
+    // 3. symbology of graphic elements
+    if (e.graphic) comSymb_readSymbologyFromElm(e, model, r, ctx);
+    else r->lineStyleScale = 1.0;
+
+    // 4. header copy and properties
+    std::memcpy(r->elementHeader, element, sizeof r->elementHeader);
+    r->locked = e.locked ? 1 : 0;
+    if (e.graphic) {
+        r->graphicGroup = static_cast<int32_t>(e.graphicGroup);
+        r->elementClass = static_cast<int32_t>(e.properties & HOST_ELMPROP_CLASS_MASK);
+        r->isNew = (e.properties & HOST_ELMPROP_NEW) ? 1 : 0;
+        r->modified = (e.properties & HOST_ELMPROP_MODIFIED) ? 1 : 0;
+    }
+
+    // 5. level name, file and model
+    setText(r->levelName, levelName(model, e.level, ctx));
+    setText(r->fileModelName, ctx->fileModelName);
+
+    // 6. annotation scale of cells
+    if (e.type == HOST_ELM_CELL || e.type == HOST_ELM_SHAREDCELL) {
+        r->annotationScale = e.annotationScale;
+        r->annotationScaleOn = (e.cellFlags & HOST_CELLFLAG_ANNOTATION_SCALE_ON) ? 1 : 0;
+        r->annotationScaleState = r->annotationScaleOn;
+    }
+
+    // 7. linkages (also the application type)
+    readLinkages(e.linkages, r);
+
+    // 8, 9. tags and item types, by element id
+    if (model && e.id != 0) {
+        if (gSettings.cfg.bCheckTags) readTags(model, e.id, r);
+        if (gSettings.cfg.bCheckItemTypes) readItemTypes(model, e.id, r);
+    }
+
+    // 10. fill
+    if (closed && e.fillType != HOST_FILL_NONE) {
+        r->fillType = e.fillType;
+        r->fillColour = e.fillColour;
+    }
+
+    // 11. by type
+    switch (e.type) {
+    case HOST_ELM_TEXT:
+    case HOST_ELM_TEXTNODE:
+        readText(node, model, r);
+        break;
+    case HOST_ELM_DIMENSION:
+        comSymb_readDimensionFromElm(e, model, r);
+        comSymb_readLeader(e, r);
+        break;
+    case HOST_ELM_CELL:
+    case HOST_ELM_SHAREDCELL:
+        readCell(node, model, r);
+        break;
+    default:
+        break;
+    }
+    if (closed) comSymb_readHatchFromElm(e, r);
+    (void)filePosition;
+    return PQLIB_SUCCESS;
+}

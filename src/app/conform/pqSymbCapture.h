@@ -1,0 +1,71 @@
+// Capturing the symbology of one element into a PQLIB_SYMBOLOGY record: range and origin, cell
+// size and components, colour, weight and line style with the custom-style scale, the header
+// copy and properties, level name, file-and-model name, annotation scale, linkages, tags, item
+// types, application type, fill, and the data of texts, text nodes, dimensions, notes,
+// hatches and cells.  The record is the caller's; the capture context below only caches what
+// repeats from element to element of one model (level names, the colour table), so a scan over
+// a model reads each of them once.
+//
+// Tags are read only when gSettings.cfg.bCheckTags is set, item types only when
+// gSettings.cfg.bCheckItemTypes is set.  The tag-symbology text names the features selected
+// by tag value: a tag named "Symbology" (any case) carries the full name of the feature its
+// element belongs to.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "app/conform/pqSymbology.h"
+#include "host/hostElm.h"
+#include "host/hostSymb.h"
+#include "host/hostSymbStyle.h"
+
+struct HostElmDescr;
+struct HostModelRef;
+
+// The tag whose value names the feature of its element.
+constexpr const char* PQSYMB_TAG_SYMBOLOGY = "Symbology";
+
+// What a scan over one model looks up once.  Bind it to one model; a context used with another
+// model starts again.
+struct PQSYMB_CAPTURECONTEXT {
+    HostModelRef* model = nullptr;
+    std::map<uint32_t, std::string> levelNames;
+    bool coloursLoaded = false;
+    HostColourTable colours{};
+    std::string fileModelName;
+};
+
+// Reads the element's symbology into record (zeroed first).  element points at the record of
+// the element (the header of the descriptor when null); when it lies inside the descriptor's
+// bytes, a complex element's components are the ones that follow it there.  filePosition is the
+// element's position in the model (0 when it has none).  model gives level names, styles,
+// fonts, tags and the file-and-model name (null: those stay empty).  Returns PQLIB_SUCCESS, or
+// PQLIB_ERROR with the record zero when the element or the record is missing or the element
+// does not read as an element record.
+int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                           HostModelRef* model, PQLIB_SYMBOLOGY* record);
+// The same with a context that keeps level names and the colour table between calls.
+int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                              HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
+
+// Colour (with its red, green and blue), weight, line-style name and custom-style scale of one
+// element record.  Standard styles are written "%d", the sentinels as "ByLevel" and "ByCell",
+// custom styles by name (their number when the model does not know them).  The custom-style
+// scale is 1.0 when the element sets none or sets 0.
+int comSymb_readSymbologyFromElm(const HostElmInfo& element, HostModelRef* model, PQLIB_SYMBOLOGY* record,
+                                 PQSYMB_CAPTURECONTEXT* context);
+// The dimension style of a dimension ("Style (none)" when it has none), the style's values with
+// the element's own settings over them, the edited-string flag and the override bits (bit n-1
+// for dimension property n the element sets).
+int comSymb_readDimensionFromElm(const HostElmInfo& element, HostModelRef* model, PQLIB_SYMBOLOGY* record);
+// The values of a dimension style into the record's dimension data (names of line styles and
+// fonts through the model's tables).
+int comSymb_readFromDimStyle(const HostDimStyle& style, HostModelRef* model, PQLIB_DIMSYMBOLOGY* dim);
+// The hatch or pattern of a closed element: kind (1 hatch or cross hatch, 2 area pattern), the
+// values it carries and the flags naming them.
+int comSymb_readHatchFromElm(const HostElmInfo& element, PQLIB_SYMBOLOGY* record);
+// The text members of a note (a dimension of the note or leader kind): font, text size and
+// colour of its dimension text.
+int comSymb_readLeader(const HostElmInfo& element, PQLIB_SYMBOLOGY* record);

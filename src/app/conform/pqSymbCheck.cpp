@@ -1,0 +1,139 @@
+#include "app/conform/pqSymbCheck.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/conform/comSymbMatchIndex.h"
+#include "app/conform/featureMatch.h"
+#include "app/conform/pqSymbCapture.h"
+#include "app/featuretables/featureName.h"
+#include "app/main/mainSettings.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "host/hostElmdscr.h"
+#include "host/hostModel.h"
+#include "host/hostRef.h"
+#include "host/hostScan.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqStatus.h"
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        if (nl > start) out.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return out;
+}
+
+std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
+    std::string name;
+    feature_buildFullPathNameAExt(name, f, false, false);
+    return name;
+}
+
+int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& tables, const COMSYMB_MATCHINDEX& index,
+             const PQSYMB_CHECKOPTIONS& o,
+             const std::function<void(const PQSYMB_CHECKELEMENT&)>& onElement,
+             const std::function<void(const std::string&)>& onProblem, PQSYMB_CHECKSUMMARY& sum) {
+    HostScanCriteria criteria;
+    criteria.typeMask[0] = gSettings.cfg.typeMask[0];
+    criteria.typeMask[1] = gSettings.cfg.typeMask[1];
+    // Tags are checked with the element they are attached to, not as elements of their own.
+    criteria.typeMask[HOST_ELM_TAG / 64] &= ~(uint64_t{1} << (HOST_ELM_TAG % 64));
+    std::string err;
+    HostScan* scan = hostScan_begin(model, criteria, &err);
+    if (!scan) {
+        if (onProblem) onProblem(err);
+        return PQLIB_ERROR;
+    }
+    double scale = 1;
+    std::string multi;
+    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
+    double errorScale = tools_getErrorScale(model);
+    const char* scaleList = multi.empty() ? nullptr : multi.c_str();
+    auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+    PQSYMB_CAPTURECONTEXT ctx;
+    PQSYMB_CHECKELEMENT result;
+    result.model = hostModel_displayName(model);
+    HostScanHit hit;
+    HostElmDescr descr;
+    int rc;
+    while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
+        if (rc != HOST_SUCCESS) {
+            ++sum.damaged;
+            if (onProblem) onProblem(err);
+            continue;
+        }
+        if (pqSymb_readFromElementExt(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
+            ++sum.damaged;
+            if (onProblem) onProblem(result.model + ": element at file position " + std::to_string(hit.filePos) +
+                                     " could not be read");
+            continue;
+        }
+        ++sum.checked;
+        result.position = hit.filePos;
+        result.type = record->elementType;
+        result.typeName = record->elementTypeName;
+        result.level = record->levelName;
+        result.feature.clear();
+        result.candidates.clear();
+        PQLIB_SYMBOLOGYFEATURE* found =
+            comSymbMatchIndex_find(index, record.get(), true, scale, 0, errorScale, scaleList, model);
+        if (found) {
+            ++sum.matched;
+            result.feature = fullName(found);
+        } else {
+            ++sum.unmatched;
+            std::vector<FeatureMatchRank> ranks;
+            for (PQLIB_SYMBOLOGYFEATURE* table : tables) {
+                std::vector<FeatureMatchRank> r = featureMatch_rank(table, record.get(), FEATUREMATCH_RANK_SCORE, model);
+                ranks.insert(ranks.end(), r.begin(), r.end());
+            }
+            std::stable_sort(ranks.begin(), ranks.end(),
+                             [](const FeatureMatchRank& a, const FeatureMatchRank& b) { return a.value > b.value; });
+            if (ranks.size() > o.maxCandidates) ranks.resize(o.maxCandidates);
+            for (const FeatureMatchRank& r : ranks) {
+                PQSYMB_CHECKCANDIDATE c;
+                c.feature = fullName(r.feature);
+                c.score = static_cast<int>(r.value + 0.5);
+                std::string differences;
+                PQLIB_MATCHFLAGS flags{};
+                feature_matchBySymbologyExt(r.feature, record.get(), false, true, scale, 0, errorScale, scaleList,
+                                            &differences, &flags, false, model);
+                c.differences = splitLines(differences);
+                result.candidates.push_back(std::move(c));
+            }
+        }
+        if (onElement) onElement(result);
+    }
+    hostScan_end(scan);
+    return PQLIB_SUCCESS;
+}
+
+}  // namespace
+
+int pqSymbCheck_model(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& tables,
+                      const PQSYMB_CHECKOPTIONS& options, const std::function<void(const PQSYMB_CHECKELEMENT&)>& onElement,
+                      const std::function<void(const std::string&)>& onProblem, PQSYMB_CHECKSUMMARY* summary) {
+    if (!model) return PQLIB_ERROR;
+    PQSYMB_CHECKSUMMARY sum;
+    COMSYMB_MATCHINDEX index;
+    comSymbMatchIndex_build(tables, false, &index);
+    int rc = checkOne(model, tables, index, options, onElement, onProblem, sum);
+    if (rc == PQLIB_SUCCESS && options.references) {
+        for (const HostRefEntry& ref : hostRef_enumerate(model)) {
+            if (!ref.model) {
+                if (onProblem) onProblem("reference '" + ref.path + "': " + ref.problem);
+                continue;
+            }
+            checkOne(ref.model, tables, index, options, onElement, onProblem, sum);
+        }
+    }
+    if (summary) *summary = sum;
+    return rc;
+}

@@ -1,0 +1,73 @@
+#include "app/conform/pqSymbWriteSupport.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "host/hostUi.h"
+
+void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* o, const char* id, ErrorMsgBox box, const std::string& text) {
+    if (!o || !o->showMessages) return;
+    o->messageShown = true;
+    int icon = box == ErrorMsgBox::Error ? ERRORMSG_ICON_CRITICAL
+               : box == ErrorMsgBox::Warning ? ERRORMSG_ICON_WARNING
+                                             : ERRORMSG_ICON_INFORMATION;
+    errorMsg_logMessageExt(id, text, box, icon, true);
+}
+
+std::string pqSymbWrite_format(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    va_list b;
+    va_copy(b, a);
+    int n = std::vsnprintf(nullptr, 0, format, a);
+    va_end(a);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, b);
+    va_end(b);
+    return out;
+}
+
+int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOPTIONS* o, uint32_t* levelId) {
+    if (!model || !levelName || !levelName[0] || !o || !levelId) return HOST_ERROR;
+    HostDgnFile* file = hostModel_file(model);
+    HostLevelInfo info;
+    if (hostLevel_byName(file, levelName, info) == HOST_SUCCESS) {
+        *levelId = info.id;
+        return HOST_SUCCESS;
+    }
+    if (!o->allowLevelCreation || hostDgn_isReadOnly(file)) {
+        pqSymbWrite_message(o, "conform.levelCreationDisabled", ErrorMsgBox::Information,
+                            pqSymbWrite_format("Note: The level '%s' does not exist.\n\nLevel creation has been disabled.",
+                                               levelName));
+        return HOST_ERROR;
+    }
+    // Unattended writes never create levels: only a user who was asked may agree.
+    if (!o->showMessages) return HOST_ERROR;
+    o->messageShown = true;
+    bool doNotShow = false;
+    HostUiButton answer = hostUi_messageBoxExt(
+        "conform.createLevel", HostUiKind::Question, "Create New Level?",
+        pqSymbWrite_format("The level '%s' does not exist in this model and is not defined in your active DGNLIB files "
+                           "for the current workspace.\n\nDo you wish to create it now?",
+                           levelName),
+        HostUiButtons::YesNo, HostUiButton::Yes, "Do not show me again.", &doNotShow);
+    if (answer != HostUiButton::Yes) return HOST_ERROR;
+    HostLevelInfo created;
+    created.name = levelName;
+    std::string err;
+    if (hostLevel_create(file, created, &err) != HOST_SUCCESS) {
+        pqSymbWrite_message(o, "conform.levelTableRewrite", ErrorMsgBox::Warning,
+                            pqSymbWrite_format("WARNING: Couldn't rewrite level table, error code %d. MicroStation "
+                                               "reports the problem as follows:\n\n",
+                                               HOST_ERROR) +
+                                err);
+        return HOST_ERROR;
+    }
+    *levelId = created.id;
+    return HOST_SUCCESS;
+}

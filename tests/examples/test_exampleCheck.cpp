@@ -1,0 +1,112 @@
+// `kestraline check` on the example designs: the clean design matches the example tables element
+// for element, the faults design shows each named fault as the difference of its nearest
+// feature, the JSON form has the documented shape, and a check that cannot run says why with
+// status 2.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/testSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExamples = std::string(KL_SOURCE_DIR) + "/examples/";
+const std::string kTables = kExamples + "server/Standards/Highways/Disciplines/Roads/";
+
+struct Designs {
+    kltest::TempDir dir;
+    Designs() {
+        for (const char* name : {"cells", "check-clean", "check-faults"}) {
+            fs::copy_file(kExamples + "designs/" + name + ".json", dir.file(std::string(name) + ".json"));
+            kltest::RunResult r = kltest::runKestraline(
+                {"dgn", "import", dir.file(std::string(name) + ".json"), dir.file(std::string(name) + ".kdgn")});
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+    kltest::RunResult check(const std::string& design, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"check", dir.file(design), "--table", kTables + "Roads.dict",
+                                         "--cfg", kExamples + "designs/check.cfg"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return kltest::runKestraline(args);
+    }
+};
+
+TEST(ExampleCheck, CleanDesignMatchesElementForElement) {
+    Designs d;
+    kltest::RunResult r = d.check("check-clean.kdgn", {"--table", kTables + "Survey.dict"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1\tLine\tROAD-CL\tLinework.Road Centre Line\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tCell\tDRAINAGE\tCells.Manhole\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("no match"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("checked 18, matched 18, unmatched 0\n"), std::string::npos) << r.out;
+}
+
+TEST(ExampleCheck, EachFaultIsNamed) {
+    Designs d;
+    kltest::RunResult r = d.check("check-faults.kdgn", {"--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["model"], "Check Faults");
+    EXPECT_EQ(j["checked"], 8);
+    EXPECT_EQ(j["matched"], 0);
+    EXPECT_EQ(j["unmatched"], 8);
+    // Each element: its nearest feature and the difference that names its fault.
+    struct Fault {
+        const char* what;
+        const char* feature;
+        const char* difference;
+    } faults[] = {
+        {"wrong level", "Linework.Drainage Pipe", "level (DRAINAGE)"},
+        {"wrong colour", "Kerbs.Kerb Line", "colour (ByLevel)"},
+        {"wrong weight", "Linework.Footway", "weight (ByLevel)"},
+        {"wrong style", "Linework.Drainage Pipe", "style (HIDDEN-PIPE)"},
+        {"text size", "Text.Road Name", "text height (3.500)"},
+        {"cell scale", "Cells.Gully", "X scale (1.00)"},
+        {"missing tag", "Cells.Manhole", "required tag missing (ASSET.ID)"},
+        {"unknown cell", "Cells.Manhole", "cell name (MANHOLE)"},
+    };
+    ASSERT_EQ(j["elements"].size(), std::size(faults));
+    for (size_t i = 0; i < std::size(faults); ++i) {
+        const nlohmann::json& e = j["elements"][i];
+        EXPECT_TRUE(e["feature"].is_null()) << faults[i].what;
+        EXPECT_TRUE(e["position"].is_number()) << faults[i].what;
+        EXPECT_TRUE(e["type"].is_string() && e["level"].is_string()) << faults[i].what;
+        bool named = false;
+        for (const auto& c : e["candidates"]) {
+            EXPECT_TRUE(c["score"].is_number_integer());
+            if (c["feature"] != faults[i].feature) continue;
+            for (const auto& diff : c["differences"]) named = named || diff == faults[i].difference;
+        }
+        EXPECT_TRUE(named) << faults[i].what << ": " << e.dump();
+    }
+}
+
+TEST(ExampleCheck, ChecksThatCannotRun) {
+    Designs d;
+    kltest::writeFile(d.dir.file("bad.dict"), "not a dictionary");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {"missing design", {"check", d.dir.file("none.kdgn"), "--table", kTables + "Roads.dict"}, "none.kdgn"},
+        {"damaged table", {"check", d.dir.file("check-clean.kdgn"), "--table", d.dir.file("bad.dict")}, "bad.dict"},
+        {"unknown model", {"check", d.dir.file("check-clean.kdgn"), "--table", kTables + "Roads.dict", "--model", "Nope"},
+         "no model named 'Nope'"},
+    };
+    for (const Case& c : cases) {
+        kltest::RunResult r = kltest::runKestraline(c.args);
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_TRUE(r.out.empty()) << c.what;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << r.err;
+    }
+    // No table at all is a usage error.
+    EXPECT_NE(kltest::runKestraline({"check", d.dir.file("check-clean.kdgn")}).status, 0);
+}
+
+}  // namespace
