@@ -167,8 +167,6 @@ PQLIB_SYMBOLOGYFEATURE* featureMatchIndex_findFirst(PQLIB_SYMBOLOGYFEATURE* list
     return indexFor(list).findFirst(element, useRanges, test, argument);
 }
 
-void featureMatchIndex_clear() { cache().entries.clear(); }
-
 FeatureMatchIndexStats featureMatchIndex_getStats(PQLIB_SYMBOLOGYFEATURE* list) {
     FeatureMatchIndexStats out;
     if (!list) return out;

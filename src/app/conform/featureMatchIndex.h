@@ -27,9 +27,6 @@ using FeatureMatchIndexTest = bool (*)(const PQLIB_SYMBOLOGYFEATURE* feature, vo
 PQLIB_SYMBOLOGYFEATURE* featureMatchIndex_findFirst(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
                                                     bool useRanges, FeatureMatchIndexTest test, void* argument);
 
-// Drops every index (they are built again on next use).
-void featureMatchIndex_clear();
-
 // What the index of a list holds: features filed, of them the ones offered for every level,
 // and the memory it takes in bytes.  Builds the index when it is not there.
 struct FeatureMatchIndexStats {
