@@ -1,26 +1,45 @@
 // Finding the feature of an element: a standard of 100, 5,000 and 10,000 linear features (each
 // on its own level, with colour, weight and style compared) against elements of which nine in
-// ten match one of the first few hundred features and one in ten matches none (the walk then
-// visits every feature).  Reports elements per second; the records are filled by hand, so this
-// measures the matcher alone, without reading elements from a design file.
+// ten match one of the first few hundred features and one in ten matches none (the plain walk
+// then visits every feature).  Reports elements per second through the index (the search the
+// program uses) over 1,000,000 element records, and of the plain depth-first walk over a smaller
+// share of them (at 10,000 features the walk would take many minutes for the million), with
+// the index's memory.  The records are filled by hand, so this measures the matcher alone; the
+// raw element scan it is compared with is bench_hostScan.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/conform/featureMatch.h"
+#include "app/conform/featureMatchIndex.h"
 #include "app/featuretables/featureTree.h"
 #include "app/main/mainSettings.h"
 #include "pqlib/pqString.h"
 
 namespace {
 
+constexpr int kIndexedElements = 1000000;
+constexpr int kWalkedElements = 20000;
+// Distinct records: a symbology record is large, so the million searches go round these.
+constexpr int kDistinctRecords = 20000;
+
 template <size_t N>
 void set(char (&field)[N], const char* text) {
     pqString_copyNA(field, text, N);
+}
+
+long residentKb() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 PQLIB_SYMBOLOGYFEATURE* buildTable(int features) {
@@ -54,44 +73,65 @@ PQLIB_SYMBOLOGYFEATURE* buildTable(int features) {
     return root;
 }
 
-std::vector<std::unique_ptr<PQLIB_SYMBOLOGY>> buildElements(int count, int features) {
+// Element records in one block.
+std::vector<PQLIB_SYMBOLOGY> buildElements(int count, int features) {
     std::mt19937 random(7);
-    std::vector<std::unique_ptr<PQLIB_SYMBOLOGY>> out;
+    std::vector<PQLIB_SYMBOLOGY> out(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        auto e = std::make_unique<PQLIB_SYMBOLOGY>();
-        std::memset(e.get(), 0, sizeof *e);
-        e->elementType = 3;
-        set(e->lineStyleName, "0");
+        PQLIB_SYMBOLOGY& e = out[static_cast<size_t>(i)];
+        std::memset(&e, 0, sizeof e);
+        e.elementType = 3;
+        set(e.lineStyleName, "0");
         if (i % 10 == 9) {
-            set(e->levelName, "NO-SUCH-LEVEL");
+            set(e.levelName, "NO-SUCH-LEVEL");
         } else {
             int k = static_cast<int>(random() % static_cast<unsigned>(std::min(features, 300)));
             char name[32];
             std::snprintf(name, sizeof name, "L%05d", k);
-            set(e->levelName, name);
-            e->colour = static_cast<uint32_t>(k % 256);
-            e->weight = static_cast<uint32_t>(k % 32);
+            set(e.levelName, name);
+            e.colour = static_cast<uint32_t>(k % 256);
+            e.weight = static_cast<uint32_t>(k % 32);
         }
-        out.push_back(std::move(e));
     }
     return out;
 }
 
-void BM_FindMatchingFeature(benchmark::State& state) {
+template <typename Find>
+void run(benchmark::State& state, int count, Find find) {
     mainSettings_applyDefaults(&gSettings, "");
     int features = static_cast<int>(state.range(0));
     PQLIB_SYMBOLOGYFEATURE* table = buildTable(features);
-    auto elements = buildElements(2000, features);
+    auto elements = buildElements(std::min(count, kDistinctRecords), features);
+    long before = residentKb();
+    FeatureMatchIndexStats stats = featureMatchIndex_getStats(table);
+    long after = residentKb();
     size_t matched = 0;
     for (auto _ : state) {
-        for (const auto& e : elements)
-            if (pqSymb_findMatchingFeatureExt(table, e.get(), false, true, 1.0, 0, 0, nullptr, nullptr)) ++matched;
+        for (int i = 0; i < count; ++i)
+            if (find(table, &elements[static_cast<size_t>(i) % elements.size()])) ++matched;
     }
     benchmark::DoNotOptimize(matched);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(elements.size()));
+    state.counters["elements_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(count), benchmark::Counter::kIsRate);
+    state.counters["index_kB"] = static_cast<double>(stats.bytes) / 1024.0;
+    state.counters["index_rss_kB"] = static_cast<double>(after - before);
+    state.counters["rss_kB"] = static_cast<double>(residentKb());
     featureTable_destroyList(&table);
+}
+
+void BM_FindMatchingFeatureIndexed(benchmark::State& state) {
+    run(state, kIndexedElements, [](PQLIB_SYMBOLOGYFEATURE* table, const PQLIB_SYMBOLOGY* e) {
+        return pqSymb_findMatchingFeatureExt(table, e, false, true, 1.0, 0, 0, nullptr, nullptr);
+    });
+}
+
+void BM_FindMatchingFeatureWalk(benchmark::State& state) {
+    run(state, kWalkedElements, [](PQLIB_SYMBOLOGYFEATURE* table, const PQLIB_SYMBOLOGY* e) {
+        return featureMatch_findByWalk(table, e, false, true, 1.0, 0, 0, nullptr, nullptr);
+    });
 }
 
 }  // namespace
 
-BENCHMARK(BM_FindMatchingFeature)->Arg(100)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindMatchingFeatureIndexed)->Arg(100)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FindMatchingFeatureWalk)->Arg(100)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);

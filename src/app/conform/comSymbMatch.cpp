@@ -82,7 +82,9 @@ void checkLevel(COMSYMB_MATCHCONTEXT& c) {
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_LEVEL] &&
         comSymb_matchLevelInRangeString(comSymbMatch_field(f.levelRange), el, c.model))
         return comSymbMatch_matched(c, w, true);
-    comSymbMatch_differs(c, &f.match.matchLevel, w, comSymbMatch_getStringScore(el, fl, false), "level (%s)", fl);
+    // The string score is costly and only booked when the comparison goes on after a difference.
+    int partial = c.stopAtFirst ? 0 : comSymbMatch_getStringScore(el, fl, false);
+    comSymbMatch_differs(c, &f.match.matchLevel, w, partial, "level (%s)", fl);
 }
 
 void checkColour(COMSYMB_MATCHCONTEXT& c) {

@@ -6,6 +6,7 @@
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/comSymbMatchContext.h"
+#include "app/conform/featureMatchIndex.h"
 #include "app/conform/matchTolerance.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
@@ -31,12 +32,13 @@ struct FindArgs {
     HostModelRef* model;
 };
 
+bool matches(const PQLIB_SYMBOLOGYFEATURE* feature, const FindArgs& a) {
+    return feature_matchBySymbology(feature, a.element, a.useRanges, a.applyScale, a.drawingScale, a.errorUors,
+                                    a.errorScale, a.scaleList, a.model);
+}
+
 int findOne(PQLIB_SYMBOLOGYFEATURE* feature, va_list args) {
-    const FindArgs* a = va_arg(args, const FindArgs*);
-    return feature_matchBySymbology(feature, a->element, a->useRanges, a->applyScale, a->drawingScale, a->errorUors,
-                                    a->errorScale, a->scaleList, a->model)
-               ? 1
-               : 0;
+    return matches(feature, *va_arg(args, const FindArgs*)) ? 1 : 0;
 }
 
 // The scales the lists score under: the effective drawing scale and, when multi-scales are in
@@ -80,6 +82,17 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* li
                                                       bool useRanges, bool applyScale, double drawingScale,
                                                       double errorUors, double errorScale, const char* scaleList,
                                                       HostModelRef* model) {
+    if (!list || !element) return nullptr;
+    FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
+    return featureMatchIndex_findFirst(
+        list, element, useRanges,
+        [](const PQLIB_SYMBOLOGYFEATURE* f, void* arg) { return matches(f, *static_cast<const FindArgs*>(arg)); },
+        &args);
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
+                                                bool useRanges, bool applyScale, double drawingScale, double errorUors,
+                                                double errorScale, const char* scaleList, HostModelRef* model) {
     if (!list || !element) return nullptr;
     FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
     return featureTable_modifyFeatureListV(list, findOne, &args);

@@ -2,7 +2,8 @@
 // and finding duplicate features in a table.  The first feature, in depth-first table order,
 // whose criteria the element satisfies is its feature: no scoring, the order of the table is the
 // tie-break.  Ranking scores every feature whose type suits the element in one of three forms.
-// Features and elements are compared through comSymb_match; nothing is kept between calls.
+// Features and elements are compared through comSymb_match; the search for an element's
+// feature goes through the index of featureMatchIndex, which is the only thing kept between calls.
 #pragma once
 
 #include <string>
@@ -27,11 +28,16 @@ bool feature_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQ
 
 // The first feature of the list (a table root, or the forest head for every loaded table) and
 // everything below it, node before children before next sibling, that the element matches;
-// null when none.
+// null when none.  Only the features that the element's type and level leave possible are
+// compared (featureMatchIndex); the result is the one featureMatch_findByWalk gives.
 PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
                                                       bool useRanges, bool applyScale, double drawingScale,
                                                       double errorUors, double errorScale, const char* scaleList,
                                                       HostModelRef* model);
+// The same by comparing every feature in walk order, without the index.
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
+                                                bool useRanges, bool applyScale, double drawingScale, double errorUors,
+                                                double errorScale, const char* scaleList, HostModelRef* model);
 
 // ---- Ranking -----------------------------------------------------------------------------
 

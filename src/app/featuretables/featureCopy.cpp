@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/featuretables/featureKeyin.h"
+#include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringFixed.h"
@@ -62,6 +63,7 @@ int featureFunc_copyFeatureOptions(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_S
     featureCopy_rangesToggles(reread.get(), &src);
     if (featureKeyin_getKeyinFromDialog(reread.get(), reread->keyin) != PQLIB_SUCCESS) return PQLIB_ERROR;
     std::memcpy(&target->symbology, reread.get(), sizeof target->symbology);
+    featureTree_noteChanged();
     return PQLIB_SUCCESS;
 }
 
@@ -119,5 +121,6 @@ int featureMerge_mergeTwoFeatures(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_SY
     }
     if (featureKeyin_getKeyinFromDialog(work.get(), work->keyin) != PQLIB_SUCCESS) return PQLIB_ERROR;
     std::memcpy(&target->symbology, work.get(), sizeof target->symbology);
+    featureTree_noteChanged();
     return PQLIB_SUCCESS;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/featuretables/featureDefaults.h"
+#include "app/featuretables/featureTree.h"
 #include "host/hostActive.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -885,6 +886,7 @@ int featureKeyin_getDialogFromKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const char
     // The keyin member is the caller's; everything else comes from the work copy.
     std::memcpy(work->keyin, symbology->keyin, sizeof work->keyin);
     std::memcpy(symbology, work.get(), sizeof *work);
+    featureTree_noteChanged();
     return PQLIB_SUCCESS;
 }
 
@@ -905,5 +907,6 @@ int featureKeyin_setCriterionText(PQLIB_SYMBOLOGYDIALOG* symbology, const char* 
         std::memcpy(at(*symbology, *f), saved.data(), f->size);
         return PQLIB_ERROR;
     }
+    featureTree_noteChanged();
     return PQLIB_SUCCESS;
 }

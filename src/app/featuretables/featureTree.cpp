@@ -4,6 +4,13 @@
 
 #include "pqlib/pqStatus.h"
 
+namespace {
+uint64_t gChangeCount = 1;
+}  // namespace
+
+uint64_t featureTree_getChangeCount() { return gChangeCount; }
+void featureTree_noteChanged() { ++gChangeCount; }
+
 PQLIB_SYMBOLOGYFEATURE* feature_allocate() {
     auto* f = static_cast<PQLIB_SYMBOLOGYFEATURE*>(std::calloc(1, sizeof(PQLIB_SYMBOLOGYFEATURE)));
     if (f) f->symbology.featureType = FEATURE_TYPE_LINEAR;
@@ -12,6 +19,7 @@ PQLIB_SYMBOLOGYFEATURE* feature_allocate() {
 
 void feature_free(PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return;
+    featureTree_noteChanged();
     PQLIB_SYMBOLOGYFEATURE* child = feature->firstChild;
     while (child) {
         PQLIB_SYMBOLOGYFEATURE* next = child->next;
@@ -62,6 +70,7 @@ int feature_pasteChainByFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEA
     if (target && chainContainsAncestorOf(chain, target)) return PQLIB_ERROR;
     if (!target && chainContainsAncestorOf(chain, list)) return PQLIB_ERROR;
     PQLIB_SYMBOLOGYFEATURE* last = feature_getLastSibling(chain);
+    featureTree_noteChanged();
 
     if (!target) {
         PQLIB_SYMBOLOGYFEATURE* end = feature_getLastSibling(list);
@@ -115,6 +124,7 @@ int feature_pasteChainById(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE*
 
 int feature_detachFeature(PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return PQLIB_ERROR;
+    featureTree_noteChanged();
     if (feature->parent && feature->parent->firstChild == feature)
         feature->parent->firstChild = feature->next;
     if (feature->previous) feature->previous->next = feature->next;
@@ -250,6 +260,7 @@ uint32_t countChain(const PQLIB_SYMBOLOGYFEATURE* list) {
 
 int featureTable_addListIds(PQLIB_SYMBOLOGYFEATURE* list) {
     if (!list) return PQLIB_ERROR;
+    featureTree_noteChanged();
     uint32_t counter = FEATURE_ID_NONE;
     numberChain(list, counter);
     return PQLIB_SUCCESS;

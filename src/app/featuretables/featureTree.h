@@ -2,6 +2,10 @@
 // detaching, walking in pre-order (and children first), pre-order numbering, lookups by id and
 // the sibling and ancestor helpers.  Features are relinked in place and never copied here.
 //
+// A change count goes up with every relinking, renumbering or freeing, and whenever a caller
+// that edits criteria in place says so, so that what is derived from a tree (the matcher's
+// index) knows when to derive it again.
+//
 // "List" is the head of a sibling chain: normally the forest head (the first table root) or a
 // table root.  Ownership: a record from feature_allocate belongs to the caller until it is
 // linked into a tree; a tree belongs to whoever holds its head and is freed with
@@ -23,6 +27,11 @@ constexpr int FEATURE_PASTE_AFTER_SIBLING = 2;
 
 using FeatureCallback = int (*)(PQLIB_SYMBOLOGYFEATURE* feature, void* argument);
 using FeatureCallbackV = int (*)(PQLIB_SYMBOLOGYFEATURE* feature, va_list args);
+
+// The change count: different after any change to any tree since it was last read.
+uint64_t featureTree_getChangeCount();
+// To be called after editing the criteria of a linked feature in place.
+void featureTree_noteChanged();
 
 // A zero-filled record with featureType Linear; null when memory runs out.
 PQLIB_SYMBOLOGYFEATURE* feature_allocate();

@@ -1,0 +1,179 @@
+#include "app/conform/featureMatchIndex.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/conform/comSymbMatchContext.h"
+#include "app/featuretables/featureTree.h"
+#include "pqlib/pqString.h"
+
+namespace {
+
+constexpr int kLowestType = 1, kHighestType = 110;  // the types the comparison's gate knows
+
+using Ordinals = std::vector<uint32_t>;
+using TypeSet = std::bitset<FEATURE_ELEMENT_TYPES>;
+
+// The level name as the level comparison sees it: each character upper-cased
+// (pqString_toUpperChar) after the same UTF-8 decoding, hashed.  Two names the comparison calls
+// equal hash alike; names that merely collide only cost an extra candidate.
+uint64_t levelKey(std::string_view name) {
+    uint64_t h = 1469598103934665603ull;
+    size_t i = 0;
+    while (i < name.size()) {
+        char32_t c = pqString_toUpperChar(pqString_utf8DecodeAt(name, &i));
+        for (int b = 0; b < 4; ++b) {
+            h ^= static_cast<uint8_t>(c >> (8 * b));
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+bool neverMatches(const PQLIB_SYMBOLOGYFEATURE* f) {
+    return (f->flags & FEATURE_FLAG_GROUP) || f->symbology.featureType == FEATURE_TYPE_UNKNOWN ||
+           f->symbology.featureType == FEATURE_TYPE_SEPARATOR;
+}
+
+// The element types the comparison's type gate lets through for this feature: those of its mask,
+// and a cell against a shared-cell feature (or the reverse), which goes on to be told apart later.
+TypeSet typesLetThrough(const PQLIB_SYMBOLOGYDIALOG& s) {
+    TypeSet out;
+    for (int t = kLowestType; t <= kHighestType; ++t) {
+        bool sharedDiffers = (t == 35 && s.sample.elementType == 2 && !s.match.elementTypeMask[35]) ||
+                             (t == 2 && s.sample.elementType == 35 && !s.match.elementTypeMask[2]);
+        if (sharedDiffers || s.match.elementTypeMask[t]) out.set(static_cast<size_t>(t));
+    }
+    return out;
+}
+
+struct Index {
+    std::vector<PQLIB_SYMBOLOGYFEATURE*> features;  // by ordinal, walk order
+    std::vector<TypeSet> types;                     // by ordinal
+    // Features that compare their level by name, by level key (all types; filtered by `types`).
+    // Those with a level range string switched on are here too, for searches without ranges.
+    std::unordered_map<uint64_t, Ordinals> byLevel;
+    std::array<Ordinals, FEATURE_ELEMENT_TYPES> anyLevel;    // no level comparison, by type
+    std::array<Ordinals, FEATURE_ELEMENT_TYPES> rangeLevel;  // level range string on, by type
+    size_t anyLevelCount = 0;
+
+    explicit Index(PQLIB_SYMBOLOGYFEATURE* list) {
+        featureTable_modifyFeatureList(
+            list,
+            [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
+                static_cast<Index*>(arg)->file(f);
+                return 0;
+            },
+            this);
+    }
+
+    void file(PQLIB_SYMBOLOGYFEATURE* f) {
+        if (neverMatches(f)) return;
+        const PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
+        TypeSet t = typesLetThrough(s);
+        if (t.none()) return;
+        auto ordinal = static_cast<uint32_t>(features.size());
+        features.push_back(f);
+        types.push_back(t);
+        if (!s.match.matchLevel) {
+            ++anyLevelCount;
+            addByType(anyLevel, t, ordinal);
+            return;
+        }
+        byLevel[levelKey(comSymbMatch_field(s.sample.levelName))].push_back(ordinal);
+        if (s.match.rangeToggles[FEATURE_RANGE_LEVEL]) addByType(rangeLevel, t, ordinal);
+    }
+
+    static void addByType(std::array<Ordinals, FEATURE_ELEMENT_TYPES>& lists, const TypeSet& t, uint32_t ordinal) {
+        for (int k = kLowestType; k <= kHighestType; ++k)
+            if (t.test(static_cast<size_t>(k))) lists[static_cast<size_t>(k)].push_back(ordinal);
+    }
+
+    PQLIB_SYMBOLOGYFEATURE* findFirst(const PQLIB_SYMBOLOGY* element, bool useRanges, FeatureMatchIndexTest test,
+                                      void* argument) const {
+        int type = element->elementType;
+        if (type < kLowestType || type > kHighestType) return nullptr;  // the gate lets nothing through
+        auto slot = static_cast<size_t>(type);
+        static const Ordinals kNone;
+        auto it = byLevel.find(levelKey(comSymbMatch_field(element->levelName)));
+        const Ordinals& a = it == byLevel.end() ? kNone : it->second;
+        const Ordinals& b = anyLevel[slot];
+        const Ordinals& c = useRanges ? rangeLevel[slot] : kNone;
+        // Merge the three ascending lists; a feature in more than one is offered once.
+        size_t i = 0, j = 0, k = 0;
+        constexpr uint32_t kEnd = UINT32_MAX;
+        uint32_t last = kEnd;
+        for (;;) {
+            uint32_t x = i < a.size() ? a[i] : kEnd, y = j < b.size() ? b[j] : kEnd, z = k < c.size() ? c[k] : kEnd;
+            uint32_t next = std::min(x, std::min(y, z));
+            if (next == kEnd) return nullptr;
+            if (next == x) ++i;
+            if (next == y) ++j;
+            if (next == z) ++k;
+            if (next == last) continue;
+            last = next;
+            if (!types[next].test(slot)) continue;  // filed by level, for other types
+            if (test(features[next], argument)) return features[next];
+        }
+    }
+
+    size_t bytes() const {
+        size_t n = sizeof *this + features.capacity() * sizeof(void*) + types.capacity() * sizeof(TypeSet);
+        n += byLevel.bucket_count() * sizeof(void*);
+        for (const auto& [key, list] : byLevel)
+            n += sizeof(key) + sizeof(list) + 2 * sizeof(void*) + list.capacity() * sizeof(uint32_t);
+        for (const auto& l : anyLevel) n += l.capacity() * sizeof(uint32_t);
+        for (const auto& l : rangeLevel) n += l.capacity() * sizeof(uint32_t);
+        return n;
+    }
+};
+
+// A few indexes, one per walk list, all valid for one change count of the trees.
+struct Cache {
+    uint64_t changeCount = 0;
+    std::vector<std::pair<PQLIB_SYMBOLOGYFEATURE*, std::unique_ptr<Index>>> entries;
+};
+constexpr size_t kMaxLists = 4;
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+const Index& indexFor(PQLIB_SYMBOLOGYFEATURE* list) {
+    Cache& c = cache();
+    uint64_t now = featureTree_getChangeCount();
+    if (c.changeCount != now) {
+        c.entries.clear();
+        c.changeCount = now;
+    }
+    for (auto& e : c.entries)
+        if (e.first == list) return *e.second;
+    if (c.entries.size() >= kMaxLists) c.entries.erase(c.entries.begin());
+    c.entries.emplace_back(list, std::make_unique<Index>(list));
+    return *c.entries.back().second;
+}
+
+}  // namespace
+
+PQLIB_SYMBOLOGYFEATURE* featureMatchIndex_findFirst(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
+                                                    bool useRanges, FeatureMatchIndexTest test, void* argument) {
+    if (!list || !element || !test) return nullptr;
+    return indexFor(list).findFirst(element, useRanges, test, argument);
+}
+
+FeatureMatchIndexStats featureMatchIndex_getStats(PQLIB_SYMBOLOGYFEATURE* list) {
+    FeatureMatchIndexStats out;
+    if (!list) return out;
+    const Index& index = indexFor(list);
+    out.features = index.features.size();
+    out.anyLevel = index.anyLevelCount;
+    out.levelKeys = index.byLevel.size();
+    out.bytes = index.bytes();
+    return out;
+}
