@@ -22,7 +22,6 @@
 #include <memory>
 #include <string>
 
-#include "app/conform/comSymbMatchIndex.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureRecord.h"
@@ -196,8 +195,6 @@ void BM_Check(benchmark::State& state) {
     if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
     HostModelRef* model = hostModel_find(f, "Bench");
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
-    COMSYMB_MATCHINDEX index;
-    comSymbMatchIndex_build({root}, false, &index);
     uint64_t total = 0, matched = 0;
     double seconds = 0;
     for (auto _ : state) {
@@ -210,8 +207,8 @@ void BM_Check(benchmark::State& state) {
         while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
             pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
             PQLIB_SYMBOLOGYFEATURE* found =
-                plainWalk ? pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model)
-                          : comSymbMatchIndex_find(index, record.get(), false, 1, 0, 0, nullptr, model);
+                plainWalk ? featureMatch_findByWalk(root, record.get(), false, false, 1, 0, 0, nullptr, model)
+                          : pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model);
             if (found) ++matched;
             ++total;
         }

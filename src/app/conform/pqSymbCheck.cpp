@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/conform/comSymbMatchIndex.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
@@ -36,7 +35,7 @@ std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
     return name;
 }
 
-int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& tables, const COMSYMB_MATCHINDEX& index,
+int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& tables,
              const PQSYMB_CHECKOPTIONS& o,
              const std::function<void(const PQSYMB_CHECKELEMENT&)>& onElement,
              const std::function<void(const std::string&)>& onProblem, PQSYMB_CHECKSUMMARY& sum) {
@@ -82,8 +81,11 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
         result.level = record->levelName;
         result.feature.clear();
         result.candidates.clear();
-        PQLIB_SYMBOLOGYFEATURE* found =
-            comSymbMatchIndex_find(index, record.get(), true, scale, 0, errorScale, scaleList, model);
+        PQLIB_SYMBOLOGYFEATURE* found = nullptr;
+        for (PQLIB_SYMBOLOGYFEATURE* table : tables)
+            if ((found = pqSymb_findMatchingFeatureExt(table, record.get(), false, true, scale, 0, errorScale,
+                                                       scaleList, model)))
+                break;
         if (found) {
             ++sum.matched;
             result.feature = fullName(found);
@@ -122,16 +124,14 @@ int pqSymbCheck_model(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEAT
                       const std::function<void(const std::string&)>& onProblem, PQSYMB_CHECKSUMMARY* summary) {
     if (!model) return PQLIB_ERROR;
     PQSYMB_CHECKSUMMARY sum;
-    COMSYMB_MATCHINDEX index;
-    comSymbMatchIndex_build(tables, false, &index);
-    int rc = checkOne(model, tables, index, options, onElement, onProblem, sum);
+    int rc = checkOne(model, tables, options, onElement, onProblem, sum);
     if (rc == PQLIB_SUCCESS && options.references) {
         for (const HostRefEntry& ref : hostRef_enumerate(model)) {
             if (!ref.model) {
                 if (onProblem) onProblem("reference '" + ref.path + "': " + ref.problem);
                 continue;
             }
-            checkOne(ref.model, tables, index, options, onElement, onProblem, sum);
+            checkOne(ref.model, tables, options, onElement, onProblem, sum);
         }
     }
     if (summary) *summary = sum;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/comSymbMatchIndex.h"
 #include "app/conform/featureMatch.h"
 #include "app/featuretables/featureTree.h"
 #include "matchFixture.h"
@@ -75,9 +74,18 @@ Standard generate(unsigned seed, int tables, int features) {
     return s;
 }
 
-PQLIB_SYMBOLOGYFEATURE* walk(const Standard& s, const PQLIB_SYMBOLOGY& e, bool useRanges) {
+// The search through the index, table by table.
+PQLIB_SYMBOLOGYFEATURE* indexed(const Standard& s, const PQLIB_SYMBOLOGY& e, bool useRanges) {
     for (PQLIB_SYMBOLOGYFEATURE* t : s.tables)
         if (PQLIB_SYMBOLOGYFEATURE* f = pqSymb_findMatchingFeatureExt(t, &e, useRanges, false, 1, 0, 0, nullptr, nullptr))
+            return f;
+    return nullptr;
+}
+
+// The plain depth-first walk, table by table.
+PQLIB_SYMBOLOGYFEATURE* walk(const Standard& s, const PQLIB_SYMBOLOGY& e, bool useRanges) {
+    for (PQLIB_SYMBOLOGYFEATURE* t : s.tables)
+        if (PQLIB_SYMBOLOGYFEATURE* f = featureMatch_findByWalk(t, &e, useRanges, false, 1, 0, 0, nullptr, nullptr))
             return f;
     return nullptr;
 }
@@ -87,8 +95,6 @@ TEST(MatchIndex, SameFirstMatchAsThePlainWalk) {
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         Standard s = generate(seed, 1 + seed % 3, 150);
         for (bool useRanges : {false, true}) {
-            COMSYMB_MATCHINDEX index;
-            comSymbMatchIndex_build(s.tables, useRanges, &index);
             std::mt19937 rng(seed * 7919);
             size_t found = 0;
             for (int i = 0; i < 600; ++i) {
@@ -97,7 +103,7 @@ TEST(MatchIndex, SameFirstMatchAsThePlainWalk) {
                 set(e->levelName, kLevels[rng() % std::size(kLevels)]);
                 e->colour = rng() % 4;
                 PQLIB_SYMBOLOGYFEATURE* expected = walk(s, *e, useRanges);
-                PQLIB_SYMBOLOGYFEATURE* got = comSymbMatchIndex_find(index, e.get(), false, 1, 0, 0, nullptr, nullptr);
+                PQLIB_SYMBOLOGYFEATURE* got = indexed(s, *e, useRanges);
                 ASSERT_EQ(got, expected) << "seed " << seed << " element " << i << " level " << e->levelName
                                          << " ranges " << useRanges;
                 if (got) ++found;
@@ -125,13 +131,11 @@ TEST(MatchIndex, NonAsciiLevelFoldingOntoAscii) {
     std::memset(f->symbology.match.elementTypeMask, 0, sizeof f->symbology.match.elementTypeMask);
     f->symbology.match.elementTypeMask[3] = 1;
     featureTable_addListIds(root);
-    COMSYMB_MATCHINDEX index;
-    comSymbMatchIndex_build(s.tables, false, &index);
     auto e = matchtest::line();
     set(e->levelName, "ſign");
-    EXPECT_EQ(comSymbMatchIndex_find(index, e.get(), false, 1, 0, 0, nullptr, nullptr), walk(s, *e, false));
+    EXPECT_EQ(indexed(s, *e, false), walk(s, *e, false));
     set(e->levelName, "sign");
-    EXPECT_EQ(comSymbMatchIndex_find(index, e.get(), false, 1, 0, 0, nullptr, nullptr), f);
+    EXPECT_EQ(indexed(s, *e, false), f);
 }
 
 }  // namespace
