@@ -781,9 +781,12 @@ int pqDB_findTable(const std::string& table) {
                 found = pqString_toUpper(*name) == pqString_toUpper(table) ? 1 : 0;
             }
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-            return found;
+            // Some drivers cannot match every name through a catalog pattern (a backslash, for
+            // one); outside a transaction a failing select costs nothing and settles it.
+            if (found || g_db.inTransaction) return found;
+        } else {
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     }
     // A driver without a usable catalog: an empty select, outside a transaction only.
     if (g_db.inTransaction) return 0;

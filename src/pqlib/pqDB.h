@@ -151,7 +151,8 @@ void pqDB_freeSQLDADescriptor(MS_sqlda* row);
 // Row count of a table, or -1 when it cannot be counted (no such table, not connected).
 long pqDB_getNumTableRows(const std::string& table);
 // 1 when the table (or view) exists, else 0.  Asked of the driver's catalog, so that it can be
-// asked inside a transaction without a failing statement.
+// asked inside a transaction without a failing statement; outside one, a name the catalog does
+// not find is also tried with an empty select.
 int pqDB_findTable(const std::string& table);
 // The table's columns (names, types, scales, lengths, nullable; no values).
 int pqDB_describeTable(const std::string& table, MS_sqlda* columns, std::string* errorText);
