@@ -37,7 +37,7 @@ examples: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kestraline
 	$(BUILD)/kestraline table build examples/tables/Roads.json "$(EXAMPLE_TABLES)/Roads.dict" --force
 	$(BUILD)/kestraline table build examples/tables/Survey.json "$(EXAMPLE_TABLES)/Survey.dict" --force
-	$(BUILD)/kestraline table exportcsv "$(EXAMPLE_TABLES)/Roads.dict" examples/tables/Roads.csv
+	$(BUILD)/kestraline table exportcsv "$(EXAMPLE_TABLES)/Roads.dict" examples/tables/Roads.csv --force
 	rm -f "$(EXAMPLE_DATABASE).sqlite"
 	$(BUILD)/kestraline table storedb "$(EXAMPLE_DATABASE).dsn" "$(EXAMPLE_TABLES)/Roads.dict" "$(EXAMPLE_TABLES)/Survey.dict"
 

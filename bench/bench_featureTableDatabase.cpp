@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+FEATURETABLE_INFO infoNamed(const char* name) {
+    FEATURETABLE_INFO info{};
+    std::strncpy(info.tableName, name, sizeof info.tableName - 1);
+    return info;
+}
+
 struct Fixture {
     fs::path dir;
     PQLIB_SYMBOLOGYFEATURE* root = nullptr;
@@ -32,8 +39,9 @@ struct Fixture {
         std::ofstream((dir / "Bench.dsn").string()) << "[ODBC]\nDRIVER=SQLite3\nDatabase=Bench.sqlite\n";
         root = benchtable::buildTable();
         std::string error;
+        const FEATURETABLE_INFO standard = infoNamed("Standard");
         ready = pqDB_attachDatabase("Bench", dir.string()) == PQLIB_SUCCESS &&
-                ftmDB_storeTable(root, "Standard", &error) == PQLIB_SUCCESS;
+                ftmDB_storeTable(root, &standard, "", &error) == PQLIB_SUCCESS;
     }
     ~Fixture() {
         pqDB_disconnectDatabase();
@@ -52,8 +60,9 @@ void BM_StoreTableSQLite(benchmark::State& state) {
     Fixture& f = fixture();
     if (!f.ready) state.SkipWithError("the SQLite database could not be set up");
     std::string error;
+    const FEATURETABLE_INFO store = infoNamed("Store");
     for (auto _ : state)
-        if (ftmDB_storeTable(f.root, "Store", &error) != PQLIB_SUCCESS) state.SkipWithError(error.c_str());
+        if (ftmDB_storeTable(f.root, &store, "", &error) != PQLIB_SUCCESS) state.SkipWithError(error.c_str());
     state.counters["features/s"] = benchmark::Counter(benchtable::kFeatures, benchmark::Counter::kIsIterationInvariantRate);
 }
 

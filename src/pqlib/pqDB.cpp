@@ -591,6 +591,24 @@ int pqDB_endTransaction(bool commit) {
 
 bool pqDB_inTransaction() { return g_db.inTransaction; }
 
+int pqDB_lockTableForWriting(const std::string& table, int timeoutMs) {
+    g_lastError.clear();
+    if (!g_db.connected || !g_db.inTransaction || table.empty() || timeoutMs < 0) return PQLIB_ERROR;
+    const std::string driver = pqString_toUpper(g_db.driverName);
+    const std::string quoted = pqDB_quoteTableName(table);
+    int status = PQLIB_SUCCESS;
+    if (driver.find("POSTGRES") != std::string::npos || driver.find("PSQL") != std::string::npos) {
+        // Readers go on; a second writer waits for the commit, or gives up after the timeout.
+        status = pqDB_processSQL("SET LOCAL lock_timeout = " + std::to_string(timeoutMs) + ";");
+        if (status == PQLIB_SUCCESS)
+            status = pqDB_processSQL("LOCK TABLE " + quoted + " IN SHARE ROW EXCLUSIVE MODE;");
+        return status;
+    }
+    // A write that changes nothing takes the engine's write lock (SQLite's lock of the database;
+    // its driver waits for it as long as the data source's Timeout says).
+    return pqDB_processSQL("DELETE FROM " + quoted + " WHERE 1=0;");
+}
+
 int pqDB_processSQLWithValues(const std::string& statement,
                               const std::vector<std::optional<std::string>>& values,
                               const std::vector<int16_t>& types) {
@@ -745,7 +763,33 @@ int describeTableColumns(const std::string& table, std::vector<PqdbColumn>* colu
 
 int pqDB_findTable(const std::string& table) {
     if (table.empty() || !g_db.connected) return 0;
-    std::vector<PqdbColumn> columns;
+    // Asked of the catalog, not by selecting from the table: a failing statement would abort an
+    // open transaction on engines such as PostgreSQL.
+    SQLHSTMT stmt = newStatement();
+    if (stmt != SQL_NULL_HSTMT) {
+        const std::string pattern = catalogPattern(table);
+        const SQLRETURN r = SQLTables(stmt, nullptr, 0, nullptr, 0,
+                                      reinterpret_cast<SQLCHAR*>(const_cast<char*>(pattern.c_str())),
+                                      static_cast<SQLSMALLINT>(pattern.size()), nullptr, 0);
+        if (SQL_SUCCEEDED(r)) {
+            int found = 0;
+            while (!found && SQL_SUCCEEDED(SQLFetch(stmt))) {
+                std::optional<std::string> name, type;
+                if (!readValue(stmt, 3, &name) || !readValue(stmt, 4, &type) || !name) continue;
+                // Engines that fold unquoted names match either case; an index is no table.
+                if (type && pqString_toUpper(*type).find("INDEX") != std::string::npos) continue;
+                found = pqString_toUpper(*name) == pqString_toUpper(table) ? 1 : 0;
+            }
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            // Some drivers cannot match every name through a catalog pattern (a backslash, for
+            // one); outside a transaction a failing select costs nothing and settles it.
+            if (found || g_db.inTransaction) return found;
+        } else {
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        }
+    }
+    // A driver without a usable catalog: an empty select, outside a transaction only.
+    if (g_db.inTransaction) return 0;
     int id = 0;
     if (pqDB_openCursorWithID(&id, "SELECT * FROM " + pqDB_quoteTableName(table) + " WHERE 1=0;") !=
         PQLIB_SUCCESS)

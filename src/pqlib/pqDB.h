@@ -131,6 +131,14 @@ int pqDB_processSQLWithValues(const std::string& statement,
 int pqDB_beginTransaction();
 int pqDB_endTransaction(bool commit);
 bool pqDB_inTransaction();
+// Inside an open transaction, takes the lock that keeps other writers of an existing table out
+// until the transaction ends, waiting for a writer that holds it.  PostgreSQL locks the table
+// itself (readers go on) and waits at most timeoutMs; SQLite takes its one write lock of the
+// whole database, waiting as long as its driver does (the data source's Timeout, in
+// milliseconds; 100000 unless set); other engines take what a write that changes nothing takes.
+// PQLIB_ERROR outside a transaction; the database's error when the wait ran out (the
+// transaction must then be rolled back).
+int pqDB_lockTableForWriting(const std::string& table, int timeoutMs);
 
 int pqDB_openCursorWithID(int* id, const std::string& selectStatement);
 // Fetches the next row into *row: 0 while a row was fetched, 1 at the end or on error.
@@ -142,7 +150,9 @@ void pqDB_freeSQLDADescriptor(MS_sqlda* row);
 
 // Row count of a table, or -1 when it cannot be counted (no such table, not connected).
 long pqDB_getNumTableRows(const std::string& table);
-// 1 when the table exists, else 0.
+// 1 when the table (or view) exists, else 0.  Asked of the driver's catalog, so that it can be
+// asked inside a transaction without a failing statement; outside one, a name the catalog does
+// not find is also tried with an empty select.
 int pqDB_findTable(const std::string& table);
 // The table's columns (names, types, scales, lengths, nullable; no values).
 int pqDB_describeTable(const std::string& table, MS_sqlda* columns, std::string* errorText);

@@ -382,13 +382,25 @@ TEST_P(PqDBEngine, TransactionsCommitTogetherOrNotAtAll) {
     // After the transaction every statement takes effect by itself again.
     ASSERT_EQ(insert("four"), PQLIB_SUCCESS);
 
+    // Looking for tables, missing ones too, inside a transaction leaves it usable (a failed
+    // statement would abort it on some engines); catalog wildcards in a name match only themselves.
+    EXPECT_EQ(pqDB_lockTableForWriting("kltest_plain", 1000), PQLIB_ERROR);  // none open
+    ASSERT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_lockTableForWriting("kltest_plain", 1000), PQLIB_SUCCESS) << pqDB_getLastErrorMessage();
+    EXPECT_EQ(pqDB_findTable("kltest_plain"), 1);
+    for (const char* missing : {"kltest_missing", "kltestXplain", "kltest%", "kltest_plai", "Road\"; --"})
+        EXPECT_EQ(pqDB_findTable(missing), 0) << missing;
+    ASSERT_EQ(insert("five"), PQLIB_SUCCESS) << pqDB_getLastErrorMessage();
+    ASSERT_EQ(pqDB_endTransaction(true), PQLIB_SUCCESS) << pqDB_getLastErrorMessage();
+    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 5);
+
     // A transaction open when the database is closed is not committed by the close.
     ASSERT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
     ASSERT_EQ(insert("lost"), PQLIB_SUCCESS);
     pqDB_disconnectDatabase();
     EXPECT_FALSE(pqDB_inTransaction());
     ASSERT_EQ(pqDB_attachDatabase(dsnName, searchPath), PQLIB_SUCCESS);
-    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 4);
+    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 5);
     EXPECT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
     EXPECT_EQ(pqDB_endTransaction(true), PQLIB_SUCCESS);
     expectSentinelIntact();

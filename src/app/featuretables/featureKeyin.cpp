@@ -639,6 +639,7 @@ const HostKeyin kHostKeyins[] = {
          else if (pqStringMatch_cmpNoCase(v, "outlined") == 0) s.sample.fillType = 2;
          else return false;
          return true; }},
+    {"tfset active celllib ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { return !v.empty() && setText(s.sample.cellLibrary, v); }},
     {"ac=", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchCellName = 1; return !v.empty() && setText(s.sample.cellName, v); }},
     {"active cell ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchCellName = 1; return !v.empty() && setText(s.sample.cellName, v); }},
     {"xs=", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchScaleX = 1; return positive(v, s.sample.scaleX); }},
@@ -763,6 +764,8 @@ void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, std::vector<std::string>& out) {
         out.push_back(std::string("active fill ") + fills[r.fillType]);
     }
     if (m.matchFillColour) out.push_back("active fillcolor " + colourText(r.fillColour, nullptr));
+    // The cell library is attached before the cell is made active.
+    text(s.featureType == FEATURE_TYPE_CELL, "tfset active celllib ", r.cellLibrary);
     text(m.matchCellName, "ac=", r.cellName);
     if (m.matchScaleX && r.scaleX > 0) out.push_back("xs=" + exactDouble(r.scaleX));
     if (m.matchScaleY && r.scaleY > 0) out.push_back("ys=" + exactDouble(r.scaleY));

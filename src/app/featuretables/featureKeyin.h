@@ -8,7 +8,8 @@
 // Host keyins written (each only when its comparison toggle is on and the value can be said in
 // that keyin), in this order: "lv=%s", "active color %s" ("co=%s" for ByLevel and ByCell),
 // "lc=%s", "wt=%s", "active class %s", "active graphicgroup %d", "linestyle scale %lf", then
-// "lock useannotationscale on|off", "active fill %s", "active fillcolor %s", "ac=%s",
+// "lock useannotationscale on|off", "active fill %s", "active fillcolor %s", "tfset active
+// celllib %s" (a cell feature's cell library, whatever its toggles), "ac=%s",
 // "xs=" "ys=" "zs=", "ft=%s", "tw=" "th=", "ls=", "lspace %s", "textstyle active %s",
 // "dimstyle active %s", "ap=%s", "pa=", "pd=", "ps=%.5lf", "place %s".  Reading also takes their
 // synonyms ("active level", "active colour", "active weight", "active style", "active

@@ -648,17 +648,16 @@ int exportDatabaseTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE* root, c
     FEATURETABLE_INFO stored = *info;
     setField(stored.modified, stamp(userName));
     std::string error;
-    int status = ftmDB_storeTable(root, info->tableName, &error);
+    // The rows and the information row with its stamp are stored together.
+    int status = ftmDB_storeTable(root, &stored, companyName, &error);
     uint32_t recordCount = featureTable_getListSize(root);
     root->next = following;
     if (following) following->previous = root;
     featureTable_addListIds(feature_getFirstSibling(root));
     if (status != PQLIB_SUCCESS) return showStoreFailure(info->tableName, error);
-    // The rows are stored; the stamp follows them.
     *info = stored;
     info->recordCount = recordCount;
     info->modifiedFlag = 0;
-    if (ftmDB_writeTableInfo(info, companyName, &error) != PQLIB_SUCCESS) return showStoreFailure(info->tableName, error);
     return PQLIB_SUCCESS;
 }
 

@@ -133,6 +133,37 @@ TEST(FeatureKeyin, HostKeyinsInTheirExactForms) {
               "lv=Road Edge;\nco=ByLevel;\nlc=0;\nwt=ByCell;\nlinestyle scale 2.500000;\nps=0.12500;\n");
 }
 
+TEST(FeatureKeyin, CellFeaturesNameTheirCellLibraryBeforeTheCell) {
+    auto s = prepared();
+    s->featureType = FEATURE_TYPE_CELL;
+    std::strcpy(s->sample.cellLibrary, "/std/cells/Road Signs \xC3\xA9.cel");
+    std::strcpy(s->sample.cellName, "STOP");
+    s->match.matchCellName = 1;
+    std::string text;
+    ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
+    EXPECT_EQ(text, "tfset active celllib /std/cells/Road Signs \xC3\xA9.cel;\nac=STOP;\n");
+    expectSameCriteria(*s, *roundTrip(*s));
+
+    // Read from an administrator's text and written again once, in its place.
+    std::strcpy(s->keyin, "fit view;\ntfset active celllib old.cel;\nac=STOP;\n");
+    std::string error;
+    ASSERT_EQ(featureKeyin_getDialogFromKeyin(s.get(), s->keyin, &error), PQLIB_SUCCESS) << error;
+    EXPECT_STREQ(s->sample.cellLibrary, "old.cel");
+    ASSERT_EQ(featureKeyin_getKeyinFromDialog(s.get(), s->keyin, &error), PQLIB_SUCCESS) << error;
+    EXPECT_STREQ(s->keyin, "fit view;\ntfset active celllib old.cel;\nac=STOP;\n");
+
+    // Only cell features attach a library; one the keyin cannot say goes to the criteria.
+    std::memset(s->keyin, 0, sizeof s->keyin);
+    s->featureType = FEATURE_TYPE_LINEAR;
+    ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
+    EXPECT_EQ(text.find("tfset"), std::string::npos) << text;
+    s->featureType = FEATURE_TYPE_CELL;
+    std::strcpy(s->sample.cellLibrary, "a;b.cel");
+    ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
+    EXPECT_EQ(text.find("tfset"), std::string::npos) << text;
+    expectSameCriteria(*s, *roundTrip(*s));
+}
+
 TEST(FeatureKeyin, ValuesHostKeyinsCannotSayGoToCriteriaKeyins) {
     auto s = prepared();
     std::strcpy(s->sample.levelName, "A;B");

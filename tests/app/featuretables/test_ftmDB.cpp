@@ -5,8 +5,16 @@
 // rows when a store fails.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -481,6 +489,181 @@ TEST_P(FtmDatabase, NonAsciiTextsReadBackByteForByte) {
         EXPECT_EQ(std::string(f->symbology.keyin).find(t.keyin.substr(0, t.keyin.size() - 1)), 0u) << t.name;
         f = f->next;
     }
+}
+
+namespace {
+
+// One version of a table for the kill and lock tests: `count` features named "<letter><n>",
+// each with a keyin, and the information row's description "Version <letter>".
+struct Version {
+    char letter;
+    int count;
+    std::unique_ptr<Root> root;
+    FEATURETABLE_INFO info{};
+    Version(const std::string& tableName, char l, int n) : letter(l), count(n) {
+        root = std::make_unique<Root>(featureTable_createList(tableName.c_str()));
+        PQLIB_SYMBOLOGYFEATURE* group = dicttest::addGroup(root->root, (std::string(1, l) + " group").c_str());
+        for (int i = 0; i < n; ++i) {
+            std::string featureName = std::string(1, l) + std::to_string(i);
+            PQLIB_SYMBOLOGYFEATURE* f =
+                dicttest::addFeature(group, featureName.c_str(), FEATURE_TYPE_LINEAR, 0, [](PQLIB_SYMBOLOGYDIALOG&) {});
+            dicttest::set(f->symbology.keyin, ("lv=L" + featureName + ";\n").c_str());
+        }
+        featureTable_addListIds(root->root);
+        info = dicttest::infoFor(root->root, tableName);
+        dicttest::set(info.description, ("Version " + std::string(1, l)).c_str());
+    }
+};
+
+// What the database holds of the table: "" when it is one whole version (header and rows
+// alike), else what is wrong.  *letter is the version found.
+std::string wholeVersion(const std::string& tableName, const Version& a, const Version& b, char* letter) {
+    FEATURETABLE_INFO info{};
+    if (ftmDB_getSingleTableInfo(&info, tableName.c_str()) != PQLIB_SUCCESS) return "the table is missing";
+    const std::string description = info.description;
+    const Version* v = description == "Version A" ? &a : description == "Version B" ? &b : nullptr;
+    if (!v) return "the information row says '" + description + "'";
+    *letter = v->letter;
+    Root back(featureTable_createList(tableName.c_str()));
+    if (ftmDB_loadTable(back.root, 0, tableName.c_str()) != PQLIB_SUCCESS) return "the rows do not read";
+    const PQLIB_SYMBOLOGYFEATURE* group = back.root->firstChild;
+    if (!group || group->symbology.name != std::string(1, v->letter) + " group") return "the group is not version " + description;
+    int n = 0;
+    for (const PQLIB_SYMBOLOGYFEATURE* f = group->firstChild; f; f = f->next, ++n) {
+        const std::string expected = std::string(1, v->letter) + std::to_string(n);
+        if (f->symbology.name != expected) return "row " + std::to_string(n) + " is '" + f->symbology.name + "' under " + description;
+    }
+    if (n != v->count) return std::to_string(n) + " rows under " + description;
+    if (static_cast<int>(info.recordCount) != v->count + 1) return "the row count is " + std::to_string(info.recordCount);
+    return "";
+}
+
+// Runs body in a child process with its own connection to the database; the parent's connection
+// is closed first, as a forked process must not share it.
+pid_t inChild(const kltest::TestDatabase& db, const std::function<void()>& body) {
+    pqDB_disconnectDatabase();
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (pqDB_attachDatabase(db.dsnName, db.searchPath) != PQLIB_SUCCESS) _exit(3);
+        body();
+        pqDB_disconnectDatabase();
+        _exit(0);
+    }
+    return pid;
+}
+
+}  // namespace
+
+// A store killed at any moment leaves the previous table whole or the new one whole, its
+// information row with it; the next store and load work as if nothing had happened.
+TEST_P(FtmDatabase, AStoreKilledAtAnyMomentLeavesOneWholeTable) {
+    const std::string tableName = name("Killed");
+    Version a(tableName, 'A', 1500), b(tableName, 'B', 1100);
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(ftmDB_storeTable(a.root->root, &a.info, "Acme", &error), PQLIB_SUCCESS) << error;
+    const auto oneStore = std::chrono::steady_clock::now() - started;
+
+    int seen[2] = {0, 0};
+    const int tries = 8;
+    for (int k = 0; k < tries; ++k) {
+        // The child stores B and A in turn until it is killed, somewhere in its first two stores.
+        pid_t pid = inChild(db, [&] {
+            for (int i = 0;; ++i) {
+                Version& v = i % 2 == 0 ? b : a;
+                std::string why;
+                if (ftmDB_storeTable(v.root->root, &v.info, "Acme", &why) != PQLIB_SUCCESS) _exit(4);
+            }
+        });
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(oneStore * (2 * k + 1) / tries);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+        ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+        char letter = 0;
+        EXPECT_EQ(wholeVersion(tableName, a, b, &letter), "") << "killed after " << k << "/" << tries;
+        if (letter) ++seen[letter == 'B'];
+    }
+    // Scratch tables of a killed store never show, and storing works again.
+    EXPECT_EQ(listedNames(), std::vector<std::string>{tableName});
+    ASSERT_EQ(ftmDB_storeTable(a.root->root, &a.info, "Acme", &error), PQLIB_SUCCESS) << error;
+    char letter = 0;
+    EXPECT_EQ(wholeVersion(tableName, a, b, &letter), "");
+    EXPECT_EQ(letter, 'A');
+    EXPECT_EQ(pqDB_findTable(FTMDB_NEW_PREFIX + ftmDB_getSqlTableName(tableName.c_str())), 0);
+    EXPECT_EQ(pqDB_findTable(FTMDB_OLD_PREFIX + ftmDB_getSqlTableName(tableName.c_str())), 0);
+    RecordProperty("versions seen A/B", std::to_string(seen[0]) + "/" + std::to_string(seen[1]));
+}
+
+// Two stores of one table at once take turns: each finds the table whole; a store that cannot
+// get its turn in time changes nothing and says which table it could not store.
+TEST_P(FtmDatabase, TwoStoresAtOnceTakeTurnsAndTheLoserIsTold) {
+    const std::string tableName = name("Turns");
+    Version a(tableName, 'A', 800), b(tableName, 'B', 600);
+    std::string error;
+    ASSERT_EQ(ftmDB_storeTable(a.root->root, &a.info, "Acme", &error), PQLIB_SUCCESS) << error;
+
+    pid_t pid = inChild(db, [&] {
+        for (int i = 0; i < 4; ++i) {
+            std::string why;
+            if (ftmDB_storeTable(b.root->root, &b.info, "Acme", &why) != PQLIB_SUCCESS) _exit(4);
+        }
+    });
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ftmDB_storeTable(a.root->root, &a.info, "Acme", &error), PQLIB_SUCCESS) << error;
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's stores failed: " << status;
+    char letter = 0;
+    EXPECT_EQ(wholeVersion(tableName, a, b, &letter), "");
+
+    // Another session holding the lock (a child in an open transaction) keeps a store out; the
+    // store gives up after its wait, names the table, and changes nothing.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid = inChild(db, [&] {
+        char byte = 'x';
+        if (pqDB_beginTransaction() != PQLIB_SUCCESS || pqDB_lockTableForWriting(FTMDB_INFO_TABLE, 1000) != PQLIB_SUCCESS)
+            byte = 'f';
+        if (write(ready[1], &byte, 1) != 1) _exit(6);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        pqDB_endTransaction(false);
+    });
+    ASSERT_GT(pid, 0);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(byte, 'x');
+    // SQLite's driver waits as long as its data source says: a File DSN for the same database
+    // file says 300 ms.
+    if (GetParam() == "SQLite") {
+        std::filesystem::create_directories(dir.file("short"));
+        kltest::writeFile(dir.file("short/Short.dsn"),
+                          "[ODBC]\nDRIVER=SQLite3\nDatabase=" + dir.file("test.db") + "\nTimeout=300\n");
+        ASSERT_EQ(pqDB_attachDatabase("Short", dir.file("short")), PQLIB_SUCCESS);
+    } else {
+        ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    }
+    const char before = letter;
+    ftmDB_setStoreWait(300);
+    error.clear();
+    const Version& other = letter == 'A' ? b : a;
+    EXPECT_EQ(ftmDB_storeTable(other.root->root, &other.info, "Acme", &error), PQLIB_ERROR);
+    ftmDB_setStoreWait(FTMDB_STORE_WAIT_MS);
+    EXPECT_EQ(error.rfind("ERROR: Feature Table '" + tableName + "' was not stored: another store into this database "
+                          "did not finish in time.",
+                          0),
+              0u)
+        << error;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(wholeVersion(tableName, a, b, &letter), "");
+    EXPECT_EQ(letter, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FtmDatabase, ::testing::ValuesIn(kltest::DATABASE_ENGINES),

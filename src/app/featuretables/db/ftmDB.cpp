@@ -199,11 +199,19 @@ int ftmDB_insertFeatureRow(const char* sqlTable, const PQLIB_SYMBOLOGYFEATURE* f
     return status;
 }
 
-int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const char* tableName, std::string* errorText) {
-    std::string sqlTable = ftmDB_getSqlTableName(tableName);
-    if (!root || sqlTable.empty()) return PQLIB_ERROR;
-    if (!pqDB_isConnected()) {
-        setError(errorText, "Error:  No database is attached.");
+namespace {
+
+int g_storeWaitMs = FTMDB_STORE_WAIT_MS;
+
+// The rows, the swap and the information row, inside the store's transaction; on failure
+// *errorText says why and the caller rolls everything back.
+int storeInTransaction(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_INFO* info, const std::string& company,
+                       const std::string& sqlTable, std::string* errorText) {
+    const char* tableName = info->tableName;
+    // Taken first, so that a second store of the table waits here until this one has committed
+    // (or gives up with the message naming the table) and never sees it half done.
+    if (pqDB_lockTableForWriting(FTMDB_INFO_TABLE, g_storeWaitMs) != PQLIB_SUCCESS) {
+        setError(errorText, withReason(pqStringDynamic_format(FTMDB_MSG_STORE_BUSY, tableName), PQLIB_ERROR));
         return PQLIB_ERROR;
     }
     // Names are converted (and cut short) for the database, so two feature tables can meet in one
@@ -218,36 +226,58 @@ int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const char* tableName, 
     const std::string previous = FTMDB_OLD_PREFIX + sqlTable;
     if (recoverInterruptedStore(sqlTable, errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (!dropIfPresent(scratch, errorText) || !dropIfPresent(previous, errorText)) return PQLIB_ERROR;
-    int status = pqDB_createTableFromSqlData(scratch, ftmDB_getTableColumns(), errorText);
-    if (status != PQLIB_SUCCESS) return status;
-
-    auto abandon = [&](const std::string& why) {
-        std::string reason = why;
-        pqDB_dropTable(scratch, nullptr);
-        setError(errorText, reason);
+    if (pqDB_createTableFromSqlData(scratch, ftmDB_getTableColumns(), errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    // Rows numbered as the dictionary writer numbers them (pre-order from the root).
+    if (ftmIO_exportFeatureList(root, scratch.c_str()) != PQLIB_SUCCESS) {
+        setError(errorText, withReason("Error:  Couldn't write the rows of table '" + sqlTable + "'", PQLIB_ERROR));
         return PQLIB_ERROR;
-    };
-    // Rows numbered as the dictionary writer numbers them (pre-order from the root), committed
-    // together: one commit for the table instead of one for every row.
-    const bool together = pqDB_beginTransaction() == PQLIB_SUCCESS;
-    int rows = ftmIO_exportFeatureList(root, scratch.c_str());
-    if (together && pqDB_endTransaction(rows == PQLIB_SUCCESS) != PQLIB_SUCCESS) rows = PQLIB_ERROR;
-    if (rows != PQLIB_SUCCESS)
-        return abandon(withReason("Error:  Couldn't write the rows of table '" + sqlTable + "'", PQLIB_ERROR));
-
-    bool existed = pqDB_findTable(sqlTable) == 1;
-    if (existed && pqDB_renameTable(sqlTable, previous, errorText) != PQLIB_SUCCESS) return abandon(errorText ? *errorText : "");
-    if (pqDB_renameTable(scratch, sqlTable, errorText) != PQLIB_SUCCESS) {
-        std::string reason = errorText ? *errorText : std::string();
-        if (existed) pqDB_renameTable(previous, sqlTable, nullptr);
-        return abandon(reason);
     }
-    // The previous table takes its index with it; the new one then gets the table's index name.
-    if (existed) pqDB_dropTable(previous, nullptr);
-    std::string indexError;
-    if (ftmDB_createIdIndex(sqlTable, &indexError) != PQLIB_SUCCESS)
-        errorMsg_logMessage(indexError, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-    return PQLIB_SUCCESS;
+    // The new rows take the table's name; the previous table takes its index with it.  On an
+    // engine that cannot undo these, a store cut off between the renames is put right by the
+    // next store or load (recoverInterruptedStore).
+    const bool existed = pqDB_findTable(sqlTable) == 1;
+    if (existed && pqDB_renameTable(sqlTable, previous, errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (pqDB_renameTable(scratch, sqlTable, errorText) != PQLIB_SUCCESS) {
+        if (existed && !pqDB_inTransaction()) pqDB_renameTable(previous, sqlTable, nullptr);
+        return PQLIB_ERROR;
+    }
+    if (existed && pqDB_dropTable(previous, errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (ftmDB_createIdIndex(sqlTable, errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    return ftmDB_writeTableInfo(info, company, errorText);
+}
+
+}  // namespace
+
+void ftmDB_setStoreWait(int milliseconds) { g_storeWaitMs = milliseconds < 0 ? 0 : milliseconds; }
+int ftmDB_getStoreWait() { return g_storeWaitMs; }
+
+int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_INFO* info, const std::string& companyName,
+                     std::string* errorText) {
+    if (!root || !info) return PQLIB_ERROR;
+    std::string sqlTable = ftmDB_getSqlTableName(info->tableName);
+    if (sqlTable.empty()) return PQLIB_ERROR;
+    if (!pqDB_isConnected()) {
+        setError(errorText, "Error:  No database is attached.");
+        return PQLIB_ERROR;
+    }
+    // Made on its own when missing: an empty information table is no part of any store, and it is
+    // what the stores of every table lock.
+    if (ftmDB_ensureInfoTable(errorText) != PQLIB_SUCCESS && !pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_ERROR;
+    if (pqDB_beginTransaction() != PQLIB_SUCCESS) {
+        setError(errorText, withReason("Error:  Couldn't begin storing table '" + sqlTable + "'", PQLIB_ERROR));
+        return PQLIB_ERROR;
+    }
+    std::string why;
+    int status = storeInTransaction(root, info, companyName, sqlTable, &why);
+    if (status == PQLIB_SUCCESS && pqDB_endTransaction(true) != PQLIB_SUCCESS) {
+        status = PQLIB_ERROR;
+        why = withReason("Error:  Couldn't commit table '" + sqlTable + "'", PQLIB_ERROR);
+    }
+    if (status != PQLIB_SUCCESS) {
+        if (pqDB_inTransaction()) pqDB_endTransaction(false);
+        setError(errorText, why);
+    }
+    return status;
 }
 
 int ftmDB_loadTable(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, const char* tableName) {

@@ -16,10 +16,13 @@
 // longest texts the criteria can produce.  Engines that enforce VARCHAR lengths would otherwise
 // refuse rows whose keyin or range texts are long.
 //
-// Storing writes the rows into a scratch table "New_Table_<name>" and only then swaps it in for
-// the table (the previous one renamed "Old_Table_<name>" and dropped last), so a store that fails
-// leaves the previous rows as they were.  Neither scratch name begins with "Table_", so no
-// listing ever shows them.
+// Storing is one transaction: it locks the information table (so two stores wait for each other
+// instead of mixing), writes the rows into a scratch table "New_Table_<name>", swaps it in for the
+// table (the previous one renamed "Old_Table_<name>" and dropped), makes the index and writes the
+// information row, then commits.  A store that fails or is killed at any point leaves the
+// previous table and its information row as they were, on engines whose transactions cover
+// table changes (SQLite, PostgreSQL); elsewhere the renames still keep the previous rows.
+// Neither scratch name begins with "Table_", so no listing ever shows them.
 //
 // Everything goes through the database layer's one connection (pqDB.h), on the host's thread.
 // Features read back belong to the destination tree they are pasted into.
@@ -29,6 +32,7 @@
 #include <string>
 
 #include "app/featuretables/featureRecord.h"
+#include "app/featuretables/featureTableInfo.h"
 #include "pqlib/pqDB.h"
 
 constexpr const char* FTMDB_TABLE_PREFIX = "Table_";
@@ -39,6 +43,8 @@ constexpr int16_t FTMDB_TEXT_WIDTH = 255;
 constexpr int16_t FTMDB_KEYIN_WIDTH = 2000;
 constexpr int16_t FTMDB_ELMTYPEINFO_WIDTH = 8000;
 constexpr int16_t FTMDB_EXTRAINFO_WIDTH = 32000;
+// How long a store waits, by default, for another store of the database to finish before giving up.
+constexpr int FTMDB_STORE_WAIT_MS = 30000;
 
 // A store refused because the converted name belongs to another feature table (the name, the
 // database table, the other table's name).
@@ -67,9 +73,22 @@ int ftmDB_createIdIndex(const std::string& sqlTable, std::string* errorText);
 int ftmDB_insertFeatureRow(const char* sqlTable, const PQLIB_SYMBOLOGYFEATURE* feature, uint32_t id,
                            uint32_t parentId, std::string* errorText);
 
-// Replaces the rows of the feature table with every feature below root (the table is created
-// when missing).  On failure the previous rows are kept and *errorText says why.
-int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const char* tableName, std::string* errorText);
+// A store that gave up waiting for another store of the database (the name).
+constexpr const char* FTMDB_MSG_STORE_BUSY =
+    "ERROR: Feature Table '%s' was not stored: another store into this database did not finish in time.\n\n"
+    "Nothing was changed; please try again.";
+
+// How long stores of this process wait for another store (milliseconds, 0 or more), where the
+// engine lets the program say (PostgreSQL); SQLite's driver waits as its data source says.
+void ftmDB_setStoreWait(int milliseconds);
+int ftmDB_getStoreWait();
+
+// Replaces the rows of the feature table info->tableName with every feature below root (the
+// table is created when missing) and writes its information row (ftmDB_writeTableInfo) with the
+// company name, all in one transaction.  On failure the previous rows and information row are
+// kept and *errorText says why.
+int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_INFO* info, const std::string& companyName,
+                     std::string* errorText);
 
 // Reads the feature table in Id order and pastes its features under the feature with id
 // parentId of destination, attached as rows of a dictionary file are.  Rows of the older column

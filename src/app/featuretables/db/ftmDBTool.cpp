@@ -150,8 +150,7 @@ int ftmDBTool_storeDictionary(const std::string& dictPath, std::string* error) {
     std::string company;
     if (fileTableJson_loadDictionary(dictPath, &t.info, &company, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
     std::string why;
-    if (ftmDB_storeTable(t.info.features, t.info.tableName, &why) != PQLIB_SUCCESS ||
-        ftmDB_writeTableInfo(&t.info, company, &why) != PQLIB_SUCCESS) {
+    if (ftmDB_storeTable(t.info.features, &t.info, company, &why) != PQLIB_SUCCESS) {
         if (error) *error = "cannot store table '" + std::string(t.info.tableName) + "': " + messages.text(why);
         return PQLIB_ERROR;
     }

@@ -158,6 +158,22 @@ int ftmIO_readMatchTypes(int32_t* elementTypeMask, const std::string& text, std:
     return PQLIB_SUCCESS;
 }
 
+namespace {
+
+// The element types a feature matches are those its feature type allows, under the settings in
+// force when the table is read; a feature matching shared cell instances matches their
+// definitions too.
+void keepTypesOfFeature(PQLIB_SYMBOLOGYDIALOG* s) {
+    const bool shapesAsLinear = featureType_getShapesAsLinear();
+    int32_t* mask = s->match.elementTypeMask;
+    for (int t = 0; t < FEATURE_ELEMENT_TYPES; ++t)
+        if (mask[t] && !feature_allowElmTypeByFeatureType(t, s->featureType, s->bsplineAsLinear != 0, shapesAsLinear))
+            mask[t] = 0;
+    if (mask[35]) mask[34] = 1;
+}
+
+}  // namespace
+
 // ---- ElmType_Info -------------------------------------------------------------------------
 
 std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
@@ -709,6 +725,8 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
     std::string why;
     if (featureKeyin_getDialogFromKeyin(&s, s.keyin, &why) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be read: " + why);
+    // After the keyin, which carries the element types again.
+    if (ftmIO_findColumn(cols, "Match_Types")) keepTypesOfFeature(&s);
     if (featureKeyin_getKeyinFromDialog(&s, s.keyin, &why) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be rebuilt: " + why);
     return PQLIB_SUCCESS;

@@ -82,7 +82,7 @@ inline PQLIB_SYMBOLOGYFEATURE* buildRichTable(const char* tableName = "Roads") {
         s.sample.weight = 2;
         set(s.sample.lineStyleName, "0");
         std::memset(s.match.elementTypeMask, 0, sizeof s.match.elementTypeMask);
-        s.match.elementTypeMask[3] = s.match.elementTypeMask[4] = s.match.elementTypeMask[6] = 1;
+        s.match.elementTypeMask[3] = s.match.elementTypeMask[4] = s.match.elementTypeMask[16] = 1;
         s.match.elementTypeMask[11] = s.match.elementTypeMask[12] = 1;
         s.match.rangeToggles[FEATURE_RANGE_LEVEL] = 1;
         set(s.levelRange, "Road*");

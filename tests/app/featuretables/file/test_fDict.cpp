@@ -16,6 +16,7 @@
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fDictRow.h"
 #include "app/main/mainMode.h"
+#include "app/main/mainSettings.h"
 #include "dictTestTable.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
@@ -105,7 +106,7 @@ TEST_F(DictFile, RowsCarryTheGroupSeparatorAndFeatureForms) {
     EXPECT_NE(bytes.find("Lines\nLinework\n24\n0\n1\n0\n\n\n\n\n\n\n\n\n"), std::string::npos);
     EXPECT_NE(bytes.find("\n\n\n-5\n3\n1\n\n\n\n\n\n\n\n\n"), std::string::npos);
     // The edge: element types as runs, its range section and check option.
-    EXPECT_NE(bytes.find("\n3-4,6,11-12\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\n3-4,11-12,16\n"), std::string::npos);
     EXPECT_NE(bytes.find("range:lv=Road*;co=1-5;DraftByRanges=1;regex=0;cko:2. "), std::string::npos);
     // The kerb's user data and model template, the note's negative type.
     EXPECT_NE(bytes.find("UDS=5a3c;UDC=\"01abff\";UDT=2;Model=\"Site*\";"), std::string::npos);
@@ -388,6 +389,51 @@ TEST(DictColumns, MatchTypesRuns) {
     }
 }
 
+TEST(DictColumns, MatchTypesKeepWhatTheFeatureTypeAllows) {
+    // Rows as stored (the keyin carrying the types too); read under the shapes-as-linear setting
+    // in force: types the feature's type does not allow are switched off, and shared cell
+    // instances (35) bring their definitions (34).
+    struct Case {
+        const char* name;
+        int featureType;
+        std::vector<int> types;
+        bool shapesAsLinear;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"linear with a shape", FEATURE_TYPE_LINEAR, {3, 4, 6}, false, "3-4"},
+        {"linear with a shape, shapes as linear", FEATURE_TYPE_LINEAR, {3, 4, 6}, true, "3-4,6"},
+        {"text with a line", FEATURE_TYPE_TEXT, {3, 17}, false, "17"},
+        {"shared cells", FEATURE_TYPE_CELL, {2, 35}, false, "2,34-35"},
+        {"cell with text", FEATURE_TYPE_CELL, {2, 17}, false, "2"},
+        {"note with a cell", FEATURE_TYPE_NOTE, {2, 3, 17}, false, "2-3,17"},
+        {"any element", FEATURE_TYPE_ANY, {3, 6, 17, 35}, false, "3,6,17,34-35"},
+    };
+    const int32_t saved = gSettings.cfg.bCheckShapesAsLinear;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSettings.cfg.bCheckShapesAsLinear = c.shapesAsLinear;
+        Root table(featureTable_createList("Types"));
+        PQLIB_SYMBOLOGYFEATURE* f = dicttest::addFeature(table.root, "F", c.featureType, 0, [&](PQLIB_SYMBOLOGYDIALOG& s) {
+            std::memset(s.match.elementTypeMask, 0, sizeof s.match.elementTypeMask);
+            for (int t : c.types) s.match.elementTypeMask[t] = 1;
+        });
+        std::vector<std::string> cols;
+        ASSERT_EQ(ftmIO_buildRow(f, cols), PQLIB_SUCCESS);
+        FTMIO_COLUMNS row;
+        for (int i = 0; i < FTMIO_COLUMN_COUNT; ++i) row.values.push_back({FTMIO_COLUMN_NAMES[i], cols[i]});
+        auto back = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
+        std::string error;
+        ASSERT_EQ(ftmIO_copyFeatureFromDB(back.get(), row, nullptr, '.', '.', &error), PQLIB_SUCCESS) << error;
+        EXPECT_EQ(ftmIO_buildMatchTypes(back->symbology.match.elementTypeMask), c.read);
+        // The regenerated keyin says the same, so the next read agrees.
+        std::vector<std::string> again;
+        ASSERT_EQ(ftmIO_buildRow(back.get(), again), PQLIB_SUCCESS);
+        EXPECT_EQ(again[FTMIO_MATCHTYPES], c.read);
+    }
+    gSettings.cfg.bCheckShapesAsLinear = saved;
+}
+
 TEST(DictColumns, KeyinPiecesAndTheStoredLimit) {
     struct Case {
         size_t length;
@@ -476,12 +522,12 @@ TEST(DictColumns, NumbersWrittenWithAnotherDecimalSeparator) {
     FTMIO_COLUMNS c;
     c.values = {{"Feature", "Label"}, {"Flags", "0"},         {"Type", "17"},
                 {"Id", "1"},          {"ParentId", "0"},      {"Match_Types", "17"},
-                {"Special_Flags", "16"}, {"UserKeyin1", "th=2,5;Kestraline Criteria elementTypeMask 17:1,33:1;"}};
+                {"Special_Flags", "16"}, {"UserKeyin1", "th=2,5;Kestraline Criteria elementTypeMask 7:1,17:1;"}};
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
     std::string error;
     ASSERT_EQ(ftmIO_copyFeatureFromDB(record.get(), c, nullptr, ',', '.', &error), PQLIB_SUCCESS) << error;
     EXPECT_DOUBLE_EQ(record->symbology.sample.textHeight, 2.5);
-    EXPECT_EQ(record->symbology.match.elementTypeMask[33], 1) << "lists of criteria keyins are left alone";
+    EXPECT_EQ(record->symbology.match.elementTypeMask[7], 1) << "lists of criteria keyins are left alone";
 }
 
 TEST(DictColumns, BadRowsNameTheirColumn) {

@@ -12,6 +12,7 @@
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
+#include "app/featuretables/file/fileTableJson.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
@@ -223,6 +224,40 @@ TEST_F(TableStorage, ImportUsesTheCacheWhileTheStampsAgree) {
     EXPECT_EQ(featureTable_importTable(&missing, &forest, "Transport"), PQLIB_ERROR);
     EXPECT_EQ(lastMessage(), "ERROR: Couldn't find Feature Dictionary:\n '" + dir.file("Std/Transport/Rails.dict") + "'");
     EXPECT_EQ(forest->next, nullptr);
+}
+
+// The per-user cache keeps non-ASCII texts and wide rows exactly: the table read through the
+// cache describes itself as the table read from its file does.
+TEST_F(TableStorage, NonAsciiAndWideTablesReadBackEqualThroughTheCache) {
+    std::string path, error;
+    ASSERT_EQ(ftm_getTablePath(path, "Wide"), PQLIB_SUCCESS);
+    ASSERT_EQ(fileTableJson_build(kltest::dataPath("dict/Wide.json"), path, false, &error), PQLIB_SUCCESS) << error;
+    std::string fromFile, company;
+    ASSERT_EQ(fileTableJson_dump(path, fromFile, &error), PQLIB_SUCCESS) << error;
+    FEATURETABLE_INFO header{};
+    ASSERT_EQ(fDict_getSingleFileInfo(path, &header, &company), PQLIB_SUCCESS);
+    std::strcpy(header.tableName, "Wide");
+
+    auto describeImported = [&](std::string* out) {
+        featureTable_destroyList(&forest);
+        FEATURETABLE_INFO info{};
+        std::strcpy(info.tableName, "Wide");
+        ASSERT_EQ(featureTable_importTable(&info, &forest, "Transport"), PQLIB_SUCCESS) << lastMessage();
+        FEATURETABLE_INFO described = header;
+        described.features = info.features;
+        ASSERT_EQ(fileTableJson_dumpTable(&described, company, "Wide", *out, &error), PQLIB_SUCCESS) << error;
+    };
+    std::string first, cached;
+    describeImported(&first);  // read from the file, cache written
+    ASSERT_TRUE(fs::exists(cachePath("Wide")));
+    // The table's file is damaged: only the cache can give the rows back now.
+    std::string bytes = kltest::readFile(path);
+    bytes.replace(bytes.rfind("Groupe"), 6, "Groupf");
+    kltest::writeFile(path, bytes);
+    describeImported(&cached);
+    EXPECT_TRUE(hostUi_history().empty()) << lastMessage();
+    EXPECT_EQ(first, fromFile);
+    EXPECT_EQ(cached, fromFile);
 }
 
 TEST_F(TableStorage, ImportFromListAppendsInOrderAndStopsAtTheFirstFailure) {
