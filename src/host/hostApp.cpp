@@ -1,17 +1,12 @@
 #include "host/hostApp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 struct LoadedApp {
     std::string taskName;  // as defined
@@ -33,9 +28,9 @@ AppState& state() {
 }
 
 LoadedApp* findLoaded(const std::string& taskName) {
-    std::string key = upper(taskName);
+    std::string key = hostText_uppered(taskName);
     for (auto& a : state().loaded)
-        if (upper(a.taskName) == key) return &a;
+        if (hostText_uppered(a.taskName) == key) return &a;
     return nullptr;
 }
 
@@ -53,16 +48,16 @@ const char* hostApp_unloadReasonName(int reason) {
 
 int hostApp_define(const HostAppDefinition& def) {
     if (def.taskName.empty() || !def.entry) return HOST_ERROR;
-    state().defined[upper(def.taskName)] = def;
+    state().defined[hostText_uppered(def.taskName)] = def;
     return HOST_SUCCESS;
 }
 
-bool hostApp_isDefined(const std::string& taskName) { return state().defined.count(upper(taskName)) != 0; }
+bool hostApp_isDefined(const std::string& taskName) { return state().defined.count(hostText_uppered(taskName)) != 0; }
 
 int hostApp_load(const std::string& taskName, const std::string& context,
                  const std::vector<std::string>& extraArgs, int* entryResult, std::string* error) {
     auto& s = state();
-    auto it = s.defined.find(upper(taskName));
+    auto it = s.defined.find(hostText_uppered(taskName));
     if (it == s.defined.end()) {
         if (error) *error = "Application \"" + taskName + "\" is not available in this host";
         return HOST_ERROR;
@@ -173,7 +168,7 @@ std::string hostApp_currentTask() {
 
 std::string hostApp_enterTask(const std::string& taskName) {
     std::string previous = state().current;
-    state().current = upper(taskName);
+    state().current = hostText_uppered(taskName);
     return previous;
 }
 

@@ -1,7 +1,9 @@
 #include "host/hostCfg.h"
 
 #include "host/hostCfgOps.h"
+#include "host/hostError.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -226,10 +228,6 @@ std::string lockMessage(const std::string& name, int lockLevel, int level, const
            " level and cannot be " + what + " at " + hostCfg_levelName(level) + " level";
 }
 
-void setError(std::string* error, const std::string& text) {
-    if (error) *error = text;
-}
-
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
@@ -254,13 +252,9 @@ const char* hostCfg_levelName(int level) {
 
 int hostCfg_levelFromName(const std::string& text, int* level) {
     if (!level) return HOST_ERROR;
-    auto lower = [](std::string s) {
-        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    std::string wanted = lower(text);
+    std::string wanted = hostText_lowered(text);
     for (int l = HOSTCFG_LEVEL_PREDEFINED; l <= HOSTCFG_LEVEL_USER; ++l) {
-        if (wanted == lower(hostCfg_levelName(l)) || wanted == std::to_string(l)) {
+        if (wanted == hostText_lowered(hostCfg_levelName(l)) || wanted == std::to_string(l)) {
             *level = l;
             return HOST_SUCCESS;
         }
@@ -276,12 +270,11 @@ bool hostCfg_isValidName(const std::string& name) {
 }
 
 bool hostCfg_matchWildcard(const std::string& pattern, const std::string& text) {
-    auto low = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
     // Iterative matcher with one backtrack point for the last '*': linear in practice and
     // never recursive, whatever the pattern.
     size_t p = 0, t = 0, starP = std::string::npos, starT = 0;
     while (t < text.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && low(pattern[p]) == low(text[t])))) {
+        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && hostText_lower(pattern[p]) == hostText_lower(text[t])))) {
             ++p;
             ++t;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -375,7 +368,7 @@ int hostCfg_expandExt(const std::string& text, std::string* out, std::string* er
     ex.undefinedIsError = undefinedIsError;
     std::string result;
     if (!expandInto(text, ex, result)) {
-        setError(error, ex.error);
+        hostError_set(error, ex.error);
         return HOST_ERROR;
     }
     if (out) *out = std::move(result);
@@ -388,7 +381,7 @@ int hostCfg_checkSyntax(const std::string& text, std::string* error) {
         std::string value, why;
         size_t end = 0;
         if (!hostCfgOps_evaluate(text, i, nullptr, &value, &end, &why)) {
-            setError(error, why);
+            hostError_set(error, why);
             return HOST_ERROR;
         }
         i = end - 1;
@@ -410,21 +403,21 @@ bool hostCfg_isLockedAgainst(const std::string& name, int level, int* lockLevel)
 int hostCfg_defineExt(const std::string& name, const std::string& value, int level,
                       std::string* error, const std::string& file, int line) {
     if (!hostCfg_isValidName(name)) {
-        setError(error, "invalid configuration variable name '" + name + "'");
+        hostError_set(error, "invalid configuration variable name '" + name + "'");
         return HOST_ERROR;
     }
     if (!validLevel(level)) {
-        setError(error, "invalid configuration level " + std::to_string(level));
+        hostError_set(error, "invalid configuration level " + std::to_string(level));
         return HOST_ERROR;
     }
     int lockLevel = 0;
     if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
-        setError(error, lockMessage(name, lockLevel, level, "redefined"));
+        hostError_set(error, lockMessage(name, lockLevel, level, "redefined"));
         return HOST_ERROR;
     }
     std::string chain;
     if (wouldReferToItself(name, value, &chain)) {
-        setError(error, "configuration variable '" + name + "' would refer to itself (" + chain + ")");
+        hostError_set(error, "configuration variable '" + name + "' would refer to itself (" + chain + ")");
         return HOST_ERROR;
     }
     CfgEntry& e = table()[name];
@@ -442,12 +435,12 @@ int hostCfg_define(const std::string& name, const std::string& value, int level)
 int hostCfg_undefineExt(const std::string& name, int level, std::string* error) {
     auto it = table().find(name);
     if (it == table().end()) {
-        setError(error, "configuration variable '" + name + "' is not defined");
+        hostError_set(error, "configuration variable '" + name + "' is not defined");
         return HOST_ERROR;
     }
     int lockLevel = 0;
     if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
-        setError(error, lockMessage(name, lockLevel, level, "undefined"));
+        hostError_set(error, lockMessage(name, lockLevel, level, "undefined"));
         return HOST_ERROR;
     }
     table().erase(it);

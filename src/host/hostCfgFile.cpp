@@ -4,7 +4,9 @@
 #include "host/hostCfgOps.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,18 +32,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string unquote(const std::string& s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
     return s;
@@ -65,35 +55,13 @@ std::vector<std::string> splitLines(const std::string& bytes) {
     return lines;
 }
 
+// Configuration comes from regular files only (hostFile_read refuses folders, devices and pipes).
 bool readWhole(const std::string& path, std::string* bytes, std::string* reason, int* errorNumber = nullptr) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        *reason = "is a folder, not a file";
-        if (errorNumber) *errorNumber = EISDIR;
-        return false;
-    }
-    // A device or a pipe could be read for ever: configuration comes from regular files only.
-    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-        *reason = "is not a regular file";
-        if (errorNumber) *errorNumber = EINVAL;
-        return false;
-    }
-    errno = 0;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        int e = errno ? errno : ENOENT;
-        *reason = std::strerror(e);
-        if (errorNumber) *errorNumber = e;
-        return false;
-    }
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) {
-        *reason = "read error";
-        return false;
-    }
-    *bytes = s.str();
-    return true;
+    HostFileFailure failure;
+    if (hostFile_read(path, bytes, nullptr, &failure) == HOST_SUCCESS) return true;
+    *reason = failure.reason;
+    if (errorNumber) *errorNumber = failure.errorNumber;
+    return false;
 }
 
 // Replaces each ${NAME} of a value by NAME's full expansion (nothing when NAME is undefined);
@@ -187,7 +155,7 @@ bool tokenize(const std::string& s, std::vector<Token>* tokens, std::string* err
             // A function test: defined (...) or exists (...).
             size_t w = i;
             while (w < s.size() && isNameChar(s[w])) ++w;
-            std::string word = lower(s.substr(i, w - i));
+            std::string word = hostText_lowered(s.substr(i, w - i));
             if (word == "defined" || word == "exists") {
                 size_t p = w;
                 while (p < s.size() && isBlank(s[p])) ++p;
@@ -206,7 +174,7 @@ bool tokenize(const std::string& s, std::vector<Token>* tokens, std::string* err
                     return false;
                 }
                 t.kind = word == "defined" ? Tok::Defined : Tok::Exists;
-                t.text = trim(s.substr(p + 1, e - p - 1));
+                t.text = hostText_trimBlanks(s.substr(p + 1, e - p - 1));
                 i = e + 1;
             } else {
                 size_t e = i;
@@ -246,7 +214,7 @@ bool pathExists(const std::string& path) {
 }
 
 std::string resolvePath(const std::string& path, const std::string& baseFolder) {
-    std::string p = hostCfgFile_normalizePath(unquote(trim(path)));
+    std::string p = hostCfgFile_normalizePath(unquote(hostText_trimBlanks(path)));
     if (p.empty() || p[0] == '/') return p;
     return baseFolder.empty() ? p : baseFolder + "/" + p;
 }
@@ -336,7 +304,7 @@ struct CondParser {
                 ++pos;
                 std::string name;
                 if (!operandValue(t.text, &name)) return false;
-                name = trim(name);
+                name = hostText_trimBlanks(name);
                 if (!hostCfg_isValidName(name)) {
                     error = "'defined' needs a variable name, found '" + t.text + "'";
                     return false;
@@ -384,7 +352,7 @@ bool evaluateCondition(const std::string& text, const std::string& baseFolder, b
                        std::string* error) {
     CondParser p;
     p.baseFolder = baseFolder;
-    if (trim(text).empty()) {
+    if (hostText_trimBlanks(text).empty()) {
         *error = "missing condition";
         return false;
     }
@@ -442,16 +410,16 @@ bool includeFiles(Reader& r, const std::string& where, const std::string& argume
     std::string levelName = path.substr(lw);
     size_t kw = lw;
     while (kw > 0 && isBlank(path[kw - 1])) --kw;
-    if (!levelName.empty() && kw < lw && kw >= 5 && lower(path.substr(kw - 5, 5)) == "level" &&
+    if (!levelName.empty() && kw < lw && kw >= 5 && hostText_lowered(path.substr(kw - 5, 5)) == "level" &&
         (kw == 5 || isBlank(path[kw - 6]))) {
         int l = 0;
         if (hostCfg_levelFromName(levelName, &l) != HOST_SUCCESS) return fail("unknown level '" + levelName + "'");
         if (l < HOSTCFG_LEVEL_SYSTEM)
             return fail("level '" + levelName + "' is the host's own and cannot be used in a file");
         level = l;
-        path = trim(path.substr(0, kw - 5));
+        path = hostText_trimBlanks(path.substr(0, kw - 5));
     }
-    if (trim(path).empty()) return fail("%include needs a file");
+    if (hostText_trimBlanks(path).empty()) return fail("%include needs a file");
     if (hostCfg_expand(path, &expanded, &why) != HOST_SUCCESS) return fail(why);
     std::string target = resolvePath(expanded, baseFolder);
     if (target.empty()) return fail("%include needs a file");
@@ -473,7 +441,7 @@ bool includeFiles(Reader& r, const std::string& where, const std::string& argume
         }
         // Name order as a user reads it: letters without regard to case, then byte order.
         std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            std::string la = lower(a), lb = lower(b);
+            std::string la = hostText_lowered(a), lb = hostText_lowered(b);
             return la != lb ? la < lb : a < b;
         });
         for (auto& n : names) files.push_back(folder + "/" + n);
@@ -519,7 +487,7 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
         HostCfgLine line = hostCfgFile_parseLine(text);
         if (line.kind == HostCfgLineKind::Empty) continue;
         if (line.kind == HostCfgLineKind::Directive) {
-            std::string d = lower(line.directive);
+            std::string d = hostText_lowered(line.directive);
             const std::string& arg = line.argument;
             if (d == "if" || d == "ifdef" || d == "ifndef") {
                 Branch b;
@@ -645,11 +613,7 @@ size_t hostCfgFile_commentStart(const std::string& line) {
     return std::string::npos;
 }
 
-std::string hostCfgFile_normalizePath(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
+std::string hostCfgFile_normalizePath(const std::string& path) { return hostPath_forwardSlashes(path); }
 
 HostCfgLine hostCfgFile_parseLine(const std::string& text) {
     HostCfgLine line;
@@ -669,7 +633,7 @@ HostCfgLine hostCfgFile_parseLine(const std::string& text) {
         }
         line.kind = HostCfgLineKind::Directive;
         line.directive = text.substr(i, w - i);
-        line.argument = trim(text.substr(w, end - w));
+        line.argument = hostText_trimBlanks(text.substr(w, end - w));
         return line;
     }
     if (!isNameStart(text[i])) {

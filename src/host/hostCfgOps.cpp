@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "host/hostText.h"
+
 namespace {
 
 // Operators nested deeper than this are refused rather than risk the stack.
@@ -12,11 +14,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isSep(char c) { return c == '/' || c == '\\'; }
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // ---- the parts of a path --------------------------------------------------------------------
 
@@ -193,7 +190,7 @@ struct Parser {
 
     // OP (ARG, ...) at i, the word already read.
     bool call(const std::string& written, std::string* value) {
-        std::string op = lower(written);
+        std::string op = hostText_lowered(written);
         if (!isOperator(op)) return fail("unknown operator '" + written + "'");
         if (++depth > kMaxDepth) return fail("operators nested more than " + std::to_string(kMaxDepth) + " deep");
         ++i;  // '('

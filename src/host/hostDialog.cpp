@@ -10,7 +10,9 @@
 #include <memory>
 #include <set>
 
+#include "host/hostError.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -35,16 +37,6 @@ struct DialogManager {
 DialogManager& manager() {
     static DialogManager m;
     return m;
-}
-
-bool setError(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
-
-int failWith(std::string* error, const std::string& text) {
-    setError(error, text);
-    return HOST_ERROR;
 }
 
 size_t valueSize(HostDialogValueType type, size_t declared) {
@@ -101,12 +93,12 @@ bool resolve(const std::string& access, Place* place, std::string* error) {
     auto& m = manager();
     auto v = m.variables.find(parts[0]);
     if (v == m.variables.end())
-        return setError(error, "no variable named '" + parts[0] + "' is published");
+        return hostError_false(error, "no variable named '" + parts[0] + "' is published");
     const HostDialogVariable& var = v->second;
     place->address = static_cast<unsigned char*>(var.address);
     if (var.type != HostDialogValueType::Complex) {
         if (parts.size() > 1)
-            return setError(error, "'" + parts[0] + "' is a simple variable and has no members");
+            return hostError_false(error, "'" + parts[0] + "' is a simple variable and has no members");
         place->type = var.type;
         place->size = valueSize(var.type, var.size);
         return true;
@@ -114,37 +106,37 @@ bool resolve(const std::string& access, Place* place, std::string* error) {
     std::string typeName = var.typeName;
     std::string reached = parts[0];
     if (parts.size() == 1)
-        return setError(error, "'" + access + "' is a record, not a value: name one of its members");
+        return hostError_false(error, "'" + access + "' is a record, not a value: name one of its members");
     for (size_t i = 1; i < parts.size(); ++i) {
         auto t = m.types.find(typeName);
         if (t == m.types.end())
-            return setError(error, "the members of type '" + typeName + "' of '" + reached +
+            return hostError_false(error, "the members of type '" + typeName + "' of '" + reached +
                                        "' are not described");
         std::string name;
         long index = -1;
         if (!splitIndex(parts[i], &name, &index))
-            return setError(error, "'" + parts[i] + "' in '" + access + "' is not a member name");
+            return hostError_false(error, "'" + parts[i] + "' in '" + access + "' is not a member name");
         auto mem = std::find_if(t->second.members.begin(), t->second.members.end(),
                                 [&](const HostDialogMember& x) { return x.name == name; });
         if (mem == t->second.members.end())
-            return setError(error, "type '" + typeName + "' has no member '" + name + "'");
+            return hostError_false(error, "type '" + typeName + "' has no member '" + name + "'");
         reached += "." + parts[i];
         size_t elem = valueSize(mem->type, mem->size);
         if (index < 0 && mem->count > 1)
-            return setError(error, "'" + reached + "' is an array of " + std::to_string(mem->count) +
+            return hostError_false(error, "'" + reached + "' is an array of " + std::to_string(mem->count) +
                                        ": give an index");
         if (index >= 0 && static_cast<size_t>(index) >= mem->count)
-            return setError(error, "index " + std::to_string(index) + " of '" + reached +
+            return hostError_false(error, "index " + std::to_string(index) + " of '" + reached +
                                        "' is past its " + std::to_string(mem->count) + " entries");
         place->address += mem->offset + elem * static_cast<size_t>(index < 0 ? 0 : index);
         if (mem->type == HostDialogValueType::Complex) {
             typeName = mem->typeName;
             if (i + 1 == parts.size())
-                return setError(error, "'" + access + "' is a record, not a value: name one of its members");
+                return hostError_false(error, "'" + access + "' is a record, not a value: name one of its members");
             continue;
         }
         if (i + 1 != parts.size())
-            return setError(error, "'" + reached + "' is a value and has no members");
+            return hostError_false(error, "'" + reached + "' is a value and has no members");
         place->type = mem->type;
         place->size = elem;
     }
@@ -185,15 +177,9 @@ std::string formatPlace(const Place& p) {
     return "";
 }
 
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 template <typename T>
 bool parseInteger(const std::string& text, T* out) {
-    std::string t = trimmed(text);
+    std::string t = hostText_trimBlanks(text);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     if (t.empty()) return false;
     auto r = std::from_chars(t.data(), t.data() + t.size(), *out);
@@ -203,7 +189,7 @@ bool parseInteger(const std::string& text, T* out) {
 bool storePlace(const Place& p, const std::string& text, const std::string& access,
                 std::string* error) {
     auto refuse = [&](const std::string& what) {
-        return setError(error, "'" + text + "' is not " + what + " for '" + access + "'");
+        return hostError_false(error, "'" + text + "' is not " + what + " for '" + access + "'");
     };
     switch (p.type) {
         case HostDialogValueType::Int32: {
@@ -231,7 +217,7 @@ bool storePlace(const Place& p, const std::string& text, const std::string& acce
             return true;
         }
         case HostDialogValueType::Double: {
-            std::string t = trimmed(text);
+            std::string t = hostText_trimBlanks(text);
             if (!t.empty() && t[0] == '+') t.erase(0, 1);
             double v = 0;
             auto r = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -243,7 +229,7 @@ bool storePlace(const Place& p, const std::string& text, const std::string& acce
         case HostDialogValueType::Text: {
             if (text.find('\0') != std::string::npos) return refuse("text without zero bytes");
             if (p.size == 0 || text.size() >= p.size)
-                return setError(error, "'" + text + "' is too long for '" + access + "' (at most " +
+                return hostError_false(error, "'" + text + "' is too long for '" + access + "' (at most " +
                                            std::to_string(p.size ? p.size - 1 : 0) + " bytes)");
             std::memcpy(p.address, text.data(), text.size());
             std::memset(p.address + text.size(), 0, p.size - text.size());
@@ -251,7 +237,7 @@ bool storePlace(const Place& p, const std::string& text, const std::string& acce
         }
         case HostDialogValueType::Complex: break;
     }
-    return setError(error, "'" + access + "' is not a value");
+    return hostError_false(error, "'" + access + "' is not a value");
 }
 
 // ---- Dialog helpers ----
@@ -567,13 +553,13 @@ int hostDialog_itemsSynch(HostDialog* dialog) {
 
 int hostDialog_setItemValue(HostDialog* dialog, int itemId, const std::string& value,
                             std::string* error) {
-    if (!isOpen(dialog)) return failWith(error, "the dialog is not open");
+    if (!isOpen(dialog)) return hostError_fail(error, "the dialog is not open");
     HostDialogItem* item = hostDialog_findItem(dialog, itemId);
     if (!item)
-        return failWith(error, "dialog '" + dialog->name + "' has no item " + std::to_string(itemId));
+        return hostError_fail(error, "dialog '" + dialog->name + "' has no item " + std::to_string(itemId));
     if (!holdsValue(item->type))
-        return failWith(error, "item '" + item->name + "' holds no value");
-    if (!item->enabled) return failWith(error, "item '" + item->name + "' is disabled");
+        return hostError_fail(error, "item '" + item->name + "' holds no value");
+    if (!item->enabled) return hostError_fail(error, "item '" + item->name + "' is disabled");
     std::string normalised;
     if (!checkItemValue(*item, value, &normalised, error)) return HOST_ERROR;
     if (!item->accessString.empty()) {
@@ -589,14 +575,14 @@ int hostDialog_setItemValue(HostDialog* dialog, int itemId, const std::string& v
 }
 
 int hostDialog_selectRow(HostDialog* dialog, int itemId, int row, std::string* error) {
-    if (!isOpen(dialog)) return failWith(error, "the dialog is not open");
+    if (!isOpen(dialog)) return hostError_fail(error, "the dialog is not open");
     HostDialogItem* item = hostDialog_findItem(dialog, itemId);
     if (!item || item->type != HostDialogItemType::ListBox)
-        return failWith(error, "dialog '" + dialog->name + "' has no list box " + std::to_string(itemId));
-    if (!item->enabled) return failWith(error, "item '" + item->name + "' is disabled");
+        return hostError_fail(error, "dialog '" + dialog->name + "' has no list box " + std::to_string(itemId));
+    if (!item->enabled) return hostError_fail(error, "item '" + item->name + "' is disabled");
     size_t rows = item->listModel ? item->listModel->rows.size() : 0;
     if (row < -1 || (row >= 0 && static_cast<size_t>(row) >= rows))
-        return failWith(error, "row " + std::to_string(row) + " is not in list '" + item->name +
+        return hostError_fail(error, "row " + std::to_string(row) + " is not in list '" + item->name +
                                    "' (" + std::to_string(rows) + " rows)");
     item->selectedRow = row;
     const auto* cells = row >= 0 ? &item->listModel->rows[static_cast<size_t>(row)] : nullptr;

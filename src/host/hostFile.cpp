@@ -178,3 +178,46 @@ int hostFile_replace(const std::string& path, std::string_view bytes, std::strin
     }
     return HOST_SUCCESS;
 }
+
+int hostFile_read(const std::string& path, std::string* bytes, std::string* error, HostFileFailure* failure) {
+    auto fail = [&](int number, const std::string& reason) {
+        if (error) *error = "cannot read '" + path + "': " + reason;
+        if (failure) *failure = {reason, number};
+        return HOST_ERROR;
+    };
+    if (path.empty()) return fail(ENOENT, "no file name given");
+    // Opened without waiting, so that a pipe with no writer does not hold the caller; the kind
+    // of file is checked on what was opened, not on the name.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        return fail(e, std::strerror(e));
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e, std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? fail(EISDIR, "is a folder, not a file") : fail(EINVAL, "is not a regular file");
+    }
+    std::string text;
+    if (st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            return fail(e, std::strerror(e));
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (bytes) *bytes = std::move(text);
+    return HOST_SUCCESS;
+}

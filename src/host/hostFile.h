@@ -1,3 +1,6 @@
+// Reading and replacing whole files.  Every reader of a whole file goes through hostFile_read,
+// which takes regular files only.
+//
 // Replacing a file safely: the new content is written under a hidden temporary name in the
 // target's folder, flushed to the disk and renamed over the target, so the target is always
 // either its old content or the whole new one, never half-written.  Every writer of the system's
@@ -37,3 +40,18 @@ int hostFile_sweepStale(const std::string& folder);
 // target's folder are swept.  HOST_ERROR with *error when refused or when the link cannot be
 // resolved.
 int hostFile_prepareOutput(const std::string& path, bool force, std::string* target, std::string* error);
+
+// Why a read failed: the reason alone ("No such file or directory", "is a folder, not a file",
+// "is not a regular file") and the system's error number, for callers that word their own
+// message or tell a missing file from an unreadable one.
+struct HostFileFailure {
+    std::string reason;
+    int errorNumber = 0;
+};
+
+// Reads the whole file at path into *bytes.  A folder, a device, a pipe or a socket is refused
+// (a pipe or a device could be read for ever).  A symbolic link is followed.  HOST_ERROR with
+// *error ("cannot read 'PATH': reason") and *failure when the file cannot be read; *bytes is
+// then left as it was.
+int hostFile_read(const std::string& path, std::string* bytes, std::string* error = nullptr,
+                  HostFileFailure* failure = nullptr);

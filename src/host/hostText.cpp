@@ -9,10 +9,24 @@ std::string hostText_trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+std::string hostText_trimBlanks(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return s.substr(b, e - b);
+}
+
 char hostText_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string hostText_lowered(std::string s) {
     for (char& c : s) c = hostText_lower(c);
+    return s;
+}
+
+char hostText_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string hostText_uppered(std::string s) {
+    for (char& c : s) c = hostText_upper(c);
     return s;
 }
 

@@ -34,20 +34,6 @@ volatile std::sig_atomic_t gAbortRequested = 0;
 std::istream& termIn() { return state().in ? *state().in : std::cin; }
 std::ostream& termOut() { return state().out ? *state().out : std::cout; }
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool equalNoCase(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
-
 bool allDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -205,11 +191,11 @@ std::string optionName(const Pick& p, int index) {
 // box), its name in any case, or (when allowPrefix) a unique beginning of a name.
 bool resolveOption(const Pick& p, const std::string& answer, bool allowPrefix, int* index,
                    std::string* why) {
-    std::string a = trim(answer);
+    std::string a = hostText_trim(answer);
     int n = static_cast<int>(p.options.size());
-    if (a == "[Cancel]" || (p.cancelOption && equalNoCase(a, "Cancel"))) {
+    if (a == "[Cancel]" || (p.cancelOption && hostText_equalNoCase(a, "Cancel"))) {
         for (int i = 0; i < n; ++i)
-            if (equalNoCase(p.options[static_cast<size_t>(i)], "Cancel")) return *index = i, true;
+            if (hostText_equalNoCase(p.options[static_cast<size_t>(i)], "Cancel")) return *index = i, true;
         if (p.cancelOption) return *index = -1, true;
         *why = "this box has no Cancel button";
         return false;
@@ -231,13 +217,13 @@ bool resolveOption(const Pick& p, const std::string& answer, bool allowPrefix, i
     for (int i = 0; i < n; ++i)
         if (p.options[static_cast<size_t>(i)] == a) return *index = i, true;
     for (int i = 0; i < n; ++i)
-        if (equalNoCase(p.options[static_cast<size_t>(i)], a)) return *index = i, true;
+        if (hostText_equalNoCase(p.options[static_cast<size_t>(i)], a)) return *index = i, true;
     if (allowPrefix && !a.empty()) {
         int found = -2, count = 0;
-        std::string la = lower(a);
+        std::string la = hostText_lowered(a);
         for (int i = -1; i < n; ++i) {
             if (i < 0 && !p.cancelOption) continue;
-            if (lower(optionName(p, i)).compare(0, la.size(), la) == 0) {
+            if (hostText_lowered(optionName(p, i)).compare(0, la.size(), la) == 0) {
                 found = i;
                 ++count;
             }
@@ -252,7 +238,7 @@ bool resolveOption(const Pick& p, const std::string& answer, bool allowPrefix, i
 }
 
 bool parseToggleWord(const std::string& s, bool* value) {
-    std::string l = lower(trim(s));
+    std::string l = hostText_lowered(hostText_trim(s));
     if (l == "y" || l == "yes" || l == "on" || l == "1" || l == "true") return *value = true, true;
     if (l == "n" || l == "no" || l == "off" || l == "0" || l == "false") return *value = false, true;
     return false;
@@ -278,7 +264,7 @@ int pickTerminal(const Pick& p, bool* defaulted) {
             out << '\n';
             break;
         }
-        if (trim(line).empty()) {
+        if (hostText_trim(line).empty()) {
             *defaulted = false;
             break;
         }
@@ -383,7 +369,7 @@ bool askTerminal(const Ask& q, std::string* value, bool* defaulted) {
             *defaulted = true;
             return askDefault(q, value);
         }
-        std::string t = trim(line);
+        std::string t = hostText_trim(line);
         if (t == ".") return false;
         if (t.empty()) {
             if (askDefault(q, value)) return true;
@@ -467,7 +453,7 @@ HostUiField* findField(std::vector<HostUiField>& fields, const std::string& name
     for (auto& f : fields)
         if (f.name == name) return &f;
     for (auto& f : fields)
-        if (equalNoCase(f.name, name)) return &f;
+        if (hostText_equalNoCase(f.name, name)) return &f;
     return nullptr;
 }
 
@@ -522,10 +508,10 @@ HostConsoleCompleter completeFormLine(const std::vector<HostUiField>& fields) {
             c.joined.push_back(true);
             return c;
         }
-        std::string name = trim(before.substr(0, eq));
+        std::string name = hostText_trim(before.substr(0, eq));
         c.start = eq + 1;
         for (const auto& f : fields) {
-            if (!equalNoCase(f.name, name)) continue;
+            if (!hostText_equalNoCase(f.name, name)) continue;
             if (f.type == HostUiFieldType::Choice) c.words = f.choices;
             if (f.type == HostUiFieldType::Toggle) c.words = {"on", "off"};
         }
@@ -545,11 +531,11 @@ HostUiButton formTerminal(HostUiForm& form, std::vector<HostUiField>* work, bool
             *defaulted = true;
             return form.defaultButton;
         }
-        std::string t = trim(line);
+        std::string t = hostText_trim(line);
         if (t.empty()) return HostUiButton::OK;
-        if (equalNoCase(t, "cancel")) return HostUiButton::Cancel;
+        if (hostText_equalNoCase(t, "cancel")) return HostUiButton::Cancel;
         size_t eq = t.find('=');
-        std::string name = trim(t.substr(0, eq));
+        std::string name = hostText_trim(t.substr(0, eq));
         HostUiField* f = findField(*work, name);
         if (!f) {
             out << "There is no field named '" << name << "'.\n";
@@ -819,7 +805,7 @@ bool hostUi_fieldAccepts(const HostUiField& field, const std::string& value,
             for (const auto& c : field.choices)
                 if (c == value) return *normalised = c, true;
             for (const auto& c : field.choices)
-                if (equalNoCase(c, value)) return *normalised = c, true;
+                if (hostText_equalNoCase(c, value)) return *normalised = c, true;
             if (error) {
                 std::string list;
                 for (size_t i = 0; i < field.choices.size(); ++i)

@@ -1,23 +1,19 @@
 #include "host/hostUiAnswers.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "host/hostFile.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
 std::vector<HostUiAnswer>& answers() {
     static std::vector<HostUiAnswer> list;
     return list;
-}
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
 }
 
 char escapedChar(char c) {
@@ -76,7 +72,7 @@ bool parseLine(const std::string& raw, const std::string& fileName, int lineNo, 
                bool* skip, std::string* error) {
     std::string line = raw;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string t = trim(line);
+    std::string t = hostText_trimBlanks(line);
     *skip = t.empty() || t[0] == '#';
     if (*skip) return true;
 
@@ -94,14 +90,14 @@ bool parseLine(const std::string& raw, const std::string& fileName, int lineNo, 
         size_t end = 0;
         if (!parsePattern(t, true, &a.segments, &end, &why)) return fail(why);
         a.patternText = t.substr(0, end);
-        std::string after = trim(t.substr(end));
+        std::string after = hostText_trimBlanks(t.substr(end));
         if (after.compare(0, 2, "=>") != 0)
             return fail("no \"=>\" between the question and its answer");
         rest = t.size() - after.size() + 2;
     } else {
         size_t sep = t.find("=>");
         if (sep == std::string::npos) return fail("no \"=>\" between the question and its answer");
-        a.patternText = trim(t.substr(0, sep));
+        a.patternText = hostText_trimBlanks(t.substr(0, sep));
         size_t end = 0;
         parsePattern(a.patternText, false, &a.segments, &end, &why);
         rest = sep + 2;
@@ -109,7 +105,7 @@ bool parseLine(const std::string& raw, const std::string& fileName, int lineNo, 
     if (a.patternText.empty() || a.patternText == "\"\"")
         return fail("no question id or text before \"=>\"");
 
-    a.answer = trim(t.substr(rest));
+    a.answer = hostText_trimBlanks(t.substr(rest));
     if (!quotesClosed(a.answer)) return fail("the answer's quoted text is not closed");
     int toggle = -1;
     std::string main = hostUiAnswers_splitToggle(a.answer, &toggle);
@@ -140,23 +136,15 @@ int hostUiAnswers_loadText(const std::string& text, const std::string& fileName,
 }
 
 int hostUiAnswers_load(const std::string& path, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        if (error) *error = path + ": the answers file is a folder, not a file";
+    std::string text;
+    HostFileFailure failure;
+    if (hostFile_read(path, &text, nullptr, &failure) != HOST_SUCCESS) {
+        if (error)
+            *error = path + (failure.errorNumber == EISDIR ? ": the answers file is a folder, not a file"
+                                                           : ": the answers file cannot be read");
         return HOST_ERROR;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": the answers file cannot be read";
-        return HOST_ERROR;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = path + ": the answers file cannot be read";
-        return HOST_ERROR;
-    }
-    return hostUiAnswers_loadText(text.str(), path, error);
+    return hostUiAnswers_loadText(text, path, error);
 }
 
 bool hostUiAnswers_patternMatches(const HostUiAnswer& answer, const std::string& text) {
@@ -205,7 +193,7 @@ void hostUiAnswers_clear() { answers().clear(); }
 
 std::string hostUiAnswers_splitToggle(const std::string& answer, int* toggle) {
     *toggle = -1;
-    std::string t = trim(answer);
+    std::string t = hostText_trimBlanks(answer);
     static const std::string on = "+toggle", off = "-toggle";
     for (const std::string* token : {&on, &off}) {
         if (t.size() >= token->size() &&
@@ -213,14 +201,14 @@ std::string hostUiAnswers_splitToggle(const std::string& answer, int* toggle) {
             (t.size() == token->size() || t[t.size() - token->size() - 1] == ' ' ||
              t[t.size() - token->size() - 1] == '\t')) {
             *toggle = token == &on ? 1 : 0;
-            return trim(t.substr(0, t.size() - token->size()));
+            return hostText_trimBlanks(t.substr(0, t.size() - token->size()));
         }
     }
     return t;
 }
 
 int hostUiAnswers_unquote(const std::string& answer, std::string* value, std::string* error) {
-    std::string t = trim(answer);
+    std::string t = hostText_trimBlanks(answer);
     if (t.empty() || t[0] != '"') {
         *value = t;
         return HOST_SUCCESS;
@@ -231,7 +219,7 @@ int hostUiAnswers_unquote(const std::string& answer, std::string* value, std::st
         if (c == '\\' && i + 1 < t.size()) {
             v += escapedChar(t[++i]);
         } else if (c == '"') {
-            if (!trim(t.substr(i + 1)).empty()) {
+            if (!hostText_trimBlanks(t.substr(i + 1)).empty()) {
                 if (error) *error = "text after the closing quote of " + t;
                 return HOST_ERROR;
             }
@@ -275,10 +263,10 @@ int hostUiAnswers_splitForm(const std::string& answer,
     }
     pieces.push_back(cur);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        std::string p = trim(pieces[i]);
+        std::string p = hostText_trimBlanks(pieces[i]);
         if (p.empty()) continue;
         if (p == "[OK]" || p == "[Cancel]") {
-            if (i + 1 != pieces.size() && !trim(pieces[i + 1]).empty()) {
+            if (i + 1 != pieces.size() && !hostText_trimBlanks(pieces[i + 1]).empty()) {
                 if (error) *error = p + " must be the last item of a form answer";
                 return HOST_ERROR;
             }
@@ -290,7 +278,7 @@ int hostUiAnswers_splitForm(const std::string& answer,
             if (error) *error = "\"" + p + "\" is not a field=value pair";
             return HOST_ERROR;
         }
-        std::string name = trim(p.substr(0, eq));
+        std::string name = hostText_trimBlanks(p.substr(0, eq));
         if (name.empty()) {
             if (error) *error = "\"" + p + "\" has no field name";
             return HOST_ERROR;

@@ -10,6 +10,7 @@
 
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 struct HostXmlDocument {
     pugi::xml_document doc;
@@ -256,8 +257,7 @@ int hostXmlElement_getAttributeDouble(HostXmlElement el, const std::string& name
 int hostXmlElement_getAttributeBool(HostXmlElement el, const std::string& name, bool* value) {
     const char* t = attributeText(el, name);
     if (!t) return HOST_ERROR;
-    std::string s(t);
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string s = hostText_lowered(t);
     if (s == "true" || s == "1") *value = true;
     else if (s == "false" || s == "0") *value = false;
     else return HOST_ERROR;

@@ -8,38 +8,20 @@
 #include <vector>
 
 #include "host/hostFile.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
-#include "pqlib/pqString.h"
+#include "pqlib/pqStringMatch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool equalCaseBlind(std::string_view a, std::string_view b) {
-    return pqString_toUpper(a) == pqString_toUpper(b);
-}
-
-std::string trim(std::string_view text) {
-    const size_t start = text.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) return {};
-    const size_t end = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(start, end - start + 1));
-}
-
-std::string slashes(std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
 bool readLines(const std::string& path, std::vector<std::string>* lines, bool* finalNewline) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    const std::string text = buffer.str();
+    std::string text;
+    if (hostFile_read(path, &text) != HOST_SUCCESS) return false;
     *finalNewline = text.empty() || text.back() == '\n';
     lines->clear();
     size_t start = 0;
@@ -64,7 +46,7 @@ int pqDB_findFileDSN(std::string* path, const std::string& name, const std::stri
     while (start <= searchPath.size()) {
         size_t end = searchPath.find(';', start);
         if (end == std::string::npos) end = searchPath.size();
-        const std::string folder = slashes(trim(std::string_view(searchPath).substr(start, end - start)));
+        const std::string folder = hostPath_forwardSlashes(hostText_trim(searchPath.substr(start, end - start)));
         start = end + 1;
         if (folder.empty()) continue;
         std::error_code error;
@@ -74,9 +56,9 @@ int pqDB_findFileDSN(std::string* path, const std::string& name, const std::stri
             if (!it->is_regular_file(typeError)) continue;
             const fs::path& file = it->path();
             // The name as written, or the name of a ".dsn" file (never the database beside it).
-            if (equalCaseBlind(file.filename().string(), name) ||
-                (equalCaseBlind(file.stem().string(), name) &&
-                 equalCaseBlind(file.extension().string(), ".dsn")))
+            if (pqStringMatch_cmpNoCase(file.filename().string(), name) == 0 ||
+                (pqStringMatch_cmpNoCase(file.stem().string(), name) == 0 &&
+                 pqStringMatch_cmpNoCase(file.extension().string(), ".dsn") == 0))
                 matches.push_back(file);
         }
         if (!matches.empty()) {
@@ -102,8 +84,8 @@ int pqDB_getKeyValueFromFileDSN(std::string* value, const std::string& path,
     for (const std::string& line : lines) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        if (!equalCaseBlind(trim(std::string_view(line).substr(0, eq)), key)) continue;
-        *value = trim(std::string_view(line).substr(eq + 1));
+        if (pqStringMatch_cmpNoCase(hostText_trim(line.substr(0, eq)), key) != 0) continue;
+        *value = hostText_trim(line.substr(eq + 1));
         found = true;
         if (!readAll) break;
     }
@@ -125,7 +107,7 @@ int pqDB_setKeyValueInFileDSN(const std::string& path, const std::string& key,
     std::string text;
     for (const std::string& line : lines) {
         const size_t eq = line.find('=');
-        if (eq != std::string::npos && equalCaseBlind(trim(std::string_view(line).substr(0, eq)), key)) {
+        if (eq != std::string::npos && pqStringMatch_cmpNoCase(hostText_trim(line.substr(0, eq)), key) == 0) {
             const bool carriageReturn = !line.empty() && line.back() == '\r';
             text += key + "=" + value + (carriageReturn ? "\r" : "") + "\n";
             found = true;
@@ -144,7 +126,7 @@ int pqDB_setKeyValueInFileDSN(const std::string& path, const std::string& key,
 
 int pqDB_rewriteFileDSNDriver(std::string* newPath, const std::string& fileDSNPath) {
     if (!newPath || fileDSNPath.empty()) return PQLIB_ERROR;
-    const fs::path old(slashes(fileDSNPath));
+    const fs::path old(hostPath_forwardSlashes(fileDSNPath));
     fs::path proposed = old.parent_path() / (old.stem().string() + " (ACE)" + old.extension().string());
     if (!old.has_extension()) proposed += ".dsn";
     std::string chosen;
@@ -153,14 +135,11 @@ int pqDB_rewriteFileDSNDriver(std::string* newPath, const std::string& fileDSNPa
                           &chosen) != HOST_SUCCESS ||
         chosen.empty())
         return PQLIB_ERROR;
-    chosen = slashes(chosen);
+    chosen = hostPath_forwardSlashes(chosen);
     std::error_code error;
     if (!fs::equivalent(old, chosen, error)) {
-        std::ifstream in(old, std::ios::binary);
-        if (!in) return PQLIB_ERROR;
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        if (!replaceFile(chosen, buffer.str())) return PQLIB_ERROR;
+        std::string bytes;
+        if (hostFile_read(old, &bytes) != HOST_SUCCESS || !replaceFile(chosen, bytes)) return PQLIB_ERROR;
     }
     if (pqDB_setKeyValueInFileDSN(chosen, "DRIVER", PQDB_DRIVER_ACCESS_ACE, true) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
@@ -175,7 +154,7 @@ int pqDB_getDSNParameterA(std::string* value, std::string_view connectString,
     while (i < connectString.size()) {
         const size_t eq = connectString.find('=', i);
         if (eq == std::string_view::npos) break;
-        const std::string name = trim(connectString.substr(i, eq - i));
+        const std::string name = hostText_trim(std::string(connectString.substr(i, eq - i)));
         size_t j = eq + 1;
         std::string v;
         if (j < connectString.size() && connectString[j] == '{') {
@@ -185,10 +164,10 @@ int pqDB_getDSNParameterA(std::string* value, std::string_view connectString,
             j = connectString.find(';', stop);
         } else {
             const size_t semi = connectString.find(';', j);
-            v = trim(connectString.substr(j, (semi == std::string_view::npos ? connectString.size() : semi) - j));
+            v = hostText_trim(std::string(connectString.substr(j, (semi == std::string_view::npos ? connectString.size() : semi) - j)));
             j = semi;
         }
-        if (equalCaseBlind(name, key)) {
+        if (pqStringMatch_cmpNoCase(name, key) == 0) {
             *value = v;
             return PQLIB_SUCCESS;
         }

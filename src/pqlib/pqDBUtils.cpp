@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 
@@ -35,28 +36,24 @@ auto withCNumericLocale(Fn fn) {
 }
 
 bool parseWhole(std::string_view text, long long* out) {
-    std::string s(text);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    size_t start = s.find_first_not_of(" \t");
-    if (start == std::string::npos) return false;
+    const std::string s = hostText_trimBlanks(std::string(text));
+    if (s.empty()) return false;
     errno = 0;
     char* end = nullptr;
-    const long long v = std::strtoll(s.c_str() + start, &end, 10);
-    if (errno != 0 || end == s.c_str() + start || *end != '\0') return false;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || end == s.c_str() || *end != '\0') return false;
     *out = v;
     return true;
 }
 
 bool parseNumber(std::string_view text, double* out) {
-    std::string s(text);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    size_t start = s.find_first_not_of(" \t");
-    if (start == std::string::npos) return false;
+    const std::string s = hostText_trimBlanks(std::string(text));
+    if (s.empty()) return false;
     return withCNumericLocale([&] {
         errno = 0;
         char* end = nullptr;
-        const double v = std::strtod(s.c_str() + start, &end);
-        if (end == s.c_str() + start || *end != '\0' || !std::isfinite(v)) return false;
+        const double v = std::strtod(s.c_str(), &end);
+        if (end == s.c_str() || *end != '\0' || !std::isfinite(v)) return false;
         *out = v;
         return true;
     });

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
@@ -77,6 +80,54 @@ long deadPid() {
     ::waitpid(child, &st, 0);
     return child;
 }
+
+TEST(HostFile, ReadsWholeFilesWhateverTheirBytes) {
+    TempDir dir;
+    std::string big(3 * 65536 + 17, 'x');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 256);
+    const std::string text = "caf\xC3\xA9 \xE2\x80\x94 line\r\nnext";
+    writeFile(dir.file("big.bin"), big);
+    writeFile(dir.file("text.cfg"), text);
+    writeFile(dir.file("empty.cfg"), "");
+    ::symlink(dir.file("text.cfg").c_str(), dir.file("link.cfg").c_str());
+    for (const auto& [path, expected] : std::vector<std::pair<std::string, std::string>>{
+             {dir.file("big.bin"), big}, {dir.file("text.cfg"), text}, {dir.file("empty.cfg"), ""},
+             {dir.file("link.cfg"), text}}) {
+        std::string bytes = "stale", error;
+        ASSERT_EQ(hostFile_read(path, &bytes, &error), HOST_SUCCESS) << path << ": " << error;
+        EXPECT_EQ(bytes, expected) << path;
+    }
+}
+
+TEST(HostFile, AReadRefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    fs::create_directory(dir.file("folder.cfg"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.cfg").c_str(), 0600), 0);
+    writeFile(dir.file("locked.cfg"), "secret");
+    ::chmod(dir.file("locked.cfg").c_str(), 0);
+    struct Case {
+        std::string path, reason;
+        int number;
+    };
+    std::vector<Case> cases = {
+        {dir.file("missing.cfg"), "No such file or directory", ENOENT},
+        {dir.file("folder.cfg"), "is a folder, not a file", EISDIR},
+        // A pipe without a writer would hold a blocking reader for ever.
+        {dir.file("pipe.cfg"), "is not a regular file", EINVAL},
+        {"", "no file name given", ENOENT},
+    };
+    if (::geteuid() != 0) cases.push_back({dir.file("locked.cfg"), "Permission denied", EACCES});
+    for (const auto& c : cases) {
+        std::string bytes = "kept", error;
+        HostFileFailure failure;
+        EXPECT_EQ(hostFile_read(c.path, &bytes, &error, &failure), HOST_ERROR) << c.path;
+        EXPECT_EQ(error, "cannot read '" + c.path + "': " + c.reason);
+        EXPECT_EQ(failure.reason, c.reason);
+        EXPECT_EQ(failure.errorNumber, c.number) << c.path;
+        EXPECT_EQ(bytes, "kept") << c.path;
+    }
+}
+
 
 }  // namespace
 

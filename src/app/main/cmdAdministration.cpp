@@ -15,6 +15,7 @@
 #include "host/hostFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostPath.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
@@ -30,12 +31,6 @@ bool requireAdministrator() {
     if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
     cmdSupport_noPrivilege("Administrator");
     return false;
-}
-
-std::string slashes(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
 }
 
 // A configuration text expanded, undefined variables counting as empty.
@@ -68,7 +63,7 @@ std::string writeCurrentConfiguration() {
 
 // Runs the preferences editor of the server installation with these arguments.
 void startPreferences(const std::vector<std::string>& arguments) {
-    std::string program = slashes(expand("$(KESTRALINE_SERVER_DIR)bin\\Preferences.exe"));
+    std::string program = hostPath_forwardSlashes(expand("$(KESTRALINE_SERVER_DIR)bin\\Preferences.exe"));
     std::error_code ec;
     if (!fs::is_regular_file(program, ec)) {
         cmdSupport_message("administration.noPreferences",
@@ -109,7 +104,7 @@ void queueWithPath(std::uint64_t number, const std::string& path) {
 }
 
 void sendRunFromCache(const std::string& documentVariableText) {
-    hostKeyin_send("KESTRALINE RUNFROMCACHE \"" + slashes(expand(documentVariableText)) + "\"", false);
+    hostKeyin_send("KESTRALINE RUNFROMCACHE \"" + hostPath_forwardSlashes(expand(documentVariableText)) + "\"", false);
 }
 
 }  // namespace
@@ -135,11 +130,11 @@ int cmdAdministration_configFile(std::string* path) {
     std::string configured;
     if (hostCfg_getVariable("_KESTRALINE_CONFIG_FILE", &configured, true) == HOST_SUCCESS &&
         !configured.empty()) {
-        *path = slashes(configured);
+        *path = hostPath_forwardSlashes(configured);
         return HOST_SUCCESS;
     }
     if (fallback.empty()) return HOST_ERROR;
-    *path = slashes(fallback);
+    *path = hostPath_forwardSlashes(fallback);
     return HOST_SUCCESS;
 }
 
@@ -241,7 +236,7 @@ void cmd_kestraline_administration_help_releasenotes(const std::string& unparsed
                            CmdSupportBox::Warning);
         return;
     }
-    path = slashes(path);
+    path = hostPath_forwardSlashes(path);
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
         cmdSupport_message("help.noReadme",

@@ -10,16 +10,11 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
 
 std::string expand(const std::string& text) {
     std::string out, error;
@@ -30,7 +25,7 @@ std::string expand(const std::string& text) {
 }  // namespace
 
 void cmd_kestraline_configuration_export(const std::string& unparsed) {
-    std::string filter = trimmed(unparsed);
+    std::string filter = hostText_trimBlanks(unparsed);
     // A filter handed over by another command may come quoted.
     if (filter.size() >= 2 && filter.front() == '"' && filter.back() == '"') filter = filter.substr(1, filter.size() - 2);
     // The support tool asks for the file, writes it and opens it with its program.
@@ -38,7 +33,7 @@ void cmd_kestraline_configuration_export(const std::string& unparsed) {
 }
 
 void cmd_kestraline_configuration_show(const std::string& unparsed) {
-    const std::string name = trimmed(unparsed);
+    const std::string name = hostText_trimBlanks(unparsed);
     HostCfgVariable v;
     if (name.empty() || hostCfg_find(name, &v) != HOST_SUCCESS) {
         cmdSupport_message("configuration.undefined",

@@ -2,15 +2,10 @@
 
 #include "host/hostActive.h"
 #include "host/hostKeyin.h"
+#include "host/hostText.h"
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
 
 // Runs one of the host's setting keyins at once, as the next step of the feature's key-in text
 // relies on it being set.
@@ -19,23 +14,23 @@ void sendSetting(const std::string& keyin) { hostKeyin_send(keyin, true); }
 }  // namespace
 
 void cmd_kestraline_draftcmd_dimension_text_width(const std::string& unparsed) {
-    sendSetting("dimension text width " + trimmed(unparsed));
+    sendSetting("dimension text width " + hostText_trimBlanks(unparsed));
 }
 
 void cmd_kestraline_draftcmd_dimension_text_height(const std::string& unparsed) {
-    sendSetting("dimension text height " + trimmed(unparsed));
+    sendSetting("dimension text height " + hostText_trimBlanks(unparsed));
 }
 
 void cmd_kestraline_draftcmd_dimension_text_color(const std::string& unparsed) {
-    sendSetting("dimension text color " + trimmed(unparsed));
+    sendSetting("dimension text color " + hostText_trimBlanks(unparsed));
 }
 
 void cmd_kestraline_draftcmd_dimension_text_weight(const std::string& unparsed) {
-    sendSetting("dimension text weight " + trimmed(unparsed));
+    sendSetting("dimension text weight " + hostText_trimBlanks(unparsed));
 }
 
 void cmd_kestraline_draftcmd_dimension_terminator_scale(const std::string& unparsed) {
-    sendSetting("ts=" + trimmed(unparsed));
+    sendSetting("ts=" + hostText_trimBlanks(unparsed));
 }
 
 void cmd_kestraline_draftcmd_angle_flip(const std::string& unparsed) {
@@ -49,11 +44,11 @@ void cmd_kestraline_draftcmd_angle_flip(const std::string& unparsed) {
 }
 
 void cmd_kestraline_draftcmd_linestyle_scale(const std::string& unparsed) {
-    sendSetting("linestyle scale " + trimmed(unparsed));
+    sendSetting("linestyle scale " + hostText_trimBlanks(unparsed));
 }
 
 void cmd_kestraline_draftcmd_linespacing_type(const std::string& unparsed) {
-    sendSetting("lspace " + trimmed(unparsed));
+    sendSetting("lspace " + hostText_trimBlanks(unparsed));
 }
 
 void cmd_kestraline_draftcmd_dimstyle_none(const std::string& unparsed) {
@@ -62,7 +57,7 @@ void cmd_kestraline_draftcmd_dimstyle_none(const std::string& unparsed) {
 }
 
 void cmd_kestraline_draftcmd_textstyle_color(const std::string& unparsed) {
-    const std::string colour = trimmed(unparsed);
+    const std::string colour = hostText_trimBlanks(unparsed);
     HostColour parsed;
     // The override is switched on only for a colour the host takes; a bad one is reported by the
     // colour keyin and leaves the override as it was.
@@ -75,5 +70,5 @@ void cmd_kestraline_draftcmd_textstyle_color(const std::string& unparsed) {
 }
 
 void cmd_kestraline_draftcmd_font_active(const std::string& unparsed) {
-    sendSetting("ft=" + trimmed(unparsed));
+    sendSetting("ft=" + hostText_trimBlanks(unparsed));
 }

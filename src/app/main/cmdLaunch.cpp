@@ -11,19 +11,13 @@
 
 #include "app/main/cmdSupport.h"
 #include "host/hostCfg.h"
+#include "host/hostPath.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Configuration paths may be written with either separator.
-std::string slashes(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
 
 bool isUrl(const std::string& text) {
     size_t colon = text.find("://");
@@ -52,7 +46,7 @@ void warnNotStarted(const std::string& why) {
 
 // Opens a file or address and tells the user when that did not work.
 void openTarget(const std::string& given) {
-    std::string target = isUrl(given) ? given : slashes(given);
+    std::string target = isUrl(given) ? given : hostPath_forwardSlashes(given);
     if (!isUrl(target) && !fs::exists(fs::path(target))) {
         warnMissingFile(target);
         return;
@@ -87,7 +81,7 @@ std::string cachedCopy(const fs::path& original) {
     std::string dir;
     if (hostCfg_getVariable("KESTRALINE_CACHE_DIR", &dir, true) != HOST_SUCCESS || dir.empty()) return "";
     std::error_code ec;
-    fs::path folder(slashes(dir));
+    fs::path folder(hostPath_forwardSlashes(dir));
     fs::create_directories(folder, ec);
     if (ec) return "";
     fs::path copy = folder / original.filename();
@@ -149,7 +143,7 @@ void cmd_kestraline_openfile(const std::string& unparsed) {
 void cmd_kestraline_runfromcache(const std::string& unparsed) {
     std::vector<std::string> words;
     if (!splitOrWarn(unparsed, &words, "file to open")) return;
-    const std::string path = isUrl(words[0]) ? words[0] : slashes(words[0]);
+    const std::string path = isUrl(words[0]) ? words[0] : hostPath_forwardSlashes(words[0]);
     if (isUrl(path) || !fs::is_regular_file(fs::path(path))) {
         openTarget(path);
         return;
@@ -174,7 +168,7 @@ void cmd_kestraline_runexternal(const std::string& unparsed) {
 void cmd_kestraline_launch(const std::string& unparsed) {
     std::vector<std::string> words;
     if (!splitOrWarn(unparsed, &words, "program to launch")) return;
-    words[0] = slashes(words[0]);
+    words[0] = hostPath_forwardSlashes(words[0]);
     // The path checked is the program run: a bare name must not be looked up in PATH instead.
     if (words[0].find('/') == std::string::npos) words[0] = "./" + words[0];
     const std::string program = words[0];
@@ -206,8 +200,8 @@ void cmd_kestraline_runscript(const std::string& unparsed) {
     }
     // The name comes from the keyin: it may only name a file inside the scripts folder.
     std::error_code ec;
-    fs::path folder = fs::weakly_canonical(fs::path(slashes(dir)), ec);
-    fs::path name(slashes(words[0]));
+    fs::path folder = fs::weakly_canonical(fs::path(hostPath_forwardSlashes(dir)), ec);
+    fs::path name(hostPath_forwardSlashes(words[0]));
     fs::path script = ec ? fs::path() : fs::weakly_canonical(folder / name, ec);
     std::string base = folder.string();
     while (base.size() > 1 && base.back() == '/') base.pop_back();

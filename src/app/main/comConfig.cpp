@@ -14,6 +14,7 @@
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringList.h"
 
@@ -37,18 +38,11 @@ std::string stripQuotes(std::string text) {
     return text;
 }
 
-std::string trimBlanks(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
-}
-
 std::string trimList(const std::string& text) {
-    std::string t = trimBlanks(text);
+    std::string t = hostText_trim(text);
     if (!t.empty() && t.front() == '"') t.erase(0, 1);
     if (!t.empty() && t.back() == '"') t.pop_back();
-    return trimBlanks(t);
+    return hostText_trim(t);
 }
 
 int32_t parseInteger(const std::string& text) {
@@ -333,7 +327,7 @@ void readAll(Reader& r) {
     }
     if (r.text(K + "DRAWINGSCALE_COMMAND", c.cDrawingScaleCommandA)) {
         // Only the command word is kept.
-        std::string command = trimBlanks(c.cDrawingScaleCommandA);
+        std::string command = hostText_trim(c.cDrawingScaleCommandA);
         size_t blank = command.find_first_of(" \t");
         mainSettings_setText(c.cDrawingScaleCommandA, command.substr(0, blank));
     } else {
@@ -399,7 +393,7 @@ void readAll(Reader& r) {
         while (pos <= list.size() && c.iNumClearByAttrib < MAINSETTINGS_MAX_CLEAR_ATTRIBS) {
             size_t comma = list.find(',', pos);
             std::string item = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-            int32_t id = parseInteger(trimBlanks(item));
+            int32_t id = parseInteger(hostText_trim(item));
             if (id < 1) break;
             c.clearByAttrib[c.iNumClearByAttrib++] = id;
             if (comma == std::string::npos) break;

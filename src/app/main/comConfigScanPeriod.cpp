@@ -10,6 +10,7 @@
 
 #include "app/main/comConfig.h"
 #include "app/main/mainNotice.h"
+#include "host/hostText.h"
 #include "pqlib/pqString.h"
 
 namespace {
@@ -76,10 +77,8 @@ bool parseIntegers(const std::string& text, std::vector<int32_t>* values) {
     while (true) {
         size_t comma = text.find(',', pos);
         std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        size_t b = item.find_first_not_of(" \t");
-        size_t e = item.find_last_not_of(" \t");
-        if (b == std::string::npos) return false;
-        item = item.substr(b, e - b + 1);
+        item = hostText_trimBlanks(item);
+        if (item.empty()) return false;
         errno = 0;
         char* end = nullptr;
         long long v = std::strtoll(item.c_str(), &end, 10);

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "host/hostCfg.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -36,18 +38,6 @@ ComLogState gLog;
 
 constexpr size_t COMLOG_FORMAT_LIMIT = 4096;
 
-// Configuration texts use either separator; the files live on a system that wants '/'.
-std::string normaliseSeparators(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
-std::string stripTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 // Expands a variable, or the fallback text when the variable is not defined or does not expand.
 std::string expandVariableOr(const char* name, const char* fallback) {
     std::string value;
@@ -66,10 +56,9 @@ bool readConfiguredInteger(const char* name, long long* out) {
         size_t close = value.find('"');
         if (close != std::string::npos) value.erase(close);
     }
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-    size_t start = value.find_first_not_of(" \t");
-    if (start == std::string::npos) return false;
-    const char* text = value.c_str() + start;
+    value = hostText_trimBlanks(value);
+    if (value.empty()) return false;
+    const char* text = value.c_str();
     char* end = nullptr;
     errno = 0;
     long long parsed = std::strtoll(text, &end, 10);
@@ -286,8 +275,8 @@ int comLog_fprintfAlways(FILE* handle, const char* format, ...) {
 // ---- Paths and settings ----
 
 std::string comLog_getDir() {
-    return stripTrailingSeparators(
-        normaliseSeparators(expandVariableOr("KESTRALINE_LOG_FILE_DIR", COMLOG_DEFAULT_DIR)));
+    return hostPath_stripTrailingSeparators(
+        hostPath_forwardSlashes(expandVariableOr("KESTRALINE_LOG_FILE_DIR", COMLOG_DEFAULT_DIR)));
 }
 
 int comLog_buildPath(std::string* pathOut, const char* fileName) {
@@ -306,7 +295,7 @@ std::string comLog_getPath() {
         std::string value;
         if (hostCfg_getVariable("KESTRALINE_LOG_FILE", &value, true) == HOST_SUCCESS &&
             !value.empty())
-            gLog.path = normaliseSeparators(value);
+            gLog.path = hostPath_forwardSlashes(value);
         else
             gLog.path = comLog_getDir() + "/General.log";
     }

@@ -6,29 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/hostFile.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 int fail(std::string* error, const std::string& source, int line, const std::string& reason) {
     if (error) *error = source + ":" + std::to_string(line) + ": " + reason;
@@ -52,16 +34,16 @@ int iniFile_parse(const std::string& text, const std::string& sourceName, INIFIL
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find('\0') != std::string::npos)
             return fail(error, sourceName, lineNo, "the line holds a NUL byte");
-        std::string t = trim(line);
+        std::string t = hostText_trimBlanks(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t[0] == '[') {
             if (t.back() != ']') return fail(error, sourceName, lineNo, "section header without ']'");
-            std::string name = trim(t.substr(1, t.size() - 2));
+            std::string name = hostText_trimBlanks(t.substr(1, t.size() - 2));
             if (name.empty()) return fail(error, sourceName, lineNo, "empty section name");
             if (name.find_first_of("[]") != std::string::npos)
                 return fail(error, sourceName, lineNo, "section name '" + name + "' holds a bracket");
             for (const auto& s : result.sections)
-                if (equalsNoCase(s.name, name))
+                if (hostText_equalNoCase(s.name, name))
                     return fail(error, sourceName, lineNo, "section '" + name + "' given twice");
             result.sections.push_back({name, {}});
             continue;
@@ -69,47 +51,41 @@ int iniFile_parse(const std::string& text, const std::string& sourceName, INIFIL
         size_t eq = t.find('=');
         if (eq == std::string::npos)
             return fail(error, sourceName, lineNo, "neither a section, a key=value line nor a comment");
-        std::string key = trim(t.substr(0, eq));
+        std::string key = hostText_trimBlanks(t.substr(0, eq));
         if (key.empty()) return fail(error, sourceName, lineNo, "a value without a key");
         if (result.sections.empty())
             return fail(error, sourceName, lineNo, "key '" + key + "' before the first section");
         INIFILE_SECTION& section = result.sections.back();
         for (const auto& e : section.entries)
-            if (equalsNoCase(e.key, key))
+            if (hostText_equalNoCase(e.key, key))
                 return fail(error, sourceName, lineNo,
                             "key '" + key + "' given twice in section '" + section.name + "'");
-        section.entries.push_back({key, trim(t.substr(eq + 1))});
+        section.entries.push_back({key, hostText_trimBlanks(t.substr(eq + 1))});
     }
     if (ini) *ini = std::move(result);
     return HOST_SUCCESS;
 }
 
 int iniFile_read(const std::string& path, INIFILE* ini, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        if (error) *error = path + ": not a file";
+    std::string bytes;
+    HostFileFailure failure;
+    if (hostFile_read(path, &bytes, nullptr, &failure) != HOST_SUCCESS) {
+        // A missing name, a folder or a device is "not a file"; a file that is there but cannot
+        // be read says why.
+        const bool notAFile = failure.errorNumber == ENOENT || failure.errorNumber == EISDIR ||
+                              failure.errorNumber == EINVAL || failure.errorNumber == ENOTDIR;
+        if (error) *error = path + (notAFile ? ": not a file" : ": cannot be read: " + failure.reason);
         return HOST_ERROR;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot be read: " + std::strerror(errno);
-        return HOST_ERROR;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        if (error) *error = path + ": read error";
-        return HOST_ERROR;
-    }
-    return iniFile_parse(bytes.str(), path, ini, error);
+    return iniFile_parse(bytes, path, ini, error);
 }
 
 bool iniFile_getValue(const INIFILE& ini, const std::string& section, const std::string& key,
                       std::string* value) {
     for (const auto& s : ini.sections) {
-        if (!equalsNoCase(s.name, section)) continue;
+        if (!hostText_equalNoCase(s.name, section)) continue;
         for (const auto& e : s.entries) {
-            if (equalsNoCase(e.key, key)) {
+            if (hostText_equalNoCase(e.key, key)) {
                 if (value) *value = e.value;
                 return true;
             }

@@ -1,9 +1,6 @@
 #include "app/main/mainArgs.h"
 
-#include <strings.h>
-
 #include <cstring>
-
 #include <filesystem>
 #include <string>
 
@@ -13,10 +10,9 @@
 #include "host/hostDgn.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
-
-bool startsNoCase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
 
 // A further argument names a design file when such a file exists and is not the host's own
 // executable; the host is then asked to open it.
@@ -25,7 +21,7 @@ void openDesignFileArgument(const std::string& arg) {
     std::filesystem::path p(arg);
     if (!std::filesystem::is_regular_file(p, ec)) return;
     std::string stem = p.stem().string(), ext = p.extension().string();
-    if (strcasecmp(stem.c_str(), "MicroStation") == 0 && strcasecmp(ext.c_str(), ".exe") == 0) return;
+    if (hostText_equalNoCase(stem, "MicroStation") && hostText_equalNoCase(ext, ".exe")) return;
     gMainState.designFileArgument = arg;
     // The host opens it as the session's design file when it accepts it as one; a file it
     // refuses is reported and the session goes on with the file it had.
@@ -44,12 +40,12 @@ void main_parseArguments(int argc, char** argv) {
         gMainState.certify = 0;
         for (int i = 2; i < argc; ++i) {
             const char* a = argv[i];
-            if (startsNoCase(a, "-ij")) {
+            if (hostText_startsWithNoCase(a, "-ij")) {
                 gMainState.startupJobPath = std::string(a + 3).substr(0, 512);
-            } else if (startsNoCase(a, "-il")) {
+            } else if (hostText_startsWithNoCase(a, "-il")) {
                 gMainState.batchLogPath = a + 3;
                 hostCfg_define("KESTRALINE_LOG_FILE", gMainState.batchLogPath, HOSTCFG_LEVEL_USER);
-            } else if (strcasecmp(a, "-icertify") == 0) {
+            } else if (hostText_equalNoCase(a, "-icertify")) {
                 gMainState.certify = 1;
             } else if (*a) {
                 openDesignFileArgument(a);

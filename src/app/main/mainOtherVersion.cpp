@@ -9,6 +9,7 @@
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostStatus.h"
@@ -57,9 +58,8 @@ std::string withoutEntry(const std::string& list, const std::string& entry) {
 // or prepended to a list (MS_DGNAPPS > KESTRALINE) leaves the list, and a variable the file
 // defined is removed.
 void removeStartupVariables(const std::string& startupFile) {
-    std::ifstream in(startupFile, std::ios::binary);
-    if (!in) return;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (hostFile_read(startupFile, &text) != HOST_SUCCESS) return;
     size_t begin = 0;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);

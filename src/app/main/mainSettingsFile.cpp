@@ -10,6 +10,7 @@
 #include "app/main/comConfig.h"
 #include "app/main/mainNotice.h"
 #include "host/hostCfg.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostXml.h"
 #include "pqlib/pqMath.h"
@@ -1013,10 +1014,6 @@ std::string expandOr(const std::string& name, const std::string& fallback) {
     return out;
 }
 
-std::string stripTrailingSeparators(std::string path) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return path;
-}
 
 }  // namespace
 
@@ -1201,9 +1198,9 @@ int mainSettingsFile_folder(std::string* folder) {
             return HOST_ERROR;
         std::string clientDir = expandOr("KESTRALINE_CLIENT_DIR", COMCONFIG_DEFAULT_CLIENT_DIR);
         if (clientDir.empty()) return HOST_ERROR;
-        base = stripTrailingSeparators(clientDir) + "/Settings Files/" + platform;
+        base = hostPath_stripTrailingSeparatorsAnyKind(clientDir) + "/Settings Files/" + platform;
     }
-    std::string out = stripTrailingSeparators(base) + "/";
+    std::string out = hostPath_stripTrailingSeparatorsAnyKind(base) + "/";
     if (!workspace.empty()) out += workspace + "/";
 
     std::error_code ec;

@@ -10,6 +10,7 @@
 #include "app/main/serverSetup.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 constexpr const char* NOT_CONFIGURED_QUESTION =
     "Kestraline client has not been configured for this installation of MicroStation.\nDo it now?";
-
-std::string withTrailingSeparator(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
 
 bool isDirectory(const std::string& path) {
     std::error_code ec;
@@ -81,7 +77,7 @@ int serverConfig_findServerVersion(const std::string& serverDir, const std::stri
         *version = text;
         return HOST_SUCCESS;
     }
-    const std::string dir = withTrailingSeparator(serverDir);
+    const std::string dir = hostPath_withTrailingSeparator(serverDir);
     if (versionFromFile(dir + "Config/Version.cfg", version)) return HOST_SUCCESS;
     if (!platform.empty() &&
         serverSetup_getHighestVersionName(version, dir + "bin/" + platform) == HOST_SUCCESS)
@@ -105,11 +101,11 @@ int serverConfig_configureClient(const std::string& knownServerDir, bool quiet,
     SERVERCONFIG_CLIENTFILE file;
     std::string clientDir;
     if (serverSetup_readPath("KESTRALINE_CLIENT_DIR", &clientDir) && !clientDir.empty()) {
-        file.clientDir = withTrailingSeparator(clientDir);
+        file.clientDir = hostPath_withTrailingSeparator(clientDir);
     } else {
         file.defaultClientDir = true;
     }
-    file.serverDir = withTrailingSeparator(hostCfgFile_normalizePath(knownServerDir));
+    file.serverDir = hostPath_withTrailingSeparator(hostCfgFile_normalizePath(knownServerDir));
     file.checkServerUpdates = serverSetup_readToggle("KESTRALINE_CHECK_SERVER_UPDATES", true);
     file.checkClientUpdates = serverSetup_readToggle("KESTRALINE_CHECK_CLIENT_UPDATES", true);
     bool allowClientUpdates = serverSetup_clientUpdatePermission();
@@ -146,9 +142,9 @@ int serverConfig_configureClient(const std::string& knownServerDir, bool quiet,
             bool answered = hostUi_history().empty() || !hostUi_history().back().defaulted;
             std::string client = hostCfgFile_normalizePath(hostUi_formField(form, "clientDir")->value);
             file.defaultClientDir = client.empty() || client == SERVERCONFIG_DEFAULT_CLIENT_DIR_TEXT;
-            file.clientDir = file.defaultClientDir ? std::string() : withTrailingSeparator(client);
+            file.clientDir = file.defaultClientDir ? std::string() : hostPath_withTrailingSeparator(client);
             file.serverDir =
-                withTrailingSeparator(hostCfgFile_normalizePath(hostUi_formField(form, "serverDir")->value));
+                hostPath_withTrailingSeparator(hostCfgFile_normalizePath(hostUi_formField(form, "serverDir")->value));
             file.checkServerUpdates = hostUi_formField(form, "checkServerUpdates")->value == "1";
             file.checkClientUpdates = hostUi_formField(form, "checkClientUpdates")->value == "1";
             allowClientUpdates = hostUi_formField(form, "allowClientUpdates")->value == "1";
@@ -180,7 +176,7 @@ int serverConfig_configureClient(const std::string& knownServerDir, bool quiet,
                               why.c_str());
             return HOST_ERROR;
         }
-        clientRoot = withTrailingSeparator(hostCfgFile_normalizePath(clientRoot));
+        clientRoot = hostPath_withTrailingSeparator(hostCfgFile_normalizePath(clientRoot));
     }
     const std::string path = clientRoot + "Config/" + platform + ".cfg";
     std::string error;

@@ -11,7 +11,9 @@
 #include "app/main/serverNotice.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace fs = std::filesystem;
 
@@ -32,26 +34,6 @@ bool isFile(const std::string& path) {
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-std::string stripTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-std::string withTrailingSeparator(std::string path) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The folders of a path, the last one last ("" parts dropped).
 std::vector<std::string> folderNames(const std::string& path) {
@@ -72,14 +54,14 @@ std::vector<std::string> folderNames(const std::string& path) {
 // The server folder of a server program folder "SERVER/bin/PLATFORM/VERSION/"; "" when the path
 // does not have that shape.
 std::string serverDirOfBinPath(const std::string& serverBin) {
-    std::string path = stripTrailingSeparators(serverBin);
+    std::string path = hostPath_stripTrailingSeparators(serverBin);
     for (int i = 0; i < 3; ++i) {
         size_t slash = path.find_last_of('/');
         if (slash == std::string::npos) return "";
-        if (i == 2 && !equalsNoCase(path.substr(slash + 1), "bin")) return "";
+        if (i == 2 && !hostText_equalNoCase(path.substr(slash + 1), "bin")) return "";
         path.erase(slash);
     }
-    return withTrailingSeparator(path.empty() ? "/" : path);
+    return hostPath_withTrailingSeparator(path.empty() ? "/" : path);
 }
 
 // The platform: KESTRALINE_CURRENT_PLATFORM, else the folder above the version in the server
@@ -96,17 +78,17 @@ std::string currentPlatform(const std::string& serverBin) {
 std::string currentServerDir(const std::string& serverBin) {
     std::string dir;
     if (serverSetup_readPath("KESTRALINE_SERVER_DIR", &dir) && !dir.empty())
-        return withTrailingSeparator(dir);
+        return hostPath_withTrailingSeparator(dir);
     return serverDirOfBinPath(serverBin);
 }
 
 std::string currentClientDir() {
     std::string dir;
     if (serverSetup_readPath("KESTRALINE_CLIENT_DIR", &dir) && !dir.empty())
-        return withTrailingSeparator(dir);
+        return hostPath_withTrailingSeparator(dir);
     std::string why;
     if (hostCfg_expand(SERVERCONFIG_DEFAULT_CLIENT_DIR_TEXT, &dir, &why) != HOST_SUCCESS) return "";
-    return withTrailingSeparator(hostCfgFile_normalizePath(dir));
+    return hostPath_withTrailingSeparator(hostCfgFile_normalizePath(dir));
 }
 
 int countEntries(const std::string& folder) {
@@ -177,7 +159,7 @@ bool makeStaging(const fs::path& dest, std::string* staging) {
 // Copies the server program folder to dest through a staging folder, asking to try again while
 // the folder cannot be made.  HOST_SUCCESS with *copied files in place.
 int copyVersion(const std::string& serverBin, const std::string& dest, int* copied) {
-    const fs::path destPath(stripTrailingSeparators(dest));
+    const fs::path destPath(hostPath_stripTrailingSeparators(dest));
     std::string staging;
     bool made = makeStaging(destPath, &staging);
     while (!made) {
@@ -200,7 +182,7 @@ int copyVersion(const std::string& serverBin, const std::string& dest, int* copi
     }
 
     std::string error;
-    int status = copyTree(stripTrailingSeparators(serverBin), staging, copied, &error);
+    int status = copyTree(hostPath_stripTrailingSeparators(serverBin), staging, copied, &error);
     if (status == HOST_SUCCESS && *copied == 0) {
         error = "no files found in '" + serverBin + "'";
         status = HOST_ERROR;
@@ -301,7 +283,7 @@ int serverSetup_getServerUpdateVersions(const std::string& serverBinPath, std::s
     bool haveCurrent = hostCfg_getVariable("_KESTRALINE_SERVER_VERSION", &currentVersion, true) ==
                            HOST_SUCCESS &&
                        !currentVersion.empty();
-    std::string versions = stripTrailingSeparators(hostCfgFile_normalizePath(serverBinPath));
+    std::string versions = hostPath_stripTrailingSeparators(hostCfgFile_normalizePath(serverBinPath));
     size_t slash = versions.find_last_of('/');
     bool haveNewest = slash != std::string::npos && slash > 0 &&
                       serverSetup_getHighestVersionName(&newestVersion, versions.substr(0, slash)) ==
@@ -342,7 +324,7 @@ int serverSetup_verifyPaths(const std::string& clientDir, const std::string& ser
     serverNotice_step(stepCounter, 0, "Client bin path exists and contains %d files.",
                       countEntries(client));
     if (serverDir.empty()) return HOST_SUCCESS;
-    std::string serverBin = withTrailingSeparator(hostCfgFile_normalizePath(serverDir)) + "bin";
+    std::string serverBin = hostPath_withTrailingSeparator(hostCfgFile_normalizePath(serverDir)) + "bin";
     if (!isDirectory(serverBin)) {
         serverNotice_step(stepCounter, 0, "Server bin path does not exist.");
         return HOST_ERROR;
@@ -366,7 +348,7 @@ bool serverSetup_isClientUpdateRequired(bool checkClientUpdates, bool force, uin
                           "Abort local update for client, server or client version is not defined.");
         return false;
     }
-    if (!equalsNoCase(serverVersion, clientVersion)) {
+    if (!hostText_equalNoCase(serverVersion, clientVersion)) {
         if (!force && !checkClientUpdates) {
             serverNotice_step(stepCounter, 0,
                               "Server version is v%s, Client version is v%s. Skipping update due to "
@@ -421,7 +403,7 @@ int serverSetup_updateAppFiles(const std::string& serverBinPath, const std::stri
     clientVersion = serverSetup_versionOfPath(clientBin);
     if (!clientVersion.empty()) {
         serverNotice_log(0, "Client version = '%s'", clientVersion.c_str());
-        if (equalsNoCase(clientVersion, serverVersion)) {
+        if (hostText_equalNoCase(clientVersion, serverVersion)) {
             serverNotice_log(0, "No client update required, running latest version %s",
                              serverVersion.c_str());
         } else if (allowUpdate) {
@@ -438,7 +420,7 @@ int serverSetup_updateAppFiles(const std::string& serverBinPath, const std::stri
         }
     }
 
-    std::string clientPath = stripTrailingSeparators(clientBin);
+    std::string clientPath = hostPath_stripTrailingSeparators(clientBin);
     size_t slash = clientPath.find_last_of('/');
     if (slash == std::string::npos || slash == 0) {
         serverNotice_log(0, "WARNING: Couldn't get parent dir of '%s'", clientBin.c_str());

@@ -19,6 +19,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace fs = std::filesystem;
 
@@ -34,13 +35,6 @@ struct LastSeen {
     std::string newest;
 } lastSeen;
 
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 bool isFile(const std::string& path) {
     std::error_code ec;
@@ -282,7 +276,7 @@ bool serverUpgrade_autoPatchServer(const std::string& adminConfigFile) {
         iniPath.clear();
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            if (equalsNoCase(it->path().filename().string(), "MicroStation.INI")) {
+            if (hostText_equalNoCase(it->path().filename().string(), "MicroStation.INI")) {
                 iniPath = it->path().string();
                 break;
             }
@@ -350,7 +344,7 @@ int serverConfig_upgradeServerVersion(const std::string& currentVersion,
                                       const std::string& newVersion, bool interactive,
                                       bool notifyRestart) {
     if (currentVersion.empty() || newVersion.empty()) return HOST_ERROR;
-    if (equalsNoCase(currentVersion, newVersion)) return HOST_SUCCESS;
+    if (hostText_equalNoCase(currentVersion, newVersion)) return HOST_SUCCESS;
     serverNotice_begin(UPGRADE_BLOCK);
     serverNotice_log(0, "Current Server version = '%s', new server ver = '%s'", currentVersion.c_str(),
                      newVersion.c_str());
