@@ -27,6 +27,7 @@
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
 #include "host/hostTag.h"
+#include "host/hostText.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -34,11 +35,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string toHex(const uint8_t* p, size_t n) {
     static const char* digits = "0123456789abcdef";
@@ -156,7 +152,7 @@ uint32_t getSymbology(const Ctx& c, const json& j, const std::string& path, cons
     if (!v) return dflt;
     std::string p = hostJson_at(path, key);
     if (v->is_string()) {
-        std::string s = lower(v->get<std::string>());
+        std::string s = hostText_lowered(v->get<std::string>());
         if (s == "bylevel") return byLevel;
         if (s == "bycell") return byCell;
         c.fail(p, "expected a number, \"ByLevel\" or \"ByCell\"" + std::string(rgbAllowed ? " or [red, green, blue]" : ""));
@@ -190,7 +186,7 @@ uint32_t getLevel(const Ctx& c, const json& j, const std::string& path) {
     const json* v = field(j, "level");
     if (!v) return 0;
     if (v->is_string()) {
-        auto it = c.levels.find(lower(v->get<std::string>()));
+        auto it = c.levels.find(hostText_lowered(v->get<std::string>()));
         if (it == c.levels.end()) c.fail(hostJson_at(path, "level"), "level '" + v->get<std::string>() + "' is not defined");
         return it->second;
     }
@@ -203,8 +199,8 @@ uint32_t getNamed(const Ctx& c, const json& j, const std::string& path, const ch
     if (!v) return 0;
     if (v->is_string()) {
         std::string s = v->get<std::string>();
-        if (s.empty() || lower(s) == "none") return 0;
-        auto it = names.find(lower(s));
+        if (s.empty() || hostText_lowered(s) == "none") return 0;
+        auto it = names.find(hostText_lowered(s));
         if (it == names.end()) c.fail(hostJson_at(path, key), std::string(what) + " '" + s + "' is not defined");
         return it->second;
     }
@@ -218,7 +214,7 @@ uint32_t getLineStyle(const Ctx& c, const json& j, const std::string& path) {
     const json* v = field(j, "style");
     if (!v) return 0;
     if (v->is_string()) {
-        std::string s = lower(v->get<std::string>());
+        std::string s = hostText_lowered(v->get<std::string>());
         if (s == "bylevel") return HOST_STYLE_BYLEVEL;
         if (s == "bycell") return HOST_STYLE_BYCELL;
         auto it = c.lineStyles.find(s);
@@ -544,7 +540,7 @@ void readElement(const Ctx& c, const json& j, const std::string& path, bool is3d
             if (type == HOST_ELM_SHAREDCELLDEF) {
                 if (e.name.empty()) c.fail(hostJson_at(path, "name"), "a shared-cell definition needs a name");
                 if (!tags) c.fail(path, "a shared-cell definition is a whole element of a model, not a component");
-                c.sharedCellDefs.insert(lower(e.name));
+                c.sharedCellDefs.insert(hostText_lowered(e.name));
             }
             readCellPlacement(c, j, path, is3d, e);
             if (getBool(c, j, path, "fromLibrary", false)) {
@@ -744,7 +740,7 @@ void readTables(Ctx& c, const json& root) {
         ls.number = getInt<uint32_t>(c, styles[i], p, "number", 0, 0, 0xFFFFFFFFLL);
         ls.name = getString(c, styles[i], p, "name", "");
         if (hostSymb_addLineStyle(f, ls, &why) != HOST_SUCCESS) c.fail(p, why);
-        c.lineStyles[lower(ls.name)] = ls.number;
+        c.lineStyles[hostText_lowered(ls.name)] = ls.number;
     }
     const json& levels = getArray(c, root, "", "levels");
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -760,7 +756,7 @@ void readTables(Ctx& c, const json& root) {
         l.style = getLineStyle(c, levels[i], p);
         l.displayed = getBool(c, levels[i], p, "displayed", true);
         if (hostLevel_create(f, l, &why) != HOST_SUCCESS) c.fail(p, why);
-        c.levels[lower(l.name)] = l.id;
+        c.levels[hostText_lowered(l.name)] = l.id;
     }
     const json& fonts = getArray(c, root, "", "fonts");
     for (size_t i = 0; i < fonts.size(); ++i) {
@@ -771,7 +767,7 @@ void readTables(Ctx& c, const json& root) {
         font.name = getString(c, fonts[i], p, "name", "");
         font.fontGroup = getInt<int>(c, fonts[i], p, "fontGroup", 0, 0, 1000);
         if (hostSymb_addFont(f, font, &why) != HOST_SUCCESS) c.fail(p, why);
-        c.fonts.emplace(lower(font.name), font.number);
+        c.fonts.emplace(hostText_lowered(font.name), font.number);
     }
     const json& ts = getArray(c, root, "", "textStyles");
     for (size_t i = 0; i < ts.size(); ++i) {
@@ -784,7 +780,7 @@ void readTables(Ctx& c, const json& root) {
         props.erase("name");
         props.erase("id");
         if (props.contains("font") && props["font"].is_string()) {
-            auto it = c.fonts.find(lower(props["font"].get<std::string>()));
+            auto it = c.fonts.find(hostText_lowered(props["font"].get<std::string>()));
             if (it == c.fonts.end()) c.fail(hostJson_at(p, "font"), "font '" + props["font"].get<std::string>() + "' is not defined");
             props["font"] = it->second;
         }
@@ -796,7 +792,7 @@ void readTables(Ctx& c, const json& root) {
         checkStyleValue(c, p, "colour", s.colour, StyleValue::Colour);
         checkStyleValue(c, p, "font", s.font, StyleValue::Font);
         if (hostSymbStyle_addTextStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
-        c.textStyles[lower(s.name)] = s.id;
+        c.textStyles[hostText_lowered(s.name)] = s.id;
     }
     const json& ds = getArray(c, root, "", "dimensionStyles");
     for (size_t i = 0; i < ds.size(); ++i) {
@@ -823,7 +819,7 @@ void readTables(Ctx& c, const json& root) {
         checkStyleValue(c, p, "termStyle", s.termStyle, StyleValue::LineStyle);
         checkStyleValue(c, p, "font", s.font, StyleValue::Font);
         if (hostSymbStyle_addDimStyle(f, s, &why) != HOST_SUCCESS) c.fail(p, why);
-        c.dimStyles[lower(s.name)] = s.id;
+        c.dimStyles[hostText_lowered(s.name)] = s.id;
     }
     const json& sets = getArray(c, root, "", "tagSets");
     for (size_t i = 0; i < sets.size(); ++i) {
@@ -849,7 +845,7 @@ void readTables(Ctx& c, const json& root) {
             set.tags.push_back(d);
         }
         if (hostTag_defineSet(f, set, &why) != HOST_SUCCESS) c.fail(p, why);
-        c.tagSets[lower(set.name)] = set;
+        c.tagSets[hostText_lowered(set.name)] = set;
     }
     const json& libs = getArray(c, root, "", "itemTypeLibraries");
     for (size_t i = 0; i < libs.size(); ++i) {
@@ -939,7 +935,7 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
         if (hostElmdscr_append(model, d, &why) != HOST_SUCCESS) c.fail(ep, why);
         uint64_t id = hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID);
         for (auto& t : tags) {
-            auto it = c.tagSets.find(lower(t.set));
+            auto it = c.tagSets.find(hostText_lowered(t.set));
             if (it == c.tagSets.end()) c.fail(hostJson_at(t.path, "set"), "tag set '" + t.set + "' is not defined");
             const HostTagDef* def = nullptr;
             for (auto& td : it->second.tags)
@@ -969,11 +965,11 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
     }
     // A shared-cell instance draws its definition, which must be in the same model.
     for (auto& [path, name] : c.sharedCellUses)
-        if (!c.sharedCellDefs.count(lower(name)))
+        if (!c.sharedCellDefs.count(hostText_lowered(name)))
             c.fail(path, "shared cell '" + name + "' has no shared-cell definition in model '" + m.name + "'");
     // A pattern cell is a shared-cell definition of the model or a cell of an attached library.
     for (auto& [path, name] : c.patternCellUses) {
-        if (c.sharedCellDefs.count(lower(name))) continue;
+        if (c.sharedCellDefs.count(hostText_lowered(name))) continue;
         HostCellDef def;
         std::string libWhy;
         if (hostCell_find(c.file, name, def, &libWhy) != HOST_SUCCESS)
@@ -1033,7 +1029,7 @@ json fontValue(const Names& n, uint32_t font) {
     auto it = n.fonts.find(font);
     if (it == n.fonts.end()) return font;
     for (auto& [num, name] : n.fonts)
-        if (lower(name) == lower(it->second)) return num == font ? json(it->second) : json(font);
+        if (hostText_lowered(name) == hostText_lowered(it->second)) return num == font ? json(it->second) : json(font);
     return font;
 }
 

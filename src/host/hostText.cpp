@@ -44,6 +44,15 @@ bool hostText_startsWithNoCase(const std::string& word, const std::string& prefi
     return true;
 }
 
+bool hostText_containsNoCase(const std::string& text, const std::string& word) {
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && hostText_lower(text[i + k]) == hostText_lower(word[k])) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
 std::vector<HostTextToken> hostText_tokenize(const std::string& s) {
     std::vector<HostTextToken> out;
     size_t i = 0;

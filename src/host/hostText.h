@@ -21,6 +21,8 @@ std::string hostText_uppered(std::string s);
 bool hostText_equalNoCase(const std::string& a, const std::string& b);
 // Whether `word` starts with `prefix`, ignoring case.
 bool hostText_startsWithNoCase(const std::string& word, const std::string& prefix);
+// Whether `word` occurs anywhere in `text`, ignoring case.
+bool hostText_containsNoCase(const std::string& text, const std::string& word);
 
 // A blank-separated word and the offset where it starts in the text.
 struct HostTextToken {

@@ -14,6 +14,7 @@
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringMatch.h"
 
 namespace fs = std::filesystem;
 
@@ -51,10 +52,6 @@ std::string g_lastError;  // the driver's message for the last failure
 PQDB_MessageFunction g_messageFunction = nullptr;
 
 constexpr size_t ERROR_TEXT_SIZE = 4096;
-
-bool equalCaseBlind(std::string_view a, std::string_view b) {
-    return pqString_toUpper(a) == pqString_toUpper(b);
-}
 
 bool ensureEnvironment() {
     if (g_db.env != SQL_NULL_HENV) return true;
@@ -252,7 +249,7 @@ bool driverRegistered(const std::string& name) {
                                     &descriptionLength, attributes, sizeof attributes,
                                     &attributesLength))) {
         direction = SQL_FETCH_NEXT;
-        if (equalCaseBlind(reinterpret_cast<const char*>(description), name)) return true;
+        if (pqStringMatch_cmpNoCase(reinterpret_cast<const char*>(description), name) == 0) return true;
     }
     return false;
 }
@@ -262,7 +259,7 @@ bool driverRegistered(const std::string& name) {
 // name against the current folder; this gives the connect string the file beside the DSN instead
 // (a connect-string attribute overrides the DSN's own).  "" when nothing is to be added.
 std::string fileDatabaseBesideDsn(const std::string& dsnPath, const std::string& driver) {
-    if (!equalCaseBlind(driver, "SQLite3") && !equalCaseBlind(driver, "SQLite")) return "";
+    if (pqStringMatch_cmpNoCase(driver, "SQLite3") != 0 && pqStringMatch_cmpNoCase(driver, "SQLite") != 0) return "";
     std::string database;
     if (pqDB_getKeyValueFromFileDSN(&database, dsnPath, "Database") != PQLIB_SUCCESS || database.empty()) return "";
     std::replace(database.begin(), database.end(), '\\', '/');
@@ -280,7 +277,7 @@ std::string attachFailedPrefix(const std::string& name) {
 // The Access drivers' checks; false when the user stopped the attach.  *dsnPath may change to a
 // rewritten DSN.
 bool checkAccessDriver(std::string* dsnPath, const std::string& driver) {
-    if (equalCaseBlind(driver, PQDB_DRIVER_ACCESS_ACE)) {
+    if (pqStringMatch_cmpNoCase(driver, PQDB_DRIVER_ACCESS_ACE) == 0) {
         if (!driverRegistered(PQDB_DRIVER_ACCESS_ACE)) {
             const std::string text =
                 "WARNING: This File DSN has been configured to use the new Access 2007+ ACE ODBC "
@@ -308,7 +305,7 @@ bool checkAccessDriver(std::string* dsnPath, const std::string& driver) {
         }
         return true;
     }
-    if (equalCaseBlind(driver, PQDB_DRIVER_ACCESS_JET)) {
+    if (pqStringMatch_cmpNoCase(driver, PQDB_DRIVER_ACCESS_JET) == 0) {
         const std::string older =
             "WARNING: This File DSN has been configured to use the older 32-bit only Access JET "
             "ODBC drivers, however MicroStation Connect Edition requires use of the newer 64-bit "
@@ -347,7 +344,7 @@ std::string readDriverName(const std::string& dsnName, const std::string& dsnPat
         while (SQL_SUCCEEDED(SQLDataSources(g_db.env, direction, source, sizeof source, &sourceLength,
                                             description, sizeof description, &descriptionLength))) {
             direction = SQL_FETCH_NEXT;
-            if (equalCaseBlind(reinterpret_cast<const char*>(source), dsnName) && description[0])
+            if (pqStringMatch_cmpNoCase(reinterpret_cast<const char*>(source), dsnName) == 0 && description[0])
                 driver = reinterpret_cast<const char*>(description);
         }
         if (!driver.empty()) return driver;

@@ -341,7 +341,9 @@ TEST(HostSymb, OneColourNumberingFromKeyinToElementToLookUp) {
         EXPECT_TRUE(hostSymb_isValidColour(c.value));
         HostRgb rgb;
         ASSERT_EQ(hostSymb_colourRgb(fx.file, c.value, rgb), c.hasRgb ? HOST_SUCCESS : HOST_ERROR);
-        if (c.hasRgb) EXPECT_EQ(rgb, c.rgb);
+        if (c.hasRgb) {
+            EXPECT_EQ(rgb, c.rgb);
+        }
     }
     // Numbers of neither kind: refused by the keyin, invalid for elements, no look-up.
     for (const char* bad : {"256", "0x02000000", "33554432", "0x00FFFFFF", "4294967293"}) {

@@ -10,6 +10,7 @@
 #include "app/conform/matchTolerance.h"
 #include "app/conform/pqSymbology.h"
 #include "app/main/mainSettings.h"
+#include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringList.h"
@@ -200,19 +201,12 @@ void checkString(COMSYMB_MATCHCONTEXT& c) {
     comSymbMatch_differs(c, &f.match.matchString, 0, best, "string (%s)", patterns);
 }
 
-std::string lowerAscii(const std::string& s) {
-    std::string out(s);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return out;
-}
-
 void checkCase(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchCase || isNote(c)) return;
     std::string text = comSymbMatch_field(c.element->textString);
     bool upper = f.sample.textCase == 2;
-    std::string recased = upper ? pqString_toUpper(text) : lowerAscii(text);
+    std::string recased = upper ? pqString_toUpper(text) : hostText_lowered(text);
     if (recased == text) return comSymbMatch_matched(c, 0);
     comSymbMatch_differs(c, &f.match.matchCase, 0, comSymbMatch_getStringScore(text.c_str(), recased.c_str(), true),
                          "String Case: '%s'", upper ? "UPPER-CASE" : "lower-case");

@@ -23,10 +23,6 @@ bool readUnsigned(std::string_view text, uint32_t& value) {
     return true;
 }
 
-bool equalsNoCase(const char* a, const char* b) {
-    return pqStringMatch_cmpNoCase(a, b) == 0;
-}
-
 // "(%d) ByLevel": the form written with the level's value.
 bool isLevelValueForm(std::string_view text) {
     if (text.empty() || text.front() != '(') return false;
@@ -157,7 +153,7 @@ template <size_t N>
 int indexOfName(const char* const (&names)[N], const char* text) {
     if (!text) return -1;
     for (size_t i = 0; i < N; ++i)
-        if (equalsNoCase(names[i], text)) return int(i);
+        if (pqStringMatch_cmpNoCase(names[i], text) == 0) return int(i);
     uint32_t v = 0;
     if (readUnsigned(text, v) && v < N) return int(v);
     return -1;
@@ -189,12 +185,12 @@ int comSymb_getMLTextFrameNumFromName(const char* name) { return indexOfName(kFr
 
 bool comSymb_isNoDimStyle(const char* name) {
     if (!name || !*name) return true;
-    return equalsNoCase(name, "Style (none)") || equalsNoCase(name, "none") || equalsNoCase(name, "<NONE>");
+    return pqStringMatch_cmpNoCase(name, "Style (none)") == 0 || pqStringMatch_cmpNoCase(name, "none") == 0 || pqStringMatch_cmpNoCase(name, "<NONE>") == 0;
 }
 
 bool comSymb_isNoTextStyle(const char* name) {
     if (!name || !*name) return true;
-    return equalsNoCase(name, "Style (none)") || equalsNoCase(name, "<NONE>") || equalsNoCase(name, "None");
+    return pqStringMatch_cmpNoCase(name, "Style (none)") == 0 || pqStringMatch_cmpNoCase(name, "<NONE>") == 0 || pqStringMatch_cmpNoCase(name, "None") == 0;
 }
 
 namespace {
@@ -228,9 +224,9 @@ std::string comSymb_readElmTypeName(int elementType, bool isOpen) {
 int comSymb_readElmTypeFromName(const char* name) {
     if (!name) return -1;
     for (const auto& e : kElmTypeNames)
-        if (equalsNoCase(e.name, name)) return e.type;
+        if (pqStringMatch_cmpNoCase(e.name, name) == 0) return e.type;
     for (const auto& e : kElmTypeAliases)
-        if (equalsNoCase(e.name, name)) return e.type;
+        if (pqStringMatch_cmpNoCase(e.name, name) == 0) return e.type;
     static const char prefix[] = "Element type ";
     if (pqStringMatch_cmpNoCaseN(name, prefix, sizeof prefix - 1) == 0) {
         uint32_t v = 0;

@@ -19,6 +19,7 @@
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
 #include "host/hostCfg.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -34,13 +35,6 @@ std::string gDisciplineDir;
 std::string gDisciplineName;
 
 constexpr const char* kDefaultCacheDir = "$(APPDATA)\\Norvane\\Kestraline Client\\Cache\\$(KESTRALINE_CURRENT_CAD_PLATFORM)\\";
-
-std::string slashes(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 int showStoreFailure(const char* tableName, const std::string& reason) {
     errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
@@ -79,7 +73,7 @@ int ftm_getStorageType() { return gStorageType; }
 bool ftm_isFileStorage() { return gStorageType == FTM_STORAGE_FILE; }
 
 void ftm_setActiveDiscipline(const std::string& dictionaryDir, const std::string& disciplineName) {
-    gDisciplineDir = slashes(dictionaryDir);
+    gDisciplineDir = hostPath_stripTrailingSeparators(hostPath_forwardSlashes(dictionaryDir));
     gDisciplineName = disciplineName;
 }
 std::string ftm_getDisciplineDir() { return gDisciplineDir; }
@@ -131,10 +125,10 @@ bool ftm_isValidTableName(const char* name, const std::vector<std::string>& rese
 
 std::string fDict_getCacheRoot() {
     std::string value;
-    if (hostCfg_getVariable("KESTRALINE_CACHE_DIR", &value, true) == HOST_SUCCESS && !value.empty()) return slashes(value);
+    if (hostCfg_getVariable("KESTRALINE_CACHE_DIR", &value, true) == HOST_SUCCESS && !value.empty()) return hostPath_stripTrailingSeparators(hostPath_forwardSlashes(value));
     std::string out, error;
-    if (hostCfg_expandExt(kDefaultCacheDir, &out, &error, false) == HOST_SUCCESS) return slashes(out);
-    return slashes(kDefaultCacheDir);
+    if (hostCfg_expandExt(kDefaultCacheDir, &out, &error, false) == HOST_SUCCESS) return hostPath_stripTrailingSeparators(hostPath_forwardSlashes(out));
+    return hostPath_stripTrailingSeparators(hostPath_forwardSlashes(kDefaultCacheDir));
 }
 
 int fDict_getCachePath(std::string& out, const char* tableName, const char* disciplineName) {

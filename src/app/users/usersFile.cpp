@@ -11,6 +11,7 @@
 #include "app/main/comLog.h"
 #include "app/main/errorMsg.h"
 #include "host/hostCfg.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
 
 namespace {
@@ -140,13 +141,6 @@ void applyProfileRights(USERS_PROFILE* profile) {
     if (!(profile->rights & USERS_RIGHT_BIND_STANDARD)) profile->standard[0] = '\0';
     if (profile->rights & USERS_RIGHT_ADMINISTRATOR)
         profile->rights |= USERS_RIGHTS_OF_ADMINISTRATOR;
-}
-
-std::string withTrailingSeparator(std::string folder) {
-    for (char& c : folder)
-        if (c == '\\') c = '/';
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
 }
 
 }  // namespace
@@ -396,7 +390,7 @@ std::string users_userFilePath(const std::string& serverDir, bool* usedDefault) 
     if (usedDefault) *usedDefault = true;
     std::string folder = serverDir;
     if (folder.empty()) hostCfg_getVariable("KESTRALINE_SERVER_DIR", &folder, true);
-    return withTrailingSeparator(folder) + "Users/Kestraline.pwl";
+    return hostPath_withTrailingSeparator(hostPath_forwardSlashes(folder)) + "Users/Kestraline.pwl";
 }
 
 int users_readConfigDefinedPasswordFile(const std::string& serverDir) {

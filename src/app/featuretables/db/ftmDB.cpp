@@ -15,6 +15,7 @@
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fDictRow.h"
 #include "app/main/errorMsg.h"
+#include "host/hostError.h"
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -32,10 +33,6 @@ constexpr int16_t kWidths[FTMIO_COLUMN_COUNT] = {
 constexpr const char* kLegacyRangeColumn = "ExtraInfo.Range";
 
 bool isIntegerColumn(int column) { return kWidths[column] == 0; }
-
-void setError(std::string* errorText, const std::string& text) {
-    if (errorText) *errorText = text;
-}
 
 // The prefix with the database's own reason for the last failure.
 std::string withReason(const std::string& prefix, int status) {
@@ -142,14 +139,14 @@ int ftmDB_createIdIndex(const std::string& sqlTable, std::string* errorText) {
                             ");";
     int status = pqDB_processSQL(statement);
     if (status != PQLIB_SUCCESS)
-        setError(errorText, withReason("Error:  Couldn't create the index on Id of table '" + sqlTable + "'", status));
+        hostError_set(errorText, withReason("Error:  Couldn't create the index on Id of table '" + sqlTable + "'", status));
     return status;
 }
 
 int ftmDB_createTable(const std::string& sqlTable, std::string* errorText) {
     if (sqlTable.empty()) return PQLIB_ERROR;
     if (pqDB_findTable(sqlTable)) {
-        setError(errorText, "Error:  The table '" + sqlTable + "' already exists.");
+        hostError_set(errorText, "Error:  The table '" + sqlTable + "' already exists.");
         return PQLIB_ERROR;
     }
     int status = pqDB_createTableFromSqlData(sqlTable, ftmDB_getTableColumns(), errorText);
@@ -193,7 +190,7 @@ int ftmDB_insertFeatureRow(const char* sqlTable, const PQLIB_SYMBOLOGYFEATURE* f
         "INSERT INTO " + pqDB_quoteTableName(sqlTable) + " (" + names + ") VALUES (" + markers + ");";
     int status = pqDB_processSQLWithValues(statement, values, types);
     if (status != PQLIB_SUCCESS)
-        setError(errorText, withReason(pqStringDynamic_format("Error:  Couldn't insert into table '%s' the row of '%s'",
+        hostError_set(errorText, withReason(pqStringDynamic_format("Error:  Couldn't insert into table '%s' the row of '%s'",
                                                               sqlTable, feature->symbology.name),
                                        status));
     return status;
@@ -211,7 +208,7 @@ int storeInTransaction(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_IN
     // Taken first, so that a second store of the table waits here until this one has committed
     // (or gives up with the message naming the table) and never sees it half done.
     if (pqDB_lockTableForWriting(FTMDB_INFO_TABLE, g_storeWaitMs) != PQLIB_SUCCESS) {
-        setError(errorText, withReason(pqStringDynamic_format(FTMDB_MSG_STORE_BUSY, tableName), PQLIB_ERROR));
+        hostError_set(errorText, withReason(pqStringDynamic_format(FTMDB_MSG_STORE_BUSY, tableName), PQLIB_ERROR));
         return PQLIB_ERROR;
     }
     // Names are converted (and cut short) for the database, so two feature tables can meet in one
@@ -219,7 +216,7 @@ int storeInTransaction(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_IN
     // the rows of the other.
     std::string owner = ftmDB_getOtherOwner(tableName);
     if (!owner.empty()) {
-        setError(errorText, pqStringDynamic_format(FTMDB_MSG_NAME_TAKEN, tableName, sqlTable.c_str(), owner.c_str()));
+        hostError_set(errorText, pqStringDynamic_format(FTMDB_MSG_NAME_TAKEN, tableName, sqlTable.c_str(), owner.c_str()));
         return PQLIB_ERROR;
     }
     const std::string scratch = FTMDB_NEW_PREFIX + sqlTable;
@@ -229,7 +226,7 @@ int storeInTransaction(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_IN
     if (pqDB_createTableFromSqlData(scratch, ftmDB_getTableColumns(), errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
     // Rows numbered as the dictionary writer numbers them (pre-order from the root).
     if (ftmIO_exportFeatureList(root, scratch.c_str()) != PQLIB_SUCCESS) {
-        setError(errorText, withReason("Error:  Couldn't write the rows of table '" + sqlTable + "'", PQLIB_ERROR));
+        hostError_set(errorText, withReason("Error:  Couldn't write the rows of table '" + sqlTable + "'", PQLIB_ERROR));
         return PQLIB_ERROR;
     }
     // The new rows take the table's name; the previous table takes its index with it.  On an
@@ -257,14 +254,14 @@ int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_INFO
     std::string sqlTable = ftmDB_getSqlTableName(info->tableName);
     if (sqlTable.empty()) return PQLIB_ERROR;
     if (!pqDB_isConnected()) {
-        setError(errorText, "Error:  No database is attached.");
+        hostError_set(errorText, "Error:  No database is attached.");
         return PQLIB_ERROR;
     }
     // Made on its own when missing: an empty information table is no part of any store, and it is
     // what the stores of every table lock.
     if (ftmDB_ensureInfoTable(errorText) != PQLIB_SUCCESS && !pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_ERROR;
     if (pqDB_beginTransaction() != PQLIB_SUCCESS) {
-        setError(errorText, withReason("Error:  Couldn't begin storing table '" + sqlTable + "'", PQLIB_ERROR));
+        hostError_set(errorText, withReason("Error:  Couldn't begin storing table '" + sqlTable + "'", PQLIB_ERROR));
         return PQLIB_ERROR;
     }
     std::string why;
@@ -275,7 +272,7 @@ int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_INFO
     }
     if (status != PQLIB_SUCCESS) {
         if (pqDB_inTransaction()) pqDB_endTransaction(false);
-        setError(errorText, why);
+        hostError_set(errorText, why);
     }
     return status;
 }
@@ -341,12 +338,12 @@ int ftmDB_renameTable(const char* oldName, const char* newName, std::string* err
     std::string from = ftmDB_getSqlTableName(oldName), to = ftmDB_getSqlTableName(newName);
     if (from.empty() || to.empty()) return PQLIB_ERROR;
     if (!pqDB_findTable(from)) {
-        setError(errorText, pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table",
+        hostError_set(errorText, pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table",
                                                    ftmDB_getTablePlace(oldName).c_str()));
         return PQLIB_ERROR;
     }
     if (pqDB_findTable(to)) {
-        setError(errorText, pqStringDynamic_format("A Feature Table named '%s' already exists:\n '%s'", newName,
+        hostError_set(errorText, pqStringDynamic_format("A Feature Table named '%s' already exists:\n '%s'", newName,
                                                    ftmDB_getTablePlace(newName).c_str()));
         return PQLIB_ERROR;
     }
@@ -365,7 +362,7 @@ int ftmDB_dropTable(const char* tableName, std::string* errorText) {
     std::string sqlTable = ftmDB_getSqlTableName(tableName);
     if (sqlTable.empty()) return PQLIB_ERROR;
     if (!pqDB_findTable(sqlTable)) {
-        setError(errorText, pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table",
+        hostError_set(errorText, pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table",
                                                    ftmDB_getTablePlace(tableName).c_str()));
         return PQLIB_ERROR;
     }

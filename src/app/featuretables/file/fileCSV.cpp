@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "host/hostText.h"
 #include "host/hostXml.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringMatch.h"
@@ -22,21 +23,6 @@ const char* const kFieldNames[FILECSV_FIELD_LAST + 1] = {
     "Weight Range", "Line Style Range", "Text Style Range", "Dimension Style Range",
     "Font Style Range", "Line Style Scale",
 };
-
-bool containsNoCase(const std::string& text, const char* word) {
-    size_t n = std::strlen(word);
-    if (n > text.size()) return false;
-    for (size_t i = 0; i + n <= text.size(); ++i)
-        if (strncasecmp(text.data() + i, word, n) == 0) return true;
-    return false;
-}
-
-std::string trimBlanks(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
 
 struct NamePair {
     const char* name;
@@ -135,7 +121,7 @@ int fileCSV_getFieldName(std::string& out, int32_t code) {
 }
 
 int32_t fileCSV_getFieldByName(const std::string& text) {
-    std::string t = trimBlanks(text);
+    std::string t = hostText_trimBlanks(text);
     if (t.empty()) return -1;
     for (int32_t code = 2; code <= FILECSV_FIELD_LAST; ++code)
         if (strcasecmp(t.c_str(), kFieldNames[code]) == 0) return code;
@@ -146,7 +132,7 @@ int32_t fileCSV_guessFieldType(const std::string& header) {
     int32_t exact = fileCSV_getFieldByName(header);
     if (exact >= 0) return exact;
     for (const HeaderKeyword& k : kHeaderKeywords)
-        if (containsNoCase(header, k.word)) return k.field;
+        if (hostText_containsNoCase(header, k.word)) return k.field;
     return FILECSV_FIELD_NONE;
 }
 
@@ -177,7 +163,7 @@ bool fileCSV_readValueAndRangeString(const std::string& field, std::string& valu
     // The range runs to the last closing bracket, so a range that is itself a class pattern
     // ("[A-C]*") keeps its own brackets.
     size_t close = field.rfind(']');
-    value = trimBlanks(field.substr(0, open));
+    value = hostText_trimBlanks(field.substr(0, open));
     range = field.substr(open + 1, close - open - 1);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/main/errorMsg.h"
+#include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringMatch.h"
@@ -70,15 +71,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 // ---- Values --------------------------------------------------------------------------------
 
-std::string trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
-
 bool parseDouble(const std::string& text, double& out) {
-    std::string t = trim(text);
+    std::string t = hostText_trimBlanks(text);
     if (t.empty()) return false;
     const char* b = t.data();
     if (*b == '+') ++b;
@@ -88,17 +82,10 @@ bool parseDouble(const std::string& text, double& out) {
 
 template <typename T>
 bool parseInteger(const std::string& text, T& out) {
-    std::string t = trim(text);
+    std::string t = hostText_trimBlanks(text);
     if (t.empty()) return false;
     auto r = std::from_chars(t.data(), t.data() + t.size(), out);
     return r.ec == std::errc() && r.ptr == t.data() + t.size();
-}
-
-bool containsNoCase(const std::string& text, const char* word) {
-    size_t n = std::strlen(word);
-    for (size_t i = 0; i + n <= text.size(); ++i)
-        if (strncasecmp(text.data() + i, word, n) == 0) return true;
-    return false;
 }
 
 // The text after a label ("X=", "w = ") up to the next blank, or "" when the label is absent.
@@ -122,11 +109,11 @@ std::vector<std::string> splitAtX(const std::string& text) {
     size_t s = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == 'x' || text[i] == 'X' || text[i] == '*') {
-            parts.push_back(trim(text.substr(s, i - s)));
+            parts.push_back(hostText_trimBlanks(text.substr(s, i - s)));
             s = i + 1;
         }
     }
-    parts.push_back(trim(text.substr(s)));
+    parts.push_back(hostText_trimBlanks(text.substr(s)));
     return parts;
 }
 
@@ -192,12 +179,12 @@ int readTypeWord(const std::string& text) {
         const char* name = feature_getFeatureTypeName(c);
         if (name && *name && strcasecmp(name, text.c_str()) == 0) return c;
     }
-    if (containsNoCase(text, "Cell") || containsNoCase(text, "Block")) return FEATURE_TYPE_CELL;
-    if (containsNoCase(text, "DIM")) return FEATURE_TYPE_DIMENSION;
-    if (containsNoCase(text, "SOLID") || containsNoCase(text, "3D")) return FEATURE_TYPE_3DOBJECT;
-    if (containsNoCase(text, "LEADER") || containsNoCase(text, "NOTE")) return FEATURE_TYPE_NOTE;
-    if (containsNoCase(text, "HATCH")) return FEATURE_TYPE_HATCH;
-    if (containsNoCase(text, "Anno")) return FEATURE_TYPE_TEXT;
+    if (hostText_containsNoCase(text, "Cell") || hostText_containsNoCase(text, "Block")) return FEATURE_TYPE_CELL;
+    if (hostText_containsNoCase(text, "DIM")) return FEATURE_TYPE_DIMENSION;
+    if (hostText_containsNoCase(text, "SOLID") || hostText_containsNoCase(text, "3D")) return FEATURE_TYPE_3DOBJECT;
+    if (hostText_containsNoCase(text, "LEADER") || hostText_containsNoCase(text, "NOTE")) return FEATURE_TYPE_NOTE;
+    if (hostText_containsNoCase(text, "HATCH")) return FEATURE_TYPE_HATCH;
+    if (hostText_containsNoCase(text, "Anno")) return FEATURE_TYPE_TEXT;
     PQLIB_SYMBOLOGYDIALOG scratch{};
     return feature_getFeatureTypeByName(&scratch, text.c_str());
 }
@@ -280,8 +267,8 @@ int readAttributeInto(PQLIB_SYMBOLOGYFEATURE* work, int32_t field, const std::st
         return PQLIB_ERROR;
     }
     // Free texts keep their blanks; every other field is read trimmed.
-    std::string text = (field == FILECSV_FIELD_DESCRIPTION) ? rawText : trim(rawText);
-    if (trim(text).empty()) return PQLIB_SUCCESS;
+    std::string text = (field == FILECSV_FIELD_DESCRIPTION) ? rawText : hostText_trimBlanks(rawText);
+    if (hostText_trimBlanks(text).empty()) return PQLIB_SUCCESS;
     PQLIB_SYMBOLOGYDIALOG& s = work->symbology;
     PQLIB_SYMBOLOGY& r = s.sample;
     int rc = PQLIB_SUCCESS;
