@@ -8,6 +8,7 @@
 
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
+#include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/main/mainMode.h"
 #include "fuzzScratch.h"
