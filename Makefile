@@ -3,6 +3,7 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_BENCH ?= build-bench
+BUILD_FUZZ ?= build-fuzz
 JOBS       ?= 2
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
@@ -51,7 +52,7 @@ test: build build-asan
 	echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"; \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/pg-test-cluster run ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure || status=1; \
-	echo "== fuzzing (20 s per target)"; scripts/run-fuzz 20 || status=1; \
+	echo "== fuzzing (seven targets, 20 s each)"; scripts/run-fuzz 20 || status=1; \
 	exit $$status
 
 bench: deps
@@ -60,4 +61,4 @@ bench: deps
 	@for b in $(BUILD_BENCH)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)

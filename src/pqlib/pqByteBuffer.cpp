@@ -48,7 +48,8 @@ int readLittleEndian(U* value, std::span<const unsigned char> data, size_t* curs
     return HOST_SUCCESS;
 }
 
-uint64_t byteSwap64(uint64_t v) {
+// Called only from the big-endian branch below, which a little-endian build discards.
+[[maybe_unused]] uint64_t byteSwap64(uint64_t v) {
     uint64_t r = 0;
     for (int i = 0; i < 8; ++i) r |= ((v >> (8 * i)) & 0xFF) << (8 * (7 - i));
     return r;
