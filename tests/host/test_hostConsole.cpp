@@ -327,8 +327,9 @@ TEST(HostConsoleTerminal, CompletionHelpHistoryAndColoursAtAPseudoTerminal) {
             << shown;
         EXPECT_TRUE(std::regex_search(shown, std::regex("\n  PROMPT +Answers to the conform pass's questions\n")))
             << shown;
-        s.type("\x15\r");
-        s.waitFor("kestraline> ");
+        // Ctrl-U empties the line without running it, so the editor keeps the terminal: a Ctrl-C
+        // typed while an empty keyin runs would reach the running command as an interrupt instead.
+        s.type("\x15");
 
         // Ctrl-C drops the line being typed; the next line starts afresh.
         s.type("KESTRALINE CONFO\x03");
