@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <regex>
+#include <thread>
 
 #include "host/hostActive.h"
 #include "host/hostConsole.h"
@@ -277,11 +278,16 @@ public:
         }
     }
 
-    // Waits for the process to end; its exit status, or -1.
+    // Waits for the process to end; its exit status, or -1 when it did not end within 30 s (it
+    // is then killed, so a session left waiting for input fails the test instead of hanging it).
     int wait() {
         waitFor("\x01never\x01", 5);  // drain what it still shows
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_t done = 0;
+        while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done != pid_) return -1;  // the destructor kills it
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -361,9 +367,12 @@ TEST(HostConsoleTerminal, CompletionHelpHistoryAndColoursAtAPseudoTerminal) {
         PtySession s(home.path.string(), {"NO_COLOR=1"});
         ASSERT_NE(s.waitFor("kestraline> "), "") << s.rest();
         s.type("\x1b[A\x1b[A\x1b[A\r");
-        std::string shown = s.waitFor("kestraline> ");
-        EXPECT_NE(shown.find("error: Unknown command \"historycheck-42\""), std::string::npos) << shown;
+        // The recalled line redraws the prompt too: wait for the keyin's answer, then for the
+        // next prompt, before typing on (keys typed while a keyin runs are not the editor's).
+        std::string shown = s.waitFor("error: Unknown command \"historycheck-42\"");
+        EXPECT_NE(shown, "") << s.rest();
         EXPECT_EQ(shown.find("\033[1;31m"), std::string::npos) << shown;  // NO_COLOR
+        ASSERT_NE(s.waitFor("kestraline> "), "") << s.rest();
         // Ctrl-D on an empty line ends the session as the end of input does.
         s.type("\x04");
         EXPECT_EQ(s.wait(), 0);
