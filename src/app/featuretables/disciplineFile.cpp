@@ -18,6 +18,7 @@
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
+#include "host/hostPath.h"
 #include "host/hostFile.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostStatus.h"
@@ -29,40 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultEntry = "<Default Configuration>";
-
-std::string withSlash(std::string folder) {
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
-void warn(const std::string& id, const std::string& text) {
-    errorMsg_logMessageExt(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-}
-
-void inform(const std::string& id, const std::string& text) {
-    errorMsg_logMessageExt(id, text, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
-}
-
-// A question answered Yes; nobody answering (batch) is No.
-bool ask(const std::string& id, const std::string& text) {
-    return errorMsg_logMessageExt(id, text, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) ==
-           ERRORMSG_RESULT_YES;
-}
-
-// Runs an operation until it succeeds or the user declines to retry.
-bool withRetry(const std::string& id, const std::string& text, const std::function<bool()>& operation) {
-    while (!operation()) {
-        if (!ask(id, text)) return false;
-    }
-    return true;
-}
-
-bool requireAdministrator() {
-    if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
-    cmdSupport_noPrivilege("Administrator");
-    return false;
-}
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -104,8 +71,36 @@ int countEntries(const std::string& folder, int* files, int* folders) {
 
 }  // namespace
 
+void disciplineFile_warn(const std::string& id, const std::string& text) {
+    errorMsg_logMessageExt(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+}
+
+void disciplineFile_inform(const std::string& id, const std::string& text) {
+    errorMsg_logMessageExt(id, text, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
+}
+
+// A question answered Yes; nobody answering (batch) is No.
+bool disciplineFile_ask(const std::string& id, const std::string& text) {
+    return errorMsg_logMessageExt(id, text, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) ==
+           ERRORMSG_RESULT_YES;
+}
+
+// Runs an operation until it succeeds or the user declines to retry.
+bool disciplineFile_withRetry(const std::string& id, const std::string& text, const std::function<bool()>& operation) {
+    while (!operation()) {
+        if (!disciplineFile_ask(id, text)) return false;
+    }
+    return true;
+}
+
+bool disciplineFile_requireAdministrator() {
+    if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
+    cmdSupport_noPrivilege("Administrator");
+    return false;
+}
+
 std::string disciplineFile_configPath(const std::string& disciplinesDir, const std::string& disciplineName) {
-    return serverConfig_disciplineConfigPath(withSlash(disciplinesDir), disciplineName);
+    return serverConfig_disciplineConfigPath(hostPath_withTrailingSeparator(hostPath_forwardSlashes(disciplinesDir)), disciplineName);
 }
 
 std::string disciplineFile_defaultConfigPath() {
@@ -136,14 +131,14 @@ int disciplineFile_buildFileName(std::string* out, const std::string& tableName,
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) return HOST_ERROR;
-    *out = withSlash(folder) + tableName + "." + extension;
+    *out = hostPath_withTrailingSeparator(hostPath_forwardSlashes(folder)) + tableName + "." + extension;
     return HOST_SUCCESS;
 }
 
 bool disciplineFile_checkNewName(const std::string& disciplinesDir, const std::string& disciplineName) {
     char bad = 0;
     if (!disciplines_isValidName(disciplineName, &bad)) {
-        warn("disciplines.badName", std::string("WARNING: Discipline names cannot contain a '") + bad + "' character.");
+        disciplineFile_warn("disciplines.badName", std::string("WARNING: Discipline names cannot contain a '") + bad + "' character.");
         return false;
     }
     std::error_code ec;
@@ -152,7 +147,7 @@ bool disciplineFile_checkNewName(const std::string& disciplinesDir, const std::s
         if (it->is_directory(ec) && strcasecmp(it->path().filename().c_str(), disciplineName.c_str()) == 0)
             taken = true;
     if (taken) {
-        warn("disciplines.nameTaken", "WARNING: A discipline named '" + disciplineName +
+        disciplineFile_warn("disciplines.nameTaken", "WARNING: A discipline named '" + disciplineName +
                                           "' already exists. Discipline names must be unique.\n\nPlease enter a new "
                                           "name for the discipline.");
         return false;
@@ -162,8 +157,8 @@ bool disciplineFile_checkNewName(const std::string& disciplinesDir, const std::s
 
 int disciplineFile_createNewEmpty(const std::string& disciplinesDir, const std::string& disciplineName) {
     if (!disciplines_isValidName(disciplineName, nullptr)) return HOST_ERROR;
-    std::string folder = withSlash(disciplinesDir) + disciplineName;
-    bool ok = withRetry("disciplines.createFailed",
+    std::string folder = hostPath_withTrailingSeparator(hostPath_forwardSlashes(disciplinesDir)) + disciplineName;
+    bool ok = disciplineFile_withRetry("disciplines.createFailed",
                         "ERROR: Couldn't create discipline directory:\n '" + folder +
                             "'\n\nYou may not have the required file privileges.\nRetry?",
                         [&] {
@@ -202,7 +197,7 @@ int disciplineFile_promptForNewConfig(const std::string& disciplinesDir, const s
     std::string defaultConfig = disciplineFile_defaultConfigPath();
     std::string error;
     if (!disciplineFile_defaultConfigExists()) {
-        if (!ask("disciplines.noDefaultConfig",
+        if (!disciplineFile_ask("disciplines.noDefaultConfig",
                  "WARNING: The default discipline configuration file could not be found:\n '" + defaultConfig +
                      "'\n\nDo you wish to create the discipline with an empty configuration file?"))
             return HOST_ERROR;
@@ -233,14 +228,14 @@ int disciplineFile_promptForNewConfig(const std::string& disciplinesDir, const s
     } else if (choice == 2) {
         // The active configuration: only the application's own options go into a discipline.
         if (cmdAdministration_writeConfiguration("_KESTRALINE_*", target, &error) != HOST_SUCCESS) {
-            warn("disciplines.configFailed", "ERROR: Couldn't write the configuration file:\n '" + target + "'\n\n" + error);
+            disciplineFile_warn("disciplines.configFailed", "ERROR: Couldn't write the configuration file:\n '" + target + "'\n\n" + error);
             return HOST_ERROR;
         }
     } else {
         return HOST_ERROR;
     }
     if (!source.empty()) {
-        bool ok = withRetry("disciplines.configCopyFailed",
+        bool ok = disciplineFile_withRetry("disciplines.configCopyFailed",
                             "ERROR: Couldn't copy the configuration file:\n '" + source + "' as\n '" + target +
                                 "'.\n\nYou may not have the required file privileges.\nRetry?",
                             [&] {
@@ -256,31 +251,31 @@ int disciplineFile_promptForNewConfig(const std::string& disciplinesDir, const s
 int disciplineFile_copyByPaths(const std::string& sourceDir, const std::string& sourceName,
                                const std::string& targetDir, const std::string& targetName) {
     if (!disciplines_isValidName(sourceName, nullptr)) return HOST_ERROR;
-    std::string source = withSlash(sourceDir) + sourceName;
+    std::string source = hostPath_withTrailingSeparator(hostPath_forwardSlashes(sourceDir)) + sourceName;
     std::error_code ec;
     if (!fs::is_directory(source, ec)) {
-        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + sourceName + "' could not be found.");
+        disciplineFile_warn("disciplines.copyNoSource", "WARNING: The discipline named '" + sourceName + "' could not be found.");
         return HOST_ERROR;
     }
     if (!disciplineFile_checkNewName(targetDir, targetName)) return HOST_ERROR;
-    std::string target = withSlash(targetDir) + targetName;
+    std::string target = hostPath_withTrailingSeparator(hostPath_forwardSlashes(targetDir)) + targetName;
     std::string sourceConfig = disciplineFile_configPath(sourceDir, sourceName);
     std::string targetConfig = disciplineFile_configPath(targetDir, targetName);
     bool copyConfig = exists(sourceConfig);
     if (copyConfig && exists(targetConfig) &&
-        !ask("disciplines.overwriteConfig",
+        !disciplineFile_ask("disciplines.overwriteConfig",
              "WARNING: The discipline configuation file '" + targetConfig +
                  "' already exists. Continuing will overwite this confioguration file.\n\nDo you wish to overwrite "
                  "this file?"))
         return HOST_ERROR;
     // Copied beside the target and renamed into place: a copy that fails half-way is never taken
     // for a discipline.
-    bool ok = withRetry("disciplines.copyFailed",
+    bool ok = disciplineFile_withRetry("disciplines.copyFailed",
                         "ERROR: Couldn't copy discipline:\n '" + source + "' as\n '" + target +
                             "'.\n\nYou may not have the required file privileges.\nRetry?",
                         [&] {
                             std::error_code e;
-                            std::string partial = freeName(withSlash(targetDir) + "." + targetName, ".partial");
+                            std::string partial = freeName(hostPath_withTrailingSeparator(hostPath_forwardSlashes(targetDir)) + "." + targetName, ".partial");
                             fs::create_directories(targetDir, e);
                             fs::copy(source, partial, fs::copy_options::recursive, e);
                             if (!e) fs::rename(partial, target, e);
@@ -293,7 +288,7 @@ int disciplineFile_copyByPaths(const std::string& sourceDir, const std::string& 
                         });
     if (!ok) return HOST_ERROR;
     if (copyConfig) {
-        withRetry("disciplines.configCopyFailed",
+        disciplineFile_withRetry("disciplines.configCopyFailed",
                   "ERROR: Couldn't copy the configuration file:\n '" + sourceConfig + "' as\n '" + targetConfig +
                       "'.\n\nYou may not have the required file privileges.\nRetry?",
                   [&] {
@@ -324,21 +319,21 @@ int disciplineFile_rename(const std::string& disciplinesDir, const std::string& 
     if (storageType == FTM_STORAGE_DATABASE) {
         char bad = 0;
         if (!disciplines_isValidName(name, &bad)) {
-            warn("disciplines.badName", std::string("WARNING: Discipline names cannot contain a '") + bad + "' character.");
+            disciplineFile_warn("disciplines.badName", std::string("WARNING: Discipline names cannot contain a '") + bad + "' character.");
             return HOST_ERROR;
         }
         std::string oldPath;
         if (!dsnExists(oldName, &oldPath)) {
-            warn("disciplines.copyNoSource", "WARNING: The discipline named '" + oldName + "' could not be found.");
+            disciplineFile_warn("disciplines.copyNoSource", "WARNING: The discipline named '" + oldName + "' could not be found.");
             return HOST_ERROR;
         }
         std::string newPath = fs::path(oldPath).parent_path().string() + "/" + name + ".dsn";
         if (dsnExists(name, nullptr) || exists(newPath)) {
-            warn("disciplines.dsnTaken",
+            disciplineFile_warn("disciplines.dsnTaken",
                  "WARNING: File DSN '" + name + "' already exists. Please enter a unique name for the File DSN.");
             return HOST_ERROR;
         }
-        bool ok = withRetry("disciplines.renameFailed",
+        bool ok = disciplineFile_withRetry("disciplines.renameFailed",
                             "WARNING: Couldn't rename the file '" + oldPath + "'.\n\nRetry?", [&] {
                                 std::error_code e;
                                 fs::rename(oldPath, newPath, e);
@@ -347,14 +342,14 @@ int disciplineFile_rename(const std::string& disciplinesDir, const std::string& 
         return ok ? HOST_SUCCESS : HOST_ERROR;
     }
     if (!disciplineFile_checkNewName(disciplinesDir, name)) return HOST_ERROR;
-    std::string oldFolder = withSlash(disciplinesDir) + oldName;
-    std::string newFolder = withSlash(disciplinesDir) + name;
+    std::string oldFolder = hostPath_withTrailingSeparator(hostPath_forwardSlashes(disciplinesDir)) + oldName;
+    std::string newFolder = hostPath_withTrailingSeparator(hostPath_forwardSlashes(disciplinesDir)) + name;
     std::error_code ec;
     if (!fs::is_directory(oldFolder, ec)) {
-        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + oldName + "' could not be found.");
+        disciplineFile_warn("disciplines.copyNoSource", "WARNING: The discipline named '" + oldName + "' could not be found.");
         return HOST_ERROR;
     }
-    bool ok = withRetry("disciplines.renameFailed",
+    bool ok = disciplineFile_withRetry("disciplines.renameFailed",
                         "WARNING: Couldn't rename the discipline path '" + oldFolder + "'.\n\nRetry?", [&] {
                             std::error_code e;
                             fs::rename(oldFolder, newFolder, e);
@@ -364,7 +359,7 @@ int disciplineFile_rename(const std::string& disciplinesDir, const std::string& 
     std::string oldConfig = disciplineFile_configPath(disciplinesDir, oldName);
     if (exists(oldConfig)) {
         std::string newConfig = disciplineFile_configPath(disciplinesDir, name);
-        withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the file '" + oldConfig + "'.\n\nRetry?", [&] {
+        disciplineFile_withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the file '" + oldConfig + "'.\n\nRetry?", [&] {
             std::error_code e;
             fs::rename(oldConfig, newConfig, e);
             return !e;
@@ -380,10 +375,10 @@ int disciplineFile_delete(const std::string& disciplinesDir, const std::string& 
     if (storageType == FTM_STORAGE_DATABASE) {
         std::string path;
         if (!dsnExists(disciplineName, &path)) {
-            warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
+            disciplineFile_warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
             return HOST_ERROR;
         }
-        if (!ask("disciplines.deleteDsn",
+        if (!disciplineFile_ask("disciplines.deleteDsn",
                  "This will remove the File DSN: '" + disciplineName +
                      "' from the list of available disciplines for the Standard '" + standardName +
                      "'. The database pointed to by this File DSN and all feature tables it contains will be left "
@@ -391,22 +386,22 @@ int disciplineFile_delete(const std::string& disciplinesDir, const std::string& 
             return HOST_ERROR;
         // Renamed, not deleted: the database stays reachable by restoring the name.
         std::string hidden = freeName(path, ".removed");
-        bool ok = withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the file '" + path + "'.\n\nRetry?",
+        bool ok = disciplineFile_withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the file '" + path + "'.\n\nRetry?",
                             [&] {
                                 std::error_code e;
                                 fs::rename(path, hidden, e);
                                 return !e;
                             });
-        if (ok) inform("disciplines.deleted", "Removed 0 files in 0 folders in discipline '" + disciplineName + "'.");
+        if (ok) disciplineFile_inform("disciplines.deleted", "Removed 0 files in 0 folders in discipline '" + disciplineName + "'.");
         return ok ? HOST_SUCCESS : HOST_ERROR;
     }
-    std::string folder = withSlash(disciplinesDir) + disciplineName;
+    std::string folder = hostPath_withTrailingSeparator(hostPath_forwardSlashes(disciplinesDir)) + disciplineName;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
+        disciplineFile_warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
         return HOST_ERROR;
     }
-    if (!ask("disciplines.delete", "This will remove the Discipline: '" + disciplineName +
+    if (!disciplineFile_ask("disciplines.delete", "This will remove the Discipline: '" + disciplineName +
                                        "' from the list of available disciplines for the Standard '" + standardName +
                                        "'. The directory and all existing feature tables for this discipline will be "
                                        "removed.\n\nDo you wish to continue?"))
@@ -415,8 +410,8 @@ int disciplineFile_delete(const std::string& disciplinesDir, const std::string& 
     countEntries(folder, &files, &folders);
     // The folder is moved aside first, so that a removal that fails half-way leaves no half
     // discipline in the list.
-    std::string aside = freeName(withSlash(disciplinesDir) + "." + disciplineName, ".deleting");
-    bool ok = withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the discipline path '" + folder +
+    std::string aside = freeName(hostPath_withTrailingSeparator(hostPath_forwardSlashes(disciplinesDir)) + "." + disciplineName, ".deleting");
+    bool ok = disciplineFile_withRetry("disciplines.renameFailed", "WARNING: Couldn't rename the discipline path '" + folder +
                                                         "'.\n\nRetry?",
                         [&] {
                             std::error_code e;
@@ -428,7 +423,7 @@ int disciplineFile_delete(const std::string& disciplinesDir, const std::string& 
     std::string config = disciplineFile_configPath(disciplinesDir, disciplineName);
     if (exists(config) && fs::remove(config, ec)) ++files;
     if (strcasecmp(disciplines_getActiveName().c_str(), disciplineName.c_str()) == 0) disciplines_reset();
-    inform("disciplines.deleted", "Removed " + std::to_string(files) + " files in " + std::to_string(folders) +
+    disciplineFile_inform("disciplines.deleted", "Removed " + std::to_string(files) + " files in " + std::to_string(folders) +
                                       " folders in discipline '" + disciplineName + "'.");
     return HOST_SUCCESS;
 }
@@ -437,14 +432,14 @@ int disciplineFile_importDICTStringList(const std::vector<std::string>& files, c
                                         const std::string& disciplineName, int* importedOut) {
     if (importedOut) *importedOut = 0;
     if (!disciplines_isValidName(disciplineName, nullptr)) return HOST_ERROR;
-    std::string folder = withSlash(disciplinesDir) + disciplineName;
+    std::string folder = hostPath_withTrailingSeparator(hostPath_forwardSlashes(disciplinesDir)) + disciplineName;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
+        disciplineFile_warn("disciplines.copyNoSource", "WARNING: The discipline named '" + disciplineName + "' could not be found.");
         return HOST_ERROR;
     }
     if (files.empty()) {
-        inform("disciplines.importNothing", "Kestraline did not import anything.");
+        disciplineFile_inform("disciplines.importNothing", "Kestraline did not import anything.");
         return HOST_ERROR;
     }
     std::string imported, failed;
@@ -454,7 +449,7 @@ int disciplineFile_importDICTStringList(const std::vector<std::string>& files, c
         bool ok = fs::is_regular_file(source, ec) && strcasecmp(source.extension().c_str(), ".dict") == 0;
         if (ok) {
             // Written beside the target and renamed, so an existing table is replaced whole or not at all.
-            std::string target = withSlash(folder) + source.filename().string();
+            std::string target = hostPath_withTrailingSeparator(hostPath_forwardSlashes(folder)) + source.filename().string();
             std::string partial = freeName(target, ".partial");
             std::error_code e;
             ok = fs::copy_file(source, partial, e) && !e;
@@ -469,10 +464,10 @@ int disciplineFile_importDICTStringList(const std::vector<std::string>& files, c
     }
     if (importedOut) *importedOut = count;
     if (count > 0)
-        inform("disciplines.imported", "Kestraline successfully imported: " + std::to_string(count) + " of " +
+        disciplineFile_inform("disciplines.imported", "Kestraline successfully imported: " + std::to_string(count) + " of " +
                                            std::to_string(files.size()) + " files \ninto the Discipline: '" +
                                            disciplineName + "'.\n\nImported files:" + imported);
-    if (!failed.empty()) warn("disciplines.importFailed", "Kestraline failed to import the following files:\n" +
+    if (!failed.empty()) disciplineFile_warn("disciplines.importFailed", "Kestraline failed to import the following files:\n" +
                                                               failed.substr(1) + ".");
     return count == static_cast<int>(files.size()) ? HOST_SUCCESS : HOST_ERROR;
 }
@@ -517,16 +512,16 @@ std::string activeStandard() {
 // The storage of a named discipline: a folder makes it native, else a File DSN a database.
 int storageOf(const std::string& dir, const std::string& name) {
     std::error_code ec;
-    if (disciplines_isValidName(name, nullptr) && fs::is_directory(withSlash(dir) + name, ec)) return FTM_STORAGE_FILE;
+    if (disciplines_isValidName(name, nullptr) && fs::is_directory(hostPath_withTrailingSeparator(hostPath_forwardSlashes(dir)) + name, ec)) return FTM_STORAGE_FILE;
     return dsnExists(name, nullptr) ? FTM_STORAGE_DATABASE : FTM_STORAGE_FILE;
 }
 
-void usage(const std::string& text) { warn("disciplines.usage", text); }
+void usage(const std::string& text) { disciplineFile_warn("disciplines.usage", text); }
 
 }  // namespace
 
 void cmd_kestraline_disciplines_new(const std::string& unparsed) {
-    if (!requireAdministrator()) return;
+    if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     std::string dir = activeDisciplinesDir();
     if (args.empty()) {
@@ -538,14 +533,14 @@ void cmd_kestraline_disciplines_new(const std::string& unparsed) {
 }
 
 void cmd_kestraline_disciplines_copy(const std::string& unparsed) {
-    if (!requireAdministrator()) return;
+    if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     if (args.empty()) return usage("Usage: KESTRALINE DISCIPLINES COPY SOURCE [TARGET]");
     disciplineFile_copy(activeDisciplinesDir(), args[0], args.size() > 1 ? args[1] : "");
 }
 
 void cmd_kestraline_disciplines_rename(const std::string& unparsed) {
-    if (!requireAdministrator()) return;
+    if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     if (args.empty()) return usage("Usage: KESTRALINE DISCIPLINES RENAME OLD [NEW]");
     std::string dir = activeDisciplinesDir();
@@ -553,7 +548,7 @@ void cmd_kestraline_disciplines_rename(const std::string& unparsed) {
 }
 
 void cmd_kestraline_disciplines_delete(const std::string& unparsed) {
-    if (!requireAdministrator()) return;
+    if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     if (args.size() != 1) return usage("Usage: KESTRALINE DISCIPLINES DELETE NAME");
     std::string dir = activeDisciplinesDir();
@@ -561,17 +556,17 @@ void cmd_kestraline_disciplines_delete(const std::string& unparsed) {
 }
 
 void cmd_kestraline_disciplines_import(const std::string& unparsed) {
-    if (!requireAdministrator()) return;
+    if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     if (args.size() < 2) return usage("Usage: KESTRALINE DISCIPLINES IMPORT NAME FILE.dict...");
     disciplineFile_importDICTStringList({args.begin() + 1, args.end()}, activeDisciplinesDir(), args[0], nullptr);
 }
 
 void cmd_kestraline_disciplines_edit_config(const std::string&) {
-    if (!requireAdministrator()) return;
+    if (!disciplineFile_requireAdministrator()) return;
     std::string name = disciplines_getActiveName();
     if (name.empty()) {
-        warn("disciplines.noneActive", "WARNING: No discipline is active. Please log in to a discipline first.");
+        disciplineFile_warn("disciplines.noneActive", "WARNING: No discipline is active. Please log in to a discipline first.");
         return;
     }
     std::string dir = activeDisciplinesDir();

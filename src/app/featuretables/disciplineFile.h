@@ -13,6 +13,7 @@
 // between calls.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,3 +74,13 @@ void cmd_kestraline_disciplines_edit_config(const std::string& unparsed);
 
 // Splits keyin arguments at blanks, double quotes grouping.
 std::vector<std::string> disciplineFile_splitArguments(const std::string& text);
+
+// The messages and questions of the discipline and standard commands, under the given id: a
+// warning, an information box, a Yes/No question (nobody answering, as in batch, is No), an
+// operation tried until it succeeds or the user declines to retry, and the administrator check
+// (the no-privilege message when the current user is not one).
+void disciplineFile_warn(const std::string& id, const std::string& text);
+void disciplineFile_inform(const std::string& id, const std::string& text);
+bool disciplineFile_ask(const std::string& id, const std::string& text);
+bool disciplineFile_withRetry(const std::string& id, const std::string& text, const std::function<bool()>& operation);
+bool disciplineFile_requireAdministrator();

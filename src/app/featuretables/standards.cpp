@@ -16,6 +16,7 @@
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 
@@ -23,37 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string withSlash(std::string folder) {
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
-void warn(const std::string& id, const std::string& text) {
-    errorMsg_logMessageExt(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-}
-
-bool ask(const std::string& id, const std::string& text) {
-    return errorMsg_logMessageExt(id, text, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) ==
-           ERRORMSG_RESULT_YES;
-}
-
-bool withRetry(const std::string& id, const std::string& text, const std::function<bool()>& operation) {
-    while (!operation())
-        if (!ask(id, text)) return false;
-    return true;
-}
-
-bool requireAdministrator() {
-    if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
-    cmdSupport_noPrivilege("Administrator");
-    return false;
-}
 
 bool checkName(const std::string& name) {
     char bad = 0;
     if (disciplines_isValidName(name, &bad)) return true;
-    warn("standards.badName", std::string("WARNING: Standard names cannot contain a '") + bad + "' character.");
+    disciplineFile_warn("standards.badName", std::string("WARNING: Standard names cannot contain a '") + bad + "' character.");
     return false;
 }
 
@@ -85,7 +60,7 @@ int createStandard(const std::string& name) {
                                ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
         return HOST_ERROR;
     }
-    bool ok = withRetry("standards.createFailed",
+    bool ok = disciplineFile_withRetry("standards.createFailed",
                         "ERROR: Couldn't create Standards directory:\n '" + folder +
                             "'\n\nYou may not have the required file privileges.\nRetry?",
                         [&] {
@@ -105,7 +80,7 @@ std::string standards_getDir() {
         if (hostCfg_expandExt("$(KESTRALINE_SERVER_DIR)\\Standards\\", &dir, &error, false) != HOST_SUCCESS)
             return "";
     }
-    return withSlash(dir);
+    return hostPath_withTrailingSeparator(hostPath_forwardSlashes(dir));
 }
 
 std::vector<std::string> standards_list() {
@@ -134,7 +109,7 @@ bool standards_exists(const std::string& name, std::string* exactName) {
 bool standards_checkLock() {
     std::string lock = gSettings.cfg.cLockStandardNameA;
     if (lock.empty() || standards_exists(lock, nullptr)) return true;
-    warn("standards.lockMissing", "WARNING: The current workspace has been locked into the Standard named '" + lock +
+    disciplineFile_warn("standards.lockMissing", "WARNING: The current workspace has been locked into the Standard named '" + lock +
                                       "'.\n\nThis Standard is not defined in the current Standards path:\n '" +
                                       standards_getDir() + "'.");
     return false;
@@ -150,7 +125,7 @@ int standards_setActive(const std::string& name) {
 }
 
 void cmd_kestraline_standard_new(const std::string& unparsed) {
-    if (!requireAdministrator() || !standards_checkLock()) return;
+    if (!disciplineFile_requireAdministrator() || !standards_checkLock()) return;
     std::string name;
     if (!nameFrom(disciplineFile_splitArguments(unparsed), 0, "standards.newName",
                   "Enter a name for the new Standard:", "", &name))
@@ -159,12 +134,12 @@ void cmd_kestraline_standard_new(const std::string& unparsed) {
 }
 
 void cmd_kestraline_standard_rename(const std::string& unparsed) {
-    if (!requireAdministrator() || !standards_checkLock()) return;
+    if (!disciplineFile_requireAdministrator() || !standards_checkLock()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     std::string oldName = args.empty() ? activeStandard() : args[0];
     std::string exact;
     if (!standards_exists(oldName, &exact)) {
-        warn("standards.notFound", "WARNING: The Standard named '" + oldName + "' could not be found in:\n '" +
+        disciplineFile_warn("standards.notFound", "WARNING: The Standard named '" + oldName + "' could not be found in:\n '" +
                                        standards_getDir() + "'.");
         return;
     }
@@ -175,11 +150,11 @@ void cmd_kestraline_standard_rename(const std::string& unparsed) {
     std::string dir = standards_getDir();
     // Case-only renames of the same folder are allowed.
     if (strcasecmp(exact.c_str(), newName.c_str()) != 0 && standards_exists(newName, nullptr)) {
-        warn("standards.renameTaken", "WARNING: Couldn't rename Standard to:\n '" + dir + newName +
+        disciplineFile_warn("standards.renameTaken", "WARNING: Couldn't rename Standard to:\n '" + dir + newName +
                                           "'\n\nA standard with this name already exists.");
         return;
     }
-    bool ok = withRetry("standards.renameFailed",
+    bool ok = disciplineFile_withRetry("standards.renameFailed",
                         "ERROR: Couldn't rename Standards directory:\n '" + dir + exact + "'\nto:\n '" + dir + newName +
                             "'\n\nYou may not have the required file privileges, or the folder may be open in "
                             "another application (e.g. Windows Explorer).\nRetry?",
@@ -195,11 +170,11 @@ void cmd_kestraline_standard_rename(const std::string& unparsed) {
 }
 
 void cmd_kestraline_standard_delete(const std::string& unparsed) {
-    if (!requireAdministrator() || !standards_checkLock()) return;
+    if (!disciplineFile_requireAdministrator() || !standards_checkLock()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     std::string exact;
     if (args.size() != 1 || !standards_exists(args[0], &exact)) {
-        warn("standards.notFound", "WARNING: The Standard named '" + (args.empty() ? std::string() : args[0]) +
+        disciplineFile_warn("standards.notFound", "WARNING: The Standard named '" + (args.empty() ? std::string() : args[0]) +
                                        "' could not be found in:\n '" + standards_getDir() + "'.");
         return;
     }
@@ -208,7 +183,7 @@ void cmd_kestraline_standard_delete(const std::string& unparsed) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (!it->is_directory(ec)) ++files;
-    if (!ask("standards.delete", "WARNING: This will delete the Standard named '" + exact +
+    if (!disciplineFile_ask("standards.delete", "WARNING: This will delete the Standard named '" + exact +
                                      "' and all Disciplines, Feature Tables, Reports and Messages associated with this "
                                      "standard (a total of " + std::to_string(files) +
                                      " files).\n\nDo you wish to continue?"))
@@ -216,7 +191,7 @@ void cmd_kestraline_standard_delete(const std::string& unparsed) {
     // Moved aside before removal, so a removal that stops half-way leaves no half standard listed.
     std::string aside = standards_getDir() + "." + exact + ".deleting";
     for (int n = 2; fs::exists(aside, ec); ++n) aside = standards_getDir() + "." + exact + ".deleting" + std::to_string(n);
-    bool ok = withRetry("standards.deleteFailed",
+    bool ok = disciplineFile_withRetry("standards.deleteFailed",
                         "ERROR: Couldn't remove Standards directory:\n '" + folder +
                             "'\n\nYou may not have the required file privileges, or the folder may be open in "
                             "another application.\nRetry?",
@@ -235,7 +210,7 @@ void cmd_kestraline_standard_delete(const std::string& unparsed) {
 }
 
 void cmd_kestraline_standard_edit(const std::string& unparsed) {
-    if (!requireAdministrator() || !standards_checkLock()) return;
+    if (!disciplineFile_requireAdministrator() || !standards_checkLock()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     std::string name;
     if (!args.empty()) {
@@ -252,7 +227,7 @@ void cmd_kestraline_standard_edit(const std::string& unparsed) {
         name = names[chosen];
     }
     if (standards_setActive(name) != HOST_SUCCESS) {
-        warn("standards.notFound",
+        disciplineFile_warn("standards.notFound",
              "WARNING: The Standard named '" + name + "' could not be found in:\n '" + standards_getDir() + "'.");
         return;
     }
@@ -267,14 +242,14 @@ void cmd_kestraline_standard_dialog(const std::string&) {
 }
 
 void cmd_kestraline_standard_empty(const std::string&) {
-    if (!requireAdministrator() || !standards_checkLock()) return;
+    if (!disciplineFile_requireAdministrator() || !standards_checkLock()) return;
     if (!standards_list().empty()) return;
-    if (!ask("standards.none", "No CAD Standards have been defined.\n\nDo you wish to create a new standard now?"))
+    if (!disciplineFile_ask("standards.none", "No CAD Standards have been defined.\n\nDo you wish to create a new standard now?"))
         return;
     std::string samples;
     std::string error;
     hostCfg_expandExt("$(KESTRALINE_SERVER_DIR)Samples\\Standards\\", &samples, &error, false);
-    samples = withSlash(samples);
+    samples = hostPath_withTrailingSeparator(hostPath_forwardSlashes(samples));
     std::error_code ec;
     bool haveSamples = !samples.empty() && fs::is_directory(samples, ec);
     std::vector<std::string> choices{"Create a new, empty Standard"};
@@ -295,7 +270,7 @@ void cmd_kestraline_standard_empty(const std::string&) {
             if (!e) fs::rename(partial, target, e);
             if (e) {
                 fs::remove_all(partial, e);
-                warn("standards.importFailed", "ERROR: Couldn't import the example Standard:\n '" + it->path().string() +
+                disciplineFile_warn("standards.importFailed", "ERROR: Couldn't import the example Standard:\n '" + it->path().string() +
                                                    "'\n\nYou may not have the required file privileges.");
                 continue;
             }
