@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "host/hostCfg.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"

@@ -11,6 +11,7 @@
 #include "host/hostKeyin.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "support/testHost.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ protected:
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS) << hostMsg_last(HostMsgArea::Error);
     }
     void TearDown() override {
-        hostKeyin_reset();
-        hostActive_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
 };
 

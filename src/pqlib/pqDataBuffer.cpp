@@ -1,4 +1,4 @@
-#include "pqlib/pqByteBuffer.h"
+#include "pqlib/pqDataBuffer.h"
 
 #include <bit>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainSettings.h"
-#include "app/main/serverUpgrade.h"
+#include "app/server/serverUpgrade.h"
 #include "app/users/usersFile.h"
 #include "host/hostKeyin.h"
 #include "test_serverSetupFixture.h"

@@ -1,10 +1,10 @@
-#include "app/main/serverNotice.h"
+#include "app/server/serverNotice.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStringDynamic.h"
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
-#include "app/main/errorMsgDatabase.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
+#include "app/log/errorMsgDatabase.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainUtility.h"

@@ -1,4 +1,4 @@
-#include "app/main/comLog.h"
+#include "app/log/comLog.h"
 
 #include <sys/stat.h>
 

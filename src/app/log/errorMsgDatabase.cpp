@@ -1,4 +1,4 @@
-#include "app/main/errorMsgDatabase.h"
+#include "app/log/errorMsgDatabase.h"
 
 #include <cstdio>
 #include <cstring>

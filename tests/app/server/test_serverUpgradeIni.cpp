@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "app/main/iniFile.h"
-#include "app/main/serverUpgrade.h"
+#include "app/server/serverUpgrade.h"
 #include "test_serverSetupFixture.h"
 
 namespace fs = std::filesystem;

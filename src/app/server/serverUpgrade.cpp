@@ -1,4 +1,4 @@
-#include "app/main/serverUpgrade.h"
+#include "app/server/serverUpgrade.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,16 +6,17 @@
 #include <system_error>
 #include <vector>
 
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/iniFile.h"
 #include "app/main/mainCommandTable.h"
-#include "app/main/serverConfigFiles.h"
-#include "app/main/serverNotice.h"
-#include "app/main/serverSetup.h"
+#include "app/server/serverConfigFiles.h"
+#include "app/server/serverNotice.h"
+#include "app/server/serverSetup.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostFile.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
@@ -34,12 +35,6 @@ struct LastSeen {
     std::string current;
     std::string newest;
 } lastSeen;
-
-
-bool isFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -203,7 +198,7 @@ bool updateServerVersionFile(const std::string& newVersion, bool interactive) {
         serverNotice_log(0, "WARNING: The server version file could not be located");
         return false;
     }
-    if (isFile(versionFile)) serverNotice_log(0, "Found config file at '%s'", versionFile.c_str());
+    if (hostFile_isRegular(versionFile)) serverNotice_log(0, "Found config file at '%s'", versionFile.c_str());
     if (!rewriteWithRetry(versionFile, newVersion, interactive, "serverUpgrade.retryServer",
                           "the server global configuration file", ""))
         return false;
@@ -221,7 +216,7 @@ bool updateClientConfigFile(const std::string& newVersion, bool interactive) {
         return true;
     }
     clientFile = hostCfgFile_normalizePath(clientFile);
-    if (isFile(clientFile)) serverNotice_log(0, "Found config file at '%s'", clientFile.c_str());
+    if (hostFile_isRegular(clientFile)) serverNotice_log(0, "Found config file at '%s'", clientFile.c_str());
     return rewriteWithRetry(clientFile, newVersion, interactive, "serverUpgrade.retryLocal", "local config file",
                             "");
 }
@@ -271,7 +266,7 @@ bool serverUpgrade_autoPatchServer(const std::string& adminConfigFile) {
     std::string folder = folderOf(hostCfgFile_normalizePath(adminConfigFile));
     if (folder.empty()) return false;
     std::string iniPath = folder + "MicroStation.INI";
-    if (!isFile(iniPath)) {
+    if (!hostFile_isRegular(iniPath)) {
         // Installers on other systems may have written the name in another case.
         iniPath.clear();
         std::error_code ec;
@@ -306,7 +301,7 @@ int serverUpgrade_levelFile(const std::string& variable, int level, std::string*
             if (hostCfg_isDefined("_USTN_SITE")) {
                 std::string site = expandPath("$(_USTN_SITE)");
                 if (!site.empty() && site.back() != '/') site += '/';
-                if (isFile(site + "standards.cfg")) {
+                if (hostFile_isRegular(site + "standards.cfg")) {
                     expected = site + "standards.cfg";
                 } else {
                     std::vector<std::string> names;

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "app/main/comLog.h"
+#include "app/log/comLog.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
 #include "support/testSupport.h"

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "app/main/serverClientCheck.h"
+#include "app/server/serverClientCheck.h"
 #include "test_serverSetupFixture.h"
 
 namespace fs = std::filesystem;

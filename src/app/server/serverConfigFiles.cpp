@@ -1,4 +1,4 @@
-#include "app/main/serverConfigFiles.h"
+#include "app/server/serverConfigFiles.h"
 
 #include <cstdio>
 #include <ctime>

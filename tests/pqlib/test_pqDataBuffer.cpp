@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/hostStatus.h"
-#include "pqlib/pqByteBuffer.h"
+#include "pqlib/pqDataBuffer.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int decodeKeepingValue(int (*decode)(T*, std::span<const unsigned char>, size_t*
 
 }  // namespace
 
-TEST(PqByteBuffer, EachInsertAppendsExactlyItsBytes) {
+TEST(PqDataBuffer, EachInsertAppendsExactlyItsBytes) {
     const unsigned char raw[] = {0xde, 0xad, 0x00, 0xbe};
     struct Case {
         const char* name;
@@ -70,7 +70,7 @@ TEST(PqByteBuffer, EachInsertAppendsExactlyItsBytes) {
     }
 }
 
-TEST(PqByteBuffer, RefusedValuesLeaveTheBufferAsItWas) {
+TEST(PqDataBuffer, RefusedValuesLeaveTheBufferAsItWas) {
     PQLIB_BYTEBUFFER buffer;
     ASSERT_EQ(pqData_insertByte(&buffer, 7), HOST_SUCCESS);
     const unsigned char raw[] = {1};
@@ -84,7 +84,7 @@ TEST(PqByteBuffer, RefusedValuesLeaveTheBufferAsItWas) {
     EXPECT_EQ(pqData_insertString(nullptr, "x"), HOST_ERROR);
 }
 
-TEST(PqByteBuffer, AFailedAllocationLeavesTheRecordUnbuilt) {
+TEST(PqDataBuffer, AFailedAllocationLeavesTheRecordUnbuilt) {
     PQLIB_BYTEBUFFER buffer;
     ASSERT_EQ(pqData_insertLongInt(&buffer, 1), HOST_SUCCESS);
     const unsigned char raw[] = {1};
@@ -97,7 +97,7 @@ TEST(PqByteBuffer, AFailedAllocationLeavesTheRecordUnbuilt) {
     EXPECT_TRUE(buffer.bytes.empty());
 }
 
-TEST(PqByteBuffer, RecordReadsBackValueForValue) {
+TEST(PqDataBuffer, RecordReadsBackValueForValue) {
     PQLIB_BYTEBUFFER b;
     const unsigned char raw[] = {9, 8, 7};
     ASSERT_EQ(pqData_insertByte(&b, 3), HOST_SUCCESS);
@@ -139,7 +139,7 @@ TEST(PqByteBuffer, RecordReadsBackValueForValue) {
     EXPECT_EQ(back[2], 7);
 }
 
-TEST(PqByteBuffer, DecodeStringTruncatesToTheLimitButSkipsTheWholeString) {
+TEST(PqDataBuffer, DecodeStringTruncatesToTheLimitButSkipsTheWholeString) {
     // "Kestraline" with its zero, then a 32-bit value that must still be found.
     PQLIB_BYTEBUFFER b;
     ASSERT_EQ(pqData_insertString(&b, "Kestraline"), HOST_SUCCESS);
@@ -164,7 +164,7 @@ TEST(PqByteBuffer, DecodeStringTruncatesToTheLimitButSkipsTheWholeString) {
     }
 }
 
-TEST(PqByteBuffer, DecodeStringNeverSplitsACharacter) {
+TEST(PqDataBuffer, DecodeStringNeverSplitsACharacter) {
     // "a", e-acute (2 bytes), euro sign (3 bytes), "z"
     const std::vector<unsigned char> data = bytesOf(std::string("a\xc3\xa9\xe2\x82\xacz", 7) + '\0');
     struct Case {
@@ -189,7 +189,7 @@ TEST(PqByteBuffer, DecodeStringNeverSplitsACharacter) {
     EXPECT_EQ(text, "a\xe9");
 }
 
-TEST(PqByteBuffer, DecodeStringRefusals) {
+TEST(PqDataBuffer, DecodeStringRefusals) {
     const std::vector<unsigned char> unterminated = bytesOf("abc");
     const std::vector<unsigned char> good = bytesOf(std::string("abc", 4));
     struct Case {
@@ -216,7 +216,7 @@ TEST(PqByteBuffer, DecodeStringRefusals) {
     EXPECT_EQ(pqData_decodeString(&text, good, nullptr, 10), 0u);
 }
 
-TEST(PqByteBuffer, DecodesNeverReadPastTheEnd) {
+TEST(PqDataBuffer, DecodesNeverReadPastTheEnd) {
     const std::vector<unsigned char> data = {1, 2, 3, 4, 5, 6, 7};
     struct Case {
         const char* name;
@@ -246,7 +246,7 @@ TEST(PqByteBuffer, DecodesNeverReadPastTheEnd) {
     EXPECT_EQ(cursor, 0u);
 }
 
-TEST(PqByteBuffer, DoubleArraysConvertInPlace) {
+TEST(PqDataBuffer, DoubleArraysConvertInPlace) {
     double values[] = {1.5, -0.25, 1e300};
     ASSERT_EQ(pqData_convertDoublesToRawFormat(values, 3), HOST_SUCCESS);
     // The stored form of each value is the bytes insertDouble writes.

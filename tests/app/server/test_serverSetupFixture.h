@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
-#include "app/main/serverNotice.h"
-#include "app/main/serverSetup.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
+#include "app/server/serverNotice.h"
+#include "app/server/serverSetup.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 class ServerFixture : public ::testing::Test {
@@ -60,10 +61,8 @@ protected:
     void TearDown() override {
         comLog_reset();
         errorMsg_closeLog();
-        hostShell_reset();
-        hostUi_reset();
+        kltest::resetHost();
         hostKeyin_clearQueue();
-        hostCfg_reset();
     }
 
     // Loads the answers to the boxes of the test (one "PATTERN => ANSWER" a line).

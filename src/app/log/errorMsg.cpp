@@ -1,12 +1,12 @@
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <vector>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsgDatabase.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsgDatabase.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainUtility.h"
 #include "host/hostApp.h"

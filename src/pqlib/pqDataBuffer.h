@@ -1,7 +1,7 @@
 // The byte encoding of the records the application keeps inside design files (drawing scales,
 // branding, watermark and marker linkages, Draft's text attributes): a growing byte buffer with
 // insert operations that append one value each, and decode operations that read the values
-// back at a cursor.  The functions carry the pqData prefix of the application-data operations
+// back at a cursor.  The functions carry the pqData prefix of the application-data operations (pqData)
 // that store such records in design files; this file pair holds only the encoding, so that
 // every record format is built on the same primitives.
 //

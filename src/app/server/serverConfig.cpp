@@ -1,4 +1,4 @@
-#include "app/main/serverConfig.h"
+#include "app/server/serverConfig.h"
 
 #include <filesystem>
 #include <system_error>
@@ -7,14 +7,10 @@
 #include "app/main/mainNotice.h"
 #include "app/main/mainSettings.h"
 #include "host/hostCfg.h"
+#include "host/hostFile.h"
 #include "host/hostStatus.h"
 
 namespace {
-
-bool fileExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
 
 void rereadVariables() {
     comConfig_freeVariables(&gSettings);
@@ -26,10 +22,10 @@ void rereadVariables() {
 int serverConfig_readAdminConfig(const std::string& configFile, const std::string& versionFile,
                                  const std::string& templateFile, uint32_t* stepCounter) {
     std::string toProcess;
-    if (fileExists(configFile)) {
+    if (hostFile_isRegular(configFile)) {
         mainNotice_step(stepCounter, "Found config file '%s'", configFile.c_str());
         toProcess = configFile;
-    } else if (fileExists(templateFile)) {
+    } else if (hostFile_isRegular(templateFile)) {
         mainNotice_step(stepCounter, "Found template config file '%s'", templateFile.c_str());
         std::error_code ec;
         std::filesystem::copy_file(templateFile, configFile, ec);
@@ -68,7 +64,7 @@ int serverConfig_readAdminConfig(const std::string& configFile, const std::strin
         }
     }
 
-    if (fileExists(versionFile)) {
+    if (hostFile_isRegular(versionFile)) {
         mainNotice_step(stepCounter, "Found version config file '%s'", versionFile.c_str());
         std::string error;
         if (hostCfg_processFile(versionFile, HOSTCFG_LEVEL_USER, &error) != HOST_SUCCESS) {
@@ -100,7 +96,7 @@ std::string serverConfig_disciplineConfigPath(const std::string& disciplineFolde
 
 int serverConfig_processDisciplineConfig(const std::string& configFile, bool* missing) {
     if (missing) *missing = false;
-    if (!fileExists(configFile)) {
+    if (!hostFile_isRegular(configFile)) {
         if (missing) *missing = true;
         mainNotice_log(1, "Discipline configuration file '%s' not found", configFile.c_str());
         return HOST_ERROR;

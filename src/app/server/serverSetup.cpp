@@ -1,4 +1,4 @@
-#include "app/main/serverSetup.h"
+#include "app/server/serverSetup.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,11 @@
 #include <system_error>
 
 #include "app/main/comConfig.h"
-#include "app/main/serverConfigFiles.h"
-#include "app/main/serverNotice.h"
+#include "app/server/serverConfigFiles.h"
+#include "app/server/serverNotice.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostFile.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -23,16 +24,6 @@ constexpr size_t MAX_VERSION_LENGTH = 127;
 constexpr const char* COPY_BLOCK = "Update client files";
 
 bool clientUpdatePermission = true;
-
-bool isDirectory(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
-}
-
-bool isFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
 
 
 // The folders of a path, the last one last ("" parts dropped).
@@ -317,7 +308,7 @@ bool serverSetup_compareFileInfo(const std::string& sourceFile, const std::strin
 int serverSetup_verifyPaths(const std::string& clientDir, const std::string& serverDir,
                             uint32_t* stepCounter) {
     std::string client = hostCfgFile_normalizePath(clientDir);
-    if (!isDirectory(client)) {
+    if (!hostFile_isFolder(client)) {
         serverNotice_step(stepCounter, 0, "Client bin path does not exist.");
         return HOST_ERROR;
     }
@@ -325,7 +316,7 @@ int serverSetup_verifyPaths(const std::string& clientDir, const std::string& ser
                       countEntries(client));
     if (serverDir.empty()) return HOST_SUCCESS;
     std::string serverBin = hostPath_withTrailingSeparator(hostCfgFile_normalizePath(serverDir)) + "bin";
-    if (!isDirectory(serverBin)) {
+    if (!hostFile_isFolder(serverBin)) {
         serverNotice_step(stepCounter, 0, "Server bin path does not exist.");
         return HOST_ERROR;
     }
@@ -477,7 +468,7 @@ int serverSetup_checkForUpdates(bool force, uint32_t* stepCounter) {
     hostCfg_expand("$(_USTN_APPL)Kestraline.cfg", &appConfig, &why);
     appConfig = hostCfgFile_normalizePath(appConfig);
     bool writeInclude = false;
-    if (isFile(appConfig)) {
+    if (hostFile_isRegular(appConfig)) {
         std::string text;
         int clientVersion = 0;
         if (hostCfg_getVariable("_KESTRALINE_CLIENT_VERSION", &text, true) == HOST_SUCCESS)
@@ -523,7 +514,7 @@ int serverSetup_checkForUpdates(bool force, uint32_t* stepCounter) {
     if (serverConfigFiles_clientConfigPath(&clientConfigFile) == HOST_SUCCESS)
         clientConfigFile = hostCfgFile_normalizePath(clientConfigFile);
 
-    if (!isDirectory(clientBin)) {
+    if (!hostFile_isFolder(clientBin)) {
         serverNotice_step(stepCounter, 0, "Client bin path not found at '%s'. Forcing local update.",
                           clientBin.c_str());
         if (!serverSetup_isClientUpdateRequired(checkClient, true, stepCounter)) {
@@ -547,12 +538,12 @@ int serverSetup_checkForUpdates(bool force, uint32_t* stepCounter) {
         }
         std::error_code ec;
         fs::create_directories(clientBin, ec);
-        if (!isDirectory(clientBin) || !isDirectory(serverBin)) {
+        if (!hostFile_isFolder(clientBin) || !hostFile_isFolder(serverBin)) {
             serverNotice_step(stepCounter, 0,
                               "Server path '%s' or Client path '%s' does not exist. Aborting client "
                               "update.",
                               serverBin.c_str(), clientBin.c_str());
-            return isDirectory(clientBin) ? HOST_SUCCESS : HOST_ERROR;
+            return hostFile_isFolder(clientBin) ? HOST_SUCCESS : HOST_ERROR;
         }
         // The missing folder is what forced this copy, so it goes ahead whatever the toggle says.
         return serverSetup_updateAppFiles(serverBin, clientBin, clientConfigFile, true);

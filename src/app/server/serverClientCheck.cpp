@@ -1,15 +1,16 @@
-#include "app/main/serverClientCheck.h"
+#include "app/server/serverClientCheck.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "app/main/mainState.h"
-#include "app/main/serverConfigFiles.h"
-#include "app/main/serverNotice.h"
-#include "app/main/serverSetup.h"
+#include "app/server/serverConfigFiles.h"
+#include "app/server/serverNotice.h"
+#include "app/server/serverSetup.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostFile.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr const char* NOT_CONFIGURED_QUESTION =
     "Kestraline client has not been configured for this installation of MicroStation.\nDo it now?";
-
-bool isDirectory(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
-}
 
 bool hasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
@@ -55,7 +51,7 @@ bool validate(const SERVERCONFIG_CLIENTFILE& file, std::string* problem) {
         *problem = "WARNING: No Kestraline server folder was given.";
         return false;
     }
-    if (hasLineBreak(file.serverDir) || !isDirectory(file.serverDir)) {
+    if (hasLineBreak(file.serverDir) || !hostFile_isFolder(file.serverDir)) {
         *problem = "WARNING: The Kestraline server folder:\n '" + file.serverDir +
                    "'\ndoes not exist or cannot be reached.";
         return false;
