@@ -374,10 +374,6 @@ int users_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* 
         }
         if (group) p.rights |= USERS_RIGHT_GROUP;
         else p.rights &= ~USERS_RIGHT_GROUP;
-        if ((p.passwordHash == 0) != (p.passwordLength == 0) && !group) {
-            *error = where + "the Password Hash and Password Length must be given together";
-            return HOST_ERROR;
-        }
         out.push_back(p);
     }
     *profiles = std::move(out);
