@@ -254,6 +254,13 @@ TEST_F(Manager, ViewersMayLookButOnlyAdministratorsChange) {
     }
     EXPECT_EQ(kltest::readFile(usersFile), before);
     EXPECT_EQ(usersManager_entries().size(), 3u);
+
+    // The feature-table manager needs at least the right to view tables.
+    clearReports();
+    hostKeyin_execute("KESTRALINE TABLES");
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "WARNING: You do not currently have the required 'View Feature Tables' privilege.\n\n"
+                              "Contact your Kestraline Server Administrator to be granted this privilege."});
 }
 
 TEST_F(Manager, SaveWritesTheListAndAsksBeforeOverwritingAnotherSave) {
