@@ -689,8 +689,13 @@ int usersManager_save() {
             if (answer != ERRORMSG_RESULT_YES) return HOST_ERROR;
         }
     }
+    // Written in the order of the user list, so the file reads back as it was written.
+    std::vector<USERS_PROFILE> profiles = profilesOf(s.entries);
+    std::stable_sort(profiles.begin(), profiles.end(), [](const USERS_PROFILE& a, const USERS_PROFILE& b) {
+        return std::strcmp(a.loginName, b.loginName) < 0;
+    });
     std::string error;
-    if (users_writeUserFile(s.path, profilesOf(s.entries), &error) != HOST_SUCCESS) {
+    if (users_writeUserFile(s.path, profiles, &error) != HOST_SUCCESS) {
         warn("users.writeFailed", "ERROR: Couldn't write the user file:\n '" + s.path + "'\n\n" + error);
         return HOST_ERROR;
     }
