@@ -311,7 +311,7 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
 }
 
 int users_parseUserFileText(const std::string& path, const std::string& content,
-                            std::vector<USERS_PROFILE>* profiles, int* skipped) {
+                            std::vector<USERS_PROFILE>* profiles, int* skipped, bool report) {
     if (!profiles) return HOST_ERROR;
     profiles->clear();
     if (skipped) *skipped = 0;
@@ -330,7 +330,7 @@ int users_parseUserFileText(const std::string& path, const std::string& content,
         USERS_PROFILE profile {};
         std::string loginName, reason;
         if (users_parseUserFileLine(line, &profile, &loginName, &reason) != HOST_SUCCESS) {
-            logTampered(path, loginName, lineNumber, reason);
+            if (report) logTampered(path, loginName, lineNumber, reason);
             if (skipped) ++*skipped;
             continue;
         }
@@ -387,7 +387,7 @@ int users_readUserFile(const std::string& path) {
         }
     }
     std::vector<USERS_PROFILE> profiles;
-    users_parseUserFileText(path, content, &profiles, nullptr);
+    users_parseUserFileText(path, content, &profiles, nullptr, true);
     return users_setUserList(profiles);
 }
 

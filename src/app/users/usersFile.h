@@ -129,10 +129,10 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
 // When the file cannot be opened the user is asked whether to retry.  HOST_ERROR when the file
 // is missing or could not be read (the list is then empty).
 int users_readUserFile(const std::string& path);
-// The lines of a user file's content as users_readUserFile takes them (rejected lines reported
-// and counted in *skipped), without touching the user list.
+// The lines of a user file's content as users_readUserFile takes them (rejected lines counted in
+// *skipped and, with report, logged and shown), without touching the user list.
 int users_parseUserFileText(const std::string& path, const std::string& content,
-                            std::vector<USERS_PROFILE>* profiles, int* skipped);
+                            std::vector<USERS_PROFILE>* profiles, int* skipped, bool report);
 // Replaces the user list by these profiles, sorted.  HOST_ERROR when it cannot be built.
 int users_setUserList(const std::vector<USERS_PROFILE>& profiles);
 // A copy of the profiles of the user list, in list order.

@@ -245,7 +245,15 @@ int users_readUserFileProfiles(const std::string& path, std::vector<USERS_PROFIL
                                std::string* error) {
     std::string content;
     if (hostFile_read(path, &content, error) != HOST_SUCCESS) return HOST_ERROR;
-    return users_parseUserFileText(path, content, profiles, skipped);
+    int rejected = 0;
+    users_parseUserFileText(path, content, profiles, &rejected, false);
+    // A file of which no line reads is not a user file: one message, not one a line.
+    if (profiles->empty() && rejected > 0) {
+        if (error) *error = "no line of the file is a user profile: it is not a Kestraline user file, or it is damaged";
+        if (skipped) *skipped = rejected;
+        return HOST_ERROR;
+    }
+    return users_parseUserFileText(path, content, profiles, skipped, true);
 }
 
 // ---- CSV ----

@@ -45,7 +45,8 @@ int users_writeUserFile(const std::string& path, const std::vector<USERS_PROFILE
 // Reads a user file into profiles without touching the user list (import).  Lines that cannot be
 // read or were edited by hand are reported as users_readUserFile reports them and skipped; the
 // rights-dependent fields are cleared as at load.  HOST_ERROR with *error when the file cannot be
-// read.  *skipped counts the rejected lines.
+// read or none of its lines is a profile (nothing is reported line by line then).  *skipped
+// counts the rejected lines.
 int users_readUserFileProfiles(const std::string& path, std::vector<USERS_PROFILE>* profiles,
                                int* skipped, std::string* error);
 

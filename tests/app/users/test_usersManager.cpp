@@ -310,6 +310,14 @@ TEST_F(Manager, ImportsMergeByLoginAndSkipLinesEditedByHand) {
     EXPECT_NE(shown[0].find("The user with login name 'bob' has not been imported."), std::string::npos);
     EXPECT_EQ(shown[1], "0 users added and 3 replaced from:\n '" + kltest::dataPath("users/office.pwl") +
                             "'\n\n1 lines were not imported.");
+
+    // A file that is no user file at all gets one message, not one a line, and adds nothing.
+    clearReports();
+    hostKeyin_execute("KESTRALINE PROFILE IMPORTPWL \"" + csv + "\"");
+    shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("it is not a Kestraline user file"), std::string::npos);
+    EXPECT_EQ(usersManager_entries().size(), 4u);
 }
 
 TEST_F(Manager, BrowsedTablesBecomeTheLockedListCutAtAComma) {
