@@ -400,3 +400,39 @@ TEST_F(Manager, EditMenuFileOpensItAndReloadsAfterTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole program: the example installation without its user file starts into the User
+// Manager, and the first user made there is an Administrator who can log in at once.
+TEST(ManagerSession, FirstStartWithoutUserFileOpensTheManager) {
+    kltest::TempDir work;
+    std::string root = work.path.string() + "/examples/";
+    fs::copy(std::string(KL_SOURCE_DIR) + "/examples", root, fs::copy_options::recursive);
+    fs::remove(root + "server/Users/Kestraline.pwl");
+    std::string clientDir = work.path.string() + "/client/";
+    std::string answers = work.path.string() + "/answers.txt";
+    kltest::writeFile(answers,
+                      "main.noUsers => OK\n"
+                      "users.manager => action=New User\n"
+                      "users.profile => login=first; fullName=First Admin; password=Fïrst!; confirmPassword=Fïrst!\n"
+                      "users.manager => action=Save\n"
+                      "login => user=first; password=Fïrst!; standard=Highways; discipline=Roads\n");
+    std::string log = work.path.string() + "/session.log";
+    kltest::RunResult r = kltest::runKestraline(
+        {"--cfg", root + "client/Config/Kestraline.cfg", "--level", "Application", "--answers", answers, "--log", log,
+         "--keyin", "KESTRALINE DATABASE CONNECT", "--keyin", "KESTRALINE PROFILE EXPORTCSV \"" + clientDir + "u.csv\""},
+        "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + clientDir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string file = kltest::readFile(root + "server/Users/Kestraline.pwl");
+    EXPECT_EQ(file.rfind("first;", 0), 0u) << file;
+    EXPECT_EQ(file.find("Fïrst!"), std::string::npos);
+    std::string session = kltest::readFile(log);
+    EXPECT_NE(session.find("First Admin logged into discipline: 'Roads'"), std::string::npos) << session;
+    EXPECT_EQ(session.find("Fïrst!"), std::string::npos);
+    // Logged in as the Administrator, the export is allowed.
+    std::string csv = kltest::readFile(clientDir + "u.csv");
+    EXPECT_NE(csv.find("\r\nfirst,First Admin,User,0x0E00"), std::string::npos) << csv;
+}
+
+}  // namespace
