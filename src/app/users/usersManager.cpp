@@ -600,8 +600,9 @@ int usersManager_editSelected() {
     // Shown again while the answer opens fields that were hidden, so that what a right opens can
     // be filled in; a form that opens nothing new ends it.
     for (int round = 0; round < 4; ++round) {
+        // The rules between rights hold for every profile shown, whatever the answer.
+        e->profile.rights = users_alignRights(e->profile.rights);
         USERS_PROFILE p = e->profile;
-        p.rights = users_alignRights(p.rights);
         fillFromLogin(&p);
         std::vector<std::string> shown;
         HostUiForm form = profileForm(p, &shown);
