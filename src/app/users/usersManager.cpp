@@ -150,6 +150,13 @@ USERS_MANAGER_ENTRY* selectedEntry() {
     return &s.entries[static_cast<size_t>(s.selected)];
 }
 
+// The selected entry for a button that works on it; the user is told when there is none.
+USERS_MANAGER_ENTRY* selectedOrWarn() {
+    USERS_MANAGER_ENTRY* e = selectedEntry();
+    if (!e) warn("users.noneSelected", "WARNING: No user is selected in the User Manager.");
+    return e;
+}
+
 // The discipline rows offered for a profile: those of the active standard, with their storage.
 DISCIPLINES_LIST disciplineRows() {
     DISCIPLINES_LIST list;
@@ -331,7 +338,7 @@ void fillFromLogin(USERS_PROFILE* p) {
 
 int chooseCell(bool watermark) {
     if (!openForEdit()) return HOST_ERROR;
-    USERS_MANAGER_ENTRY* e = selectedEntry();
+    USERS_MANAGER_ENTRY* e = selectedOrWarn();
     if (!e) return HOST_ERROR;
     USERS_PROFILE& p = e->profile;
     if (!p.certifyCellLibrary[0]) {
@@ -366,7 +373,7 @@ int chooseCell(bool watermark) {
 
 int chooseCellLibrary(bool signature) {
     if (!openForEdit()) return HOST_ERROR;
-    USERS_MANAGER_ENTRY* e = selectedEntry();
+    USERS_MANAGER_ENTRY* e = selectedOrWarn();
     if (!e) return HOST_ERROR;
     char* field = signature ? e->profile.signatureCellLibrary : e->profile.certifyCellLibrary;
     std::string path;
@@ -873,7 +880,7 @@ void cmd_kestraline_profile_browsetables(const std::string&) {
         return;
     }
     if (usersManager_open() != HOST_SUCCESS) return;
-    USERS_MANAGER_ENTRY* e = selectedEntry();
+    USERS_MANAGER_ENTRY* e = selectedOrWarn();
     if (!e) return;
     USERS_PROFILE& p = e->profile;
     if (!p.discipline[0]) mainSettings_copyText(p.discipline, sizeof p.discipline, std::string(gSettings.login.Discipline));
