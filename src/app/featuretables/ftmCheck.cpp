@@ -318,6 +318,11 @@ void ftmCheck_destroy() {
 }
 
 void cmd_kestraline_tables(const std::string& unparsed) {
+    // The manager opens for viewing with View Feature Tables, and editing implies viewing.
+    if (!users_currentUserHasRight(USERS_RIGHT_VIEW_TABLES) && !users_currentUserHasRight(USERS_RIGHT_EDIT_TABLES)) {
+        errorMsg_noPrivilege("View Feature Tables");
+        return;
+    }
     FTMCHECK_REQUEST request;
     request.preset = disciplines_splitList(unparsed);
     if (const USERS_PROFILE* user = users_currentProfile())

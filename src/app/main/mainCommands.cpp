@@ -17,6 +17,7 @@
 #include "app/server/serverUpgrade.h"
 #include "app/main/supportOptions.h"
 #include "app/users/usersLogin.h"
+#include "app/users/usersManager.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/tools/toolsDrawingScaleCmd.h"
 #include "host/hostStatus.h"
@@ -67,6 +68,26 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_database_connect, CMD_KESTRALINE_DATABASE_CONNECT),
     MAINCMD_ENTRY(cmd_kestraline_database_disconnect, CMD_KESTRALINE_DATABASE_DISCONNECT),
     MAINCMD_ENTRY(cmd_kestraline_database_autologin, CMD_KESTRALINE_DATABASE_AUTOLOGIN),
+    MAINCMD_ENTRY(cmd_kestraline_database_users, CMD_KESTRALINE_DATABASE_USERS),
+    MAINCMD_ENTRY(cmd_kestraline_autologin, CMD_KESTRALINE_AUTOLOGIN),
+
+    // The User Manager's buttons.
+    MAINCMD_ENTRY(cmd_kestraline_profile_newuser, CMD_KESTRALINE_PROFILE_NEWUSER),
+    MAINCMD_ENTRY(cmd_kestraline_profile_delete, CMD_KESTRALINE_PROFILE_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_profile_save, CMD_KESTRALINE_PROFILE_SAVE),
+    MAINCMD_ENTRY(cmd_kestraline_profile_cancel, CMD_KESTRALINE_PROFILE_CANCEL),
+    MAINCMD_ENTRY(cmd_kestraline_profile_browsetables, CMD_KESTRALINE_PROFILE_BROWSETABLES),
+    MAINCMD_ENTRY(cmd_kestraline_profile_browsemarker, CMD_KESTRALINE_PROFILE_BROWSEMARKER),
+    MAINCMD_ENTRY(cmd_kestraline_profile_browsewatermark, CMD_KESTRALINE_PROFILE_BROWSEWATERMARK),
+    MAINCMD_ENTRY(cmd_kestraline_profile_editmenufile, CMD_KESTRALINE_PROFILE_EDITMENUFILE),
+    MAINCMD_ENTRY(cmd_kestraline_profile_certifybrowsecelllib, CMD_KESTRALINE_PROFILE_CERTIFYBROWSECELLLIB),
+    MAINCMD_ENTRY(cmd_kestraline_profile_sigbrowsecelllib, CMD_KESTRALINE_PROFILE_SIGBROWSECELLLIB),
+    MAINCMD_ENTRY(cmd_kestraline_profile_importcsv, CMD_KESTRALINE_PROFILE_IMPORTCSV),
+    MAINCMD_ENTRY(cmd_kestraline_profile_exportcsv, CMD_KESTRALINE_PROFILE_EXPORTCSV),
+    MAINCMD_ENTRY(cmd_kestraline_profile_importpwl, CMD_KESTRALINE_PROFILE_IMPORTPWL),
+    MAINCMD_ENTRY(cmd_kestraline_profile_exportpwl, CMD_KESTRALINE_PROFILE_EXPORTPWL),
+    MAINCMD_ENTRY(cmd_kestraline_profile_newgroup, CMD_KESTRALINE_PROFILE_NEWGROUP),
+    MAINCMD_ENTRY(cmd_kestraline_profile_viewconfigfile, CMD_KESTRALINE_PROFILE_VIEWCONFIGFILE),
 
     // Administration and help.
     MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),
