@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/users/usersFile.h"
