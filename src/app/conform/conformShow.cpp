@@ -66,8 +66,9 @@ int conform_showMatches() {
     const char* filter = gSettings.conform.filter.cStringFilterA;
     int mode = gSettings.conform.filter.iFilterMode;
     for (const FeatureMatchRank& r : ranks) {
-        // Temporary features stand for elements, not for the standard; users never pick them.
-        if (r.feature->flags & (FEATURE_FLAG_TEMPORARY | FEATURE_FLAG_HIDDENBYUSER)) continue;
+        // Temporary and flagged features (the ignore list) stand for elements, not for the
+        // standard; users never pick them.
+        if (r.feature->flags & (FEATURE_FLAG_TEMPORARY | FEATURE_FLAG_FLAGGED | FEATURE_FLAG_HIDDENBYUSER)) continue;
         if (filter[0]) {
             const PQLIB_SYMBOLOGYDIALOG& sy = r.feature->symbology;
             bool keep = ((mode & 1) && filterMatches(filter, fullName(r.feature).c_str())) ||
