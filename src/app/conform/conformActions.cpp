@@ -398,6 +398,7 @@ int conform_actionChangeAll(int number) {
     size_t offset = 0;
     int changed = 0;
     uint32_t last = hostElmdscr_lastPosition(s.model);
+    int lastPercent = -1;
     bool stopped = false;
     while (!stopped) {
         uint32_t p = 0;
@@ -457,7 +458,9 @@ int conform_actionChangeAll(int number) {
         ++s.stats.changed;
         capture(s.model, p, o, record.get());
         conform_trackEvent("Change", original, symbologyText(record.get()), name);
-        if (last) hostMsg_status(format("Changing all matching elements... %d%%", static_cast<int>(100.0 * p / last)));
+        int percent = last ? static_cast<int>(100.0 * p / last) : 100;
+        if (percent != lastPercent) hostMsg_status(format("Changing all matching elements... %d%%", percent));
+        lastPercent = percent;
         // The element is looked at again: one that still matches is met again and counted.
     }
     fixed(format("%d element%s changed to:\n '%s'", changed, changed == 1 ? "" : "s", name.c_str()) + kPressNext);
