@@ -33,9 +33,7 @@ int conformTrack_begin(HostModelRef* model) {
     if (!gSettings.cfg.bReportTracking || !model) return HOST_SUCCESS;
     s.trackingTable = conformTrack_tableName(hostDgn_path(hostModel_file(model)));
     std::string table = pqDB_quoteTableName(s.trackingTable);
-    int cursor = 0;
-    if (pqDB_isConnected() && pqDB_openCursorWithID(&cursor, "SELECT COUNT(*) FROM " + table) == PQLIB_SUCCESS) {
-        pqDB_closeCursorByID(cursor);
+    if (pqDB_isConnected() && pqDB_findTable(s.trackingTable)) {
         s.trackingOn = true;
         return HOST_SUCCESS;
     }
