@@ -707,8 +707,9 @@ int conform_actionSelectAll() {
 int conform_actionZoom() {
     CONFORM_STATE& s = conform_state();
     std::string err;
-    if (gSettings.conform.iClipFence) {
-        if (!hostFence_isDefined()) {
+    // A pass limited to the fence shows the fence.
+    if (gSettings.conform.iClipFence && hostFence_isDefined()) {
+        if (hostFence_points().size() < 3) {
             s.message = "Can not zoom to fence limits.";
             return refresh();
         }
