@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <map>
@@ -143,8 +144,8 @@ bool confirmType(const PQLIB_SYMBOLOGYFEATURE* f, const PQLIB_SYMBOLOGY* r) {
            ERRORMSG_RESULT_OK;
 }
 
+// The scale the matcher compares under, so that a feature made from an element matches it again.
 double drawingScaleForFeatures(HostModelRef* model) {
-    if (!gSettings.tools.toolsDrawingScale.UseScale) return 0;
     double scale = 1;
     std::string multi;
     toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
@@ -298,7 +299,9 @@ int conform_actionIgnoreAll() {
     if (!forest) return conform_actionIgnore();
     // The pass's ignore group, made once, at the end of the first table.
     PQLIB_SYMBOLOGYFEATURE* group = s.ignoreGroup >= 0 ? feature_getById(forest, static_cast<uint32_t>(s.ignoreGroup)) : nullptr;
-    if (!group || !(group->flags & FEATURE_FLAG_GROUP)) {
+    // Ids change when the tables are renumbered: the group is known by its flags and name too.
+    if (!group || !(group->flags & FEATURE_FLAG_GROUP) || !(group->flags & FEATURE_FLAG_FLAGGED) ||
+        strncmp(group->symbology.name, "Ignore List ", 12) != 0) {
         group = feature_allocate();
         if (!group) return HOST_ERROR;
         std::time_t now = std::time(nullptr);

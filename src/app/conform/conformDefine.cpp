@@ -61,6 +61,8 @@ PQLIB_SYMBOLOGYFEATURE* featureDefine_featureFromSymbology(const PQLIB_SYMBOLOGY
         s.sample.scaleY /= drawingScale;
         s.sample.scaleZ /= drawingScale;
     }
+    // Sizes taken at the drawing scale are compared under it again.
+    if (drawingScale > 0 && drawingScale != 1) s.textScaleMode = s.cellScaleMode = 2;
     f->flags |= FEATURE_FLAG_AUTONAME;
     std::string name;
     featureSym_getDefaultName(&s, name);
