@@ -86,6 +86,7 @@ void toggleByte(uint8_t& setting, const std::string& unparsed, const char* what)
 // While a pass is on, the action words typed on their own at the prompt ("next", "change 2",
 // "ignoreall" ...) act as their keyins do.
 bool actionWord(const std::string& keyin) {
+    conform_forgetStaleModel();
     CONFORM_STATE& s = conform_state();
     if (!s.started && !conform_hasCurrent()) return false;
     std::string text = hostText_trim(keyin);
@@ -123,20 +124,25 @@ void installActionWords() {
 }  // namespace
 
 void cmd_kestraline_conform_start(const std::string&) {
+    conform_forgetStaleModel();
     installActionWords();
     conform_startPass();
 }
 void cmd_kestraline_conform_next(const std::string&) {
+    conform_forgetStaleModel();
     if (!conform_state().started) installActionWords();
     conformCommands_findNext();
 }
 void cmd_kestraline_conform_ignore(const std::string&) {
+    conform_forgetStaleModel();
     if (!conform_state().started) installActionWords();
     conform_actionIgnore();
 }
-void cmd_kestraline_conform_ignoreall(const std::string&) { conform_actionIgnoreAll(); }
+void cmd_kestraline_conform_ignoreall(const std::string&) {
+    conform_forgetStaleModel(); conform_actionIgnoreAll(); }
 
 void cmd_kestraline_conform_change(const std::string& unparsed) {
+    conform_forgetStaleModel();
     int number = 0;
     bool edit = false;
     if (!parseCandidate(unparsed, &number, &edit)) return;
@@ -145,6 +151,7 @@ void cmd_kestraline_conform_change(const std::string& unparsed) {
 }
 
 void cmd_kestraline_conform_changeall(const std::string& unparsed) {
+    conform_forgetStaleModel();
     int number = 0;
     bool edit = false;
     if (!parseCandidate(unparsed, &number, &edit)) return;
@@ -152,11 +159,15 @@ void cmd_kestraline_conform_changeall(const std::string& unparsed) {
     else conform_actionChangeAll(number);
 }
 
-void cmd_kestraline_conform_add(const std::string&) { conform_actionAdd(); }
-void cmd_kestraline_conform_match(const std::string&) { conform_actionMatch(false); }
-void cmd_kestraline_conform_single(const std::string&) { conform_actionMatch(true); }
+void cmd_kestraline_conform_add(const std::string&) {
+    conform_forgetStaleModel(); conform_actionAdd(); }
+void cmd_kestraline_conform_match(const std::string&) {
+    conform_forgetStaleModel(); conform_actionMatch(false); }
+void cmd_kestraline_conform_single(const std::string&) {
+    conform_forgetStaleModel(); conform_actionMatch(true); }
 
 void cmd_kestraline_conform_batch(const std::string&) {
+    conform_forgetStaleModel();
     HostModelRef* model = hostModel_getActive();
     if (!model) {
         hostMsg_error("No design file is open");
@@ -188,11 +199,15 @@ void cmd_kestraline_conform_batch(const std::string&) {
     std::cout << "checked " << s.visited << ", unmatched " << unmatched << "\n" << std::flush;
 }
 
-void cmd_kestraline_conform_delete(const std::string&) { conform_actionDelete(); }
-void cmd_kestraline_conform_deleteall(const std::string&) { conform_actionDeleteAll(); }
-void cmd_kestraline_conform_levels(const std::string& unparsed) { conform_actionLevels(hostText_trim(unparsed)); }
+void cmd_kestraline_conform_delete(const std::string&) {
+    conform_forgetStaleModel(); conform_actionDelete(); }
+void cmd_kestraline_conform_deleteall(const std::string&) {
+    conform_forgetStaleModel(); conform_actionDeleteAll(); }
+void cmd_kestraline_conform_levels(const std::string& unparsed) {
+    conform_forgetStaleModel(); conform_actionLevels(hostText_trim(unparsed)); }
 
 void cmd_kestraline_conform_scanarea(const std::string& unparsed) {
+    conform_forgetStaleModel();
     std::string area = hostText_trim(unparsed);
     if (area.empty()) {
         hostMsg_status(std::string("Scan area: ") +
@@ -202,41 +217,56 @@ void cmd_kestraline_conform_scanarea(const std::string& unparsed) {
     conform_actionScanArea(area);
 }
 
-void cmd_kestraline_conform_drop(const std::string&) { conform_actionDrop(); }
-void cmd_kestraline_conform_dropall(const std::string&) { conform_actionDropAll(); }
-void cmd_kestraline_conform_zoom(const std::string&) { conform_actionZoom(); }
-void cmd_kestraline_conform_findborder(const std::string&) { conform_actionFindBorder(); }
+void cmd_kestraline_conform_drop(const std::string&) {
+    conform_forgetStaleModel(); conform_actionDrop(); }
+void cmd_kestraline_conform_dropall(const std::string&) {
+    conform_forgetStaleModel(); conform_actionDropAll(); }
+void cmd_kestraline_conform_zoom(const std::string&) {
+    conform_forgetStaleModel(); conform_actionZoom(); }
+void cmd_kestraline_conform_findborder(const std::string&) {
+    conform_forgetStaleModel(); conform_actionFindBorder(); }
 
 void cmd_kestraline_conform_showdiffs(const std::string& unparsed) {
+    conform_forgetStaleModel();
     int number = 0;
     bool edit = false;
     if (!parseCandidate(unparsed, &number, &edit)) return;
     conform_actionShowDiffs(number);
 }
 
-void cmd_kestraline_conform_checkcolourtable(const std::string&) { conform_actionCheckColourTable(); }
+void cmd_kestraline_conform_checkcolourtable(const std::string&) {
+    conform_forgetStaleModel(); conform_actionCheckColourTable(); }
 void cmd_kestraline_conform_mldimrepair(const std::string& u) {
+    conform_forgetStaleModel();
     toggle(gSettings.conform.iAttemptMultiLineDimRepair, u, "Multi-line dimension repair");
 }
 void cmd_kestraline_conform_autofixtagvalues(const std::string& u) {
+    conform_forgetStaleModel();
     toggle(gSettings.conform.iAutoFixTagValues, u, "Automatic tag value fixes");
 }
-void cmd_kestraline_conform_select(const std::string&) { conform_actionSelect(); }
-void cmd_kestraline_conform_selectall(const std::string&) { conform_actionSelectAll(); }
+void cmd_kestraline_conform_select(const std::string&) {
+    conform_forgetStaleModel(); conform_actionSelect(); }
+void cmd_kestraline_conform_selectall(const std::string&) {
+    conform_forgetStaleModel(); conform_actionSelectAll(); }
 void cmd_kestraline_conform_prompt_cellsettings(const std::string& u) {
+    conform_forgetStaleModel();
     toggle(gSettings.conform.display.iPromptCellSettings, u, "Cell settings prompt");
 }
 void cmd_kestraline_conform_prompt_colourtable(const std::string& u) {
+    conform_forgetStaleModel();
     toggleByte(gSettings.cfg.bPromptColourTableOnFileOpen, u, "Colour table prompt");
 }
 void cmd_kestraline_conform_prompt_duplicatecells(const std::string& u) {
+    conform_forgetStaleModel();
     toggleByte(gSettings.conform.display.biPromptDuplicateCellLibs, u, "Duplicate cell libraries prompt");
 }
 void cmd_kestraline_conform_prompt_dropcell(const std::string& u) {
+    conform_forgetStaleModel();
     toggle(gSettings.conform.display.iPromptCellSettings, u, "Drop cell prompt");
 }
 
 void cmd_kestraline_dialog_conform(const std::string&) {
+    conform_forgetStaleModel();
     if (!conform_state().started && !conform_hasCurrent()) {
         installActionWords();
         conform_startPass();

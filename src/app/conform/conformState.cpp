@@ -3,6 +3,7 @@
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
+#include "host/hostModel.h"
 #include "host/hostStatus.h"
 
 CONFORM_STATE& conform_state() {
@@ -61,6 +62,15 @@ int conform_initialise(const char* tableName) {
     if (names.size() > 60) names = names.substr(0, 57) + "...";
     s.tableTitle = names.empty() ? "Conform" : "Conform - " + names;
     return HOST_SUCCESS;
+}
+
+bool conform_forgetStaleModel() {
+    CONFORM_STATE& s = conform_state();
+    if (!s.model || s.model == hostModel_getActive()) return false;
+    conform_initialise(nullptr);
+    s.model = nullptr;
+    s.message = "The active model has changed since the pass began. Start the pass again.";
+    return true;
 }
 
 int conform_start(HostModelRef* model) {

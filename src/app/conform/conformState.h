@@ -87,6 +87,9 @@ PQLIB_SYMBOLOGYFEATURE* conform_forest();
 // the flagged and temporary features of the last pass are removed, and the dialog's title
 // becomes the abbreviated table names (tableName: the loaded tables, "" for those of the session).
 int conform_initialise(const char* tableName);
+// Forgets a pass whose model is no longer the active one (another design file or model was
+// opened under it) so that nothing refers to a model that has gone; true when it did.
+bool conform_forgetStaleModel();
 // Zeroes the statistics and positions for a pass over the model.
 int conform_start(HostModelRef* model);
 // Stops the pass; with clear the current element and candidates are forgotten as well, and the

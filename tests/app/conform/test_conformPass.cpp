@@ -244,3 +244,35 @@ TEST_F(PassTest, AComponentIsFixedInsideItsCellAndTheCellRangeFollows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PassTest, AModelNameAgainstTheConventionIsTheFirstStopAndItsFixRenamesTheModel) {
+    open(kGoodLine);
+    gSettings.cfg.bConventionModelnamePrompt = 1;
+    gSettings.cfg.pConventionModelname = strdup("PLAN-*\nSHEET-*");
+    std::string err;
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.modelName => PLAN-01\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    const CONFORM_STATE& s = conform_state();
+    EXPECT_EQ(s.globalError, ConformGlobalError::ModelName);
+    EXPECT_EQ(s.globalText,
+              "Invalid model name: 'Work'.\n\nThe model should have a name matching the convention:\nPLAN-*\nSHEET-*."
+              "\n\nChoose a new name from the templates below:");
+    ASSERT_EQ(s.fixes.size(), 2u);
+    EXPECT_EQ(s.fixes[0].text, "Rename model to 'PLAN-*'");
+    conform_actionChange(1);
+    EXPECT_EQ(hostModel_info(s.model).name, "PLAN-01");
+    EXPECT_EQ(s.message, "Active model name successfully changed to 'PLAN-01'.\n\nPress <Next> to continue");
+    // The element scan follows: the model conforms.
+    conformCommands_findNext();
+    quiet.reset();
+    EXPECT_EQ(s.message.rfind("End of design file.", 0), 0u) << s.message;
+    free(gSettings.cfg.pConventionModelname);
+    gSettings.cfg.pConventionModelname = nullptr;
+}
+
+}  // namespace
