@@ -25,6 +25,7 @@
 #include "app/main/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
+#include "host/hostCell.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
 #include "host/hostFence.h"
@@ -43,6 +44,9 @@
 namespace {
 
 constexpr const char* kPressNext = "\n\nPress <Next> to continue";
+
+// How shared cells are dropped once the user said not to be asked again (-1: ask).
+int g_dropSharedChoice = -1;
 
 std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
     std::string out;
@@ -237,6 +241,61 @@ int conform_dropElement(HostModelRef* model, uint32_t filePos) {
     }
     return hostElmdscr_delete(model, filePos, &err);
 }
+
+int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimitives) {
+    HostElmDescr d;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) return HOST_ERROR;
+    HostElmInfo instance;
+    if (hostElm_decode(d.bytes.data(), d.bytes.size(), instance, &err) != HOST_SUCCESS ||
+        instance.type != HOST_ELM_SHAREDCELL)
+        return HOST_ERROR;
+    uint32_t defPos = hostCell_findSharedDefinition(model, instance.name);
+    HostElmDescr defDescr;
+    HostElmNode defNode;
+    if (!defPos || hostElmdscr_read(model, defPos, defDescr, &err) != HOST_SUCCESS ||
+        hostElmdscr_decode(defDescr.bytes.data(), defDescr.bytes.size(), defNode, &err) != HOST_SUCCESS) {
+        hostMsg_error("The definition of shared cell '" + instance.name + "' cannot be read");
+        return HOST_ERROR;
+    }
+    // The definition placed as the instance is: a normal cell of the instance's name and placement.
+    HostCellDef def;
+    def.name = instance.name;
+    def.is3d = hostModel_is3d(model);
+    def.elements = defNode.components;
+    HostElmNode cell;
+    if (hostCell_buildInstance(def, instance.origin, instance.scale, instance.angles[2], def.is3d, cell, &err) !=
+        HOST_SUCCESS) {
+        hostMsg_error(err);
+        return HOST_ERROR;
+    }
+    cell.info.level = instance.level;
+    cell.info.colour = instance.colour;
+    cell.info.weight = instance.weight;
+    cell.info.style = instance.style;
+    hostUndo_mark(hostModel_file(model));
+    if (!toPrimitives) {
+        // The instance is replaced in one write.
+        HostElmDescr replacement;
+        if (hostElmdscr_build(cell, replacement.bytes, &err) != HOST_SUCCESS ||
+            hostElmdscr_rewrite(model, filePos, replacement, &err) != HOST_SUCCESS) {
+            hostMsg_error(err);
+            return HOST_ERROR;
+        }
+        return HOST_SUCCESS;
+    }
+    for (HostElmNode& c : cell.components) {
+        c.info.bookkeeping &= static_cast<uint16_t>(~HOST_ELMFLAG_COMPONENT);
+        HostElmDescr part;
+        if (hostElmdscr_build(c, part.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, part, &err) != HOST_SUCCESS) {
+            hostMsg_error(err);
+            return HOST_ERROR;
+        }
+    }
+    return hostElmdscr_delete(model, filePos, &err);
+}
+
+void conform_resetDropPrompt() { g_dropSharedChoice = -1; }
 
 // ---- Starting and moving on ----------------------------------------------------------------
 
@@ -557,10 +616,25 @@ int conform_actionDrop() {
     if (hostElmdscr_read(s.model, pos, d, &err) != HOST_SUCCESS) return refresh();
     int type = hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
     if (type == HOST_ELM_SHAREDCELL) {
-        errorMsg_logMessageExt("conform.dropShared",
-                               "This element is a shared cell instance (type 35), which holds no components of its own "
-                               "in this design file. Replace it with a normal cell before dropping it.",
-                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        int how = g_dropSharedChoice;
+        if (how < 0) {
+            bool remember = false;
+            how = hostUi_radioChoice("conform.dropShared", "Drop Shared Cell?",
+                                     "This element is a shared cell instance (type 35). How would you like to drop it?",
+                                     {"Drop to a Normal Cell (type 2)", "Drop to primitive element components"}, 0,
+                                     "Do not show me again.", &remember);
+            if (how < 0) return refresh();
+            if (remember) g_dropSharedChoice = how;
+        }
+        std::string original = symbologyText(s.symbology.get());
+        if (conform_dropSharedCell(s.model, pos, how == 1) != HOST_SUCCESS) {
+            errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.", ErrorMsgBox::Error,
+                                   ERRORMSG_ICON_CRITICAL, true);
+            return refresh();
+        }
+        conform_trackEvent("Drop", original, "", "");
+        ++s.stats.dropped;
+        fixed(std::string("Feature dropped:") + kPressNext);
         return refresh();
     }
     if (!hostElm_isComplexType(type)) {

@@ -51,3 +51,8 @@ int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, c
 int conform_validateWrittenElm(HostModelRef* model, uint32_t filePos);
 // Replaces a complex element by its components as elements of their own (one undoable step).
 int conform_dropElement(HostModelRef* model, uint32_t filePos);
+// Drops a shared-cell instance: to a normal cell of its definition placed as it is (one write),
+// or to the parts of that cell as elements of their own.
+int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimitives);
+// Asks again how shared cells are dropped ("Do not show me again." forgotten).
+void conform_resetDropPrompt();

@@ -260,9 +260,10 @@ void cmd_kestraline_conform_prompt_duplicatecells(const std::string& u) {
     conform_forgetStaleModel();
     toggleByte(gSettings.conform.display.biPromptDuplicateCellLibs, u, "Duplicate cell libraries prompt");
 }
-void cmd_kestraline_conform_prompt_dropcell(const std::string& u) {
+void cmd_kestraline_conform_prompt_dropcell(const std::string&) {
     conform_forgetStaleModel();
-    toggle(gSettings.conform.display.iPromptCellSettings, u, "Drop cell prompt");
+    conform_resetDropPrompt();
+    hostMsg_status("Drop cell prompt on");
 }
 
 void cmd_kestraline_dialog_conform(const std::string&) {

@@ -276,3 +276,49 @@ TEST_F(PassTest, AModelNameAgainstTheConventionIsTheFirstStopAndItsFixRenamesThe
 }
 
 }  // namespace
+
+namespace {
+
+// A shared cell TREE (a definition of one line on ROAD from 0,0 to 1000,0) placed at 5000,0.
+const char* kSharedTree =
+    R"({"type":"sharedCellDefinition","name":"TREE","level":"ROAD","origin":[0,0],"components":[)"
+    R"({"type":"line","level":"ROAD","colour":3,"weight":2,"style":0,"points":[[0,0],[1000,0]]}]},)"
+    R"({"type":"sharedCell","name":"TREE","level":"ROAD","origin":[5000,0],"scale":[2,2,2]})";
+
+TEST_F(PassTest, ASharedCellDropsToANormalCellOrToItsPartsPlacedAsTheInstanceWas) {
+    for (int choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        open(kSharedTree);
+        std::string err;
+        kltest::TempDir dir;
+        kltest::writeFile(dir.file("answers.txt"), std::string("conform.dropShared => ") +
+                                                       (choice ? "Drop to primitive element components" : "Drop to a Normal Cell (type 2)") +
+                                                       "\n");
+        ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+        std::optional<Quiet> quiet(std::in_place);
+        conform_startPass();
+        ASSERT_EQ(conform_state().currentElement, 2u) << "the instance: TREE is no feature";
+        conform_actionDrop();
+        quiet.reset();
+        EXPECT_EQ(conform_state().message, "Feature dropped:\n\nPress <Next> to continue");
+        EXPECT_EQ(conform_state().stats.dropped, 1);
+        HostElmDescr d;
+        if (choice == 0) {
+            ASSERT_EQ(hostElmdscr_read(model(), 2, d, &err), HOST_SUCCESS) << err;
+            HostElmNode cell;
+            ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), cell, &err), HOST_SUCCESS) << err;
+            EXPECT_EQ(cell.info.type, HOST_ELM_CELL);
+            EXPECT_EQ(cell.info.name, "TREE");
+            ASSERT_EQ(cell.components.size(), 1u);
+            EXPECT_DOUBLE_EQ(cell.components[0].info.points[1].x, 7000) << "scaled by 2 from the instance's origin";
+        } else {
+            EXPECT_NE(hostElmdscr_read(model(), 2, d, &err), HOST_SUCCESS) << "the instance is gone";
+            auto part = read(3);
+            EXPECT_EQ(part->elementType, 3);
+            EXPECT_DOUBLE_EQ(part->rangeHigh[0], 7000);
+        }
+        conform_initialise("");
+    }
+}
+
+}  // namespace
