@@ -97,6 +97,10 @@ CONFORM_CANDIDATE* pickCandidate(int number) {
         s.selected = number - 1;
     }
     CONFORM_CANDIDATE* c = conform_chosenCandidate();
+    if (!c) {
+        hostMsg_error("There is no candidate feature to choose: " + conform_emptyListText());
+        return nullptr;
+    }
     // The feature must still be the one listed: tables may have been reloaded since.
     if (c && (!feature_isInList(conform_forest(), c->feature) || c->feature->id != c->id)) {
         errorMsg_logMessageExt("conform.invalidFeature", "Invalid feature has been modified or removed. Press <Next> to continue.",
