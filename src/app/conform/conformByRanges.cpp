@@ -115,9 +115,11 @@ int conformByRangesHooks_getActiveFeature(PQLIB_SYMBOLOGYDIALOG* out) {
 
 std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
                                          const CONFORM_RANGESCALE& scale) {
-    double factor = isDistance(which) ? scale.drawingScale / scale.uorPerMaster * 1 : scale.drawingScale;
+    // Range texts are written in master units; a single value is the feature's own (sizes in
+    // units of resolution).
     const char* range = rangeText(c, which);
-    if (*range) return scaleRange(range, isDistance(which) ? scale.drawingScale : scale.drawingScale);
+    if (*range) return scaleRange(range, scale.drawingScale);
+    double factor = isDistance(which) ? scale.drawingScale / scale.uorPerMaster : scale.drawingScale;
     return number(featureValue(c, which) * factor);
 }
 
