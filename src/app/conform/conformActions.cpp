@@ -21,10 +21,15 @@
 #include "app/conform/pqSymbWrite.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
+#include "app/featuretables/ftmCheck.h"
+#include "app/featuretables/ftmStorage.h"
 #include "app/main/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
+#include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
 #include "host/hostCell.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
@@ -38,6 +43,7 @@
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "host/hostView.h"
+#include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 
@@ -733,6 +739,16 @@ int conform_actionAdd() {
     std::string full = fullName(added);
     ++s.stats.added;
     conform_trackEvent("Add", "", "", full);
+    // Tables kept in a database may take the new feature at once; dictionary files are saved by
+    // the table editor.
+    if (!ftm_isFileStorage() && pqDB_isConnected() &&
+        errorMsg_logMessageExt("conform.exportAdded", "Do you wish to export the added features to the database?",
+                               ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_YES) {
+        FEATURETABLE_INFO* info = featureTableInfo_findByName(ftmCheck_tableInfoList(), target->symbology.name);
+        const USERS_PROFILE* user = users_currentProfile();
+        if (info)
+            fileDict_exportTable(info, ftmCheck_forest(), user ? user->loginName : "", ftm_getDisciplineName().c_str(), "");
+    }
     conform_showMatches();
     fixed(format("Feature added to table:\n '%s'", full.c_str()) + kPressNext);
     return refresh();

@@ -322,3 +322,30 @@ TEST_F(PassTest, ASharedCellDropsToANormalCellOrToItsPartsPlacedAsTheInstanceWas
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PassTest, AddPutsTheElementsSymbologyIntoTheTableAndElementsLikeItConformAfter) {
+    open(std::string(kRedLine) + "," + kRedLine);
+    std::string err;
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.add => name=Has.Stop\n"
+                                               "conform.add => name=Red Road Line; description=Lines in red ✓\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    conform_actionAdd();  // a full stop is no part of a name: refused, nothing added
+    EXPECT_EQ(conform_state().stats.added, 0);
+    conform_actionAdd();
+    EXPECT_EQ(conform_state().stats.added, 1);
+    EXPECT_EQ(conform_state().message, "Feature added to table:\n 'Red Road Line'\n\nPress <Next> to continue");
+    PQLIB_SYMBOLOGYFEATURE* added = feature_getByFullName(*ftmCheck_forest(), "Red Road Line", false, false);
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->symbology.description, "Lines in red ✓");
+    conformCommands_findNext();
+    quiet.reset();
+    EXPECT_EQ(conform_state().message.rfind("End of design file.\n\n1 unmatched feature(s)\n0 changed\n0 ignored\n1 added to the table\n", 0), 0u)
+        << conform_state().message;
+}
+
+}  // namespace
