@@ -1,5 +1,6 @@
 #include "app/main/mainCommands.h"
 
+#include "app/conform/conformKeyins.h"
 #include "app/featuretables/disciplineConvert.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
@@ -145,6 +146,37 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_multifromcell, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_MULTIFROMCELL),
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_expanddown, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_EXPANDDOWN),
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_shrinkup, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_SHRINKUP),
+
+    // The conform pass.
+    MAINCMD_ENTRY(cmd_kestraline_conform_start, CMD_KESTRALINE_CONFORM_START),
+    MAINCMD_ENTRY(cmd_kestraline_conform_next, CMD_KESTRALINE_CONFORM_NEXT),
+    MAINCMD_ENTRY(cmd_kestraline_conform_ignore, CMD_KESTRALINE_CONFORM_IGNORE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_ignoreall, CMD_KESTRALINE_CONFORM_IGNOREALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_change, CMD_KESTRALINE_CONFORM_CHANGE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_changeall, CMD_KESTRALINE_CONFORM_CHANGEALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_add, CMD_KESTRALINE_CONFORM_ADD),
+    MAINCMD_ENTRY(cmd_kestraline_conform_match, CMD_KESTRALINE_CONFORM_MATCH),
+    MAINCMD_ENTRY(cmd_kestraline_conform_single, CMD_KESTRALINE_CONFORM_SINGLE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_batch, CMD_KESTRALINE_CONFORM_BATCH),
+    MAINCMD_ENTRY(cmd_kestraline_conform_delete, CMD_KESTRALINE_CONFORM_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_deleteall, CMD_KESTRALINE_CONFORM_DELETEALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_levels, CMD_KESTRALINE_CONFORM_LEVELS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_scanarea, CMD_KESTRALINE_CONFORM_SCANAREA),
+    MAINCMD_ENTRY(cmd_kestraline_conform_drop, CMD_KESTRALINE_CONFORM_DROP),
+    MAINCMD_ENTRY(cmd_kestraline_conform_dropall, CMD_KESTRALINE_CONFORM_DROPALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_zoom, CMD_KESTRALINE_CONFORM_ZOOM),
+    MAINCMD_ENTRY(cmd_kestraline_conform_findborder, CMD_KESTRALINE_CONFORM_FINDBORDER),
+    MAINCMD_ENTRY(cmd_kestraline_conform_showdiffs, CMD_KESTRALINE_CONFORM_SHOWDIFFS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_checkcolourtable, CMD_KESTRALINE_CONFORM_CHECKCOLOURTABLE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_mldimrepair, CMD_KESTRALINE_CONFORM_MLDIMREPAIR),
+    MAINCMD_ENTRY(cmd_kestraline_conform_autofixtagvalues, CMD_KESTRALINE_CONFORM_AUTOFIXTAGVALUES),
+    MAINCMD_ENTRY(cmd_kestraline_conform_select, CMD_KESTRALINE_CONFORM_SELECT),
+    MAINCMD_ENTRY(cmd_kestraline_conform_selectall, CMD_KESTRALINE_CONFORM_SELECTALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_cellsettings, CMD_KESTRALINE_CONFORM_PROMPT_CELLSETTINGS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_colourtable, CMD_KESTRALINE_CONFORM_PROMPT_COLOURTABLE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_duplicatecells, CMD_KESTRALINE_CONFORM_PROMPT_DUPLICATECELLS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_dropcell, CMD_KESTRALINE_CONFORM_PROMPT_DROPCELL),
+    MAINCMD_ENTRY(cmd_kestraline_dialog_conform, CMD_KESTRALINE_DIALOG_CONFORM),
 };
 
 }  // namespace

@@ -254,9 +254,9 @@ TEST_F(MainCommands, PublishedHandlersSitOnTheirOwnKeyins) {
 
 TEST_F(MainCommands, AKeyinWithoutHandlerGetsTheHostsMessage) {
     ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
-    ASSERT_FALSE(mainCommands_hasHandler(CMD_KESTRALINE_CONFORM_NEXT));
-    EXPECT_EQ(hostKeyin_execute("KESTRALINE CONFORM NEXT"), HOST_ERROR);
-    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "No handler for keyin \"KESTRALINE CONFORM NEXT\"");
+    ASSERT_FALSE(mainCommands_hasHandler(CMD_DQMCE_PROJECT_SAVE));
+    EXPECT_EQ(hostKeyin_execute("DQMCE PROJECT SAVE"), HOST_ERROR);
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "No handler for keyin \"DQMCE PROJECT SAVE\"");
 }
 
 }  // namespace
