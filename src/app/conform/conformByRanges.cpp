@@ -7,7 +7,7 @@
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/conformState.h"
 #include "app/conform/matchTolerance.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostLevel.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/featuretables/featureKeyin.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/conform/conformState.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostCell.h"

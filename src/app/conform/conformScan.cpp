@@ -9,7 +9,7 @@
 #include "app/conform/conformTypes.h"
 #include "app/conform/featureMatch.h"
 #include "app/featuretables/featureName.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/conform/conformState.h"
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
