@@ -1,0 +1,45 @@
+// Exporting a report to a spreadsheet workbook (.xlsx): the design-file table, the error
+// summary, all errors and the feature summary, each on a sheet of its own ("Design_Files",
+// "Error_Summary", "All_Errors", "Feature_Summary", in that order; a table the report did not
+// produce has no sheet).  The workbook is written by libxlsxwriter under a temporary name beside
+// the target and renamed into place, so an existing workbook is either kept or wholly replaced.
+// Both storages export: database tables through the report queries, XML tables from their files.
+//
+// This module owns no state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/reports/reportViewRows.h"
+
+// The most data rows a sheet holds (the sheet's rows less the heading row).
+constexpr size_t REPORTXLSX_MAX_ROWS = 1048575;
+// The longest text a cell holds, in characters.
+constexpr size_t REPORTXLSX_MAX_TEXT = 32767;
+
+struct ReportXlsxSheet {
+    std::string name;
+    ReportViewResult table;
+};
+
+// Writes the sheets, in order, into a workbook at path: a bold heading row of the column names,
+// then one row per table row; numeric columns hold numbers, the others texts (cut to the cell
+// limit).  PQLIB_ERROR with *error when the workbook cannot be written; path is then untouched.
+int reportXlsx_writeWorkbook(const std::string& path, const std::vector<ReportXlsxSheet>& sheets,
+                             std::string* error);
+
+// Reads the report's sheets from its source (the design-file table first; the others when the
+// report has them).  PQLIB_ERROR with *error ("ERROR: Couldn't export Excel spreadsheet ...")
+// when the design-file table or a present table cannot be read; *truncatedSheet names a sheet
+// cut to REPORTXLSX_MAX_ROWS ("" when none was).
+int reportXlsx_readSheets(const ReportViewSource& source, const ReportViewQueries& queries,
+                          std::vector<ReportXlsxSheet>* sheets, std::string* truncatedSheet,
+                          std::string* error);
+
+// The export as the user runs it: asks for the workbook when path is empty ("Export Report to
+// Microsoft Excel"), asks to retry, choose another file or cancel when the workbook cannot be
+// written, reads the sheets and writes the workbook, telling the user of every failure.
+// PQLIB_SUCCESS when the workbook was written.
+int reportFile_exportToXLS(const ReportViewSource& source, const ReportViewQueries& queries,
+                           const std::string& path);
