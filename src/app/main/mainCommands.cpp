@@ -18,6 +18,7 @@
 #include "app/users/usersLogin.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/tools/toolsDrawingScaleCmd.h"
+#include "app/reports/reportViewCmd.h"
 #include "host/hostStatus.h"
 
 #define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
@@ -123,6 +124,13 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_multifromcell, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_MULTIFROMCELL),
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_expanddown, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_EXPANDDOWN),
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_shrinkup, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_SHRINKUP),
+
+    // The report viewer and the workbook export.
+    MAINCMD_ENTRY(cmd_kestraline_viewreport, CMD_KESTRALINE_VIEWREPORT),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_selectall, CMD_KESTRALINE_REPORT_EDIT_SELECTALL),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_selectnone, CMD_KESTRALINE_REPORT_EDIT_SELECTNONE),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_selectinvert, CMD_KESTRALINE_REPORT_EDIT_SELECTINVERT),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_exporttoxls, CMD_KESTRALINE_REPORT_FILE_EXPORTTOXLS),
 };
 
 }  // namespace
