@@ -19,6 +19,7 @@
 #include "app/featuretables/ftmStorage.h"
 #include "app/tools/toolsDrawingScaleCmd.h"
 #include "app/reports/reportViewCmd.h"
+#include "app/reports/reportHistogram.h"
 #include "host/hostStatus.h"
 
 #define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
@@ -131,6 +132,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_report_edit_selectnone, CMD_KESTRALINE_REPORT_EDIT_SELECTNONE),
     MAINCMD_ENTRY(cmd_kestraline_report_edit_selectinvert, CMD_KESTRALINE_REPORT_EDIT_SELECTINVERT),
     MAINCMD_ENTRY(cmd_kestraline_report_file_exporttoxls, CMD_KESTRALINE_REPORT_FILE_EXPORTTOXLS),
+    MAINCMD_ENTRY(cmd_kestraline_histogram, CMD_KESTRALINE_HISTOGRAM),
 };
 
 }  // namespace
