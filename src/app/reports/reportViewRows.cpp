@@ -1,12 +1,39 @@
 #include "app/reports/reportViewRows.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "app/reports/reportViewNames.h"
 #include "host/hostText.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
+
+namespace {
+
+// Collects streamed rows into a result, keeping at most limit of them.
+struct Collector {
+    ReportViewResult* out;
+    size_t limit;
+    ReportViewColumnsFunction columns() {
+        return [this](const std::vector<std::string>& names, const std::vector<int16_t>& types) {
+            out->columns = names;
+            out->types = types;
+        };
+    }
+    ReportViewRowFunction rows() {
+        return [this](std::vector<std::string>& row) {
+            if (out->rows.size() >= limit) {
+                out->truncated = true;
+                return false;
+            }
+            out->rows.push_back(std::move(row));
+            return true;
+        };
+    }
+};
+
+}  // namespace
 
 ReportViewQueries::ReportViewQueries()
     : info(REPORTVIEW_DEFAULT_SQL), designFiles(REPORTVIEW_DEFAULT_SQL), allErrors(REPORTVIEW_DEFAULT_SQL),
@@ -54,23 +81,39 @@ bool reportViewRows_tableExists(const ReportViewSource& source, int kind) {
     return pqDB_isConnected() && pqDB_findTable(table) == 1;
 }
 
-int reportViewRows_readKind(const ReportViewSource& source, const ReportViewQueries& queries, int kind,
-                            size_t limit, ReportViewResult* out, std::string* error) {
+int reportViewRows_streamKind(const ReportViewSource& source, const ReportViewQueries& queries, int kind,
+                              const ReportViewColumnsFunction& onColumns, const ReportViewRowFunction& onRow,
+                              std::string* error) {
     std::string table = reportViewNames_tableName(kind, source.reportName);
     if (table.empty()) {
         *error = "ERROR: Unknown report type " + std::to_string(kind) + ".";
         return PQLIB_ERROR;
     }
     if (source.storage == ReportViewStorage::NativeFile)
-        return reportViewRows_readXml(reportViewRows_xmlPath(source, kind), limit, out, error);
+        return reportViewRows_streamXml(reportViewRows_xmlPath(source, kind), onColumns, onRow, error);
     std::string query;
     reportViewRows_query(queries, kind, table, &query);
-    return reportViewRows_readDatabase(query, limit, out, error);
+    // An empty result takes its column names from the table itself.
+    auto columns = [&](const std::vector<std::string>& names, const std::vector<int16_t>& types) {
+        MS_sqlda described;
+        std::string ignored;
+        if (names.empty() && pqDB_describeTable(table, &described, &ignored) == PQLIB_SUCCESS)
+            onColumns(described.names, described.types);
+        else
+            onColumns(names, types);
+    };
+    return reportViewRows_streamDatabase(query, columns, onRow, error);
 }
 
-int reportViewRows_readDatabase(const std::string& query, size_t limit, ReportViewResult* out,
-                                std::string* error) {
+int reportViewRows_readKind(const ReportViewSource& source, const ReportViewQueries& queries, int kind,
+                            size_t limit, ReportViewResult* out, std::string* error) {
     *out = ReportViewResult{};
+    Collector c{out, limit};
+    return reportViewRows_streamKind(source, queries, kind, c.columns(), c.rows(), error);
+}
+
+int reportViewRows_streamDatabase(const std::string& query, const ReportViewColumnsFunction& onColumns,
+                                  const ReportViewRowFunction& onRow, std::string* error) {
     int cursor = 0;
     int status = pqDB_openCursorWithID(&cursor, query);
     if (status != PQLIB_SUCCESS) {
@@ -80,24 +123,30 @@ int reportViewRows_readDatabase(const std::string& query, size_t limit, ReportVi
     }
     MS_sqlda row;
     bool described = false;
+    std::vector<std::string> cells;
     while (pqDB_fetchRowByID(&row, cursor) == 0) {
         if (!described) {
-            out->columns = row.names;
-            out->types = row.types;
+            onColumns(row.names, row.types);
             described = true;
         }
-        if (out->rows.size() >= limit) {
-            out->truncated = true;
-            break;
-        }
-        std::vector<std::string> cells;
-        cells.reserve(row.values.size());
-        for (const std::optional<std::string>& v : row.values) cells.push_back(v ? *v : std::string());
-        out->rows.push_back(std::move(cells));
+        cells.assign(row.values.size(), std::string());
+        for (size_t c = 0; c < row.values.size(); ++c)
+            if (row.values[c]) cells[c] = std::move(*row.values[c]);
+        if (!onRow(cells)) break;
     }
     pqDB_freeSQLDADescriptor(&row);
     pqDB_closeCursorByID(cursor);
+    // A result without rows names no columns; the query's own table can.
+    if (!described) onColumns({}, {});
     return PQLIB_SUCCESS;
+}
+
+
+int reportViewRows_readDatabase(const std::string& query, size_t limit, ReportViewResult* out,
+                                std::string* error) {
+    *out = ReportViewResult{};
+    Collector c{out, limit};
+    return reportViewRows_streamDatabase(query, c.columns(), c.rows(), error);
 }
 
 int16_t reportViewRows_typeFromName(const std::string& typeName) {
@@ -126,9 +175,8 @@ bool reportViewRows_isNumeric(int16_t type) {
            type == REPORTVIEW_SQL_BIGINT || type == REPORTVIEW_SQL_TINYINT || type == REPORTVIEW_SQL_BIT;
 }
 
-int reportViewRows_readXml(const std::string& path, size_t limit, ReportViewResult* out,
-                           std::string* error) {
-    *out = ReportViewResult{};
+int reportViewRows_streamXml(const std::string& path, const ReportViewColumnsFunction& onColumns,
+                             const ReportViewRowFunction& onRow, std::string* error) {
     std::string loadError;
     HostXmlDocumentPtr doc = hostXml_loadFile(path, &loadError);
     if (!doc) {
@@ -141,29 +189,36 @@ int reportViewRows_readXml(const std::string& path, size_t limit, ReportViewResu
         *error = "ERROR: XML report '" + path + "' has no " + REPORTVIEW_XML_COLUMNS + " element.";
         return PQLIB_ERROR;
     }
+    std::vector<std::string> names;
+    std::vector<int16_t> types;
     for (HostXmlElement column : hostXmlElement_children(columns)) {
         std::string typeName;
         hostXmlElement_getAttribute(column, REPORTVIEW_XML_COLUMNTYPE, &typeName);
-        out->columns.push_back(hostXmlElement_name(column));
-        out->types.push_back(reportViewRows_typeFromName(typeName));
+        names.push_back(hostXmlElement_name(column));
+        types.push_back(reportViewRows_typeFromName(typeName));
     }
+    onColumns(names, types);
     HostXmlElement rows = hostXmlElement_child(root, REPORTVIEW_XML_ROWS);
     if (!rows.valid()) return PQLIB_SUCCESS;
+    std::vector<std::string> cells;
     for (HostXmlElement row : hostXmlElement_children(rows, REPORTVIEW_XML_ROW)) {
-        if (out->rows.size() >= limit) {
-            out->truncated = true;
-            break;
-        }
         // Values are found by column name, so a row written with its elements in another order,
         // or without an empty one, still lands in the right columns.
-        std::vector<std::string> cells(out->columns.size());
-        for (size_t c = 0; c < out->columns.size(); ++c) {
-            HostXmlElement value = hostXmlElement_child(row, out->columns[c]);
+        cells.assign(names.size(), std::string());
+        for (size_t c = 0; c < names.size(); ++c) {
+            HostXmlElement value = hostXmlElement_child(row, names[c]);
             if (value.valid()) cells[c] = hostXmlElement_text(value);
         }
-        out->rows.push_back(std::move(cells));
+        if (!onRow(cells)) break;
     }
     return PQLIB_SUCCESS;
+}
+
+int reportViewRows_readXml(const std::string& path, size_t limit, ReportViewResult* out,
+                           std::string* error) {
+    *out = ReportViewResult{};
+    Collector c{out, limit};
+    return reportViewRows_streamXml(path, c.columns(), c.rows(), error);
 }
 
 int reportViewRows_columnIndex(const ReportViewResult& result, const std::string& name) {

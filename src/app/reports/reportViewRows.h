@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct ReportViewResult {
     bool truncated = false;                      // more rows followed the limit
 };
 
+// Streaming: the column description is handed over once, before the first row (also when there
+// are no rows); each row is handed over as it is read (the callee may move its cells away) and
+// reading stops when the row function returns false.
+using ReportViewColumnsFunction =
+    std::function<void(const std::vector<std::string>& names, const std::vector<int16_t>& types)>;
+using ReportViewRowFunction = std::function<bool(std::vector<std::string>& row)>;
+int reportViewRows_streamDatabase(const std::string& query, const ReportViewColumnsFunction& onColumns,
+                                  const ReportViewRowFunction& onRow, std::string* error);
+int reportViewRows_streamXml(const std::string& path, const ReportViewColumnsFunction& onColumns,
+                             const ReportViewRowFunction& onRow, std::string* error);
+
 // Runs a query on the attached report database and keeps at most limit rows.  PQLIB_ERROR with
 // *error set ("ERROR: Sql query failed:\n\n '%s'" and the database's reason) when the query
 // cannot be run.
@@ -58,6 +70,11 @@ int reportViewRows_query(const ReportViewQueries& queries, int kind, const std::
 std::string reportViewRows_xmlPath(const ReportViewSource& source, int kind);
 // Whether the table of a kind exists (a database table, or an XML file).
 bool reportViewRows_tableExists(const ReportViewSource& source, int kind);
+// Streams the rows of a kind's table, as reportViewRows_readKind reads them; an empty database
+// result is described by the table's own columns.
+int reportViewRows_streamKind(const ReportViewSource& source, const ReportViewQueries& queries, int kind,
+                              const ReportViewColumnsFunction& onColumns, const ReportViewRowFunction& onRow,
+                              std::string* error);
 // Reads the rows of a kind's table: through its query from the database, or from its XML file
 // (the query does not apply there).  At most limit rows.
 int reportViewRows_readKind(const ReportViewSource& source, const ReportViewQueries& queries, int kind,

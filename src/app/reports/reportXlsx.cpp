@@ -42,68 +42,100 @@ struct WorkbookGuard {
     }
 };
 
+// Writes one cell: numbers into numeric columns when the text is one, texts cut to the limit.
+lxw_error writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& value, int16_t type) {
+    double number = 0;
+    if (reportViewRows_isNumeric(type) && parseNumber(value, &number))
+        return worksheet_write_number(ws, row, col, number, nullptr);
+    if (value.size() <= REPORTXLSX_MAX_TEXT) return worksheet_write_string(ws, row, col, value.c_str(), nullptr);
+    return worksheet_write_string(
+        ws, row, col, pqStringTruncate_simple(value, REPORTXLSX_MAX_TEXT, "", PQSTRING_TRUNCATE_Left).c_str(), nullptr);
+}
+
 }  // namespace
 
-int reportXlsx_writeWorkbook(const std::string& path, const std::vector<ReportXlsxSheet>& sheets,
-                             std::string* error) {
-    if (sheets.empty()) {
-        *error = "no sheets to write to '" + path + "'";
-        return PQLIB_ERROR;
-    }
+int reportXlsx_writeReport(const std::string& path, const ReportViewSource& source, const ReportViewQueries& queries,
+                           ReportXlsxResult* result) {
+    *result = ReportXlsxResult{};
+    struct Wanted {
+        int kind;
+        const char* sheet;
+    };
+    const Wanted wanted[] = {
+        {REPORTVIEW_KIND_DESIGNFILES, REPORTVIEW_SHEET_DESIGNFILES},
+        {REPORTVIEW_KIND_ERRORSUMMARY, REPORTVIEW_SHEET_ERRORSUMMARY},
+        {REPORTVIEW_KIND_ALLERRORS, REPORTVIEW_SHEET_ALLERRORS},
+        {REPORTVIEW_KIND_FEATURESUMMARY, REPORTVIEW_SHEET_FEATURESUMMARY},
+    };
     WorkbookGuard guard;
     guard.temporary = hostFile_temporaryName(path);
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) hostFile_sweepStale(folder.string());
-    // Rows are written in order and never revisited, so the sheets stream to disk as they go
-    // and a report of a million rows does not sit in memory twice.
+    // Rows go to disk as they are read and are never revisited, so a report of a million rows
+    // is never held in memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     std::string tmpdir = folder.empty() ? std::string(".") : folder.string();
     options.tmpdir = tmpdir.data();
     guard.workbook = workbook_new_opt(guard.temporary.c_str(), &options);
     if (!guard.workbook) {
-        *error = "cannot create '" + path + "'";
+        result->error = "cannot create '" + path + "'";
         guard.temporary.clear();
         return PQLIB_ERROR;
     }
     lxw_format* bold = workbook_add_format(guard.workbook);
     format_set_bold(bold);
-    for (const ReportXlsxSheet& sheet : sheets) {
-        lxw_worksheet* ws = workbook_add_worksheet(guard.workbook, sheet.name.c_str());
+    for (const Wanted& w : wanted) {
+        // The design-file table is every report's; its absence is the database's error below.
+        if (w.kind != REPORTVIEW_KIND_DESIGNFILES && !reportViewRows_tableExists(source, w.kind)) continue;
+        lxw_worksheet* ws = workbook_add_worksheet(guard.workbook, w.sheet);
         if (!ws) {
-            *error = "cannot add sheet '" + sheet.name + "' to '" + path + "'";
+            result->error = std::string("cannot add sheet '") + w.sheet + "' to '" + path + "'";
             return PQLIB_ERROR;
         }
-        const ReportViewResult& t = sheet.table;
-        for (size_t c = 0; c < t.columns.size(); ++c)
-            worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), t.columns[c].c_str(), bold);
-        for (size_t r = 0; r < t.rows.size() && r < REPORTXLSX_MAX_ROWS; ++r) {
-            const std::vector<std::string>& row = t.rows[r];
-            for (size_t c = 0; c < row.size() && c < t.columns.size(); ++c) {
-                const std::string& v = row[c];
-                if (v.empty()) continue;
-                lxw_row_t xr = static_cast<lxw_row_t>(r + 1);
-                lxw_col_t xc = static_cast<lxw_col_t>(c);
-                double number = 0;
-                lxw_error e;
-                if (c < t.types.size() && reportViewRows_isNumeric(t.types[c]) && parseNumber(v, &number))
-                    e = worksheet_write_number(ws, xr, xc, number, nullptr);
-                else
-                    e = worksheet_write_string(
-                        ws, xr, xc, pqStringTruncate_simple(v, REPORTXLSX_MAX_TEXT, "", PQSTRING_TRUNCATE_Left).c_str(),
-                        nullptr);
+        std::vector<int16_t> types;
+        lxw_row_t next = 1;
+        std::string writeError;
+        auto onColumns = [&](const std::vector<std::string>& names, const std::vector<int16_t>& t) {
+            types = t;
+            for (size_t c = 0; c < names.size(); ++c)
+                worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), names[c].c_str(), bold);
+        };
+        auto onRow = [&](std::vector<std::string>& row) {
+            if (next > REPORTXLSX_MAX_ROWS) {
+                if (result->truncatedSheet.empty()) result->truncatedSheet = w.sheet;
+                return false;
+            }
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (row[c].empty()) continue;
+                lxw_error e = writeCell(ws, next, static_cast<lxw_col_t>(c), row[c],
+                                        c < types.size() ? types[c] : PQDB_SQL_VARCHAR);
                 if (e != LXW_NO_ERROR) {
-                    *error = "cannot write row " + std::to_string(r + 1) + " of sheet '" + sheet.name + "': " +
-                             lxw_strerror(e);
-                    return PQLIB_ERROR;
+                    writeError = "cannot write row " + std::to_string(next) + " of sheet '" + w.sheet + "': " +
+                                 lxw_strerror(e);
+                    return false;
                 }
             }
+            ++next;
+            return true;
+        };
+        std::string reason;
+        if (reportViewRows_streamKind(source, queries, w.kind, onColumns, onRow, &reason) != PQLIB_SUCCESS) {
+            result->readFailed = true;
+            result->error = "ERROR: Couldn't export Excel spreadsheet '" + std::string(w.sheet) +
+                            "'.\n\nThe database returned the following error:\n" + reason + "\n";
+            return PQLIB_ERROR;
         }
+        if (!writeError.empty()) {
+            result->error = writeError;
+            return PQLIB_ERROR;
+        }
+        result->sheets.push_back(w.sheet);
     }
     lxw_error closed = workbook_close(guard.workbook);
     guard.workbook = nullptr;
     if (closed != LXW_NO_ERROR) {
-        *error = "cannot write '" + path + "': " + lxw_strerror(closed);
+        result->error = "cannot write '" + path + "': " + lxw_strerror(closed);
         return PQLIB_ERROR;
     }
     // The finished workbook replaces the target in one step; a symbolic link stays and the file
@@ -115,43 +147,10 @@ int reportXlsx_writeWorkbook(const std::string& path, const std::vector<ReportXl
         target = (to.is_absolute() ? to : std::filesystem::path(path).parent_path() / to).string();
     }
     if (std::rename(guard.temporary.c_str(), target.c_str()) != 0) {
-        *error = "cannot write '" + path + "': " + std::strerror(errno);
+        result->error = "cannot write '" + path + "': " + std::strerror(errno);
         return PQLIB_ERROR;
     }
     guard.temporary.clear();
-    return PQLIB_SUCCESS;
-}
-
-int reportXlsx_readSheets(const ReportViewSource& source, const ReportViewQueries& queries,
-                          std::vector<ReportXlsxSheet>* sheets, std::string* truncatedSheet,
-                          std::string* error) {
-    struct Wanted {
-        int kind;
-        const char* sheet;
-    };
-    const Wanted wanted[] = {
-        {REPORTVIEW_KIND_DESIGNFILES, REPORTVIEW_SHEET_DESIGNFILES},
-        {REPORTVIEW_KIND_ERRORSUMMARY, REPORTVIEW_SHEET_ERRORSUMMARY},
-        {REPORTVIEW_KIND_ALLERRORS, REPORTVIEW_SHEET_ALLERRORS},
-        {REPORTVIEW_KIND_FEATURESUMMARY, REPORTVIEW_SHEET_FEATURESUMMARY},
-    };
-    sheets->clear();
-    truncatedSheet->clear();
-    for (const Wanted& w : wanted) {
-        // The design-file table is every report's; its absence is the database's error below.
-        if (w.kind != REPORTVIEW_KIND_DESIGNFILES && !reportViewRows_tableExists(source, w.kind)) continue;
-        ReportXlsxSheet sheet;
-        sheet.name = w.sheet;
-        std::string reason;
-        if (reportViewRows_readKind(source, queries, w.kind, REPORTXLSX_MAX_ROWS, &sheet.table, &reason) !=
-            PQLIB_SUCCESS) {
-            *error = "ERROR: Couldn't export Excel spreadsheet '" + sheet.name +
-                     "'.\n\nThe database returned the following error:\n" + reason + "\n";
-            return PQLIB_ERROR;
-        }
-        if (sheet.table.truncated && truncatedSheet->empty()) *truncatedSheet = sheet.name;
-        sheets->push_back(std::move(sheet));
-    }
     return PQLIB_SUCCESS;
 }
 
@@ -213,25 +212,25 @@ int reportFile_exportToXLS(const ReportViewSource& source, const ReportViewQueri
         return PQLIB_ERROR;
     }
 
-    std::vector<ReportXlsxSheet> sheets;
-    std::string truncated, error;
-    if (reportXlsx_readSheets(source, queries, &sheets, &truncated, &error) != PQLIB_SUCCESS) {
-        errorMsg_logMessageExt("report.xls.copyFailed", error, ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
+    ReportXlsxResult result;
+    if (reportXlsx_writeReport(path, source, queries, &result) != PQLIB_SUCCESS) {
+        if (result.readFailed)
+            errorMsg_logMessageExt("report.xls.copyFailed", result.error, ErrorMsgBox::Error, ERRORMSG_ICON_WARNING,
+                                   true);
+        else
+            errorMsg_logMessageExt("report.xls.notCreated",
+                                   "ERROR: The Excel spreadsheet: \n'" + path + "'\ncould not be created.\n\n" +
+                                       result.error,
+                                   ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
         return PQLIB_ERROR;
     }
-    if (reportXlsx_writeWorkbook(path, sheets, &error) != PQLIB_SUCCESS) {
-        errorMsg_logMessageExt("report.xls.notCreated",
-                               "ERROR: The Excel spreadsheet: \n'" + path + "'\ncould not be created.\n\n" + error,
-                               ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
-        return PQLIB_ERROR;
-    }
-    if (!truncated.empty())
+    if (!result.truncatedSheet.empty())
         errorMsg_logMessageExt("report.xls.truncated",
-                               "WARNING: The sheet '" + truncated + "' holds only the first " +
+                               "WARNING: The sheet '" + result.truncatedSheet + "' holds only the first " +
                                    std::to_string(REPORTXLSX_MAX_ROWS) + " rows of its report table.",
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
     std::string names;
-    for (const ReportXlsxSheet& s : sheets) names += (names.empty() ? "" : ", ") + s.name;
+    for (const std::string& s : result.sheets) names += (names.empty() ? "" : ", ") + s;
     hostMsg_status("Report '" + source.reportName + "' exported to '" + path + "' (" + names + ")");
     return PQLIB_SUCCESS;
 }

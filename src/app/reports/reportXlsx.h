@@ -18,24 +18,21 @@ constexpr size_t REPORTXLSX_MAX_ROWS = 1048575;
 // The longest text a cell holds, in characters.
 constexpr size_t REPORTXLSX_MAX_TEXT = 32767;
 
-struct ReportXlsxSheet {
-    std::string name;
-    ReportViewResult table;
+struct ReportXlsxResult {
+    std::vector<std::string> sheets;  // the sheets written, in order
+    std::string truncatedSheet;       // the first sheet cut to REPORTXLSX_MAX_ROWS ("" when none was)
+    bool readFailed = false;          // a table could not be read (error is the message to show)
+    std::string error;
 };
 
-// Writes the sheets, in order, into a workbook at path: a bold heading row of the column names,
-// then one row per table row; numeric columns hold numbers, the others texts (cut to the cell
-// limit).  PQLIB_ERROR with *error when the workbook cannot be written; path is then untouched.
-int reportXlsx_writeWorkbook(const std::string& path, const std::vector<ReportXlsxSheet>& sheets,
-                             std::string* error);
-
-// Reads the report's sheets from its source (the design-file table first; the others when the
-// report has them).  PQLIB_ERROR with *error ("ERROR: Couldn't export Excel spreadsheet ...")
-// when the design-file table or a present table cannot be read; *truncatedSheet names a sheet
-// cut to REPORTXLSX_MAX_ROWS ("" when none was).
-int reportXlsx_readSheets(const ReportViewSource& source, const ReportViewQueries& queries,
-                          std::vector<ReportXlsxSheet>* sheets, std::string* truncatedSheet,
-                          std::string* error);
+// Writes the report's sheets into a workbook at path, reading each table as it goes (the
+// design-file table always, the others when the report has them): a bold heading row of the
+// column names, then one row per table row; numeric columns hold numbers, the others texts (cut
+// to the cell limit).  PQLIB_ERROR with result->error when a table cannot be read ("ERROR:
+// Couldn't export Excel spreadsheet ...") or the workbook cannot be written; path is then
+// untouched.
+int reportXlsx_writeReport(const std::string& path, const ReportViewSource& source, const ReportViewQueries& queries,
+                           ReportXlsxResult* result);
 
 // The export as the user runs it: asks for the workbook when path is empty ("Export Report to
 // Microsoft Excel"), asks to retry, choose another file or cancel when the workbook cannot be

@@ -97,6 +97,9 @@ TEST_P(ReportXlsx, WritesTheSheetsOfTheTablesTheReportHasInTheirOrder) {
     EXPECT_NE(sheet1.find("<t>Num_Passed</t>"), std::string::npos);
     EXPECT_NE(sheet1.find("<c r=\"C2\"><v>10</v></c>"), std::string::npos) << sheet1;
     EXPECT_NE(sheet1.find("<c r=\"E2\"><v>1</v></c>"), std::string::npos) << sheet1;
+    // A table without rows still heads its sheet with its columns.
+    std::string sheet3 = unzipEntry(path, "xl/worksheets/sheet3.xml");
+    EXPECT_NE(sheet3.find("<t>Full_Description</t>"), std::string::npos) << sheet3;
 }
 
 TEST_P(ReportXlsx, KeepsTextsExactlyAndTheSheetsWellFormed) {
