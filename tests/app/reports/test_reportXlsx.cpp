@@ -149,6 +149,24 @@ TEST_P(ReportXlsx, AFailedExportLeavesTheWorkbookThatWasThere) {
     EXPECT_EQ(kltest::readFile(path), "the workbook of yesterday");
 }
 
+TEST_P(ReportXlsx, TheSubcommandWritesTheWorkbookWithoutASession) {
+    ASSERT_TRUE(createTable(REPORTVIEW_KIND_DESIGNFILES, report, {{"/d/a.kdgn", "Plan", "1", "0", "1"}}));
+    ASSERT_TRUE(createTable(REPORTVIEW_KIND_ALLERRORS, report, {}));
+    std::string out = dir.file("cli.xlsx");
+    kltest::RunResult r = kltest::runKestraline({"reportxlsx", "--report", report, "--dsn", db.dsnPath, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sheetNames(out), (std::vector<std::string>{"Design_Files", "All_Errors"}));
+    EXPECT_EQ(r.err, "kestraline: wrote '" + out + "': Design_Files All_Errors\n");
+
+    r = kltest::runKestraline({"reportxlsx", "--report", report, "--dsn", db.dsnPath, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kestraline: '" + out + "' already exists; nothing was written\n");
+    r = kltest::runKestraline({"reportxlsx", "--report", "x'; DROP TABLE y", "--dsn", db.dsnPath, "--force", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a report name"), std::string::npos) << r.err;
+    EXPECT_EQ(sheetNames(out), (std::vector<std::string>{"Design_Files", "All_Errors"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportXlsx, ::testing::ValuesIn(kltest::DATABASE_ENGINES));
 
 TEST(ReportXlsxXml, ExportsReportsKeptAsXmlFiles) {
