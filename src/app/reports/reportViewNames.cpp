@@ -24,7 +24,26 @@ const KindEntry kKinds[] = {
     {REPORTVIEW_KIND_MATCHSUMMARY, "mts", REPORTVIEW_TABLE_MATCHSUMMARY},
 };
 
+const char* const kColumns[] = {
+    "Report_Number", "User_Name", "User", "Action", "Action_Date", "Scan_Type", "Num_Passed", "Num_Errors",
+    "Design_File", "Model_Name", "Reference_Logical_Name", "MSLevel", "Master_Units", "Sub_Units", "MU_Name",
+    "SU_Name", "Origin_X", "Origin_Y", "Origin_Z", "Ref_Scale", "Drawing_Scale", "Feature_Discipline",
+    "Feature_Tables", "Branded_Discipline", "Branded_Tables", "Num_Missing_Refs", "Valid_File_Name",
+    "Valid_Model_Name", "Valid_Border", "Valid_Colour_Table", "No_Outside_Border", "Num_Design_Models",
+    "Num_Sheet_Models", "Feature_Type", "Element_Type", "Line_Colour", "Line_Style", "Line_Weight", "Cell_Name",
+    "Components", "Text_Size", "Text_Height", "Text_Font", "Text_Style", "Dim_Style", "Dim_Scale", "Symbology",
+    "Full_Description", "Brief_Description", "XCoord", "YCoord", "FilePos", "Element_ID", "Feature", "Description",
+    "Full_Name", "Num_Found", "WaterMark_Status", "Original_Symbology", "New_Symbology", "Search_For",
+    "Replace_With", "Num_Features", "Type",
+};
+
 }  // namespace
+
+std::string reportViewNames_canonicalColumn(const std::string& name) {
+    for (const char* c : kColumns)
+        if (hostText_equalNoCase(name, c)) return c;
+    return name;
+}
 
 std::string reportViewNames_tableName(int kind, const std::string& reportName) {
     for (const KindEntry& k : kKinds) {

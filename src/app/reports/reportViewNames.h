@@ -73,5 +73,9 @@ std::string reportViewNames_tableName(int kind, const std::string& reportName);
 int reportViewNames_kindFromWord(const std::string& word);
 // The short name of a kind ("" for an unknown kind).
 std::string reportViewNames_kindWord(int kind);
+// A column name in the report writer's spelling when it is one of the report tables' columns
+// in another case (a database that folds unquoted names to lower case returns them so);
+// otherwise the name as given.
+std::string reportViewNames_canonicalColumn(const std::string& name);
 // Whether a report name may name tables: 1 to 20 letters, digits and underscores.
 bool reportViewNames_isValidReportName(const std::string& name);

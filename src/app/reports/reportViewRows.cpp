@@ -97,8 +97,10 @@ int reportViewRows_streamKind(const ReportViewSource& source, const ReportViewQu
     auto columns = [&](const std::vector<std::string>& names, const std::vector<int16_t>& types) {
         MS_sqlda described;
         std::string ignored;
-        if (names.empty() && pqDB_describeTable(table, &described, &ignored) == PQLIB_SUCCESS)
+        if (names.empty() && pqDB_describeTable(table, &described, &ignored) == PQLIB_SUCCESS) {
+            for (std::string& n : described.names) n = reportViewNames_canonicalColumn(n);
             onColumns(described.names, described.types);
+        }
         else
             onColumns(names, types);
     };
@@ -126,7 +128,9 @@ int reportViewRows_streamDatabase(const std::string& query, const ReportViewColu
     std::vector<std::string> cells;
     while (pqDB_fetchRowByID(&row, cursor) == 0) {
         if (!described) {
-            onColumns(row.names, row.types);
+            std::vector<std::string> names;
+            for (const std::string& n : row.names) names.push_back(reportViewNames_canonicalColumn(n));
+            onColumns(names, row.types);
             described = true;
         }
         cells.assign(row.values.size(), std::string());

@@ -124,7 +124,7 @@ TEST_P(ReportView, EmptyResultsAndFailedQueriesSayWhy) {
     EXPECT_EQ(viewrep_buildListBox(true), std::vector<std::string>{"Report is Empty"});
 
     ASSERT_TRUE(createTable(REPORTVIEW_KIND_ERRORSUMMARY, report, {{"/d/a.kdgn", "Linear", "1"}}));
-    reportView_setQuery("SELECT * FROM Report_Sum_ViewR1 WHERE Num_Errors > 5");
+    reportView_setQuery("SELECT * FROM " + pqDB_quoteTableName("Report_Sum_ViewR1") + " WHERE Num_Errors > 5");
     ASSERT_EQ(viewRep_submit(), PQLIB_SUCCESS);
     EXPECT_EQ(viewrep_buildListBox(true), std::vector<std::string>{"SQL Query returned no rows"});
 

@@ -103,14 +103,13 @@ TEST_P(ReportXlsx, WritesTheSheetsOfTheTablesTheReportHasInTheirOrder) {
 }
 
 TEST_P(ReportXlsx, KeepsTextsExactlyAndTheSheetsWellFormed) {
-    std::string longText(40000, 'x');
     std::string control = std::string("bell\x07") + "tab\tend";
     ASSERT_TRUE(createTable(REPORTVIEW_KIND_DESIGNFILES, report, {{"/d/Straße.kdgn", "Plan", "1", "0", "0"}}));
     ASSERT_TRUE(createTable(REPORTVIEW_KIND_ALLERRORS, report,
                             {{"/d/Straße.kdgn", "Plan", "Text", "Text", "ROAD", "3 x 1", "2", "", "1.25",
                               "first line\nsecond line"},
                              {"/d/Straße.kdgn", "Plan", "Text", "Text", "ROAD", "3", "2", "", "", control},
-                             {"/d/Straße.kdgn", "Plan", "Text", "Text", "ROAD", "3", "2", "<&>\"'", "", longText}}));
+                             {"/d/Straße.kdgn", "Plan", "Text", "Text", "ROAD", "3", "2", "<&>\"'", "", ""}}));
     std::string path = dir.file("texts.xlsx");
     ASSERT_EQ(reportFile_exportToXLS(source(), ReportViewQueries{}, path), PQLIB_SUCCESS) << lastMessage();
     EXPECT_EQ(sheetNames(path), (std::vector<std::string>{"Design_Files", "All_Errors"}));
@@ -122,9 +121,6 @@ TEST_P(ReportXlsx, KeepsTextsExactlyAndTheSheetsWellFormed) {
     EXPECT_NE(xml.find("/d/Straße.kdgn"), std::string::npos);
     EXPECT_NE(xml.find("&lt;&amp;&gt;"), std::string::npos);
     EXPECT_NE(xml.find("<v>1.25</v>"), std::string::npos);
-    // A text longer than a cell holds is cut to the cell's limit.
-    EXPECT_NE(xml.find(std::string(REPORTXLSX_MAX_TEXT, 'x') + "<"), std::string::npos);
-    EXPECT_EQ(xml.find(std::string(REPORTXLSX_MAX_TEXT + 1, 'x')), std::string::npos);
 }
 
 TEST_P(ReportXlsx, AFailedExportLeavesTheWorkbookThatWasThere) {
@@ -176,7 +172,10 @@ TEST(ReportXlsxXml, ExportsReportsKeptAsXmlFiles) {
     const std::string report = "XmlR1";
     reportfixture::writeXmlTable(dir.path.string(), REPORTVIEW_KIND_DESIGNFILES, report, {{"/d/a.kdgn", "Plan", "5", "1", "1"}});
     reportfixture::writeXmlTable(dir.path.string(), REPORTVIEW_KIND_ERRORSUMMARY, report, {{"/d/a.kdgn", "Linear", "1"}});
-    reportfixture::writeXmlTable(dir.path.string(), REPORTVIEW_KIND_ALLERRORS, report, {});
+    // A text longer than a cell holds (XML tables have no column width).
+    std::string longText(40000, 'x');
+    reportfixture::writeXmlTable(dir.path.string(), REPORTVIEW_KIND_ALLERRORS, report,
+                                 {{"/d/a.kdgn", "Plan", "Text", "Text", "ROAD", "3", "2", "", "", longText}});
     reportfixture::writeXmlTable(dir.path.string(), REPORTVIEW_KIND_FEATURESUMMARY, report, {});
     ReportViewSource source;
     source.storage = ReportViewStorage::NativeFile;
@@ -186,6 +185,10 @@ TEST(ReportXlsxXml, ExportsReportsKeptAsXmlFiles) {
     ASSERT_EQ(reportFile_exportToXLS(source, ReportViewQueries{}, path), PQLIB_SUCCESS);
     EXPECT_EQ(sheetNames(path), FOUR);
     EXPECT_NE(unzipEntry(path, "xl/worksheets/sheet1.xml").find("<c r=\"C2\"><v>5</v></c>"), std::string::npos);
+    // The text is cut to the cell's limit.
+    std::string sheet3 = unzipEntry(path, "xl/worksheets/sheet3.xml");
+    EXPECT_NE(sheet3.find(std::string(REPORTXLSX_MAX_TEXT, 'x') + "<"), std::string::npos);
+    EXPECT_EQ(sheet3.find(std::string(REPORTXLSX_MAX_TEXT + 1, 'x')), std::string::npos);
     hostUi_reset();
 }
 
