@@ -180,6 +180,35 @@ int dropCell(HostModelRef* model, uint32_t filePos, std::string* err) {
     return hostDgn_batchCommit(file, err);
 }
 
+// The loaded feature a user names: by its full name, with or without its table's name (case
+// ignored), or by its own name when only one loaded feature has it.
+const PQLIB_SYMBOLOGYFEATURE* findLoadedFeature(const std::string& wanted) {
+    PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
+    if (!forest || !*forest || wanted.empty()) return nullptr;
+    const PQLIB_SYMBOLOGYFEATURE* byLeaf = nullptr;
+    size_t leafMatches = 0;
+    std::vector<const PQLIB_SYMBOLOGYFEATURE*> stack{*forest};
+    while (!stack.empty()) {
+        const PQLIB_SYMBOLOGYFEATURE* f = stack.back();
+        stack.pop_back();
+        if (!f) continue;
+        stack.push_back(f->next);
+        if (f->flags & FEATURE_FLAG_GROUP) {
+            stack.push_back(f->firstChild);
+            continue;
+        }
+        std::string full, withTable;
+        feature_buildFullPathNameAExt(full, f, false, false);
+        feature_buildFullPathNameAExt(withTable, f, true, false);
+        if (hostText_equalNoCase(full, wanted) || hostText_equalNoCase(withTable, wanted)) return f;
+        if (hostText_equalNoCase(f->symbology.name, wanted)) {
+            byLeaf = f;
+            ++leafMatches;
+        }
+    }
+    return leafMatches == 1 ? byLeaf : nullptr;
+}
+
 }  // namespace
 
 int viewRep_findFeatureFromRow(const ReportViewResult& result, size_t row, ReportViewRowSymbology* out) {
@@ -305,11 +334,7 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
             hostUi_textPrompt("report.view.feature", "Select feature to conform to", "", &featureName) != HOST_SUCCESS)
             return PQLIB_ERROR;
         featureName = hostText_trim(featureName);
-        PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
-        if (forest && *forest) {
-            feature = feature_getByFullName(*forest, featureName.c_str(), true, false);
-            if (!feature) feature = feature_getByFullName(*forest, featureName.c_str(), false, false);
-        }
+        feature = findLoadedFeature(featureName);
         if (!feature) {
             errorMsg_logMessageExt("report.view.noFeature",
                                    "ERROR: The feature '" + featureName +
