@@ -342,6 +342,7 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
                                    ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
             return PQLIB_ERROR;
         }
+        feature_buildFullPathNameAExt(featureName, feature, false, false);
         std::string settings;
         featureText_getSymbologyDescription(&feature->symbology, settings);
         if (!viewRep_confirmConform(rows, featureName, settings)) return PQLIB_ERROR;

@@ -194,7 +194,8 @@ TEST_F(ReportViewAct, RowsOfAFileThatCannotBeOpenedAreSkipped) {
 
 TEST_F(ReportViewAct, ConformsToAFeatureOfTheLoadedTables) {
     PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Roads");
-    dicttest::addFeature(root, "Kerb Line", FEATURE_TYPE_LINEAR, 0, [](PQLIB_SYMBOLOGYDIALOG& s) {
+    PQLIB_SYMBOLOGYFEATURE* group = dicttest::addGroup(root, "Linework");
+    dicttest::addFeature(group, "Kerb Line", FEATURE_TYPE_LINEAR, 0, [](PQLIB_SYMBOLOGYDIALOG& s) {
         std::strcpy(s.sample.levelName, "KERB");
         s.sample.colour = 2;
         s.sample.weight = 4;
@@ -210,9 +211,10 @@ TEST_F(ReportViewAct, ConformsToAFeatureOfTheLoadedTables) {
     EXPECT_EQ(viewRep_conformSelected("No Such Feature"), PQLIB_ERROR);
     EXPECT_EQ(messages().back(), "ERROR: The feature 'No Such Feature' was not found in the loaded feature tables.");
 
-    ASSERT_EQ(viewRep_conformSelected("Kerb Line"), PQLIB_SUCCESS) << messages().back();
+    // By its full name, case ignored (its own name alone, being unique, would do too).
+    ASSERT_EQ(viewRep_conformSelected("linework.kerb line"), PQLIB_SUCCESS) << messages().back();
     EXPECT_EQ(hostUi_history()[hostUi_history().size() - 2].title, "Conform to Feature");
-    EXPECT_EQ(messages().back(), "2 elements changed to 'Kerb Line'.");
+    EXPECT_EQ(messages().back(), "2 elements changed to 'Linework.Kerb Line'.");
     EXPECT_EQ(reportView_rowState(0), ReportViewRowState::Conformed);
     // The lines now show the feature's level, colour and weight.
     ReportViewResult r;
