@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -143,6 +144,10 @@ int reportHistogramDraw_write(const ReportHistogram& histogram, const std::strin
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    // Drawings are rare; the font caches cairo and fontconfig keep for the whole process are let
+    // go with the drawing rather than held until exit (no cairo object is alive at this point).
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS) {
         std::remove(temporary.c_str());
         *error = "cannot write '" + path + "': " + cairo_status_to_string(status);
