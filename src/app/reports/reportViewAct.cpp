@@ -11,6 +11,7 @@
 #include "app/featuretables/featureText.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/main/errorMsg.h"
+#include "app/main/mainSettings.h"
 #include "app/reports/reportView.h"
 #include "app/reports/reportViewNames.h"
 #include "host/hostDgn.h"
@@ -290,6 +291,22 @@ int reportViewAct_findElements(HostModelRef* model, const ReportViewRowSymbology
     return PQLIB_SUCCESS;
 }
 
+namespace {
+
+// Asks before an action; a question the user switched off ("Do not show me again.", kept in the
+// settings) is not asked and the action goes ahead.
+bool confirm(const char* id, const char* title, const std::string& text, int32_t* disabled) {
+    if (*disabled) return true;
+    bool dontShow = false;
+    HostUiButton answer = hostUi_messageBoxExt(id, HostUiKind::Question, title, text, HostUiButtons::OKCancel,
+                                               HostUiButton::Cancel, "Do not show me again.", &dontShow);
+    if (answer != HostUiButton::OK) return false;
+    if (dontShow) *disabled = 1;
+    return true;
+}
+
+}  // namespace
+
 bool viewRep_confirmConform(const std::vector<ReportViewRowSymbology>& rows, const std::string& featureName,
                             const std::string& settings) {
     std::string text = rows.size() == 1
@@ -297,24 +314,23 @@ bool viewRep_confirmConform(const std::vector<ReportViewRowSymbology>& rows, con
                                  featureName + "' with settings:\n" + settings + "?"
                            : "Conform all elements matching the " + std::to_string(rows.size()) +
                                  " selected rows to feature '" + featureName + "' with settings:\n" + settings + "?";
-    return errorMsg_logMessageTitled("report.view.confirmConform", "Conform to Feature", text, ErrorMsgBox::OKCancel,
-                                     ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_OK;
+    return confirm("report.view.confirmConform", "Conform to Feature", text,
+                   &gSettings.prompts.disabled.iViewReportConformTo);
 }
 
 bool viewRep_confirmDrop(const std::vector<ReportViewRowSymbology>& rows) {
     std::string text = rows.size() == 1 ? "Do you wish to drop all elements matching symbology:\n" + rows[0].description
                                         : "Drop all elements matching the " + std::to_string(rows.size()) +
                                               " selected rows?";
-    return errorMsg_logMessageTitled("report.view.confirmDrop", "Drop All Elements", text, ErrorMsgBox::OKCancel,
-                                     ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_OK;
+    return confirm("report.view.confirmDrop", "Drop All Elements", text, &gSettings.prompts.disabled.iViewReportDrop);
 }
 
 bool viewRep_confirmDelete(const std::vector<ReportViewRowSymbology>& rows) {
     std::string text = rows.size() == 1
                            ? "Do you wish to delete all elements matching symbology:\n" + rows[0].description
                            : "Delete all elements matching the " + std::to_string(rows.size()) + " selected rows?";
-    return errorMsg_logMessageTitled("report.view.confirmDelete", "Delete All Elements", text, ErrorMsgBox::OKCancel,
-                                     ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_OK;
+    return confirm("report.view.confirmDelete", "Delete All Elements", text,
+                   &gSettings.prompts.disabled.iViewReportDelete);
 }
 
 int viewRep_processSelectedRows(ReportViewAction action, const std::string& givenFeature) {

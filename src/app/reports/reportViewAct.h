@@ -38,7 +38,9 @@ bool reportViewAct_elementMatches(const ReportViewRowSymbology& row, const PQLIB
 int reportViewAct_findElements(HostModelRef* model, const ReportViewRowSymbology& row,
                                std::vector<uint32_t>* positions, std::string* error);
 
-// Asks before an action on rows (one row: its symbology; several: their count).  True to go on.
+// Asks before an action on rows (one row: its symbology; several: their count), with the toggle
+// "Do not show me again." that switches the question off in the settings.  True to go on (a
+// switched-off question is not asked); unanswered, the question keeps the elements.
 bool viewRep_confirmConform(const std::vector<ReportViewRowSymbology>& rows, const std::string& featureName,
                             const std::string& settings);
 bool viewRep_confirmDrop(const std::vector<ReportViewRowSymbology>& rows);

@@ -159,20 +159,21 @@ TEST_F(ReportViewAct, DeletesAfterTheQuestionAndNotWithoutIt) {
 
     hostUi_reset();
     hostUi_setResponder(HostUiResponder::Scripted);
-    answer("report.view.confirmDelete => OK\n");
+    answer("report.view.confirmDelete => OK +toggle\n");
     ASSERT_EQ(viewRep_deleteSelected(), PQLIB_SUCCESS);
     EXPECT_EQ(messages().back(), "3 elements deleted.");
+    EXPECT_EQ(gSettings.prompts.disabled.iViewReportDelete, 1);  // "Do not show me again."
     EXPECT_EQ(types(), (std::vector<int>{2}));
     EXPECT_EQ(reportView_rowState(1), ReportViewRowState::Deleted);
 
-    // Nothing left to find: the row's feature was not found.
+    // Nothing left to find: the row's feature was not found.  The question is not asked again.
     hostUi_reset();
     hostUi_setResponder(HostUiResponder::Scripted);
-    answer("report.view.confirmDelete => OK\n");
     reportView_state().selected = {true, false};
     EXPECT_EQ(viewRep_deleteSelected(), PQLIB_ERROR);
     EXPECT_EQ(hostUi_history().back().title, "Matching feature not found");
     EXPECT_EQ(messages().back().rfind("A non-conforming feature of type:\n 'Linear'\n was not found", 0), 0u);
+    EXPECT_EQ(hostUi_history().size(), 1u);
 }
 
 TEST_F(ReportViewAct, RowsOfAFileThatCannotBeOpenedAreSkipped) {
