@@ -36,6 +36,9 @@ void drawHistogram(cairo_t* cr, const ReportHistogram& h) {
     auto xOf = [&](double t) { return kLeft + (t - t0) / (t1 - t0) * plotW; };
     size_t most = 1;
     for (size_t c : h.counts) most = std::max(most, c);
+    // Whole-number ticks on the count axis, at most four steps to the top.
+    const size_t tick = (most + 3) / 4;
+    const size_t top = tick * ((most + tick - 1) / tick);
 
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -68,7 +71,7 @@ void drawHistogram(cairo_t* cr, const ReportHistogram& h) {
     cairo_set_source_rgb(cr, 0.22, 0.42, 0.69);
     for (size_t i = 0; i < h.counts.size(); ++i) {
         if (!h.counts[i]) continue;
-        double bh = plotH * static_cast<double>(h.counts[i]) / static_cast<double>(most);
+        double bh = plotH * static_cast<double>(h.counts[i]) / static_cast<double>(top);
         cairo_rectangle(cr, kLeft + i * barW + 1, kTop + plotH - bh, std::max(barW - 2, 1.0), bh);
     }
     cairo_fill(cr);
@@ -81,9 +84,9 @@ void drawHistogram(cairo_t* cr, const ReportHistogram& h) {
     cairo_line_to(cr, kLeft + plotW, kTop + plotH);
     cairo_stroke(cr);
     cairo_set_font_size(cr, 10);
-    for (int k = 0; k <= 4; ++k) {
-        double y = kTop + plotH - plotH * k / 4.0;
-        std::string label = std::to_string(static_cast<long long>(std::llround(most * k / 4.0)));
+    for (size_t v = 0; v <= top; v += tick) {
+        double y = kTop + plotH - plotH * static_cast<double>(v) / static_cast<double>(top);
+        std::string label = std::to_string(v);
         cairo_text_extents_t ext;
         cairo_text_extents(cr, label.c_str(), &ext);
         drawText(cr, kLeft - 6 - ext.x_advance, y + 4, label);
