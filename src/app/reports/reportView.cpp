@@ -308,8 +308,8 @@ int viewrep_saveReport(const std::string& path, std::string* error) {
     return hostFile_replace(path, text, error) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
 }
 
-int reportView_select(const std::string& spec, std::string* error) {
-    std::string s = hostText_trim(spec);
+int reportView_select(const std::string& selection, std::string* error) {
+    std::string s = hostText_trim(selection);
     size_t n = g_state.result.rows.size();
     if (hostText_equalNoCase(s, "all")) {
         g_state.selected.assign(n, true);

@@ -68,7 +68,7 @@ int viewrep_saveReport(const std::string& path, std::string* error);
 
 // Selects rows: "all", "none", "invert", or row numbers and ranges as listed ("1,4-6").
 // PQLIB_ERROR with *error naming the bad part; the selection is then unchanged.
-int reportView_select(const std::string& spec, std::string* error);
+int reportView_select(const std::string& selection, std::string* error);
 // The indexes of the selected rows, in order.
 std::vector<size_t> viewRep_getSelectedFromReport();
 

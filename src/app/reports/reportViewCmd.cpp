@@ -170,13 +170,13 @@ void cmd_kestraline_viewreport(const std::string& unparsed) {
 
 namespace {
 
-void selectKeyin(const char* spec) {
+void selectKeyin(const char* selection) {
     if (!reportView_state().submitted) {
         warn("report.view.notSubmitted", "No report entry selected.");
         return;
     }
     std::string error;
-    reportView_select(spec, &error);
+    reportView_select(selection, &error);
     hostMsg_status(std::to_string(viewRep_getSelectedFromReport().size()) + " rows selected");
 }
 
