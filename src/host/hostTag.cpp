@@ -130,9 +130,11 @@ int hostTag_attach(HostModelRef* model, uint32_t targetPos, const HostTagValue& 
 
 std::vector<HostTagValue> hostTag_list(HostModelRef* model, uint64_t targetElementId) {
     std::vector<HostTagValue> out;
+    // "target <> 0" lets the planner use the partial index on target: with the target bound as a
+    // parameter it cannot see that alone, and would walk every element of the model instead.
     sqlite3_stmt* st = hostDgnDb_statement(model->file,
-                                           "SELECT key, data FROM elements WHERE target = ? AND deleted = 0 AND key >= ? AND "
-                                           "key <= ? ORDER BY key");
+                                           "SELECT key, data FROM elements WHERE target = ? AND target <> 0 AND deleted = 0 "
+                                           "AND key >= ? AND key <= ? ORDER BY key");
     if (!st) return out;
     sqlite3_bind_int64(st, 1, static_cast<int64_t>(targetElementId));
     sqlite3_bind_int64(st, 2, hostElmDb_key(model->modelId, 0));

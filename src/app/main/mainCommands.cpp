@@ -21,6 +21,8 @@
 #include "app/users/usersManager.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/tools/toolsDrawingScaleCmd.h"
+#include "app/reports/reportViewCmd.h"
+#include "app/reports/reportHistogram.h"
 #include "host/hostStatus.h"
 
 #define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
@@ -177,6 +179,13 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_conform_prompt_duplicatecells, CMD_KESTRALINE_CONFORM_PROMPT_DUPLICATECELLS),
     MAINCMD_ENTRY(cmd_kestraline_conform_prompt_dropcell, CMD_KESTRALINE_CONFORM_PROMPT_DROPCELL),
     MAINCMD_ENTRY(cmd_kestraline_dialog_conform, CMD_KESTRALINE_DIALOG_CONFORM),
+    // The report viewer and the workbook export.
+    MAINCMD_ENTRY(cmd_kestraline_viewreport, CMD_KESTRALINE_VIEWREPORT),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_selectall, CMD_KESTRALINE_REPORT_EDIT_SELECTALL),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_selectnone, CMD_KESTRALINE_REPORT_EDIT_SELECTNONE),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_selectinvert, CMD_KESTRALINE_REPORT_EDIT_SELECTINVERT),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_exporttoxls, CMD_KESTRALINE_REPORT_FILE_EXPORTTOXLS),
+    MAINCMD_ENTRY(cmd_kestraline_histogram, CMD_KESTRALINE_HISTOGRAM),
 };
 
 }  // namespace
