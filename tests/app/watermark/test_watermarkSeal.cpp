@@ -1,0 +1,243 @@
+// A model sealed with a watermark: verifying it, invalidating it at once when an element
+// changes, the cross and its removal, the active table's limit, and tampering found.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <string>
+
+#include "app/main/comConfig.h"
+#include "app/main/mainSettings.h"
+#include "app/main/mainState.h"
+#include "app/watermark/certify.h"
+#include "app/watermark/watermarkInvalidate.h"
+#include "app/watermark/watermarkPlace.h"
+#include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkUserData.h"
+#include "app/watermark/watermarkVerify.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
+#include "host/hostElmdscr.h"
+#include "host/hostEvent.h"
+#include "host/hostKeyinQueue.h"
+#include "host/hostModel.h"
+#include "host/hostMsg.h"
+#include "host/hostUi.h"
+#include "pqlib/pqStatus.h"
+#include "support/testSupport.h"
+
+namespace {
+
+struct SealTest : ::testing::Test {
+    kltest::TempDir dir;
+    HostModelRef* model = nullptr;
+    int hook = 0;
+    void SetUp() override {
+        mainSettings_applyDefaults(&gSettings, "");
+        comConfig_applyDefaults(&gSettings);
+        gSettings.cfg.bWatermarksInstantInvalidate = 1;
+        mainHooks_setBlockUpdateWatermarksFromHooks(false);
+        watermark_unblockWatermarkUpdateAll();
+        hostUi_reset();
+        std::string err;
+        kltest::writeFile(dir.file("lib.json"), R"({"levels":[{"id":60,"name":"STAMP"}],"models":[
+          {"name":"WMARK","elements":[{"type":"shape","level":"STAMP","points":[[0,0],[100,0],[100,50],[0,50],[0,0]]},
+            {"type":"text","level":"STAMP","text":"CHECKED","width":10,"height":10,"origin":[5,20]}]},
+          {"name":"MARK","elements":[{"type":"ellipse","level":"STAMP","origin":[0,0],"primary":20}]}]})");
+        ASSERT_EQ(hostDgnJson_import(dir.file("lib.json"), dir.file("lib.kdgn"), false, &err), HOST_SUCCESS) << err;
+        kltest::writeFile(dir.file("d.json"), R"({"levels":[{"id":10,"name":"ROAD","colour":3},{"id":60,"name":"STAMP"},
+          {"id":61,"name":"CONSTRUCTION"}],
+          "cellLibraries":[")" + dir.file("lib.kdgn") + R"("],
+          "models":[{"name":"Plan","elements":[
+            {"type":"line","level":"ROAD","points":[[0,0],[1000,0]]},
+            {"type":"line","level":"ROAD","points":[[0,100],[1000,100]]},
+            {"type":"text","level":"ROAD","text":"Hauptstraße Ω","width":20,"height":20,"origin":[10,10]},
+            {"type":"line","level":"CONSTRUCTION","points":[[0,5],[5,5]]}]}]})");
+        ASSERT_EQ(hostDgnJson_import(dir.file("d.json"), dir.file("d.kdgn"), false, &err), HOST_SUCCESS) << err;
+        ASSERT_EQ(hostDgn_openSession(dir.file("d.kdgn"), false, &err), HOST_SUCCESS) << err;
+        model = hostModel_find(hostDgn_sessionFile(), "Plan");
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(hostModel_setActive(model), HOST_SUCCESS);
+        // The element-written hook's watermark step, as the host hooks call it.
+        hook = hostEvent_onElementWritten([](int change, HostModelRef* m, uint32_t pos, const HostElmDescr* n,
+                                             const HostElmDescr* o) { watermark_instantInvalidate(change, m, pos, n, o); });
+    }
+    void TearDown() override {
+        hostEvent_remove(hook);
+        hostKeyin_clearQueue();
+        watermarkRead_clearActiveTable();
+        hostDgn_closeSession();
+        hostUi_reset();
+    }
+    uint32_t place(HostPoint at = {}) {
+        CertifyRequest r;
+        r.userName = "zoë";
+        r.description = "Roads";
+        r.signature = true;  // no conformance check here
+        WatermarkInfo info;
+        std::string err;
+        EXPECT_EQ(certify_sealRecord(model, r, &info, &err), PQLIB_SUCCESS) << err;
+        uint32_t pos = 0;
+        EXPECT_EQ(watermark_placeWaterMark(model, "WMARK", at, 1.0, &info, &pos, &err), PQLIB_SUCCESS) << err;
+        return pos;
+    }
+    WatermarkInfo read(uint32_t pos) {
+        WatermarkInfo i;
+        EXPECT_EQ(watermark_readAtFilePos(&i, pos, model, nullptr), PQLIB_SUCCESS);
+        return i;
+    }
+    WatermarkVerifyResult verify(uint32_t pos) {
+        WatermarkVerifyResult v;
+        EXPECT_EQ(watermarkVerify_check(model, read(pos), true, false, &v), PQLIB_SUCCESS);
+        return v;
+    }
+    void rewriteLine(uint32_t pos, double y) {
+        HostElmDescr d;
+        std::string err;
+        ASSERT_EQ(hostElmdscr_read(model, pos, d, &err), HOST_SUCCESS);
+        HostElmNode node;
+        ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err), HOST_SUCCESS);
+        node.info.points[1].y = y;
+        HostElmDescr out;
+        ASSERT_EQ(hostElmdscr_build(node, out.bytes, &err), HOST_SUCCESS);
+        ASSERT_EQ(hostElmdscr_rewrite(model, pos, out, &err), HOST_SUCCESS) << err;
+    }
+    size_t components(uint32_t pos) {
+        HostElmDescr d;
+        HostElmNode node;
+        hostElmdscr_read(model, pos, d, nullptr);
+        hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, nullptr);
+        return node.components.size();
+    }
+};
+
+TEST_F(SealTest, AFreshSealVerifiesAndReadsBackEqual) {
+    uint32_t pos = place();
+    WatermarkInfo i = read(pos);
+    EXPECT_FALSE(i.tampered);
+    EXPECT_TRUE(i.elementHashRead);
+    EXPECT_TRUE(i.fullDigestPresent);
+    EXPECT_EQ(i.status, WATERMARK_STATUS_VALID);
+    EXPECT_EQ(i.userName, "zoë");
+    EXPECT_EQ(i.masterElements, 4);
+    EXPECT_EQ(i.modelCount, 1);
+    EXPECT_EQ(i.placedVersion, "8.01.76");
+    WatermarkVerifyResult v = verify(pos);
+    EXPECT_EQ(v.label, "CERTIFIED") << v.explanation;
+    EXPECT_NE(v.explanation.find("This file is unmodified since signing on:\n"), std::string::npos);
+    EXPECT_EQ(v.calculatedMaster, i.masterChecksum);
+}
+
+TEST_F(SealTest, ChangesAreReportedWithTheirCounts) {
+    uint32_t pos = place();
+    gSettings.cfg.bWatermarksInstantInvalidate = 0;  // verification alone
+    // Placing times are whole seconds: a change counts as made after the seal from the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    rewriteLine(1, 5);
+    WatermarkVerifyResult v = verify(pos);
+    EXPECT_EQ(v.label, "FAILED: MASTER FILE MODIFIED");
+    EXPECT_EQ(v.masterModified, 1);
+    EXPECT_NE(v.explanation.find("1 element was modified in the master model\n"), std::string::npos) << v.explanation;
+
+    HostElmDescr extra;
+    ASSERT_EQ(hostElmdscr_read(model, 2, extra, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_append(model, extra, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_append(model, extra, nullptr), HOST_SUCCESS);
+    v = verify(pos);
+    EXPECT_EQ(v.label, "FAILED: 2 ELEMENT(s) ADDED TO MASTER FILE");
+    ASSERT_EQ(hostElmdscr_delete(model, 1, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_delete(model, 2, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_delete(model, 3, nullptr), HOST_SUCCESS);
+    v = verify(pos);
+    EXPECT_EQ(v.label, "FAILED: 1 ELEMENT(s) DELETED FROM MASTER FILE");
+}
+
+TEST_F(SealTest, ExcludedLevelsNeverRaiseAnAlarm) {
+    if (gSettings.cfg.pWatermarkLevelExclusions) std::free(gSettings.cfg.pWatermarkLevelExclusions);
+    gSettings.cfg.pWatermarkLevelExclusions = strdup("CONSTRUCTION");
+    uint32_t pos = place();
+    EXPECT_EQ(read(pos).masterElements, 3);
+    ASSERT_EQ(watermarkRead_findValidWatermarks(model, false), PQLIB_SUCCESS);
+    rewriteLine(4, 50);
+    EXPECT_EQ(read(pos).status, WATERMARK_STATUS_VALID);
+    EXPECT_EQ(verify(pos).label, "CERTIFIED");
+}
+
+TEST_F(SealTest, InstantInvalidationCrossesTheSealAndRemovalTakesOnlyTheLine) {
+    uint32_t pos = place();
+    size_t before = components(pos);
+    ASSERT_EQ(watermarkRead_findValidWatermarks(model, false), PQLIB_SUCCESS);
+    rewriteLine(2, 7);
+    WatermarkInfo i = read(pos);
+    EXPECT_EQ(i.status, WATERMARK_STATUS_CHANGED);
+    EXPECT_FALSE(i.tampered) << "the program's own rewrite is sealed again";
+    EXPECT_GT(i.changedTime, 0u);
+    EXPECT_EQ(components(pos), before + 1);
+    EXPECT_EQ(verify(pos).label, "FAILED: MASTER FILE MODIFIED");
+    EXPECT_EQ(watermarkRead_activeTable().count, 0);
+
+    // Removing the invalidation takes the line and nothing else, once.
+    bool removed = false;
+    std::string err;
+    ASSERT_EQ(watermark_removeInvalidationLine(model, pos, &removed, &err), PQLIB_SUCCESS) << err;
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(components(pos), before);
+    EXPECT_FALSE(read(pos).tampered);
+    ASSERT_EQ(watermark_removeInvalidationLine(model, pos, &removed, &err), PQLIB_SUCCESS);
+    EXPECT_FALSE(removed) << "the cell's own last component is not a line";
+    EXPECT_EQ(components(pos), before);
+}
+
+TEST_F(SealTest, ConformFailureDrawsTheDoubleCross) {
+    uint32_t pos = place();
+    size_t before = components(pos);
+    ASSERT_EQ(watermark_rejectWaterMark(model, pos, nullptr, 0, "", WATERMARK_STATUS_CONFORM), PQLIB_SUCCESS);
+    EXPECT_EQ(components(pos), before + 2);
+    EXPECT_EQ(read(pos).status, WATERMARK_STATUS_CONFORM);
+}
+
+TEST_F(SealTest, ReplacingTheCellWithAnIdenticalCopyIsIgnored) {
+    uint32_t pos = place();
+    ASSERT_EQ(watermarkRead_findValidWatermarks(model, false), PQLIB_SUCCESS);
+    HostElmDescr d;
+    ASSERT_EQ(hostElmdscr_read(model, pos, d, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_rewrite(model, pos, d, nullptr), HOST_SUCCESS);
+    EXPECT_EQ(read(pos).status, WATERMARK_STATUS_VALID);
+    EXPECT_FALSE(read(pos).tampered);
+    EXPECT_EQ(watermarkRead_activeTable().count, 1);
+    // A changed copy of it is not ignored.
+    HostElmNode node;
+    ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, nullptr), HOST_SUCCESS);
+    node.components[0].info.colour = 6;
+    HostElmDescr changed;
+    ASSERT_EQ(hostElmdscr_build(node, changed.bytes, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(hostElmdscr_rewrite(model, pos, changed, nullptr), HOST_SUCCESS);
+    EXPECT_EQ(read(pos).status, WATERMARK_STATUS_CHANGED);
+}
+
+TEST_F(SealTest, ANinthValidWatermarkIsNotTrackedAndWarns) {
+    for (int k = 0; k < 9; ++k) place({k * 200.0, 500, 0});
+    EXPECT_EQ(watermarkRead_findValidWatermarks(model, false), PQLIB_SUCCESS);
+    EXPECT_EQ(watermarkRead_activeTable().count, 8);
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Status), "Warning: More than 8 watermarks in the current model.");
+}
+
+TEST_F(SealTest, ACellEditedOutsideTheProgramIsTampered) {
+    uint32_t pos = place();
+    // A component recoloured and the records left as they were: the element hash catches it.
+    HostElmDescr d;
+    ASSERT_EQ(hostElmdscr_read(model, pos, d, nullptr), HOST_SUCCESS);
+    HostElmNode node;
+    ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, nullptr), HOST_SUCCESS);
+    node.components[1].info.text = "APPROVED";
+    HostElmDescr out;
+    ASSERT_EQ(hostElmdscr_build(node, out.bytes, nullptr), HOST_SUCCESS);
+    gSettings.cfg.bWatermarksInstantInvalidate = 0;
+    ASSERT_EQ(hostElmdscr_rewrite(model, pos, out, nullptr), HOST_SUCCESS);
+    WatermarkInfo i = read(pos);
+    EXPECT_TRUE(i.tampered);
+    EXPECT_EQ(verify(pos).label, "FAILED: TAMPERED WATERMARK");
+}
+
+}  // namespace
