@@ -162,6 +162,19 @@ int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkIn
     int n = std::min(current.attributeCount, WATERMARK_MAX_STORED_ATTRIBS);
     for (int k = 0; k < n; ++k) info->clearModifyAttribs[k] = current.attributeIds[k];
     info->clearModifyCount = n;
+    if (const WatermarkInfo* old = r.inheritFrom) {
+        uint16_t kind = info->placementFlags & (WMPLACE_SIGNATURE | WMPLACE_TRANSIENT);
+        info->placementFlags = static_cast<uint16_t>((old->placementFlags & ~(WMPLACE_SIGNATURE | WMPLACE_TRANSIENT)) | kind |
+                                                     WMPLACE_401 | WMPLACE_60403 | WMPLACE_60410);
+        info->checkingFlags = old->checkingFlags;
+        info->excludedCells = old->excludedCells;
+        info->exclusionLevels = old->exclusionLevels;
+        info->ignoredLevels = old->ignoredLevels;
+        info->ignoredRefFiles = old->ignoredRefFiles;
+        info->nestDepth = old->nestDepth;
+        std::copy(old->clearModifyAttribs, old->clearModifyAttribs + PQMATH_MAX_CLEAR_ATTRIBS, info->clearModifyAttribs);
+        info->clearModifyCount = std::min(old->clearModifyCount, WATERMARK_MAX_STORED_ATTRIBS);
+    }
     WatermarkSealResult seal;
     if (watermarkSeal_scan(model, *info, info->excludedCells, &seal) != PQLIB_SUCCESS) {
         if (err) *err = "the model cannot be scanned";

@@ -31,6 +31,9 @@ struct CertifyRequest {
     bool silent = false;                // no questions: their default answers are taken
     bool hasPoint = false;              // place here when there is no marker
     HostPoint point;
+    // When set, the switches, exclusions and nest depth come from this record (the last valid
+    // watermark of the model), so that the new seal does not contradict the old.
+    const WatermarkInfo* inheritFrom = nullptr;
 };
 
 struct CertifyResult {
