@@ -18,6 +18,7 @@
 #include "cli/cliDgn.h"
 #include "cli/cliSession.h"
 #include "cli/cliTable.h"
+#include "cli/cliVerify.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         cliDgn_register(app, status);
         cliTable_register(app, status);
         cliCheck_register(app, status);
+        cliVerify_register(app, status);
         try {
             app.parse(argc, argv);
         } catch (const CLI::Success& e) {  // --help, --help-all, --version

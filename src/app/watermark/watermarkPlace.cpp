@@ -156,7 +156,19 @@ int watermark_placeWaterMark(HostModelRef* model, const std::string& cellName, c
     double s[3] = {scale, scale, scale};
     HostElmNode node;
     if (hostCell_buildInstance(def, origin, s, 0, hostModel_is3d(model), node, err) != HOST_SUCCESS) return PQLIB_ERROR;
-    if (hostCell_mapLevels(file, def, node, err) != HOST_SUCCESS) return PQLIB_ERROR;
+    if (hostCell_mapLevels(file, def, node, err) != HOST_SUCCESS) {
+        // The stamp brings its own levels: create those the drawing lacks, when levels may be
+        // created, and try again.
+        if (!hostLevel_creationAllowed()) return PQLIB_ERROR;
+        for (const auto& [id, name] : def.levelNames) {
+            HostLevelInfo existing;
+            if (hostLevel_byName(file, name, existing) == HOST_SUCCESS) continue;
+            HostLevelInfo created;
+            created.name = name;
+            if (hostLevel_create(file, created, err) != HOST_SUCCESS) return PQLIB_ERROR;
+        }
+        if (hostCell_mapLevels(file, def, node, err) != HOST_SUCCESS) return PQLIB_ERROR;
+    }
     info->cellName = def.name;
     if (watermarkPlace_sealNode(&node, model, info, err) != PQLIB_SUCCESS) return PQLIB_ERROR;
     HostElmDescr d;
