@@ -358,6 +358,11 @@ int marker_buildUserLinkage(const MarkerInfo* m, std::vector<uint8_t>* linkage) 
 
 int watermarkUserData_buildRecords(WatermarkInfo* info, std::vector<std::vector<uint8_t>>* out) {
     if (!info || !out) return PQLIB_ERROR;
+    // Records are always written in the current layout: a legacy record rewritten (rejected, say)
+    // becomes a record of version 421 without the legacy CRC, and its digest must say so, or it
+    // would read back as tampered.
+    info->version = WATERMARK_VERSION;
+    info->legacyCrc = 0;
     info->digestKind = WATERMARK_DIGEST_BLOCK;
     info->digestLength = 20;
     if (watermarkUserData_encodeWatermarkInfo(info->digest, info, info->version) != PQLIB_SUCCESS) return PQLIB_ERROR;

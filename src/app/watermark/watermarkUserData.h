@@ -66,8 +66,9 @@ int watermarkUserData_buildClearModifyAttribs(const WatermarkInfo* info, std::ve
 int watermarkUserData_buildFullDigest(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
 int marker_buildUserLinkage(const MarkerInfo* marker, std::vector<uint8_t>* linkage);
 
-// Records 13, 14, 15, 20, 21, 22, 23 and 24 of a record, in that order.  The block digest is
-// computed here (digestKind 1, length 20).
+// Records 13, 14, 15, 20, 21, 22, 23 and 24 of a record, in that order, always in the current
+// layout (info becomes version 421 without a legacy CRC).  The block digest is computed here
+// (digestKind 1, length 20).
 int watermarkUserData_buildRecords(WatermarkInfo* info, std::vector<std::vector<uint8_t>>* out);
 
 // Parses one linkage (its whole bytes) into info or marker.  Linkages of other applications are

@@ -380,3 +380,19 @@ TEST(WatermarkInfo, VersionCompareAndFlags) {
     watermark_setCurrentChecksumFlags(&cur);
     EXPECT_EQ(pqMath_checksumFlagsValue(cur) & 0xFF, 0x71u);
 }
+
+TEST(WatermarkUserData, ALegacyRecordRewrittenReadsBackUntampered) {
+    // A rejected legacy watermark is written in the current layout; its digest must not keep the
+    // legacy version or CRC, which the new records do not carry.
+    WatermarkInfo i = sample();
+    i.version = 301;
+    i.legacyCrc = 0x89ABCDEF;
+    std::vector<std::vector<uint8_t>> links;
+    ASSERT_EQ(watermarkUserData_buildRecords(&i, &links), PQLIB_SUCCESS);
+    WatermarkParseState s;
+    int rc;
+    WatermarkInfo r = parseAll(links, &s, &rc);
+    EXPECT_EQ(rc, PQLIB_SUCCESS);
+    EXPECT_EQ(r.version, 421u);
+    EXPECT_FALSE(r.tampered);
+}
