@@ -227,7 +227,7 @@ void watermark_showChanges() {
 }
 
 void cmd_kestraline_watermark_sign(const std::string&) {
-    if (!loginDialog_loggedIn()) {
+    if (!users_currentProfile()) {
         errorMsg_logMessage("ERROR: You must be logged in to sign a design file.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL,
                             true);
         return;
@@ -260,10 +260,11 @@ void cmd_kestraline_watermark_sign(const std::string&) {
         form.fields.push_back({"reason", "Reason", HostUiFieldType::Text, reason, {}});
         form.defaultButton = HostUiButton::Cancel;
         if (hostUi_form(form) != HostUiButton::OK) return;
-        std::string password = hostUi_formField(form, "password")->value;
+        std::string& password = hostUi_formField(form, "password")->value;
         reason = hostUi_formField(form, "reason")->value;
         bool ok = !password.empty() && users_hashText(password) == p->passwordHash;
         password.assign(password.size(), '\0');
+        password.clear();
         if (ok) break;
         errorMsg_logMessage(fmt("ERROR: The password for user '%s' is incorrect.", p->loginName), ErrorMsgBox::Error,
                             ERRORMSG_ICON_CRITICAL, true);
@@ -402,7 +403,7 @@ void cmd_kestraline_dialog_watermarking(const std::string& unparsed) {
     std::string arg = unparsed;
     arg.erase(0, arg.find_first_not_of(" \t"));
     bool open = arg.empty() ? !gToolbox : arg != "0";
-    if (open && !loginDialog_loggedIn()) {
+    if (open && !users_currentProfile()) {
         errorMsg_logMessage("ERROR: You must be logged in to open the watermarking tools.", ErrorMsgBox::Error,
                             ERRORMSG_ICON_CRITICAL, true);
         return;

@@ -9,7 +9,10 @@
 
 #include "app/main/comConfig.h"
 #include "app/main/mainSettings.h"
+#include "app/main/mainMode.h"
 #include "app/main/mainState.h"
+#include "app/users/usersFile.h"
+#include "app/watermark/watermarkCmd.h"
 #include "app/watermark/certify.h"
 #include "app/watermark/watermarkInvalidate.h"
 #include "app/watermark/watermarkPlace.h"
@@ -22,6 +25,7 @@
 #include "host/hostEvent.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
+#include "host/hostRef.h"
 #include "host/hostMsg.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
@@ -44,7 +48,8 @@ struct SealTest : ::testing::Test {
         kltest::writeFile(dir.file("lib.json"), R"({"levels":[{"id":60,"name":"STAMP"}],"models":[
           {"name":"WMARK","elements":[{"type":"shape","level":"STAMP","points":[[0,0],[100,0],[100,50],[0,50],[0,0]]},
             {"type":"text","level":"STAMP","text":"CHECKED","width":10,"height":10,"origin":[5,20]}]},
-          {"name":"MARK","elements":[{"type":"ellipse","level":"STAMP","origin":[0,0],"primary":20}]}]})");
+          {"name":"MARK","elements":[{"type":"ellipse","level":"STAMP","origin":[0,0],"primary":20}]},
+          {"name":"SIG","elements":[{"type":"shape","level":"STAMP","points":[[0,0],[80,0],[80,30],[0,30],[0,0]]}]}]})");
         ASSERT_EQ(hostDgnJson_import(dir.file("lib.json"), dir.file("lib.kdgn"), false, &err), HOST_SUCCESS) << err;
         kltest::writeFile(dir.file("d.json"), R"({"levels":[{"id":10,"name":"ROAD","colour":3},{"id":60,"name":"STAMP"},
           {"id":61,"name":"CONSTRUCTION"}],
@@ -238,6 +243,73 @@ TEST_F(SealTest, ACellEditedOutsideTheProgramIsTampered) {
     WatermarkInfo i = read(pos);
     EXPECT_TRUE(i.tampered);
     EXPECT_EQ(verify(pos).label, "FAILED: TAMPERED WATERMARK");
+}
+
+TEST_F(SealTest, SigningAsksThePasswordAgainAndNeverRecordsIt) {
+    // A user with the signing rights and the signature cells, password "geheim-ß".
+    std::string password = "geheim-\xC3\x9F";
+    std::string line = "sam;" + std::to_string(users_hashText("sam")) + ";Sam Signer;" +
+                       std::to_string(users_hashText("Sam Signer")) + ";" +
+                       std::to_string(static_cast<int32_t>(users_hashText(password))) + ";" +
+                       std::to_string(password.size()) + ";" + std::to_string(0x30000u | 0x8u) + ";;;;;;";
+    line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
+    // Block 2: no signature marker, the signature cell, no library; its check value over ";SIG;".
+    line += ";;SIG;;" + std::to_string(static_cast<int32_t>(users_hashText(";SIG;"))) + ";;0;0;\r\n";
+    kltest::writeFile(dir.file("users.pwl"), line);
+    ASSERT_EQ(users_readUserFile(dir.file("users.pwl")), HOST_SUCCESS);
+    ASSERT_EQ(users_getUserCount(), 1);
+    std::snprintf(gSettings.login.User, sizeof gSettings.login.User, "sam");
+    gSettings.session.bLoggedIn = 1;
+    gSettings.session.ulRights = 0x30008u;
+    kltest::writeFile(dir.file("answers.txt"), "watermark.sign => password=wrong;reason=first try\n"
+                                               "watermark.sign => password=" + password + ";reason=Issued for tender\n");
+    std::string err;
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    hostUi_setResponder(HostUiResponder::Scripted);
+    mainMode_setGraphics(true);
+    cmd_kestraline_watermark_sign("");
+    mainMode_setGraphics(false);
+    std::string seen;
+    for (const HostUiRecord& r : hostUi_history()) seen += r.id + ": " + r.text + " => " + r.answer + "\n";
+    EXPECT_NE(seen.find("ERROR: The password for user 'sam' is incorrect."), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(password), std::string::npos) << "the password must never be recorded";
+    EXPECT_EQ(seen.find("wrong"), std::string::npos);
+    std::vector<uint32_t> cells = marker_findAnyWatermark(model);
+    ASSERT_EQ(cells.size(), 1u) << seen;
+    WatermarkInfo i = read(cells[0]);
+    EXPECT_TRUE(watermark_isDigitalSignature(i));
+    EXPECT_EQ(i.description, "Issued for tender");
+    EXPECT_EQ(i.userName, "sam");
+    EXPECT_EQ(verify(cells[0]).label, "CERTIFIED");
+    users_destroyUserList();
+    gSettings.session.bLoggedIn = 0;
+}
+
+TEST_F(SealTest, ReferencesAreSealedWithTheMaster) {
+    std::string err;
+    kltest::writeFile(dir.file("ref.json"), R"({"levels":[{"id":10,"name":"ROAD"}],"models":[{"name":"Ref","elements":[
+        {"type":"line","level":"ROAD","points":[[0,0],[10,0]]},{"type":"line","level":"ROAD","points":[[0,5],[10,5]]}]}]})");
+    ASSERT_EQ(hostDgnJson_import(dir.file("ref.json"), dir.file("ref.kdgn"), false, &err), HOST_SUCCESS) << err;
+    HostRefInfo ref;
+    ref.file = dir.file("ref.kdgn");
+    ref.nestDepth = 1;
+    ASSERT_EQ(hostRef_attach(model, ref, &err), HOST_SUCCESS) << err;
+    uint32_t pos = place();
+    WatermarkInfo i = read(pos);
+    EXPECT_EQ(i.modelCount, 2);
+    EXPECT_EQ(i.refElements, 2);
+    EXPECT_EQ(verify(pos).label, "CERTIFIED");
+    // The referenced file changes outside this session.
+    {
+        HostDgnFile* other = nullptr;
+        ASSERT_EQ(hostDgn_open(dir.file("ref.kdgn"), false, &other, &err), HOST_SUCCESS) << err;
+        HostModelRef* m = hostModel_find(other, "Ref");
+        ASSERT_EQ(hostElmdscr_delete(m, 2, &err), HOST_SUCCESS) << err;
+        hostDgn_close(other);
+    }
+    EXPECT_EQ(verify(pos).label, "FAILED: 1 ELEMENT(s) DELETED FROM REF FILES");
+    ASSERT_EQ(hostRef_detach(model, ref.id, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(verify(pos).label, "FAILED: 1 REF(s) DETACHED");
 }
 
 }  // namespace
