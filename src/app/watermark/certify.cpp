@@ -334,10 +334,10 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     double scale = gMainState.markerScale > 0 ? gMainState.markerScale : 1.0;
     const HostModelInfo& mi = hostModel_info(model);
     if (mi.annotationScaleOn && mi.annotationScale > 1) scale /= mi.annotationScale;
-    // The old seals go first, as one undoable change with the new ones.
+    // The new seals are written before the old ones are deleted, all as one undoable change: a
+    // session killed in between leaves both, never neither.
     hostUndo_mark(file);
     watermark_setCertifying(true);
-    for (uint32_t pos : same) hostElmdscr_delete(model, pos, nullptr);
     std::string pre = gSettings.cfg.pCertifyPreWatermarkKeyin ? gSettings.cfg.pCertifyPreWatermarkKeyin : "";
     if (!pre.empty()) hostKeyin_send(pre, true);
     bool ok = true;
@@ -351,12 +351,14 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
         }
         out->placed.push_back(pos);
     }
+    if (ok)
+        for (uint32_t pos : same) hostElmdscr_delete(model, pos, nullptr);
     std::string post = gSettings.cfg.pCertifyPostWatermarkKeyin ? gSettings.cfg.pCertifyPostWatermarkKeyin : "";
     if (!post.empty()) hostKeyin_send(post, true);
     watermark_setCertifying(false);
     if (!ok) {
-        // Nothing half-done stays: the removed seals come back.
-        hostUndo_undo(file, nullptr);
+        // Nothing half-done stays: the seals placed so far go again.
+        if (!out->placed.empty()) hostUndo_undo(file, nullptr);
         out->placed.clear();
         out->label = "ERROR PLACING WATERMARK";
         return PQLIB_ERROR;
