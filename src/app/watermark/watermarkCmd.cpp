@@ -129,24 +129,23 @@ void placeMarker(bool signature) {
         char q[1024];
         std::snprintf(q, sizeof q, "A %s already exists in %s.\n\nAre you sure you wish to place another %s cell?", what.c_str(),
                       "the master model", signature ? "Signature Marker" : "Certify Marker");
-        if (!hostUi_question("watermark.markerExists", q, false)) return;
+        if (!hostUi_question("watermark.markerExists", q, false)) {
+            hostPick_endPrimitive();  // no marker command stays waiting for points
+            return;
+        }
         break;
     }
     std::string user = p->loginName;
     hostMsg_prompt("Enter the point of the marker cell");
     hostPick_startPrimitive(signature ? "Place Signature Marker" : "Place Certify Marker",
                             [model, cell, lib, user, signature](const HostPoint& point, int) {
-                                HostCellDef def;
                                 std::string err;
-                                std::vector<std::string> libs = watermarkPlace_cellLibraries();
+                                std::vector<std::string> libs;
                                 if (!lib.empty()) libs.push_back(lib);
                                 HostDgnFile* file = hostModel_file(model);
                                 double s = gMainState.markerScale > 0 ? gMainState.markerScale : 1;
-                                double scale[3] = {s, s, s};
                                 HostElmNode node;
-                                if (hostCell_find(file, cell, def, &err, libs) != HOST_SUCCESS ||
-                                    hostCell_buildInstance(def, point, scale, 0, hostModel_is3d(model), node, &err) != HOST_SUCCESS ||
-                                    hostCell_mapLevels(file, def, node, &err) != HOST_SUCCESS) {
+                                if (watermarkPlace_buildCell(model, cell, libs, point, s, &node, nullptr, &err) != PQLIB_SUCCESS) {
                                     hostMsg_error("The marker cell cannot be placed: " + err);
                                     return;
                                 }
@@ -379,12 +378,12 @@ void cmd_kestraline_watermark_removeinvalidation(const std::string&) {
 
 void cmd_kestraline_watermark_blockinvalidation(const std::string&) {
     mainHooks_setBlockUpdateWatermarksFromHooks(true);
-    hostMsg_status("Watermark invalidation blocked");
+    comLog_printf(true, 1, "Watermark invalidation blocked\n");
 }
 
 void cmd_kestraline_watermark_unblockinvalidation(const std::string&) {
     mainHooks_setBlockUpdateWatermarksFromHooks(false);
-    hostMsg_status("Watermark invalidation unblocked");
+    comLog_printf(true, 1, "Watermark invalidation unblocked\n");
 }
 
 void cmd_kestraline_watermark_placecertifymarker(const std::string&) { placeMarker(false); }

@@ -147,16 +147,18 @@ int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInf
     return PQLIB_SUCCESS;
 }
 
-int watermark_placeWaterMark(HostModelRef* model, const std::string& cellName, const HostPoint& origin, double scale,
-                             WatermarkInfo* info, uint32_t* filePos, std::string* err) {
-    if (!model || !info) return PQLIB_ERROR;
+int watermarkPlace_buildCell(HostModelRef* model, const std::string& cellName, const std::vector<std::string>& extraLibraries,
+                             const HostPoint& origin, double scale, HostElmNode* node, std::string* foundName,
+                             std::string* err) {
+    if (!model || !node) return PQLIB_ERROR;
     HostDgnFile* file = hostModel_file(model);
     HostCellDef def;
-    if (hostCell_find(file, cellName, def, err, watermarkPlace_cellLibraries()) != HOST_SUCCESS) return PQLIB_ERROR;
+    std::vector<std::string> libs = watermarkPlace_cellLibraries();
+    libs.insert(libs.end(), extraLibraries.begin(), extraLibraries.end());
+    if (hostCell_find(file, cellName, def, err, libs) != HOST_SUCCESS) return PQLIB_ERROR;
     double s[3] = {scale, scale, scale};
-    HostElmNode node;
-    if (hostCell_buildInstance(def, origin, s, 0, hostModel_is3d(model), node, err) != HOST_SUCCESS) return PQLIB_ERROR;
-    if (hostCell_mapLevels(file, def, node, err) != HOST_SUCCESS) {
+    if (hostCell_buildInstance(def, origin, s, 0, hostModel_is3d(model), *node, err) != HOST_SUCCESS) return PQLIB_ERROR;
+    if (hostCell_mapLevels(file, def, *node, err) != HOST_SUCCESS) {
         // The stamp brings its own levels: create those the drawing lacks, when levels may be
         // created, and try again.
         if (!hostLevel_creationAllowed()) return PQLIB_ERROR;
@@ -167,9 +169,19 @@ int watermark_placeWaterMark(HostModelRef* model, const std::string& cellName, c
             created.name = name;
             if (hostLevel_create(file, created, err) != HOST_SUCCESS) return PQLIB_ERROR;
         }
-        if (hostCell_mapLevels(file, def, node, err) != HOST_SUCCESS) return PQLIB_ERROR;
+        if (hostCell_mapLevels(file, def, *node, err) != HOST_SUCCESS) return PQLIB_ERROR;
     }
-    info->cellName = def.name;
+    if (foundName) *foundName = def.name;
+    return PQLIB_SUCCESS;
+}
+
+int watermark_placeWaterMark(HostModelRef* model, const std::string& cellName, const HostPoint& origin, double scale,
+                             WatermarkInfo* info, uint32_t* filePos, std::string* err) {
+    if (!model || !info) return PQLIB_ERROR;
+    HostElmNode node;
+    std::string name;
+    if (watermarkPlace_buildCell(model, cellName, {}, origin, scale, &node, &name, err) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    info->cellName = name;
     if (watermarkPlace_sealNode(&node, model, info, err) != PQLIB_SUCCESS) return PQLIB_ERROR;
     HostElmDescr d;
     if (hostElmdscr_build(node, d.bytes, err) != HOST_SUCCESS) return PQLIB_ERROR;

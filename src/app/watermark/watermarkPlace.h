@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/watermark/watermarkInfo.h"
 #include "host/hostElmdscr.h"
@@ -16,6 +17,13 @@ struct HostModelRef;
 
 // The cell libraries named by MS_CELLLIST (';' separated, expanded).
 std::vector<std::string> watermarkPlace_cellLibraries();
+
+// Builds the library cell cellName (searched in MS_CELLLIST's libraries, then extraLibraries) at
+// origin and scale for the model, creating the cell's levels the model lacks when levels may be
+// created.  foundName receives the cell's name as the library spells it.
+int watermarkPlace_buildCell(HostModelRef* model, const std::string& cellName, const std::vector<std::string>& extraLibraries,
+                             const HostPoint& origin, double scale, HostElmNode* node, std::string* foundName,
+                             std::string* err);
 
 // Attaches the records of info (13, 14, 15, 20-24, then the element hash 19 and the digest of
 // all of them 25) to the cell node, replacing any watermark records it had.
