@@ -3,15 +3,18 @@
 #include <algorithm>
 
 #include "app/conform/comSymbMatch.h"
+#include "app/main/comLog.h"
 #include "app/main/mainSettings.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCfg.h"
+#include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
 #include "host/hostScan.h"
 #include "pqlib/pqMathElement.h"
+#include "pqlib/pqMathFile.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringMatch.h"
 
@@ -93,9 +96,28 @@ void addTo(WatermarkTallies& to, const WatermarkTallies& t) {
     to.models += 1;
 }
 
+// With debug logging every checksummed element is traced into a hash log of the log folder.
+struct HashTrace {
+    FILE* file = nullptr;
+    std::string text;
+    explicit HashTrace(HostModelRef* model) {
+        if (!comLog_levelAllows(COMLOG_LEVEL_DETAIL)) return;
+        std::string path = hostDgn_path(hostModel_file(model));
+        std::string base = path.substr(path.find_last_of("/\\") + 1);
+        file = pqMath_openHashLog(comLog_getDir(), "Hash_Certify_" + base, hostModel_info(model).name);
+    }
+    std::string* sink() { return file ? &text : nullptr; }
+    ~HashTrace() {
+        if (!file) return;
+        std::fputs(text.c_str(), file);
+        pqMath_closeHashLog(&file);
+    }
+};
+
 int scanModel(HostModelRef* model, const WatermarkInfo& info, const WatermarkCertifyFilter& f,
               const std::string& current, const PQLIB_CHECKSUMOPTIONS& options, bool collect, WatermarkTallies* t,
               std::vector<std::string>* problems) {
+    HashTrace trace(model);
     HostScanCriteria criteria;
     std::string err;
     HostScan* scan = hostScan_begin(model, criteria, &err);
@@ -129,7 +151,7 @@ int scanModel(HostModelRef* model, const WatermarkInfo& info, const WatermarkCer
         if (!byRecord) {
             ++t->N;
             ++t->N0;
-            pqMath_addCheckSumForElmDescr(&descr, model, true, &t->Ka, &options, PQMATH_DIGEST_CRC32, nullptr);
+            pqMath_addCheckSumForElmDescr(&descr, model, true, &t->Ka, &options, PQMATH_DIGEST_CRC32, trace.sink());
             double mt = hostElm_getDouble(head, HOST_ELM_OFS_MTIME);
             if (mt > placedMs + 999.0) {
                 ++t->modified;

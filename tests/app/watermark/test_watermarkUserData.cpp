@@ -8,6 +8,8 @@
 #include "app/watermark/watermarkInfo.h"
 #include "app/watermark/watermarkUserData.h"
 #include "pqlib/pqMath.h"
+#include "pqlib/pqMathFile.h"
+#include "support/testSupport.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
@@ -395,4 +397,22 @@ TEST(WatermarkUserData, ALegacyRecordRewrittenReadsBackUntampered) {
     EXPECT_EQ(rc, PQLIB_SUCCESS);
     EXPECT_EQ(r.version, 421u);
     EXPECT_FALSE(r.tampered);
+}
+
+TEST(WatermarkFiles, CrcOfFilesAndTextLines) {
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("a.txt"), "head\nline one\nline two\ntail\n");
+    uint32_t whole = 0;
+    ASSERT_EQ(pqMath_calcCRCFromFile(0, dir.file("a.txt"), &whole), PQLIB_SUCCESS);
+    std::string all = "head\nline one\nline two\ntail\n";
+    EXPECT_EQ(whole, pqMath_calcCRC32(0, all.data(), all.size()));
+    uint32_t untouched = 7;
+    EXPECT_EQ(pqMath_calcCRCFromFile(0, dir.file("missing"), &untouched), PQLIB_ERROR);
+    EXPECT_EQ(untouched, 7u);
+    // Four newlines: with one line skipped at the head and none at the tail, lines 2 and 3 enter
+    // (numbers above 1 and below 4).
+    std::string mid = "line one\nline two\n";
+    EXPECT_EQ(pqMath_calcCRCFromTextFileExt(0, dir.file("a.txt"), 1, 0), pqMath_calcCRC32(0, mid.data(), mid.size()));
+    EXPECT_EQ(pqMath_calcCRCFromTextFileExt(5, dir.file("a.txt"), 2, 2), 5u) << "nothing left between head and tail";
+    EXPECT_EQ(pqMath_calcCRCFromTextFileExt(0, dir.file("missing"), 0, 0), 0xFFFFFFFFu);
 }
