@@ -177,7 +177,7 @@ int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkIn
     }
     WatermarkSealResult seal;
     if (watermarkSeal_scan(model, *info, info->excludedCells, &seal) != PQLIB_SUCCESS) {
-        if (err) *err = "the model cannot be scanned";
+        if (err) *err = seal.aborted ? "USER ABORTED" : "the model cannot be scanned";
         return PQLIB_ERROR;
     }
     std::vector<int32_t> counts{seal.master.N};
@@ -258,7 +258,7 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     // The record of the new seal, and how it compares with the valid watermarks already here.
     WatermarkInfo info;
     if (certify_sealRecord(model, r, &info, &err) != PQLIB_SUCCESS) {
-        out->label = "ERROR READING CELL";
+        out->label = err == "USER ABORTED" ? err : "ERROR READING CELL";
         return PQLIB_ERROR;
     }
     for (uint32_t pos : same) {
@@ -425,6 +425,18 @@ void certify_cmd(bool silent) {
                                               HostUiButton::Yes, "Do not show this message in the future.", &dontShow);
         if (b != HostUiButton::Yes) return;
     }
+    // Unmatched elements are not allowed anywhere in a certified file: no fence limits the scan.
+    if (gSettings.conform.iClipFence) {
+        if (silent)
+            comLog_printf(true, 1, "Note: Disabling defined scan boundary.\n");
+        else
+            hostUi_messageBox(HostUiKind::Warning, "Kestraline",
+                              "WARNING: The Fence Scan Boundary toggle is turned ON.\n\nThis option is disabled during "
+                              "certification, since unmatched elements are not allowed in any part of a certified design "
+                              "file. Press 'OK' to continue.",
+                              HostUiButtons::OK, HostUiButton::OK);
+        gSettings.conform.iClipFence = 0;
+    }
     r.replaceExisting = gSettings.report.watermarkOpts.iReplaceWaterMark != 0;
     if (r.replaceExisting) {
         if (silent)
@@ -444,6 +456,7 @@ void certify_cmd(bool silent) {
                               "certification, since all element types are scanned during certification. Press 'OK' to "
                               "continue.",
                               HostUiButtons::OK, HostUiButton::OK);
+        scan.iLinear = scan.iShape = scan.iText = scan.iCells = scan.iDim = scan.iTags = 1;
     }
     if (profile) {
         r.watermarkCell = profile->watermarkCell;

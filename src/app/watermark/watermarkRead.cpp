@@ -9,6 +9,10 @@
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostScan.h"
+#include "host/hostTransient.h"
+#include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
+#include "pqlib/pqStringMatch.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
@@ -56,7 +60,36 @@ int watermark_readAtFilePos(WatermarkInfo* info, uint32_t filePos, HostModelRef*
     return rc;
 }
 
-int watermarkRead_findValidWatermarks(HostModelRef* model, bool /*withTransient*/) {
+// The transient display of a transient watermark: the placing user's signature or certification
+// cell, shown at the watermark while the session lasts.  At most one at a time.
+namespace {
+int gTransientId = 0;
+}  // namespace
+
+void watermark_destroyTransientElmDescr() {
+    if (gTransientId) hostTransient_remove(gTransientId);
+    gTransientId = 0;
+}
+
+void watermark_createTransientElmDescr(HostModelRef* model, const WatermarkInfo& info) {
+    const USERS_PROFILE* p = users_findProfile(info.userName);
+    if (!p) return;
+    bool signature = watermark_isDigitalSignature(info);
+    std::string cell = signature ? p->signatureCell : p->watermarkCell;
+    std::string lib = signature ? p->signatureCellLibrary : p->certifyCellLibrary;
+    if (cell.empty() || pqStringMatch_cmpNoCase(cell, info.cellName) != 0) return;
+    HostElmNode node;
+    std::vector<std::string> libs;
+    if (!lib.empty()) libs.push_back(lib);
+    if (watermarkPlace_buildCell(model, cell, libs, info.origin, 1.0, &node, nullptr, nullptr) != PQLIB_SUCCESS) return;
+    HostElmDescr d;
+    if (hostElmdscr_build(node, d.bytes, nullptr) != HOST_SUCCESS) return;
+    watermark_destroyTransientElmDescr();
+    hostTransient_add(model, d, &gTransientId, nullptr);
+}
+
+int watermarkRead_findValidWatermarks(HostModelRef* model, bool withTransient) {
+    if (withTransient) watermark_destroyTransientElmDescr();
     gTable = WatermarkActiveTable{};
     gTable.model = model;
     if (!model) return PQLIB_ERROR;
@@ -65,6 +98,7 @@ int watermarkRead_findValidWatermarks(HostModelRef* model, bool /*withTransient*
         WatermarkInfo info;
         int hashResult = -1;
         if (watermarkUserData_readLinkages(pos, &info, nullptr, nullptr, model, &hashResult) != PQLIB_SUCCESS) continue;
+        if (withTransient && watermark_isTransient(info)) watermark_createTransientElmDescr(model, info);
         if (info.status == WATERMARK_STATUS_VALID && !info.tampered) {
             if (gTable.count >= WATERMARK_ACTIVE_MAX) {
                 if (!warned) {

@@ -30,11 +30,15 @@ std::vector<uint32_t> marker_findAnyMarker(HostModelRef* model);
 // readable main record.  cellName receives the cell's name when given.
 int watermark_readAtFilePos(WatermarkInfo* info, uint32_t filePos, HostModelRef* model, std::string* cellName);
 
-// Rebuilds the active table for a model: every watermark cell is read; valid ones are tracked up
+// Rebuilds the active table for a model (withTransient: the transient display is made again):
+// every watermark cell is read; valid ones are tracked up
 // to eight (a ninth warns); a record that is not valid and whose element hash failed is rejected
 // with status 2.  PQLIB_SUCCESS when at least one valid watermark was found.
 int watermarkRead_findValidWatermarks(HostModelRef* model, bool withTransient);
 const WatermarkActiveTable& watermarkRead_activeTable();
+// The transient display of a transient watermark (the placing user's cell shown at it).
+void watermark_createTransientElmDescr(HostModelRef* model, const WatermarkInfo& info);
+void watermark_destroyTransientElmDescr();
 void watermarkRead_clearActiveTable();
 
 // The update-all blocked flag: set while the program rewrites watermark cells itself.

@@ -13,6 +13,7 @@
 #include "host/hostModel.h"
 #include "host/hostRef.h"
 #include "host/hostScan.h"
+#include "host/hostUi.h"
 #include "pqlib/pqMathElement.h"
 #include "pqlib/pqMathFile.h"
 #include "pqlib/pqStatus.h"
@@ -116,7 +117,7 @@ struct HashTrace {
 
 int scanModel(HostModelRef* model, const WatermarkInfo& info, const WatermarkCertifyFilter& f,
               const std::string& current, const PQLIB_CHECKSUMOPTIONS& options, bool collect, WatermarkTallies* t,
-              std::vector<std::string>* problems) {
+              std::vector<std::string>* problems, bool* aborted) {
     HashTrace trace(model);
     HostScanCriteria criteria;
     std::string err;
@@ -129,6 +130,14 @@ int scanModel(HostModelRef* model, const WatermarkInfo& info, const WatermarkCer
     HostScanHit hit;
     HostElmDescr descr;
     for (;;) {
+        if (hostUi_abortPending()) {
+            hostUi_clearAbort();
+            if (hostUi_question("watermark.abort", "Abort WaterMark validation ?", true)) {
+                *aborted = true;
+                hostScan_end(scan);
+                return PQLIB_ERROR;
+            }
+        }
         int rc = hostScan_nextDescr(scan, hit, descr, &err);
         if (rc == HOST_SCAN_END) break;
         if (rc != HOST_SUCCESS) {
@@ -243,7 +252,7 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
     PQLIB_CHECKSUMOPTIONS options;
     watermark_sealOptions(info, &options);
     WatermarkCertifyFilter f = watermarkSeal_filterOf(info);
-    if (scanModel(model, info, f, current, options, true, &out->master, &out->problems) != PQLIB_SUCCESS)
+    if (scanModel(model, info, f, current, options, true, &out->master, &out->problems, &out->aborted) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
     out->refs.models = 0;
     if (!(info.placementFlags & WMPLACE_REFERENCES)) return PQLIB_SUCCESS;
@@ -265,7 +274,9 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
             out->problems.push_back(e.problem);
             t.models = 1;
         } else {
-            scanModel(e.model, info, f, current, options, false, &t, &out->problems);
+            if (scanModel(e.model, info, f, current, options, false, &t, &out->problems, &out->aborted) != PQLIB_SUCCESS &&
+                out->aborted)
+                return PQLIB_ERROR;
         }
         out->perRef.push_back(t);
         addTo(out->refs, t);

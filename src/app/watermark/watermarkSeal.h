@@ -55,13 +55,15 @@ struct WatermarkSealResult {
     WatermarkTallies refs;
     std::vector<WatermarkTallies> perRef;  // in slot order
     std::vector<std::string> problems;     // damaged elements, missing references
+    bool aborted = false;                  // the user stopped the scan
 };
 
 // The filter of a record (its exclusion lists and placement flags).
 WatermarkCertifyFilter watermarkSeal_filterOf(const WatermarkInfo& info);
 // Scans the model (and its references when the record checks them) with the record's switches.
 // currentExclusions: the exclusion-cell list now configured.  placedTimeMs: changes after it are
-// counted as modified.  PQLIB_ERROR when the model cannot be scanned.
+// counted as modified.  The scan polls the abort key between elements and asks "Abort WaterMark
+// validation ?".  PQLIB_ERROR when the model cannot be scanned or the user stopped it (aborted).
 int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std::string& currentExclusions,
                        WatermarkSealResult* out);
 // The configured exclusion-cell list ("" when none).

@@ -81,7 +81,7 @@ int watermarkVerify_check(HostModelRef* model, const WatermarkInfo& info, bool e
     if (!out) return PQLIB_ERROR;
     *out = WatermarkVerifyResult{};
     if (watermarkSeal_scan(model, info, watermarkSeal_currentExclusions(), &out->seal) != PQLIB_SUCCESS) {
-        out->label = "ERROR READING CELL";
+        out->label = out->seal.aborted ? "USER ABORTED" : "ERROR READING CELL";
         return PQLIB_ERROR;
     }
     const WatermarkTallies& m = out->seal.master;
