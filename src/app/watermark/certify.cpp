@@ -139,6 +139,24 @@ const Setting kSettings[] = {
     {"Archive settings in MicroStation XM", watermarkInfo_isChecksumArchive},
 };
 
+// Sends a configured keyin line: keyins separated by ';', "%s" standing for the levels whose
+// display is off (_KESTRALINE_DISPLAY_LEVELS_OFF).  The text is the administrator's own.
+void sendKeyins(const char* configured) {
+    if (!configured || !*configured) return;
+    std::string text = configured, levels = gSettings.cfg.pDisplayLevelsOff ? gSettings.cfg.pDisplayLevelsOff : "";
+    for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + levels.size()))
+        text.replace(at, 2, levels);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        std::string keyin = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        keyin.erase(0, keyin.find_first_not_of(" \t"));
+        if (!keyin.empty()) hostKeyin_send(keyin, true);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkInfo* info, std::string* err) {
@@ -338,8 +356,10 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     // session killed in between leaves both, never neither.
     hostUndo_mark(file);
     watermark_setCertifying(true);
-    std::string pre = gSettings.cfg.pCertifyPreWatermarkKeyin ? gSettings.cfg.pCertifyPreWatermarkKeyin : "";
-    if (!pre.empty()) hostKeyin_send(pre, true);
+    // With levels whose display is to be off, the default turns them off in every view first.
+    sendKeyins(gSettings.cfg.pCertifyPreWatermarkKeyin ? gSettings.cfg.pCertifyPreWatermarkKeyin
+               : gSettings.cfg.pDisplayLevelsOff      ? "of=%s;selview all"
+                                                       : nullptr);
     bool ok = true;
     for (const HostPoint& origin : origins) {
         WatermarkInfo placed = info;
@@ -353,8 +373,7 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     }
     if (ok)
         for (uint32_t pos : same) hostElmdscr_delete(model, pos, nullptr);
-    std::string post = gSettings.cfg.pCertifyPostWatermarkKeyin ? gSettings.cfg.pCertifyPostWatermarkKeyin : "";
-    if (!post.empty()) hostKeyin_send(post, true);
+    sendKeyins(gSettings.cfg.pCertifyPostWatermarkKeyin);
     watermark_setCertifying(false);
     if (!ok) {
         // Nothing half-done stays: the seals placed so far go again.
