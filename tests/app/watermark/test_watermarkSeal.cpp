@@ -69,6 +69,7 @@ struct SealTest : ::testing::Test {
                                              const HostElmDescr* o) { watermark_instantInvalidate(change, m, pos, n, o); });
     }
     void TearDown() override {
+        comConfig_freeVariables(&gSettings);
         hostEvent_remove(hook);
         hostKeyin_clearQueue();
         watermarkRead_clearActiveTable();
@@ -159,8 +160,8 @@ TEST_F(SealTest, ChangesAreReportedWithTheirCounts) {
 }
 
 TEST_F(SealTest, ExcludedLevelsNeverRaiseAnAlarm) {
-    if (gSettings.cfg.pWatermarkLevelExclusions) std::free(gSettings.cfg.pWatermarkLevelExclusions);
-    gSettings.cfg.pWatermarkLevelExclusions = strdup("CONSTRUCTION");
+    comConfig_freeVariables(&gSettings);
+    gSettings.cfg.pWatermarkLevelExclusions = strdup("CONSTRUCTION");  // freed with the variables
     uint32_t pos = place();
     EXPECT_EQ(read(pos).masterElements, 3);
     ASSERT_EQ(watermarkRead_findValidWatermarks(model, false), PQLIB_SUCCESS);
