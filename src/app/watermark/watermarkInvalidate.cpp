@@ -15,6 +15,7 @@
 #include "app/watermark/watermarkVerify.h"
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
+#include "host/hostEvent.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
 #include "host/hostUi.h"
@@ -54,8 +55,10 @@ const char* onOff(bool b) { return b ? "ON" : "OFF"; }
 
 }  // namespace
 
-void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
-                                 const HostElmDescr* oldDescr) {
+namespace {
+
+void invalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
+                const HostElmDescr* oldDescr, int forcedType) {
     const WatermarkActiveTable& table = watermarkRead_activeTable();
     bool on = gSettings.cfg.bWatermarksInstantInvalidate != 0;
     bool blocked = watermark_checkWatermarkUpdateAllBlocked() || mainHooks_checkBlockUpdateWatermarksFromHooks();
@@ -65,7 +68,7 @@ void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t f
         return;
     }
     const HostElmDescr* element = newDescr ? newDescr : oldDescr;
-    int type = 0;
+    int type = forcedType;
     uint32_t level = 0;
     if (element && element->bytes.size() >= HOST_ELM_HEADER_BYTES) {
         type = hostElm_get16(element->bytes.data(), HOST_ELM_OFS_TYPE);
@@ -132,6 +135,18 @@ void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t f
         watermarkRead_findValidWatermarks(activeModel, false);
         hostKeyin_queueCommand(CMD_KESTRALINE_WATERMARK_UPDATEALL, "", false);
     }
+}
+
+}  // namespace
+
+void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
+                                 const HostElmDescr* oldDescr) {
+    invalidate(changeType, model, filePos, newDescr, oldDescr, 0);
+}
+
+void watermark_instantInvalidateReference(int kind, HostModelRef* parent) {
+    // An attachment is an element of type 100 to the seal: its change cannot be blocked.
+    invalidate(kind == HOST_REF_DETACHED ? 2 : kind == HOST_REF_ATTACHED ? 1 : 3, parent, 0, nullptr, nullptr, 100);
 }
 
 int watermark_checkFileModified(HostModelRef* model) {

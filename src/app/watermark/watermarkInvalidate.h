@@ -17,6 +17,11 @@ struct HostElmDescr;
 void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                                  const HostElmDescr* oldDescr);
 
+// The reference-changed hook's step: an attachment of the model was attached, detached or
+// changed (the host's kinds 1, 2, 3).  Invalidates like a changed attachment element (type 100),
+// without the chance to block it.
+void watermark_instantInvalidateReference(int kind, HostModelRef* parent);
+
 // Rebuilds the active table of the active model, checking the file against its last valid
 // watermark first when instant invalidation is on; clears the update-all blocked flag.
 int watermark_updateAll();

@@ -195,12 +195,22 @@ TEST_F(SealTest, InstantInvalidationCrossesTheSealAndRemovalTakesOnlyTheLine) {
     EXPECT_EQ(components(pos), before);
 }
 
-TEST_F(SealTest, ConformFailureDrawsTheDoubleCross) {
-    uint32_t pos = place();
-    size_t before = components(pos);
-    ASSERT_EQ(watermark_rejectWaterMark(model, pos, nullptr, 0, "", WATERMARK_STATUS_CONFORM), PQLIB_SUCCESS);
-    EXPECT_EQ(components(pos), before + 2);
-    EXPECT_EQ(read(pos).status, WATERMARK_STATUS_CONFORM);
+TEST_F(SealTest, ConformFailureDrawsTheDoubleCrossAndKeepsIt) {
+    uint32_t conform = place();
+    uint32_t changed = place({0, 300, 0});
+    uint32_t valid = place({0, 600, 0});
+    size_t before = components(conform);
+    ASSERT_EQ(watermark_rejectWaterMark(model, conform, nullptr, 0, "", WATERMARK_STATUS_CONFORM), PQLIB_SUCCESS);
+    ASSERT_EQ(watermark_rejectWaterMark(model, changed, nullptr, 0, "", WATERMARK_STATUS_CHANGED), PQLIB_SUCCESS);
+    EXPECT_EQ(components(conform), before + 2);
+    EXPECT_EQ(read(conform).status, WATERMARK_STATUS_CONFORM);
+    // The keyin takes the line off the watermark invalidated by a change only.
+    cmd_kestraline_watermark_removeinvalidation("");
+    EXPECT_EQ(components(conform), before + 2);
+    EXPECT_EQ(components(changed), before);
+    EXPECT_EQ(components(valid), before);
+    EXPECT_EQ(read(changed).status, WATERMARK_STATUS_CHANGED);
+    EXPECT_FALSE(read(changed).tampered);
 }
 
 TEST_F(SealTest, ReplacingTheCellWithAnIdenticalCopyIsIgnored) {
@@ -309,7 +319,14 @@ TEST_F(SealTest, ReferencesAreSealedWithTheMaster) {
         hostDgn_close(other);
     }
     EXPECT_EQ(verify(pos).label, "FAILED: 1 ELEMENT(s) DELETED FROM REF FILES");
+    // Detaching is a change the reference hook reports: the seal is crossed at once, unasked.
+    ASSERT_EQ(watermarkRead_findValidWatermarks(model, false), PQLIB_SUCCESS);
+    int refHook = hostEvent_onReference([](int kind, HostModelRef* parent, uint32_t) {
+        watermark_instantInvalidateReference(kind, parent);
+    });
     ASSERT_EQ(hostRef_detach(model, ref.id, &err), HOST_SUCCESS) << err;
+    hostEvent_remove(refHook);
+    EXPECT_EQ(read(pos).status, WATERMARK_STATUS_CHANGED);
     EXPECT_EQ(verify(pos).label, "FAILED: 1 REF(s) DETACHED");
 }
 
