@@ -19,6 +19,7 @@
 #include "cli/cliReportXlsx.h"
 #include "cli/cliSession.h"
 #include "cli/cliTable.h"
+#include "cli/cliVerify.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         cliTable_register(app, status);
         cliCheck_register(app, status);
         cliReportXlsx_register(app, status);
+        cliVerify_register(app, status);
         try {
             app.parse(argc, argv);
         } catch (const CLI::Success& e) {  // --help, --help-all, --version

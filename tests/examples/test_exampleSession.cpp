@@ -15,8 +15,6 @@ namespace {
 // This list may only shrink: a keyin that gets its handler must leave it (the test below fails
 // until it does), and a new keyin without a handler fails the test.
 const std::map<std::string, int> kWaitingForTheirIssue = {
-    {"KESTRALINE WATERMARK UNBLOCKINVALIDATION", 21},
-    {"KESTRALINE WATERMARK UPDATEALL", 21},
 };
 
 // The keyins named by "No handler for keyin" in a session's messages.

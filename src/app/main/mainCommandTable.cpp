@@ -258,6 +258,7 @@ std::vector<HostKeyinWord> mainWords() {
             leaf("BLOCKINVALIDATION", "Stop changes invalidating watermarks"),
             leaf("UNBLOCKINVALIDATION", "Let changes invalidate watermarks again"),
             leaf("VIEWFLAGS", "Show the watermark flags"),
+            leaf("CERTIFY", "Certify the active design file when it conforms"),
         }),
         word("BATCH", false, "Batch processing and substitutions", {  // 31
             leaf("PROCESS", "Run the batch process"),
@@ -688,6 +689,7 @@ const std::vector<MainCommandName>& mainCommandTable_commands() {
     {"cmd_kestraline_watermark_blockinvalidation", CMD_KESTRALINE_WATERMARK_BLOCKINVALIDATION},
     {"cmd_kestraline_watermark_unblockinvalidation", CMD_KESTRALINE_WATERMARK_UNBLOCKINVALIDATION},
     {"cmd_kestraline_watermark_viewflags", CMD_KESTRALINE_WATERMARK_VIEWFLAGS},
+    {"cmd_kestraline_watermark_certify", CMD_KESTRALINE_WATERMARK_CERTIFY},
     {"cmd_kestraline_batch_process", CMD_KESTRALINE_BATCH_PROCESS},
     {"cmd_kestraline_batch_definesubstitutions", CMD_KESTRALINE_BATCH_DEFINESUBSTITUTIONS},
     {"cmd_kestraline_batch_browsefile", CMD_KESTRALINE_BATCH_BROWSEFILE},

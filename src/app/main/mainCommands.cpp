@@ -23,6 +23,8 @@
 #include "app/tools/toolsDrawingScaleCmd.h"
 #include "app/reports/reportViewCmd.h"
 #include "app/reports/reportHistogram.h"
+#include "app/watermark/certify.h"
+#include "app/watermark/watermarkCmd.h"
 #include "host/hostStatus.h"
 
 #define MAINCMD_ENTRY(handler, number) MainCommandHandler{#handler, handler, number}
@@ -186,6 +188,24 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_report_edit_selectinvert, CMD_KESTRALINE_REPORT_EDIT_SELECTINVERT),
     MAINCMD_ENTRY(cmd_kestraline_report_file_exporttoxls, CMD_KESTRALINE_REPORT_FILE_EXPORTTOXLS),
     MAINCMD_ENTRY(cmd_kestraline_histogram, CMD_KESTRALINE_HISTOGRAM),
+    // Watermarks.
+    MAINCMD_ENTRY(cmd_kestraline_watermark_sign, CMD_KESTRALINE_WATERMARK_SIGN),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_certify, CMD_KESTRALINE_WATERMARK_CERTIFY),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_updateall, CMD_KESTRALINE_WATERMARK_UPDATEALL),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_readwatermark, CMD_KESTRALINE_WATERMARK_READWATERMARK),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_findfirst, CMD_KESTRALINE_WATERMARK_FINDFIRST),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_findnext, CMD_KESTRALINE_WATERMARK_FINDNEXT),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_showchanges, CMD_KESTRALINE_WATERMARK_SHOWCHANGES),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_viewflags, CMD_KESTRALINE_WATERMARK_VIEWFLAGS),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_removeall, CMD_KESTRALINE_WATERMARK_REMOVEALL),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_removeinvalidation, CMD_KESTRALINE_WATERMARK_REMOVEINVALIDATION),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_blockinvalidation, CMD_KESTRALINE_WATERMARK_BLOCKINVALIDATION),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_unblockinvalidation, CMD_KESTRALINE_WATERMARK_UNBLOCKINVALIDATION),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_placecertifymarker, CMD_KESTRALINE_WATERMARK_PLACECERTIFYMARKER),
+    MAINCMD_ENTRY(cmd_kestraline_watermark_placesignaturemarker, CMD_KESTRALINE_WATERMARK_PLACESIGNATUREMARKER),
+    MAINCMD_ENTRY(cmd_kestraline_tools_findvalidwatermarks, CMD_KESTRALINE_TOOLS_FINDVALIDWATERMARKS),
+    MAINCMD_ENTRY(cmd_kestraline_tools_verifywatermark, CMD_KESTRALINE_TOOLS_VERIFYWATERMARK),
+    MAINCMD_ENTRY(cmd_kestraline_dialog_watermarking, CMD_KESTRALINE_DIALOG_WATERMARKING),
 };
 
 }  // namespace

@@ -1,0 +1,285 @@
+#include "app/watermark/watermarkSeal.h"
+
+#include <algorithm>
+
+#include "app/conform/comSymbMatch.h"
+#include "app/log/comLog.h"
+#include "app/main/mainSettings.h"
+#include "app/watermark/watermarkUserData.h"
+#include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostElmdscr.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostRef.h"
+#include "host/hostScan.h"
+#include "host/hostUi.h"
+#include "pqlib/pqMathElement.h"
+#include "pqlib/pqMathFile.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqStringMatch.h"
+
+namespace {
+
+std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> out;
+    std::string item;
+    for (char c : list + ";") {
+        if (c == ';' || c == ',') {
+            size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
+            if (a != std::string::npos) out.push_back(item.substr(a, b - a + 1));
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    return out;
+}
+
+bool cellMatches(const std::string& name, const std::string& list) {
+    if (list.empty() || name.empty()) return false;
+    bool matched = false;
+    int index = -1;
+    pqStringArray_matchWithWildcards(matched, index, name, splitList(list), static_cast<PQSTRING_WILDCARD_Level>(3), false);
+    return matched;
+}
+
+std::string expanded(const std::string& name) {
+    std::string out;
+    if (name.empty() || hostCfg_expand(name, &out, nullptr) != 0) return name;
+    return out;
+}
+
+bool hasSubType(const uint8_t* element, size_t n, bool marker) {
+    if (n < HOST_ELM_DISPLAY_BYTES || hostElm_get16(element, 0) != HOST_ELM_CELL) return false;
+    for (const auto& l : hostElm_linkages(element, n)) {
+        if (!watermarkUserData_isOurLinkage(l)) continue;
+        uint16_t id = hostElm_get16(l.data(), 2), sub = watermarkUserData_subType(l);
+        if (marker ? (id == WATERMARK_SIGNATURE && sub == WMUD_MARKER)
+                   : (id == WATERMARK_LEGACY_ID || sub == WMUD_MAIN))
+            return true;
+    }
+    return false;
+}
+
+std::string levelName(HostModelRef* model, uint32_t id) {
+    HostLevelInfo info;
+    if (model && hostLevel_byId(hostModel_file(model), id, info) == HOST_SUCCESS) return info.name;
+    return std::to_string(id);
+}
+
+bool levelExcluded(HostModelRef* model, uint32_t level, const WatermarkCertifyFilter& f) {
+    if (f.exclusionLevels.empty() && f.ignoredLevels.empty()) return false;
+    std::string name = levelName(model, level);
+    return (!f.exclusionLevels.empty() && comSymb_matchLevelInRangeString(f.exclusionLevels.c_str(), name.c_str(), model)) ||
+           (!f.ignoredLevels.empty() && comSymb_matchLevelInRangeString(f.ignoredLevels.c_str(), name.c_str(), model));
+}
+
+std::string cellName(const uint8_t* element, size_t n) {
+    HostElmInfo info;
+    if (hostElm_decode(element, hostElm_recordBytes(element, n), info, nullptr) != HOST_SUCCESS) return "";
+    return info.name;
+}
+
+void addTo(WatermarkTallies& to, const WatermarkTallies& t) {
+    to.N += t.N;
+    to.N0 += t.N0;
+    to.X += t.X;
+    to.M += t.M;
+    to.P += t.P;
+    to.Ka += t.Ka;
+    to.Kb += t.Kb;
+    to.Kc += t.Kc;
+    to.Kd += t.Kd;
+    to.modified += t.modified;
+    if (t.firstChange > 0 && (to.firstChange == 0 || t.firstChange < to.firstChange)) to.firstChange = t.firstChange;
+    to.lastChange = std::max(to.lastChange, t.lastChange);
+    to.models += 1;
+}
+
+// With debug logging every checksummed element is traced into a hash log of the log folder.
+struct HashTrace {
+    FILE* file = nullptr;
+    std::string text;
+    explicit HashTrace(HostModelRef* model) {
+        if (!comLog_levelAllows(COMLOG_LEVEL_DETAIL)) return;
+        std::string path = hostDgn_path(hostModel_file(model));
+        std::string base = path.substr(path.find_last_of("/\\") + 1);
+        file = pqMath_openHashLog(comLog_getDir(), "Hash_Certify_" + base, hostModel_info(model).name);
+    }
+    std::string* sink() { return file ? &text : nullptr; }
+    ~HashTrace() {
+        if (!file) return;
+        std::fputs(text.c_str(), file);
+        pqMath_closeHashLog(&file);
+    }
+};
+
+int scanModel(HostModelRef* model, const WatermarkInfo& info, const WatermarkCertifyFilter& f,
+              const std::string& current, const PQLIB_CHECKSUMOPTIONS& options, bool collect, WatermarkTallies* t,
+              std::vector<std::string>* problems, bool* aborted) {
+    HashTrace trace(model);
+    HostScanCriteria criteria;
+    std::string err;
+    HostScan* scan = hostScan_begin(model, criteria, &err);
+    if (!scan) {
+        problems->push_back(err);
+        return PQLIB_ERROR;
+    }
+    double placedMs = static_cast<double>(info.placedTime) * 1000.0;
+    HostScanHit hit;
+    HostElmDescr descr;
+    for (;;) {
+        if (hostUi_abortPending()) {
+            hostUi_clearAbort();
+            if (hostUi_question("watermark.abort", "Abort WaterMark validation ?", true)) {
+                *aborted = true;
+                hostScan_end(scan);
+                return PQLIB_ERROR;
+            }
+        }
+        int rc = hostScan_nextDescr(scan, hit, descr, &err);
+        if (rc == HOST_SCAN_END) break;
+        if (rc != HOST_SUCCESS) {
+            problems->push_back(err);
+            // A damaged element is a change the seal must show.
+            t->Ka ^= 0xFFFFFFFFu;
+            t->Kc ^= 0xFFFFFFFFu;
+            continue;
+        }
+        descr.model = model;
+        const uint8_t* head = descr.bytes.data();
+        size_t headBytes = hostElm_recordBytes(head, descr.bytes.size());
+        if (!watermarkRead_elmIsCertifiable(head, headBytes, model, f)) continue;
+        bool isCell = hit.type == HOST_ELM_CELL;
+        std::string name = isCell ? cellName(head, headBytes) : "";
+        bool byRecord = isCell && cellMatches(name, info.excludedCells);
+        bool byCurrent = isCell && cellMatches(name, current);
+        if (byRecord) ++t->X;
+        if (byCurrent) ++t->M;
+        if (!byRecord) {
+            ++t->N;
+            ++t->N0;
+            pqMath_addCheckSumForElmDescr(&descr, model, true, &t->Ka, &options, PQMATH_DIGEST_CRC32, trace.sink());
+            double mt = hostElm_getDouble(head, HOST_ELM_OFS_MTIME);
+            if (mt > placedMs + 999.0) {
+                ++t->modified;
+                if (t->firstChange == 0 || mt < t->firstChange) t->firstChange = mt;
+                t->lastChange = std::max(t->lastChange, mt);
+                if (collect) t->changedPositions.push_back(hit.filePos);
+            }
+        }
+        if (!byCurrent) pqMath_addCheckSumForElmDescr(&descr, model, true, &t->Kc, &options, PQMATH_DIGEST_CRC32, nullptr);
+    }
+    hostScan_end(scan);
+    t->Kb = t->Ka;
+    t->Kd = t->Kc;
+    t->models = 1;
+    return PQLIB_SUCCESS;
+}
+
+}  // namespace
+
+bool watermarkRead_isWatermarkCell(const uint8_t* element, size_t n) { return element && hasSubType(element, n, false); }
+bool watermarkRead_isMarkerCell(const uint8_t* element, size_t n) { return element && hasSubType(element, n, true); }
+
+bool watermarkRead_elmIsCertifiable(const uint8_t* element, size_t n, HostModelRef* model, const WatermarkCertifyFilter& f) {
+    if (!element || n < HOST_ELM_HEADER_BYTES) return false;
+    int type = hostElm_get16(element, HOST_ELM_OFS_TYPE);
+    uint32_t level = hostElm_get32(element, HOST_ELM_OFS_LEVEL);
+    if (type != HOST_ELM_TAG && levelExcluded(model, level, f)) return false;
+    switch (type) {
+    case HOST_ELM_CELL: {
+        if (watermarkRead_isWatermarkCell(element, n) || watermarkRead_isMarkerCell(element, n)) return false;
+        std::string name = cellName(element, n);
+        for (const std::string* own : {&f.watermarkCell, &f.signatureCell})
+            if (!own->empty() && pqStringMatch_cmpNoCase(name, expanded(*own)) == 0) return false;
+        return !cellMatches(name, f.exclusionCells);
+    }
+    case 5: return level == 9 ? f.switchB : f.switchA;
+    case 100: return f.switchB;
+    case 10: return f.switchA;
+    case 96: return f.switchA && level != 2 && level != 5 && level != 6;
+    case 8: case 9: case 38: case 39: case 44: case 66: case 95: case 97: case 98: case 99: case 101: case 102:
+    case 103: case 105: case 106: case 107: case 108: case 110: case 111:
+        return false;
+    case 87: case 88: case 90: case 91: return f.rasterSwitch;
+    case 92: case 93: case 94: return f.rasterFrameSwitch;
+    case HOST_ELM_TAG: {
+        // A tag goes with the element it is attached to.
+        if (n < HOST_ELM_DISPLAY_BYTES) return true;
+        HostElmInfo tag;
+        if (hostElm_decode(element, hostElm_recordBytes(element, n), tag, nullptr) != HOST_SUCCESS) return true;
+        HostModelRef* where = nullptr;
+        uint32_t pos = 0;
+        if (!model || hostElmdscr_findById(hostModel_file(model), tag.tagTarget, &where, &pos) != HOST_SUCCESS) return true;
+        HostElmDescr target;
+        if (hostElmdscr_read(where, pos, target, nullptr) != HOST_SUCCESS) return true;
+        std::vector<HostElmComponent> records;
+        if (hostElmdscr_records(target.bytes.data(), target.bytes.size(), records, nullptr) != HOST_SUCCESS) return true;
+        uint32_t lowest = 0xFFFFFFFFu;
+        for (const auto& r : records) lowest = std::min(lowest, hostElm_get32(target.bytes.data() + r.offset, HOST_ELM_OFS_LEVEL));
+        if (levelExcluded(model, lowest, f)) return false;
+        if (hostElm_get16(target.bytes.data(), 0) == HOST_ELM_CELL &&
+            cellMatches(cellName(target.bytes.data(), target.bytes.size()), f.exclusionCells))
+            return false;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+WatermarkCertifyFilter watermarkSeal_filterOf(const WatermarkInfo& info) {
+    WatermarkCertifyFilter f;
+    f.switchA = info.placementFlags & WMPLACE_METADATA;
+    f.switchB = info.placementFlags & WMPLACE_REFERENCES;
+    f.rasterSwitch = watermarkInfo_isChecksumRasterAttachments(info) && (info.placementFlags & WMPLACE_401);
+    f.rasterFrameSwitch = watermarkInfo_isChecksumRasterFrames(info) && (info.placementFlags & WMPLACE_401);
+    f.exclusionLevels = info.exclusionLevels;
+    f.ignoredLevels = info.ignoredLevels;
+    // The watermark's own exclusion cells are tallied (X), not filtered, so that both exclusion
+    // lists can be tried.
+    return f;
+}
+
+std::string watermarkSeal_currentExclusions() {
+    return gSettings.cfg.pWatermarkCellExclusions ? gSettings.cfg.pWatermarkCellExclusions : "";
+}
+
+int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std::string& current, WatermarkSealResult* out) {
+    if (!model || !out) return PQLIB_ERROR;
+    *out = WatermarkSealResult{};
+    PQLIB_CHECKSUMOPTIONS options;
+    watermark_sealOptions(info, &options);
+    WatermarkCertifyFilter f = watermarkSeal_filterOf(info);
+    if (scanModel(model, info, f, current, options, true, &out->master, &out->problems, &out->aborted) != PQLIB_SUCCESS)
+        return PQLIB_ERROR;
+    out->refs.models = 0;
+    if (!(info.placementFlags & WMPLACE_REFERENCES)) return PQLIB_SUCCESS;
+    int depth = info.nestDepth == WATERMARK_NEST_ALL || info.nestDepth > 1000 ? -1 : static_cast<int>(info.nestDepth);
+    if (depth == 0) return PQLIB_SUCCESS;
+    std::vector<std::string> ignored = splitList(info.ignoredRefFiles);
+    int slots = 0;
+    for (const HostRefEntry& e : hostRef_enumerate(model, depth)) {
+        if (slots >= 255) break;  // watermarks cover the first 255 references
+        bool matched = false;
+        int index = -1;
+        if (!ignored.empty())
+            pqStringArray_matchWithWildcards(matched, index, e.info.file, ignored, static_cast<PQSTRING_WILDCARD_Level>(3),
+                                             false);
+        if (matched) continue;
+        ++slots;
+        WatermarkTallies t;
+        if (!e.model) {
+            out->problems.push_back(e.problem);
+            t.models = 1;
+        } else {
+            if (scanModel(e.model, info, f, current, options, false, &t, &out->problems, &out->aborted) != PQLIB_SUCCESS &&
+                out->aborted)
+                return PQLIB_ERROR;
+        }
+        out->perRef.push_back(t);
+        addTo(out->refs, t);
+    }
+    return PQLIB_SUCCESS;
+}

@@ -1,0 +1,135 @@
+#include "cli/cliVerify.h"
+
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/main/comConfig.h"
+#include "app/main/mainSettings.h"
+#include "app/watermark/watermarkDialog.h"
+#include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkUserData.h"
+#include "app/watermark/watermarkVerify.h"
+#include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "pqlib/pqStatus.h"
+
+namespace {
+
+struct VerifyOptions {
+    std::string file;
+    std::vector<std::string> cfgFiles;
+    bool json = false;
+};
+
+int fail(const std::string& text) {
+    std::cerr << "kestraline: " << text << "\n";
+    return 2;
+}
+
+const char* kindOf(const WatermarkInfo& i) {
+    return watermark_isTransient(i) ? "transient" : watermark_isDigitalSignature(i) ? "signature" : "certification";
+}
+
+int run(const VerifyOptions& o) {
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    for (const std::string& cfg : o.cfgFiles) {
+        std::string error;
+        std::vector<std::string> warnings;
+        int rc = hostCfg_processFileExt(cfg, HOSTCFG_LEVEL_SITE, &error, &warnings);
+        for (const auto& w : warnings) std::cerr << "kestraline: warning: " << w << "\n";
+        if (rc != HOST_SUCCESS) return fail(error);
+    }
+    if (!o.cfgFiles.empty()) comConfig_getVariables(&gSettings);
+    HostDgnFile* file = nullptr;
+    std::string err;
+    if (hostDgn_open(o.file, true, &file, &err) != HOST_SUCCESS) return fail(err);
+    std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(file, hostDgn_close);
+    uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    nlohmann::json list = nlohmann::json::array();
+    int total = 0, valid = 0;
+    for (const HostModelInfo& mi : hostModel_list(file)) {
+        HostModelRef* model = hostModel_get(file, mi.id);
+        if (!model) continue;
+        for (uint32_t pos : marker_findAnyWatermark(model)) {
+            ++total;
+            WatermarkInfo info;
+            WatermarkVerifyResult v;
+            std::string state, label, explanation;
+            bool ok = false;
+            if (watermarkUserData_readLinkages(pos, &info, nullptr, nullptr, model, nullptr) != PQLIB_SUCCESS) {
+                label = info.tampered ? "FAILED: TAMPERED WATERMARK" : "ERROR READING CELL";
+                state = info.tampered ? "FAILED: TAMPERED WATERMARK" : "INVALID";
+            } else if (watermarkVerify_check(model, info, true, false, &v) != PQLIB_SUCCESS) {
+                label = v.label;
+                state = watermarkDialog_stateText(&info, false, false, now).state;
+            } else {
+                label = v.label;
+                explanation = v.explanation;
+                state = watermarkDialog_stateText(&info, false, v.result == WMRULE_UNDETERMINED, now).state;
+                ok = v.result == WMRULE_PASS && info.status == WATERMARK_STATUS_VALID && !info.tampered;
+            }
+            if (ok) ++valid;
+            if (o.json) {
+                nlohmann::json j = {{"model", mi.name},
+                                    {"position", pos},
+                                    {"cell", info.cellName},
+                                    {"kind", kindOf(info)},
+                                    {"status", info.status},
+                                    {"state", state},
+                                    {"result", label},
+                                    {"valid", ok},
+                                    {"tampered", info.tampered},
+                                    {"user", info.userName},
+                                    {"placed", watermarkVerify_timeText(info.placedTime)},
+                                    {"placedVersion", info.placedVersion},
+                                    {"storedElements", info.masterElements},
+                                    {"storedChecksum", watermarkVerify_hex(info.masterChecksum)},
+                                    {"elements", v.seal.master.N},
+                                    {"checksum", watermarkVerify_hex(v.calculatedMaster)},
+                                    {"explanation", explanation}};
+                if (info.changedTime && info.status != WATERMARK_STATUS_VALID)
+                    j["changed"] = watermarkVerify_timeText(info.changedTime);
+                list.push_back(j);
+            } else {
+                std::cout << mi.name << "\t" << pos << "\t" << kindOf(info) << "\t" << label << "\t" << state << "\t"
+                          << info.userName << "\t" << watermarkVerify_timeText(info.placedTime) << "\n";
+            }
+        }
+    }
+    if (o.json) {
+        nlohmann::json doc = {{"file", o.file}, {"watermarks", list}, {"valid", valid}, {"total", total}};
+        if (total == 0) doc["result"] = "NO WATERMARK";
+        std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    } else if (total == 0) {
+        std::cout << "NO WATERMARK\n";
+    } else {
+        std::cout << valid << " of " << total << " watermarks valid\n";
+    }
+    return total > 0 && valid == total ? 0 : 1;
+}
+
+}  // namespace
+
+void cliVerify_register(CLI::App& app, int& status) {
+    auto opts = std::make_shared<VerifyOptions>();
+    CLI::App* verify = app.add_subcommand("verify", "verify every watermark of a design file and print each one's state");
+    verify->add_option("DESIGNFILE", opts->file, "the design file")->required();
+    verify->add_option("--cfg", opts->cfgFiles,
+                       "a configuration file whose variables are in force (exclusion cells; repeatable, level Site)");
+    verify->add_flag("--json", opts->json, "print one JSON document instead of text");
+    verify->callback([opts, &status] {
+        try {
+            status = run(*opts);
+        } catch (const std::exception& e) {
+            status = fail(std::string("verify stopped: ") + e.what());
+        }
+    });
+}
