@@ -12,6 +12,7 @@
 #include "host/hostKeyinTable.h"
 #include "host/hostLevel.h"
 #include "host/hostMsg.h"
+#include "host/hostPlace.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
@@ -340,6 +341,83 @@ std::string setScale(const std::string& v, HostActiveParams& p) {
     return "";
 }
 
+std::string setDimLineStyle(const std::string& v, HostActiveParams& p) {
+    HostActiveParams scratch = p;
+    if (auto e = setLineStyle(v, scratch); !e.empty()) return e;
+    p.dimLineStyleSet = true;
+    p.dimLineStyle = scratch.lineStyle;
+    p.dimLineStyleName = scratch.lineStyleName;
+    return "";
+}
+
+std::string setDimFont(const std::string& v, HostActiveParams& p) {
+    HostActiveParams scratch = p;
+    if (auto e = setFont(v, scratch); !e.empty()) return e;
+    p.dimFontSet = true;
+    p.dimFont = scratch.font;
+    p.dimFontName = scratch.fontName;
+    return "";
+}
+
+std::string setDimLevel(const std::string& v, HostActiveParams& p) {
+    if (auto e = checkName(HostActiveName::Level, v); !e.empty()) return e;
+    p.dimLevel = v;
+    return "";
+}
+
+std::string setDimJustification(const std::string& v, HostActiveParams& p) {
+    static const char* names[] = {"left", "center", "right"};
+    long n = 0;
+    if (parseInt(v, 0, 2, &n)) {
+        p.dimTextJustification = static_cast<int>(n);
+        return "";
+    }
+    std::string l = hostText_lowered(v);
+    if (l == "centre") l = "center";
+    for (int i = 0; i < 3; ++i)
+        if (l == names[i]) {
+            p.dimTextJustification = i;
+            return "";
+        }
+    return invalid("dimension text justification", v, "left, center, right or 0-2");
+}
+
+// default | none | cell NAME | symbol FONT CHAR
+std::string parseTerminator(const std::string& v, HostActiveTerminator* out) {
+    const char* expected = "default, none, cell NAME or symbol FONT CHAR";
+    std::vector<HostTextToken> tokens = hostText_tokenize(v);
+    if (tokens.empty()) return invalid("terminator", v, expected);
+    std::string kind = hostText_lowered(tokens[0].text);
+    HostActiveTerminator t;
+    if (kind == "default" && tokens.size() == 1) {
+        t.kind = 0;
+    } else if (kind == "none" && tokens.size() == 1) {
+        t.kind = 3;
+    } else if (kind == "cell" && tokens.size() >= 2) {
+        t.kind = 2;
+        t.cell = unquoted(v.substr(tokens[1].start));
+        if (auto e = checkName(HostActiveName::Cell, t.cell); !e.empty()) return e;
+    } else if (kind == "symbol" && tokens.size() == 3) {
+        t.kind = 1;
+        HostActiveParams scratch;
+        if (auto e = setFont(unquoted(tokens[1].text), scratch); !e.empty()) return e;
+        t.font = scratch.font;
+        t.fontName = scratch.fontName;
+        std::string ch = unquoted(tokens[2].text);
+        long code = 0;
+        if (parseInt(ch, 0, 0x10FFFF, &code))
+            t.character = static_cast<std::uint32_t>(code);
+        else if (ch.size() == 1)
+            t.character = static_cast<unsigned char>(ch[0]);
+        else
+            return invalid("terminator character", ch, "a character code or one character");
+    } else {
+        return invalid("terminator", v, expected);
+    }
+    *out = t;
+    return "";
+}
+
 struct KeyinSpec {
     std::vector<const char*> words;  // leading words, or one "key=" word
     Setter set;
@@ -431,6 +509,36 @@ const std::vector<KeyinSpec>& specs() {
              return setPositive("line style scale", v, &p.lineStyleScale); }},
         {{"lock", "useannotationscale"}, [](const std::string& v, HostActiveParams& p) {
              return setOnOff("annotation scale lock", v, &p.annotationScaleLock); }},
+        {{"annotation", "scale"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("annotation scale", v, &p.annotationScale); }},
+        {{"dimension", "extension", "color"}, [](const std::string& v, HostActiveParams& p) {
+             auto e = setColour("dimension extension colour", v, &p.dimExtColour);
+             if (e.empty()) p.dimExtColourSet = true;
+             return e; }},
+        {{"dimension", "level"}, setDimLevel},
+        {{"dimension", "linestyle"}, setDimLineStyle},
+        {{"dimension", "text", "font"}, setDimFont},
+        {{"dimension", "text", "justification"}, setDimJustification},
+        {{"dimension", "terminator", "arrow"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_ARROW]); }},
+        {{"dimension", "terminator", "stroke"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_STROKE]); }},
+        {{"dimension", "terminator", "origin"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_ORIGIN]); }},
+        {{"dimension", "terminator", "dot"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_DOT]); }},
+        {{"dimension", "terminator", "color"}, [](const std::string& v, HostActiveParams& p) {
+             auto e = setColour("terminator colour", v, &p.dimTermColour);
+             if (e.empty()) p.dimTermColourSet = true;
+             return e; }},
+        {{"active", "textnode"}, [](const std::string& v, HostActiveParams& p) {
+             long n = 0;
+             if (!parseInt(v, 0, 0x7FFFFFFF, &n)) return invalid("text node number", v, "a number of 0 or more");
+             p.textNodeNumber = static_cast<std::uint32_t>(n);
+             return std::string(); }},
+        {{"string="}, [](const std::string& v, HostActiveParams& p) {
+             p.textString = v;
+             return std::string(); }},
     };
     return table;
 }
@@ -438,7 +546,7 @@ const std::vector<KeyinSpec>& specs() {
 const char* kPlaceCommands[] = {"line", "linestring", "shape", "block",      "circle",
                                 "arc",  "ellipse",    "point", "text",       "dialogtext",
                                 "note", "cell",       "dimension",  "hatch",
-                                "crosshatch",         "pattern"};
+                                "crosshatch",         "pattern",    "smartline"};
 
 // Finds the keyin's form and its value text; false when the text is no host keyin.
 bool findSpec(const std::string& text, const KeyinSpec** found, std::string* value) {
@@ -520,6 +628,22 @@ const char* keyinHelp(const std::string& words) {
         {"ts=", "Terminator scale"},
         {"linestyle scale", "Line style scale"},
         {"lock useannotationscale", "Annotation scale lock: on or off"},
+        {"annotation scale", "Annotation scale"},
+        {"dimension extension color", "Dimension extension-line colour"},
+        {"dimension level", "Level of new dimensions"},
+        {"dimension linestyle", "Dimension line style"},
+        {"dimension text font", "Dimension text font: a number or a font name"},
+        {"dimension text justification", "Dimension text justification: left, center or right"},
+        {"dimension terminator arrow", "Arrow terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator stroke", "Stroke terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator origin", "Origin terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator dot", "Dot terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator color", "Terminator colour"},
+        {"active textnode", "Text node number"},
+        {"string=", "The text that text placement places"},
+        {"annotation", "Annotation scale"},
+        {"dimension extension", "Dimension extension lines"},
+        {"dimension terminator", "Dimension terminators"},
         // Words that lead to the keyins above.
         {"active", "Set an active parameter"},
         {"active line", "Text line spacing"},
@@ -600,6 +724,7 @@ void hostActive_startDefaultCommand() {
     HostActiveParams next = state().params;
     next.placementCommand.clear();
     apply(next);
+    hostPlace_begin("");
 }
 
 void hostActive_reset() {
@@ -707,6 +832,7 @@ int hostActive_keyin(const std::string& rawText, bool* recognised) {
                 HostActiveParams next = state().params;
                 next.placementCommand = "place " + what;
                 apply(next);
+                hostPlace_begin(next.placementCommand);
                 return HOST_SUCCESS;
             }
         return HOST_ERROR;

@@ -40,6 +40,18 @@
 //                                        shape, block, circle, arc, ellipse, point, text,
 //                                        dialogtext, note, cell, dimension, hatch,
 //                                        crosshatch, pattern; kept as "place text" (lower case)
+//   annotation scale V                   annotation scale (greater than 0)
+//   dimension extension color C          dimension extension-line colour
+//   dimension level NAME                 level of new dimensions
+//   dimension linestyle S                dimension line style (as lc=)
+//   dimension text font F                dimension text font (as ft=)
+//   dimension text justification J       left, center (centre), right, or 0-2
+//   dimension terminator arrow|stroke|origin|dot T    one terminator: default, none,
+//                                        cell NAME, or symbol FONT CHAR (CHAR a character
+//                                        code or one character)
+//   dimension terminator color C         terminator colour
+//   active textnode N                    text node number (0 or more)
+//   string=TEXT                          the text that text placement places
 //   wordprocessor SETTING [VALUE...]    a text-editor setting, kept by its setting word (lower
 //   texteditor SETTING [VALUE...]       case) with the rest of the line as its value, verbatim;
 //                                       a later keyin of the same setting replaces it
@@ -65,6 +77,19 @@
 #include "host/hostSymbValues.h"
 
 constexpr std::int32_t HOST_STYLE_NAMED = -1;  // a custom style given by name
+
+// One dimension terminator: from the dimension style (0), a symbol (1: font and character), a
+// cell (2) or none (3).
+struct HostActiveTerminator {
+    int kind = 0;
+    int font = 0;              // font number, -1 when given by name
+    std::string fontName;
+    std::uint32_t character = 0;
+    std::string cell;
+    bool operator==(const HostActiveTerminator&) const = default;
+};
+constexpr int HOST_TERMINATOR_ARROW = 0, HOST_TERMINATOR_STROKE = 1, HOST_TERMINATOR_ORIGIN = 2,
+              HOST_TERMINATOR_DOT = 3;
 
 // A colour: an index (0-255 or a ByLevel/ByCell value) or, with `rgb`, red, green and blue.
 struct HostColour {
@@ -116,6 +141,22 @@ struct HostActiveParams {
     bool textMirrorVertical = false;   // ... about its horizontal axis
     std::string placementCommand;      // "" the default command, else e.g. "place text"
     std::map<std::string, std::string> textEditor;  // text-editor settings: setting word -> value
+    double annotationScale = 1.0;
+    bool dimExtColourSet = false;      // false: from the dimension style
+    HostColour dimExtColour;
+    std::string dimLevel;              // "" the active level
+    bool dimLineStyleSet = false;
+    std::int32_t dimLineStyle = 0;     // as lineStyle
+    std::string dimLineStyleName;
+    bool dimFontSet = false;
+    int dimFont = 0;                   // as font
+    std::string dimFontName;
+    int dimTextJustification = -1;     // -1 from the style, 0 left, 1 centre, 2 right
+    HostActiveTerminator dimTerminators[4];  // arrow, stroke, origin, dot
+    bool dimTermColourSet = false;
+    HostColour dimTermColour;
+    std::uint32_t textNodeNumber = 0;
+    std::string textString;            // what text placement places ("" none)
     bool operator==(const HostActiveParams&) const = default;
 };
 
