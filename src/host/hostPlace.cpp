@@ -160,11 +160,18 @@ void accept(const HostPoint& point, int /*view*/) {
     }
 }
 
+
+// A reset completes what was collected and starts the same placement again, as placement
+// commands stay current until another command takes over.
 void reset() {
     PlaceState& s = state();
     if (s.kind == Kind::LineString && s.points.size() >= 2) placeLinear(Kind::LineString, s.points);
     if (s.kind == Kind::Shape && s.points.size() >= 3) placeLinear(Kind::Shape, s.points);
     s.points.clear();
+    if (s.kind != Kind::None) {
+        hostPick_startPrimitive(s.name, accept, reset);
+        hostMsg_prompt(s.kind == Kind::Text ? "Enter text origin" : "Enter first point");
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 //   place smartline   a line string for more) and starts again
 //   place shape       data points collect vertices; a reset writes a closed shape (three or more)
 //   place text        every data point places the active text string (string=TEXT) there
+// A reset completes what was collected and the placement starts again; it stays current until
+// another placement command or the default command (hostActive_startDefaultCommand) takes over.
 // The other placement commands (cells, dimensions, curves, hatching) only become the active
 // placement command: their data points go to the default command.
 //

@@ -16,7 +16,6 @@
 #include "app/main/errorMsg.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostActive.h"
 #include "host/hostKeyin.h"
@@ -113,7 +112,9 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
             draft_callFeatureKeyinExt(keyinText ? keyinText : feature->symbology.keyin, feature);
             draft_setNonKeyinSettings(feature);
         } else if (featureId != FEATURE_ID_NONE && featureId >= 1) {
-            hostKeyin_queueCommand(CMD_KESTRALINE_DRAFT, std::to_string(featureId), false, MAIN_TASK_NAME);
+            // The queued command finds the feature and activates it, title and all.
+            hostKeyin_queueCommand(CMD_KESTRALINE_DRAFT, std::to_string(featureId), false);
+            title.clear();
         } else {
             errorMsg_logMessageExt("draft.unknownFeature", kUnknownFeature, ErrorMsgBox::Warning,
                                    ERRORMSG_ICON_WARNING, true);

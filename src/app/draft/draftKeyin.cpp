@@ -121,6 +121,7 @@ struct Pending {
     std::string text;
     bool warned = false;
     void add(const std::string& keyin, const PQLIB_SYMBOLOGYFEATURE* feature) {
+        if (warned) return;  // the text keeps its order: nothing after the one that did not fit
         std::string next = text.empty() ? keyin : text + ";" + keyin;
         if (next.size() > DRAFT_PENDING_TEXT_MAX) {
             if (!warned)
@@ -273,9 +274,9 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
         }
         bool styleKeyin = false;
         for (const char* p : {"dimstyle active ", "textstyle active "})
-            if (!styleKeyin && startsWith(keyin, p)) {
+            if (!styleKeyin && startsWith(keyin + " ", p)) {
                 styleKeyin = true;
-                std::string rest = hostText_trim(after(keyin, p));
+                std::string rest = hostText_trim((keyin + " ").substr(std::string(p).size()));
                 std::string name;
                 if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
                     size_t close = rest.find(rest[0], 1);
