@@ -84,10 +84,11 @@ int runMenu(PQLIB_SYMBOLOGYFEATURE* first, bool shortMode, const std::string& ti
             const std::string& givenAnswer) {
     bool truncated = false;
     std::vector<DraftMenuEntry> entries = draftMenu_build(first, shortMode, &truncated);
-    std::cout << draftMenu_format(entries, title) << std::flush;
-    if (truncated) showLimitWarning();
     std::string answer = hostText_trim(givenAnswer);
     if (answer.empty()) {
+        // A pick given with the keyin needs no menu on the screen.
+        std::cout << draftMenu_format(entries, title) << std::flush;
+        if (truncated) showLimitWarning();
         if (!mainMode_isGraphics()) return PQLIB_SUCCESS;
         if (hostUi_textPromptExt("draft.pick", title, "", "Feature number or full name (empty: none)", "", &answer) !=
             0)
