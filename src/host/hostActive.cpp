@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <iostream>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -686,6 +688,8 @@ std::vector<HostKeyinWord> keyinWords() {
         for (const char* w : form.words) joined += (joined.empty() ? "" : " ") + std::string(w);
         addForm(words, form.words, 0, keyinHelp(joined));
     }
+    for (HostKeyinWord& w : words)
+        if (w.text == "active") w.subWords.push_back(HostKeyinWord{"show", {}, 0, true, "Print the active parameters"});
     HostKeyinWord place{"place", {}, 0, false, "Start a placement command"};
     for (const char* what : kPlaceCommands)
         place.subWords.push_back(HostKeyinWord{what, {}, 0, false, std::string("Place ") + what});
@@ -768,6 +772,65 @@ bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name) 
     return true;
 }
 
+namespace {
+
+std::string colourName(const HostColour& c) {
+    if (c.rgb) return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+    if (c.index == HOST_COLOUR_BYLEVEL) return "ByLevel";
+    if (c.index == HOST_COLOUR_BYCELL) return "ByCell";
+    return std::to_string(c.index);
+}
+
+std::string weightName(std::uint32_t w) {
+    if (w == HOST_WEIGHT_BYLEVEL) return "ByLevel";
+    if (w == HOST_WEIGHT_BYCELL) return "ByCell";
+    return std::to_string(w);
+}
+
+std::string styleName(std::int32_t style, const std::string& name) {
+    if (style == HOST_STYLE_NAMED) return name;
+    if (static_cast<std::uint32_t>(style) == HOST_STYLE_BYLEVEL) return "ByLevel";
+    if (static_cast<std::uint32_t>(style) == HOST_STYLE_BYCELL) return "ByCell";
+    return std::to_string(style);
+}
+
+std::string number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+}  // namespace
+
+std::string hostActive_describe() {
+    const HostActiveParams& p = state().params;
+    auto orNone = [](const std::string& s) { return s.empty() ? std::string("(none)") : s; };
+    std::string out;
+    auto line = [&](const char* name, const std::string& value) { out += std::string(name) + ": " + value + "\n"; };
+    line("level", p.level);
+    line("colour", colourName(p.colour));
+    line("weight", weightName(p.weight));
+    line("line style", styleName(p.lineStyle, p.lineStyleName));
+    line("line style scale", number(p.lineStyleScale));
+    line("class", std::to_string(p.elementClass));
+    line("fill", std::to_string(p.fillMode) + " (colour " + colourName(p.fillColour) + ")");
+    line("area", p.areaMode ? "hole" : "solid");
+    line("text size", number(p.textHeight) + " x " + number(p.textWidth) + " (height x width)");
+    line("line spacing", number(p.lineSpacing) + " (type " + std::to_string(p.lineSpacingType) + ")");
+    line("font", p.font == -1 ? p.fontName : std::to_string(p.font));
+    line("text style", orNone(p.textStyle));
+    line("text colour", p.textColourOverride ? colourName(p.textColour) : "(from the style)");
+    line("text", orNone(p.textString));
+    line("dimension style", orNone(p.dimStyle));
+    line("dimension level", orNone(p.dimLevel));
+    line("cell", orNone(p.cell));
+    line("scale", number(p.xScale) + ", " + number(p.yScale) + ", " + number(p.zScale));
+    line("angle", number(p.angle));
+    line("annotation scale", number(p.annotationScale) + (p.annotationScaleLock ? " (lock on)" : ""));
+    line("placement", orNone(p.placementCommand));
+    return out;
+}
+
 std::uint32_t hostActive_colourValue(const HostColour& c) {
     if (!c.rgb) return c.index;
     return HOST_COLOUR_EXTENDED | (static_cast<std::uint32_t>(c.red) << 16) | (static_cast<std::uint32_t>(c.green) << 8) | c.blue;
@@ -839,6 +902,11 @@ int hostActive_keyin(const std::string& rawText, bool* recognised) {
     }
 
     std::string first = hostText_lowered(tokens[0].text);
+    if (first == "active" && tokens.size() == 2 && hostText_lowered(tokens[1].text) == "show") {
+        if (recognised) *recognised = true;
+        std::cout << hostActive_describe() << std::flush;
+        return HOST_SUCCESS;
+    }
     if (first == "wordprocessor" || first == "texteditor") {
         if (recognised) *recognised = true;
         if (tokens.size() < 2) {

@@ -52,6 +52,7 @@
 //   dimension terminator color C         terminator colour
 //   active textnode N                    text node number (0 or more)
 //   string=TEXT                          the text that text placement places
+//   active show                          prints hostActive_describe() to standard output
 //   wordprocessor SETTING [VALUE...]    a text-editor setting, kept by its setting word (lower
 //   texteditor SETTING [VALUE...]       case) with the rest of the line as its value, verbatim;
 //                                       a later keyin of the same setting replaces it
@@ -193,6 +194,9 @@ bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name);
 // them; when it is not, nothing is shown and HOST_ERROR is returned.  Otherwise returns
 // HOST_SUCCESS, or HOST_ERROR after showing why the value was refused.
 int hostActive_keyin(const std::string& text, bool* recognised);
+
+// The main active parameters as text, one "name: value" a line (what "active show" prints).
+std::string hostActive_describe();
 
 // Parses a colour text as the keyins do; false when it is not one.  Accepted: 0-255, red,green,
 // blue, an extended colour of the one numbering (0x01RRGGBB, decimal or hex), a colour name,

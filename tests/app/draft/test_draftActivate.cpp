@@ -28,6 +28,10 @@ TEST_F(DraftActivate, PlacementPutsTheHostIntoTheFeature) {
     EXPECT_EQ(draft_context().mode, DRAFT_MODE_PLACE);
     EXPECT_EQ(draft_context().activeFeatureId, t.roadEdge->id);
     EXPECT_EQ(gSettings.draft.iActiveFeatureID, static_cast<int32_t>(t.roadEdge->id));
+    // What "active show" prints at the prompt.
+    std::string shown = hostActive_describe();
+    EXPECT_EQ(shown.rfind("level: ROAD\ncolour: 3\nweight: 2\nline style: 0\n", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\nplacement: place line\n"), std::string::npos) << shown;
 
     // The placement it started writes what the feature asks for.
     ASSERT_EQ(hostKeyin_execute("xy=0,0"), HOST_SUCCESS);
