@@ -106,6 +106,8 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
         c.mode = DRAFT_MODE_PLACE;
         title = titled("Place '%s'", featureName(feature, name));
         if (feature) {
+            // The placement of the feature drafted before does not carry over to this one.
+            hostActive_startDefaultCommand();
             remember(feature, name, keyinText, featureId);
             c.activeFeatureId = feature->id;
             c.settingsPending = hostModel_getActive() == nullptr;

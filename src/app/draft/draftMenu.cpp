@@ -239,8 +239,9 @@ void cmd_kestraline_draftmenu(const std::string& unparsed) {
 
 void cmd_kestraline_draft(const std::string& unparsed) {
     std::string text = hostText_trim(unparsed);
-    bool digits = !text.empty() && text.size() < 10 &&
+    bool digits = !text.empty() && text.size() <= 10 &&
                   std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && std::strtoull(text.c_str(), nullptr, 10) >= FEATURE_ID_NONE) digits = false;
     if (!digits) {
         errorMsg_logMessageExt("draft.badId",
                                "KESTRALINE Draft needs the id of a feature (a number), not '" + text + "'.",

@@ -80,6 +80,12 @@ TEST_F(DraftMenu, KeyinsActivateTheFeaturePicked) {
 
     ASSERT_EQ(hostKeyin_execute("KESTRALINE DRAFTMENU SHORT 3"), HOST_SUCCESS);
     EXPECT_EQ(hostActive_get().level, "KERB");
+    // A feature without a placement command of its own leaves the default command current.
+    ASSERT_EQ(hostKeyin_execute("KESTRALINE DRAFTMENU Kerbs.Temporary Kerb"), HOST_SUCCESS);  // not in the dropdown
+    EXPECT_EQ(hostActive_get().placementCommand, "place linestring");
+    ASSERT_EQ(hostKeyin_execute("KESTRALINE Draft " + std::to_string(t.tempKerb->id)), HOST_SUCCESS);
+    EXPECT_EQ(hostActive_get().placementCommand, "");
+    EXPECT_EQ(hostActive_get().colour.index, 6u);
 
     ASSERT_EQ(hostKeyin_execute("KESTRALINE Draft " + std::to_string(t.drainage->id)), HOST_SUCCESS);
     EXPECT_EQ(hostActive_get().level, "DRAINAGE");
@@ -92,6 +98,8 @@ TEST_F(DraftMenu, KeyinsActivateTheFeaturePicked) {
         {"KESTRALINE Draft abc", "KESTRALINE Draft needs the id of a feature (a number), not 'abc'."},
         {"KESTRALINE Draft", "KESTRALINE Draft needs the id of a feature (a number), not ''."},
         {"KESTRALINE Draft 999", "Unknown feature activated in Draft menu."},
+        {"KESTRALINE Draft 4294967295", "KESTRALINE Draft needs the id of a feature (a number), not '4294967295'."},
+        {"KESTRALINE Draft -3", "KESTRALINE Draft needs the id of a feature (a number), not '-3'."},
         {"KESTRALINE Draft 0", "Unknown feature activated in Draft menu."},  // the table root
         {"KESTRALINE DRAFTMENU TEAROFF Nope", "The Drafting Menu has no group 'Nope' to tear off."},
         {"KESTRALINE DRAFTMENU CLOSE 412", "No Drafting Menu dialog '412' is open."},
