@@ -384,6 +384,24 @@ std::string setDimJustification(const std::string& v, HostActiveParams& p) {
     return invalid("dimension text justification", v, "left, center, right or 0-2");
 }
 
+// Whether the text is exactly one UTF-8 encoded character; *codePoint gets it.
+bool oneCharacter(const std::string& text, std::uint32_t* codePoint) {
+    if (text.empty()) return false;
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || text.size() != n) return false;
+    std::uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // overlong or not a character
+    *codePoint = cp;
+    return true;
+}
+
 // default | none | cell NAME | symbol FONT CHAR
 std::string parseTerminator(const std::string& v, HostActiveTerminator* out) {
     const char* expected = "default, none, cell NAME or symbol FONT CHAR";
@@ -409,8 +427,8 @@ std::string parseTerminator(const std::string& v, HostActiveTerminator* out) {
         long code = 0;
         if (parseInt(ch, 0, 0x10FFFF, &code))
             t.character = static_cast<std::uint32_t>(code);
-        else if (ch.size() == 1)
-            t.character = static_cast<unsigned char>(ch[0]);
+        else if (std::uint32_t cp = 0; oneCharacter(ch, &cp))
+            t.character = cp;
         else
             return invalid("terminator character", ch, "a character code or one character");
     } else {

@@ -45,6 +45,8 @@ TEST_F(DraftSettings, EachKeyinSetsItsActiveParameter) {
              const HostActiveTerminator& t = a.dimTerminators[HOST_TERMINATOR_STROKE];
              return t.kind == 1 && t.fontName == "Engineering" && t.character == '/';
          }},
+        {"Kestraline DraftCmd Dimension TERMINATOR STROKE symbol 3 ∑",
+         [](const HostActiveParams& a) { return a.dimTerminators[HOST_TERMINATOR_STROKE].character == 0x2211; }},
         {"Kestraline DraftCmd Dimension TERMINATOR ORIGIN cell \"ORIGIN MARK\"",
          [](const HostActiveParams& a) {
              const HostActiveTerminator& t = a.dimTerminators[HOST_TERMINATOR_ORIGIN];
@@ -79,6 +81,8 @@ TEST_F(DraftSettings, RefusedValuesChangeNothing) {
          "Invalid terminator \"symbol 3\": expected default, none, cell NAME or symbol FONT CHAR"},
         {"Kestraline DraftCmd Dimension TERMINATOR ARROW symbol 3 AB",
          "Invalid terminator character \"AB\": expected a character code or one character"},
+        {"Kestraline DraftCmd Dimension TERMINATOR ARROW symbol 3 \xC3",
+         "Invalid terminator character \"\xC3\": expected a character code or one character"},
         {"Kestraline DraftCmd Dimension TEXT FONT Unknown", "Font \"Unknown\" not found"},
         {"Kestraline DraftCmd TextNode NUMBER -1", "Invalid text node number \"-1\": expected a number of 0 or more"},
         {"Kestraline DraftCmd PredefinedText TEXT",
