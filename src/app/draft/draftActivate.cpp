@@ -219,8 +219,9 @@ PQLIB_SYMBOLOGYFEATURE* draft_modifyFeatureList(PQLIB_SYMBOLOGYFEATURE* first,
 
 int draft_initialise() {
     if (!draft_context().menuOpen) return PQLIB_SUCCESS;
+    // Shown again with the tables as they are now; hooks call this, so nobody is asked to pick.
     draftMenu_close();
-    return draftMenu_show(false);
+    return draftMenu_show(false, false);
 }
 
 namespace {

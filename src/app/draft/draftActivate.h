@@ -38,7 +38,7 @@ int draft_matchConformFeature(PQLIB_SYMBOLOGYFEATURE* feature);
 PQLIB_SYMBOLOGYFEATURE* draft_modifyFeatureList(PQLIB_SYMBOLOGYFEATURE* first,
                                                 int (*callback)(PQLIB_SYMBOLOGYFEATURE* feature, void* context),
                                                 void* context);
-// Shows the Drafting Menu again when it is open (the tables changed).
+// Shows the Drafting Menu again when it is open (the tables changed), without asking for a pick.
 int draft_initialise();
 // Text size commands of the by-ranges choices, sent through the keyin rewriting for the feature
 // last activated: "dimension text height %lf" / "th=%lf" and the width forms.

@@ -81,7 +81,7 @@ bool noTables(PQLIB_SYMBOLOGYFEATURE* first) {
 
 // Shows a menu over a chain and activates what the user picks (answer given, or asked for).
 int runMenu(PQLIB_SYMBOLOGYFEATURE* first, bool shortMode, const std::string& title, int dialog,
-            const std::string& givenAnswer) {
+            const std::string& givenAnswer, bool ask = true) {
     bool truncated = false;
     std::vector<DraftMenuEntry> entries = draftMenu_build(first, shortMode, &truncated);
     std::string answer = hostText_trim(givenAnswer);
@@ -89,7 +89,7 @@ int runMenu(PQLIB_SYMBOLOGYFEATURE* first, bool shortMode, const std::string& ti
         // A pick given with the keyin needs no menu on the screen.
         std::cout << draftMenu_format(entries, title) << std::flush;
         if (truncated) showLimitWarning();
-        if (!mainMode_isGraphics()) return PQLIB_SUCCESS;
+        if (!ask || !mainMode_isGraphics()) return PQLIB_SUCCESS;
         if (hostUi_textPromptExt("draft.pick", title, "", "Feature number or full name (empty: none)", "", &answer) !=
             0)
             return PQLIB_SUCCESS;
@@ -169,13 +169,13 @@ void draftMenu_close() {
     draft_context().menuOpen = false;
 }
 
-int draftMenu_show(bool shortMode) {
+int draftMenu_show(bool shortMode, bool ask) {
     PQLIB_SYMBOLOGYFEATURE* forest = draft_tables();
     if (noTables(forest)) return PQLIB_ERROR;
     std::vector<int>& open = openDialogs();
     if (std::find(open.begin(), open.end(), DRAFTMENU_FIRST_DIALOG) == open.end()) open.push_back(DRAFTMENU_FIRST_DIALOG);
     draft_context().menuOpen = true;
-    return runMenu(forest, shortMode, draft_context().title, DRAFTMENU_FIRST_DIALOG, "");
+    return runMenu(forest, shortMode, draft_context().title, DRAFTMENU_FIRST_DIALOG, "", ask);
 }
 
 void cmd_kestraline_draftmenu(const std::string& unparsed) {

@@ -42,8 +42,8 @@ std::string draftMenu_format(const std::vector<DraftMenuEntry>& entries, const s
 // table name, case ignored).  Null when none.
 PQLIB_SYMBOLOGYFEATURE* draftMenu_find(const std::vector<DraftMenuEntry>& entries, const std::string& answer);
 
-// Shows the main Drafting Menu and lets the user pick; 0 or 32768.
-int draftMenu_show(bool shortMode);
+// Shows the main Drafting Menu and, with ask, lets the user pick; 0 or 32768.
+int draftMenu_show(bool shortMode, bool ask);
 // Marks every Drafting Menu dialog closed.
 void draftMenu_close();
 // The open dialogs' numbers.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/draft/draftActivate.h"
 #include "app/draft/draftMenu.h"
 #include "draftFixture.h"
 
@@ -110,6 +111,20 @@ TEST_F(DraftMenu, KeyinsActivateTheFeaturePicked) {
         EXPECT_EQ(lastBox().rfind(message, 0), 0u) << lastBox();
         EXPECT_EQ(hostActive_get().level, "DRAINAGE");
     }
+}
+
+// Re-initialising shows the menu again only when it is open, and asks nothing.
+TEST_F(DraftMenu, InitialiseReopensAnOpenMenu) {
+    Tables t;
+    answer("draft.pick => 1\n");
+    EXPECT_EQ(draft_initialise(), 0);
+    EXPECT_TRUE(draftMenu_openDialogs().empty());
+    ASSERT_EQ(hostKeyin_execute("KESTRALINE DRAFTMENU"), HOST_SUCCESS);  // picks 1
+    EXPECT_EQ(draft_context().title, "Place 'Road Edge'");
+    size_t asked = hostUi_history().size();
+    EXPECT_EQ(draft_initialise(), 0);
+    EXPECT_EQ(draftMenu_openDialogs(), std::vector<int>{DRAFTMENU_FIRST_DIALOG});
+    EXPECT_EQ(hostUi_history().size(), asked);
 }
 
 TEST_F(DraftMenu, WithoutTablesTheMenuSaysHowToLoadThem) {
