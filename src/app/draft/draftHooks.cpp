@@ -87,6 +87,8 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     DraftContext& c = draft_context();
     if (changeType != HOST_CHANGE_APPENDED || !newDescr || !model || model != hostModel_getActive()) return;
     if (c.mode != DRAFT_MODE_PLACE || c.activeFeatureId == FEATURE_ID_NONE) return;
+    // Data the application or the host keeps in the file (drawing scale, levels) is not drafted.
+    if (newDescr->bytes.size() < HOST_ELM_DISPLAY_BYTES || !hostElm_isGraphic(newDescr->bytes.data())) return;
     const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.activeFeatureId);
     if (!feature) return;
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();

@@ -59,6 +59,26 @@ TEST_F(DraftHooks, AnElementDrawnAsTheFeatureSaysKeepsDrafting) {
     EXPECT_EQ(hostActive_get().placementCommand, "place line");
 }
 
+// What is not drawn (non-graphic data, replaced or deleted elements, other models) is not checked.
+TEST_F(DraftHooks, OnlyElementsDrawnInTheActiveModelAreChecked) {
+    Design d;
+    Tables t;
+    ASSERT_EQ(draft_callByFeature(0, t.root, t.roadEdge, nullptr, nullptr, t.roadEdge->id), 0);
+    HostElmNode data;
+    data.info.type = HOST_ELM_APPDATA;
+    data.info.graphic = false;
+    data.info.raw = {1, 2, 3, 4};
+    HostElmDescr descr;
+    std::string err;
+    ASSERT_EQ(hostElmdscr_build(data, descr.bytes, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostElmdscr_append(d.model, descr, &err), HOST_SUCCESS) << err;
+    draft_elmAppended(HOST_CHANGE_REPLACED, d.model, 1, &descr, &log);
+    draft_elmAppended(HOST_CHANGE_APPENDED, nullptr, 1, &descr, &log);
+    draft_elmAppended(HOST_CHANGE_APPENDED, d.model, 1, nullptr, &log);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(draft_context().activeFeatureId, t.roadEdge->id);
+}
+
 TEST_F(DraftHooks, ChangedActiveSettingsCancelDrafting) {
     Design d;
     Tables t;
