@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "host/hostCell.h"
 #include "host/hostDgn.h"
 #include "host/hostEvent.h"
 #include "host/hostKeyinTable.h"
@@ -708,6 +710,10 @@ std::vector<HostKeyinWord> keyinWords() {
     }
     for (HostKeyinWord& w : words)
         if (w.text == "active") w.subWords.push_back(HostKeyinWord{"show", {}, 0, true, "Print the active parameters"});
+    words.push_back(HostKeyinWord{
+        "tfset", {HostKeyinWord{"active", {HostKeyinWord{"celllib", {}, 0, true, "The cell library cells are placed from"}},
+                                0, false, "The active cell library"}},
+        0, false, "Cell library settings"});
     HostKeyinWord place{"place", {}, 0, false, "Start a placement command"};
     for (const char* what : kPlaceCommands)
         place.subWords.push_back(HostKeyinWord{what, {}, 0, false, std::string("Place ") + what});
@@ -898,6 +904,39 @@ bool hostActive_parseColour(const std::string& text, HostColour* colour) {
     return true;
 }
 
+namespace {
+
+// "tfset active celllib PATH": the cell library cells are placed from, attached to the session's
+// design file unless it already is (a relative path is relative to the design file's folder).
+int activeCellLibrary(const std::string& path) {
+    if (path.empty()) {
+        hostMsg_error("Missing value in keyin \"tfset active celllib\"");
+        return HOST_ERROR;
+    }
+    HostDgnFile* file = hostDgn_sessionFile();
+    if (!file) {
+        hostMsg_error("No design file is open");
+        return HOST_ERROR;
+    }
+    for (const std::string& attached : hostCell_libraries(file))
+        if (hostText_equalNoCase(attached, path)) return HOST_SUCCESS;
+    std::filesystem::path resolved(path);
+    if (resolved.is_relative()) resolved = std::filesystem::path(hostDgn_path(file)).parent_path() / resolved;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(resolved, ec)) {
+        hostMsg_error("Cell library \"" + path + "\" not found");
+        return HOST_ERROR;
+    }
+    std::string err;
+    if (hostCell_attachLibrary(file, path, &err) != HOST_SUCCESS) {
+        hostMsg_error(err);
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
+}  // namespace
+
 int hostActive_keyin(const std::string& rawText, bool* recognised) {
     std::string text = hostText_trim(rawText);
     if (recognised) *recognised = false;
@@ -924,6 +963,11 @@ int hostActive_keyin(const std::string& rawText, bool* recognised) {
         if (recognised) *recognised = true;
         std::cout << hostActive_describe() << std::flush;
         return HOST_SUCCESS;
+    }
+    if (first == "tfset" && tokens.size() >= 3 && hostText_lowered(tokens[1].text) == "active" &&
+        hostText_lowered(tokens[2].text) == "celllib") {
+        if (recognised) *recognised = true;
+        return activeCellLibrary(tokens.size() > 3 ? unquoted(text.substr(tokens[3].start)) : "");
     }
     if (first == "wordprocessor" || first == "texteditor") {
         if (recognised) *recognised = true;

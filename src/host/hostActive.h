@@ -53,6 +53,10 @@
 //   active textnode N                    text node number (0 or more)
 //   string=TEXT                          the text that text placement places
 //   active show                          prints hostActive_describe() to standard output
+//   tfset active celllib PATH            attaches the cell library to the session's design file
+//                                        unless it is attached ("Cell library "X" not found"
+//                                        when the file is missing; a relative path is relative
+//                                        to the design file's folder)
 //   wordprocessor SETTING [VALUE...]    a text-editor setting, kept by its setting word (lower
 //   texteditor SETTING [VALUE...]       case) with the rest of the line as its value, verbatim;
 //                                       a later keyin of the same setting replaces it

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/hostActive.h"
+#include "host/hostCell.h"
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-enum class Kind { None, Line, LineString, Shape, Text };
+enum class Kind { None, Line, LineString, Shape, Text, Cell };
 
 struct PlaceState {
     Kind kind = Kind::None;
@@ -34,6 +35,7 @@ Kind kindOf(const std::string& command) {
     if (command == "place linestring" || command == "place smartline") return Kind::LineString;
     if (command == "place shape") return Kind::Shape;
     if (command == "place text") return Kind::Text;
+    if (command == "place cell") return Kind::Cell;
     return Kind::None;
 }
 
@@ -142,6 +144,34 @@ void placeText(const HostPoint& at) {
     write(model, e);
 }
 
+// The active cell from the file's cell libraries, at the active scale (in master units) and angle.
+void placeCell(const HostPoint& at) {
+    HostModelRef* model = hostModel_getActive();
+    if (!model) return;
+    const HostActiveParams& p = hostActive_get();
+    if (p.cell.empty()) {
+        hostMsg_error("No active cell: give it with ac=NAME");
+        return;
+    }
+    HostDgnFile* file = hostModel_file(model);
+    HostCellDef def;
+    HostElmNode cell;
+    std::string err;
+    const double scale[3] = {p.xScale, p.yScale, p.zScale};
+    if (hostCell_find(file, p.cell, def, &err) != HOST_SUCCESS ||
+        hostCell_buildInstance(def, at, scale, p.angle, hostModel_is3d(model), cell, &err) != HOST_SUCCESS ||
+        hostCell_mapLevels(file, def, cell, &err) != HOST_SUCCESS) {
+        hostMsg_error(err);
+        return;
+    }
+    HostElmDescr descr;
+    if (hostElmdscr_build(cell, descr.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, descr, &err) != HOST_SUCCESS) {
+        hostMsg_error(err);
+        return;
+    }
+    hostMsg_status("Element placed at file position " + std::to_string(descr.filePos));
+}
+
 void accept(const HostPoint& point, int /*view*/) {
     PlaceState& s = state();
     switch (s.kind) {
@@ -156,6 +186,7 @@ void accept(const HostPoint& point, int /*view*/) {
             hostMsg_prompt("Enter next point or reset to complete");
             break;
         case Kind::Text: placeText(point); break;
+        case Kind::Cell: placeCell(point); break;
         case Kind::None: break;
     }
 }
@@ -170,7 +201,7 @@ void reset() {
     s.points.clear();
     if (s.kind != Kind::None) {
         hostPick_startPrimitive(s.name, accept, reset);
-        hostMsg_prompt(s.kind == Kind::Text ? "Enter text origin" : "Enter first point");
+        hostMsg_prompt(s.kind == Kind::Text ? "Enter text origin" : s.kind == Kind::Cell ? "Enter cell origin" : "Enter first point");
     }
 }
 
@@ -190,7 +221,7 @@ void hostPlace_begin(const std::string& placementCommand) {
     s.kind = kind;
     s.name = placementCommand;
     hostPick_startPrimitive(placementCommand, accept, reset);
-    hostMsg_prompt(kind == Kind::Text ? "Enter text origin" : "Enter first point");
+    hostMsg_prompt(kind == Kind::Text ? "Enter text origin" : kind == Kind::Cell ? "Enter cell origin" : "Enter first point");
 }
 
 void hostPlace_reset() {

@@ -3,7 +3,8 @@
 // (hostPick) that writes new elements into the active model with the session's active
 // parameters (hostActive): level, colour, weight, line style and its scale, class and graphic
 // group; texts also take the font, text size, line spacing, text style, text colour override
-// and the active angle.  This module owns only the points collected so far.
+// and the active angle; cells the active cell, scale and angle.  This module owns only the
+// points collected so far.
 //
 //   place line        every data point after the first ends a line, which the next one starts
 //                     from; a reset starts again
@@ -11,15 +12,18 @@
 //   place smartline   a line string for more) and starts again
 //   place shape       data points collect vertices; a reset writes a closed shape (three or more)
 //   place text        every data point places the active text string (string=TEXT) there
+//   place cell        every data point places the active cell (ac=NAME, found in the file's cell
+//                     libraries) there, at the active scale and angle
 // A reset completes what was collected and the placement starts again; it stays current until
 // another placement command or the default command (hostActive_startDefaultCommand) takes over.
-// The other placement commands (cells, dimensions, curves, hatching) only become the active
+// The other placement commands (dimensions, curves, hatching, notes) only become the active
 // placement command: their data points go to the default command.
 //
 // Messages (hostMsg_error; nothing is written):
 //   Level "<name>" not found                  the active level is not in the model's file
 //   Line style "<name>" not found / Font "<name>" not found / Text style "<name>" not found
 //   No text to place: give it with string=TEXT
+//   No active cell: give it with ac=NAME       (and the cell library's message for a cell not found)
 //   and the write's own error.
 // Status messages (hostMsg_status): "Element placed at file position N".
 #pragma once

@@ -114,6 +114,30 @@ TEST_F(PlaceTest, TextTakesTheTextSettings) {
     EXPECT_EQ(element(2).origin, (HostPoint{30000, 40000, 0}));
 }
 
+// Cells come from the file's cell libraries, at the active scale and angle.
+TEST_F(PlaceTest, CellsFromTheActiveCellLibrary) {
+    std::string err;
+    ASSERT_EQ(hostDgnJson_importText(R"({"levels":[{"id":10,"name":"ROAD"}],"models":[{"name":"MANHOLE","uorPerMaster":1000,
+        "elements":[{"type":"line","level":"ROAD","points":[[0,0],[500,0]]}]}]})",
+                                     "lib.json", dir.file("lib.kdgn"), false, &err),
+              HOST_SUCCESS)
+        << err;
+    run({"tfset active celllib lib.kdgn", "tfset active celllib LIB.kdgn", "ac=MANHOLE", "as=2", "aa=90", "place cell",
+         "xy=10,0"});
+    ASSERT_EQ(count(), 1u);
+    HostElmInfo cell = element(1);
+    EXPECT_EQ(cell.type, HOST_ELM_CELL);
+    EXPECT_EQ(cell.name, "MANHOLE");
+    EXPECT_EQ(cell.origin, (HostPoint{10000, 0, 0}));
+    EXPECT_DOUBLE_EQ(cell.scale[0], 2);
+    hostKeyin_execute("tfset active celllib missing.kdgn");
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "Cell library \"missing.kdgn\" not found");
+    hostKeyin_execute("ac=NOSUCH");
+    hostKeyin_execute("xy=1,1");
+    EXPECT_NE(hostMsg_last(HostMsgArea::Error).find("NOSUCH"), std::string::npos) << hostMsg_last(HostMsgArea::Error);
+    EXPECT_EQ(count(), 1u);
+}
+
 // What cannot be placed is named and nothing is written.
 TEST_F(PlaceTest, RefusalsWriteNothing) {
     struct Case {
@@ -129,8 +153,8 @@ TEST_F(PlaceTest, RefusalsWriteNothing) {
         EXPECT_EQ(hostMsg_last(HostMsgArea::Error), c.message);
         EXPECT_EQ(count(), 0u);
     }
-    // Cells and other commands only become current: their points go to the default command.
-    run({"lv=ROAD", "place cell", "xy=1,1"});
+    // Other commands only become current: their points go to the default command.
+    run({"lv=ROAD", "place dimension", "xy=1,1"});
     EXPECT_FALSE(hostPick_isPrimitiveActive());
     EXPECT_EQ(count(), 0u);
     // The default command ends the placement.

@@ -1,4 +1,4 @@
-// A drafter's session run by the kestraline executable on the example installation: two features
+// A drafter's session run by the kestraline executable on the example installation: three features
 // picked from the Drafting Menu and placed with data points, then checked.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ TEST(DraftSession, PlacedFeaturesMatchTheirFeatures) {
     ASSERT_EQ(check.status, 0) << check.err;
     EXPECT_NE(check.out.find("20\tLine\tDRAINAGE\tLinework.Drainage Pipe\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("21\tText\tROAD-TEXT\tText.Road Name\n"), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("checked 20, matched 20, unmatched 0"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("22\tCell\tDRAINAGE\tCells.Gully\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("checked 21, matched 21, unmatched 0"), std::string::npos) << check.out;
 }
 
 }  // namespace
