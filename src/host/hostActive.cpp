@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "host/hostCell.h"
 #include "host/hostDgn.h"
 #include "host/hostEvent.h"
 #include "host/hostKeyinTable.h"
 #include "host/hostLevel.h"
 #include "host/hostMsg.h"
+#include "host/hostPlace.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
@@ -340,6 +345,101 @@ std::string setScale(const std::string& v, HostActiveParams& p) {
     return "";
 }
 
+std::string setDimLineStyle(const std::string& v, HostActiveParams& p) {
+    HostActiveParams scratch = p;
+    if (auto e = setLineStyle(v, scratch); !e.empty()) return e;
+    p.dimLineStyleSet = true;
+    p.dimLineStyle = scratch.lineStyle;
+    p.dimLineStyleName = scratch.lineStyleName;
+    return "";
+}
+
+std::string setDimFont(const std::string& v, HostActiveParams& p) {
+    HostActiveParams scratch = p;
+    if (auto e = setFont(v, scratch); !e.empty()) return e;
+    p.dimFontSet = true;
+    p.dimFont = scratch.font;
+    p.dimFontName = scratch.fontName;
+    return "";
+}
+
+std::string setDimLevel(const std::string& v, HostActiveParams& p) {
+    if (auto e = checkName(HostActiveName::Level, v); !e.empty()) return e;
+    p.dimLevel = v;
+    return "";
+}
+
+std::string setDimJustification(const std::string& v, HostActiveParams& p) {
+    static const char* names[] = {"left", "center", "right"};
+    long n = 0;
+    if (parseInt(v, 0, 2, &n)) {
+        p.dimTextJustification = static_cast<int>(n);
+        return "";
+    }
+    std::string l = hostText_lowered(v);
+    if (l == "centre") l = "center";
+    for (int i = 0; i < 3; ++i)
+        if (l == names[i]) {
+            p.dimTextJustification = i;
+            return "";
+        }
+    return invalid("dimension text justification", v, "left, center, right or 0-2");
+}
+
+// Whether the text is exactly one UTF-8 encoded character; *codePoint gets it.
+bool oneCharacter(const std::string& text, std::uint32_t* codePoint) {
+    if (text.empty()) return false;
+    unsigned char lead = static_cast<unsigned char>(text[0]);
+    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || text.size() != n) return false;
+    std::uint32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;  // overlong or not a character
+    *codePoint = cp;
+    return true;
+}
+
+// default | none | cell NAME | symbol FONT CHAR
+std::string parseTerminator(const std::string& v, HostActiveTerminator* out) {
+    const char* expected = "default, none, cell NAME or symbol FONT CHAR";
+    std::vector<HostTextToken> tokens = hostText_tokenize(v);
+    if (tokens.empty()) return invalid("terminator", v, expected);
+    std::string kind = hostText_lowered(tokens[0].text);
+    HostActiveTerminator t;
+    if (kind == "default" && tokens.size() == 1) {
+        t.kind = 0;
+    } else if (kind == "none" && tokens.size() == 1) {
+        t.kind = 3;
+    } else if (kind == "cell" && tokens.size() >= 2) {
+        t.kind = 2;
+        t.cell = unquoted(v.substr(tokens[1].start));
+        if (auto e = checkName(HostActiveName::Cell, t.cell); !e.empty()) return e;
+    } else if (kind == "symbol" && tokens.size() == 3) {
+        t.kind = 1;
+        HostActiveParams scratch;
+        if (auto e = setFont(unquoted(tokens[1].text), scratch); !e.empty()) return e;
+        t.font = scratch.font;
+        t.fontName = scratch.fontName;
+        std::string ch = unquoted(tokens[2].text);
+        long code = 0;
+        if (parseInt(ch, 0, 0x10FFFF, &code))
+            t.character = static_cast<std::uint32_t>(code);
+        else if (std::uint32_t cp = 0; oneCharacter(ch, &cp))
+            t.character = cp;
+        else
+            return invalid("terminator character", ch, "a character code or one character");
+    } else {
+        return invalid("terminator", v, expected);
+    }
+    *out = t;
+    return "";
+}
+
 struct KeyinSpec {
     std::vector<const char*> words;  // leading words, or one "key=" word
     Setter set;
@@ -431,6 +531,36 @@ const std::vector<KeyinSpec>& specs() {
              return setPositive("line style scale", v, &p.lineStyleScale); }},
         {{"lock", "useannotationscale"}, [](const std::string& v, HostActiveParams& p) {
              return setOnOff("annotation scale lock", v, &p.annotationScaleLock); }},
+        {{"annotation", "scale"}, [](const std::string& v, HostActiveParams& p) {
+             return setPositive("annotation scale", v, &p.annotationScale); }},
+        {{"dimension", "extension", "color"}, [](const std::string& v, HostActiveParams& p) {
+             auto e = setColour("dimension extension colour", v, &p.dimExtColour);
+             if (e.empty()) p.dimExtColourSet = true;
+             return e; }},
+        {{"dimension", "level"}, setDimLevel},
+        {{"dimension", "linestyle"}, setDimLineStyle},
+        {{"dimension", "text", "font"}, setDimFont},
+        {{"dimension", "text", "justification"}, setDimJustification},
+        {{"dimension", "terminator", "arrow"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_ARROW]); }},
+        {{"dimension", "terminator", "stroke"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_STROKE]); }},
+        {{"dimension", "terminator", "origin"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_ORIGIN]); }},
+        {{"dimension", "terminator", "dot"}, [](const std::string& v, HostActiveParams& p) {
+             return parseTerminator(v, &p.dimTerminators[HOST_TERMINATOR_DOT]); }},
+        {{"dimension", "terminator", "color"}, [](const std::string& v, HostActiveParams& p) {
+             auto e = setColour("terminator colour", v, &p.dimTermColour);
+             if (e.empty()) p.dimTermColourSet = true;
+             return e; }},
+        {{"active", "textnode"}, [](const std::string& v, HostActiveParams& p) {
+             long n = 0;
+             if (!parseInt(v, 0, 0x7FFFFFFF, &n)) return invalid("text node number", v, "a number of 0 or more");
+             p.textNodeNumber = static_cast<std::uint32_t>(n);
+             return std::string(); }},
+        {{"string="}, [](const std::string& v, HostActiveParams& p) {
+             p.textString = v;
+             return std::string(); }},
     };
     return table;
 }
@@ -438,7 +568,7 @@ const std::vector<KeyinSpec>& specs() {
 const char* kPlaceCommands[] = {"line", "linestring", "shape", "block",      "circle",
                                 "arc",  "ellipse",    "point", "text",       "dialogtext",
                                 "note", "cell",       "dimension",  "hatch",
-                                "crosshatch",         "pattern"};
+                                "crosshatch",         "pattern",    "smartline"};
 
 // Finds the keyin's form and its value text; false when the text is no host keyin.
 bool findSpec(const std::string& text, const KeyinSpec** found, std::string* value) {
@@ -520,6 +650,22 @@ const char* keyinHelp(const std::string& words) {
         {"ts=", "Terminator scale"},
         {"linestyle scale", "Line style scale"},
         {"lock useannotationscale", "Annotation scale lock: on or off"},
+        {"annotation scale", "Annotation scale"},
+        {"dimension extension color", "Dimension extension-line colour"},
+        {"dimension level", "Level of new dimensions"},
+        {"dimension linestyle", "Dimension line style"},
+        {"dimension text font", "Dimension text font: a number or a font name"},
+        {"dimension text justification", "Dimension text justification: left, center or right"},
+        {"dimension terminator arrow", "Arrow terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator stroke", "Stroke terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator origin", "Origin terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator dot", "Dot terminator: default, none, cell NAME, symbol FONT CHAR"},
+        {"dimension terminator color", "Terminator colour"},
+        {"active textnode", "Text node number"},
+        {"string=", "The text that text placement places"},
+        {"annotation", "Annotation scale"},
+        {"dimension extension", "Dimension extension lines"},
+        {"dimension terminator", "Dimension terminators"},
         // Words that lead to the keyins above.
         {"active", "Set an active parameter"},
         {"active line", "Text line spacing"},
@@ -562,6 +708,12 @@ std::vector<HostKeyinWord> keyinWords() {
         for (const char* w : form.words) joined += (joined.empty() ? "" : " ") + std::string(w);
         addForm(words, form.words, 0, keyinHelp(joined));
     }
+    for (HostKeyinWord& w : words)
+        if (w.text == "active") w.subWords.push_back(HostKeyinWord{"show", {}, 0, true, "Print the active parameters"});
+    words.push_back(HostKeyinWord{
+        "tfset", {HostKeyinWord{"active", {HostKeyinWord{"celllib", {}, 0, true, "The cell library cells are placed from"}},
+                                0, false, "The active cell library"}},
+        0, false, "Cell library settings"});
     HostKeyinWord place{"place", {}, 0, false, "Start a placement command"};
     for (const char* what : kPlaceCommands)
         place.subWords.push_back(HostKeyinWord{what, {}, 0, false, std::string("Place ") + what});
@@ -600,6 +752,7 @@ void hostActive_startDefaultCommand() {
     HostActiveParams next = state().params;
     next.placementCommand.clear();
     apply(next);
+    hostPlace_begin("");
 }
 
 void hostActive_reset() {
@@ -641,6 +794,65 @@ bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name) 
         case HostActiveName::PatternCell: return true;
     }
     return true;
+}
+
+namespace {
+
+std::string colourName(const HostColour& c) {
+    if (c.rgb) return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+    if (c.index == HOST_COLOUR_BYLEVEL) return "ByLevel";
+    if (c.index == HOST_COLOUR_BYCELL) return "ByCell";
+    return std::to_string(c.index);
+}
+
+std::string weightName(std::uint32_t w) {
+    if (w == HOST_WEIGHT_BYLEVEL) return "ByLevel";
+    if (w == HOST_WEIGHT_BYCELL) return "ByCell";
+    return std::to_string(w);
+}
+
+std::string styleName(std::int32_t style, const std::string& name) {
+    if (style == HOST_STYLE_NAMED) return name;
+    if (static_cast<std::uint32_t>(style) == HOST_STYLE_BYLEVEL) return "ByLevel";
+    if (static_cast<std::uint32_t>(style) == HOST_STYLE_BYCELL) return "ByCell";
+    return std::to_string(style);
+}
+
+std::string number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+}  // namespace
+
+std::string hostActive_describe() {
+    const HostActiveParams& p = state().params;
+    auto orNone = [](const std::string& s) { return s.empty() ? std::string("(none)") : s; };
+    std::string out;
+    auto line = [&](const char* name, const std::string& value) { out += std::string(name) + ": " + value + "\n"; };
+    line("level", p.level);
+    line("colour", colourName(p.colour));
+    line("weight", weightName(p.weight));
+    line("line style", styleName(p.lineStyle, p.lineStyleName));
+    line("line style scale", number(p.lineStyleScale));
+    line("class", std::to_string(p.elementClass));
+    line("fill", std::to_string(p.fillMode) + " (colour " + colourName(p.fillColour) + ")");
+    line("area", p.areaMode ? "hole" : "solid");
+    line("text size", number(p.textHeight) + " x " + number(p.textWidth) + " (height x width)");
+    line("line spacing", number(p.lineSpacing) + " (type " + std::to_string(p.lineSpacingType) + ")");
+    line("font", p.font == -1 ? p.fontName : std::to_string(p.font));
+    line("text style", orNone(p.textStyle));
+    line("text colour", p.textColourOverride ? colourName(p.textColour) : "(from the style)");
+    line("text", orNone(p.textString));
+    line("dimension style", orNone(p.dimStyle));
+    line("dimension level", orNone(p.dimLevel));
+    line("cell", orNone(p.cell));
+    line("scale", number(p.xScale) + ", " + number(p.yScale) + ", " + number(p.zScale));
+    line("angle", number(p.angle));
+    line("annotation scale", number(p.annotationScale) + (p.annotationScaleLock ? " (lock on)" : ""));
+    line("placement", orNone(p.placementCommand));
+    return out;
 }
 
 std::uint32_t hostActive_colourValue(const HostColour& c) {
@@ -692,6 +904,39 @@ bool hostActive_parseColour(const std::string& text, HostColour* colour) {
     return true;
 }
 
+namespace {
+
+// "tfset active celllib PATH": the cell library cells are placed from, attached to the session's
+// design file unless it already is (a relative path is relative to the design file's folder).
+int activeCellLibrary(const std::string& path) {
+    if (path.empty()) {
+        hostMsg_error("Missing value in keyin \"tfset active celllib\"");
+        return HOST_ERROR;
+    }
+    HostDgnFile* file = hostDgn_sessionFile();
+    if (!file) {
+        hostMsg_error("No design file is open");
+        return HOST_ERROR;
+    }
+    for (const std::string& attached : hostCell_libraries(file))
+        if (hostText_equalNoCase(attached, path)) return HOST_SUCCESS;
+    std::filesystem::path resolved(path);
+    if (resolved.is_relative()) resolved = std::filesystem::path(hostDgn_path(file)).parent_path() / resolved;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(resolved, ec)) {
+        hostMsg_error("Cell library \"" + path + "\" not found");
+        return HOST_ERROR;
+    }
+    std::string err;
+    if (hostCell_attachLibrary(file, path, &err) != HOST_SUCCESS) {
+        hostMsg_error(err);
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
+}  // namespace
+
 int hostActive_keyin(const std::string& rawText, bool* recognised) {
     std::string text = hostText_trim(rawText);
     if (recognised) *recognised = false;
@@ -707,12 +952,23 @@ int hostActive_keyin(const std::string& rawText, bool* recognised) {
                 HostActiveParams next = state().params;
                 next.placementCommand = "place " + what;
                 apply(next);
+                hostPlace_begin(next.placementCommand);
                 return HOST_SUCCESS;
             }
         return HOST_ERROR;
     }
 
     std::string first = hostText_lowered(tokens[0].text);
+    if (first == "active" && tokens.size() == 2 && hostText_lowered(tokens[1].text) == "show") {
+        if (recognised) *recognised = true;
+        std::cout << hostActive_describe() << std::flush;
+        return HOST_SUCCESS;
+    }
+    if (first == "tfset" && tokens.size() >= 3 && hostText_lowered(tokens[1].text) == "active" &&
+        hostText_lowered(tokens[2].text) == "celllib") {
+        if (recognised) *recognised = true;
+        return activeCellLibrary(tokens.size() > 3 ? unquoted(text.substr(tokens[3].start)) : "");
+    }
     if (first == "wordprocessor" || first == "texteditor") {
         if (recognised) *recognised = true;
         if (tokens.size() < 2) {

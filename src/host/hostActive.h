@@ -40,6 +40,23 @@
 //                                        shape, block, circle, arc, ellipse, point, text,
 //                                        dialogtext, note, cell, dimension, hatch,
 //                                        crosshatch, pattern; kept as "place text" (lower case)
+//   annotation scale V                   annotation scale (greater than 0)
+//   dimension extension color C          dimension extension-line colour
+//   dimension level NAME                 level of new dimensions
+//   dimension linestyle S                dimension line style (as lc=)
+//   dimension text font F                dimension text font (as ft=)
+//   dimension text justification J       left, center (centre), right, or 0-2
+//   dimension terminator arrow|stroke|origin|dot T    one terminator: default, none,
+//                                        cell NAME, or symbol FONT CHAR (CHAR a character
+//                                        code or one character)
+//   dimension terminator color C         terminator colour
+//   active textnode N                    text node number (0 or more)
+//   string=TEXT                          the text that text placement places
+//   active show                          prints hostActive_describe() to standard output
+//   tfset active celllib PATH            attaches the cell library to the session's design file
+//                                        unless it is attached ("Cell library "X" not found"
+//                                        when the file is missing; a relative path is relative
+//                                        to the design file's folder)
 //   wordprocessor SETTING [VALUE...]    a text-editor setting, kept by its setting word (lower
 //   texteditor SETTING [VALUE...]       case) with the rest of the line as its value, verbatim;
 //                                       a later keyin of the same setting replaces it
@@ -65,6 +82,19 @@
 #include "host/hostSymbValues.h"
 
 constexpr std::int32_t HOST_STYLE_NAMED = -1;  // a custom style given by name
+
+// One dimension terminator: from the dimension style (0), a symbol (1: font and character), a
+// cell (2) or none (3).
+struct HostActiveTerminator {
+    int kind = 0;
+    int font = 0;              // font number, -1 when given by name
+    std::string fontName;
+    std::uint32_t character = 0;
+    std::string cell;
+    bool operator==(const HostActiveTerminator&) const = default;
+};
+constexpr int HOST_TERMINATOR_ARROW = 0, HOST_TERMINATOR_STROKE = 1, HOST_TERMINATOR_ORIGIN = 2,
+              HOST_TERMINATOR_DOT = 3;
 
 // A colour: an index (0-255 or a ByLevel/ByCell value) or, with `rgb`, red, green and blue.
 struct HostColour {
@@ -116,6 +146,22 @@ struct HostActiveParams {
     bool textMirrorVertical = false;   // ... about its horizontal axis
     std::string placementCommand;      // "" the default command, else e.g. "place text"
     std::map<std::string, std::string> textEditor;  // text-editor settings: setting word -> value
+    double annotationScale = 1.0;
+    bool dimExtColourSet = false;      // false: from the dimension style
+    HostColour dimExtColour;
+    std::string dimLevel;              // "" the active level
+    bool dimLineStyleSet = false;
+    std::int32_t dimLineStyle = 0;     // as lineStyle
+    std::string dimLineStyleName;
+    bool dimFontSet = false;
+    int dimFont = 0;                   // as font
+    std::string dimFontName;
+    int dimTextJustification = -1;     // -1 from the style, 0 left, 1 centre, 2 right
+    HostActiveTerminator dimTerminators[4];  // arrow, stroke, origin, dot
+    bool dimTermColourSet = false;
+    HostColour dimTermColour;
+    std::uint32_t textNodeNumber = 0;
+    std::string textString;            // what text placement places ("" none)
     bool operator==(const HostActiveParams&) const = default;
 };
 
@@ -152,6 +198,9 @@ bool hostActive_nameInSessionFile(HostActiveName kind, const std::string& name);
 // them; when it is not, nothing is shown and HOST_ERROR is returned.  Otherwise returns
 // HOST_SUCCESS, or HOST_ERROR after showing why the value was refused.
 int hostActive_keyin(const std::string& text, bool* recognised);
+
+// The main active parameters as text, one "name: value" a line (what "active show" prints).
+std::string hostActive_describe();
 
 // Parses a colour text as the keyins do; false when it is not one.  Accepted: 0-255, red,green,
 // blue, an extended colour of the one numbering (0x01RRGGBB, decimal or hex), a colour name,

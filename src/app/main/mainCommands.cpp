@@ -1,6 +1,8 @@
 #include "app/main/mainCommands.h"
 
 #include "app/conform/conformKeyins.h"
+#include "app/draft/draftMenu.h"
+#include "app/draft/draftSettings.h"
 #include "app/featuretables/disciplineConvert.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
@@ -10,7 +12,6 @@
 #include "app/featuretables/standards.h"
 #include "app/main/cmdAdministration.h"
 #include "app/main/cmdConfiguration.h"
-#include "app/main/cmdDraftSettings.h"
 #include "app/main/cmdLaunch.h"
 #include "app/main/cmdMain.h"
 #include "app/main/cmdSupport.h"
@@ -121,18 +122,35 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_configuration_debug, CMD_KESTRALINE_CONFIGURATION_DEBUG),
 
     // Settings that drafting features establish before placement.
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_annotationscale_set, CMD_KESTRALINE_DRAFTCMD_ANNOTATIONSCALE_SET),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_annotationscale_default, CMD_KESTRALINE_DRAFTCMD_ANNOTATIONSCALE_DEFAULT),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_extension_color, CMD_KESTRALINE_DRAFTCMD_DIMENSION_EXTENSION_COLOR),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_level, CMD_KESTRALINE_DRAFTCMD_DIMENSION_LEVEL),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_linestyle, CMD_KESTRALINE_DRAFTCMD_DIMENSION_LINESTYLE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_font, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_FONT),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_width, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_WIDTH),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_height, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_HEIGHT),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_color, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_COLOR),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_weight, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_WEIGHT),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_text_justification, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TEXT_JUSTIFICATION),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_terminator_arrow, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TERMINATOR_ARROW),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_terminator_stroke, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TERMINATOR_STROKE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_terminator_origin, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TERMINATOR_ORIGIN),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_terminator_dot, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TERMINATOR_DOT),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_terminator_scale,
                   CMD_KESTRALINE_DRAFTCMD_DIMENSION_TERMINATOR_SCALE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimension_terminator_color, CMD_KESTRALINE_DRAFTCMD_DIMENSION_TERMINATOR_COLOR),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_angle_flip, CMD_KESTRALINE_DRAFTCMD_ANGLE_FLIP),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_textnode_number, CMD_KESTRALINE_DRAFTCMD_TEXTNODE_NUMBER),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_linestyle_scale, CMD_KESTRALINE_DRAFTCMD_LINESTYLE_SCALE),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_linespacing_type, CMD_KESTRALINE_DRAFTCMD_LINESPACING_TYPE),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_dimstyle_none, CMD_KESTRALINE_DRAFTCMD_DIMSTYLE_NONE),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_textstyle_color, CMD_KESTRALINE_DRAFTCMD_TEXTSTYLE_COLOR),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_predefinedtext_text, CMD_KESTRALINE_DRAFTCMD_PREDEFINEDTEXT_TEXT),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_predefinedtext_note, CMD_KESTRALINE_DRAFTCMD_PREDEFINEDTEXT_NOTE),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_font_active, CMD_KESTRALINE_DRAFTCMD_FONT_ACTIVE),
+    MAINCMD_ENTRY(cmd_kestraline_draftmenu, CMD_KESTRALINE_DRAFTMENU),
+    MAINCMD_ENTRY(cmd_kestraline_draft, CMD_KESTRALINE_DRAFT),
     MAINCMD_ENTRY(cmd_kestraline_settings_upgradeserverversion, CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION),
 
     // The drawing scale.

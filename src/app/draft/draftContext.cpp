@@ -1,0 +1,60 @@
+#include "app/draft/draftContext.h"
+
+#include "app/featuretables/ftmCheck.h"
+#include "app/featuretables/featureTree.h"
+
+namespace {
+
+// Cuts to at most max bytes without splitting a UTF-8 sequence.
+std::string cut(const char* text, size_t max) {
+    std::string s = text ? text : "";
+    if (s.size() <= max) return s;
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
+}  // namespace
+
+DraftContext& draft_context() {
+    static DraftContext context;
+    return context;
+}
+
+PQLIB_SYMBOLOGYFEATURE* draft_tables() {
+    DraftContext& c = draft_context();
+    if (c.tables) return c.tables;
+    return *ftmCheck_forest();
+}
+
+PQLIB_SYMBOLOGYFEATURE* draft_featureById(uint32_t id) {
+    if (id == FEATURE_ID_NONE) return nullptr;
+    return feature_getById(draft_tables(), id);
+}
+
+void draft_setConformHooks(DraftConformHooks hooks) { draft_context().conform = std::move(hooks); }
+
+bool draft_conformIsOpen() {
+    const DraftConformHooks& h = draft_context().conform;
+    return h.isOpen && h.isOpen();
+}
+
+void draft_setFallback(const char* name, const char* keyinText) {
+    DraftContext& c = draft_context();
+    c.fallbackName = cut(name, DRAFT_FALLBACK_NAME_MAX);
+    c.fallbackKeyin = cut(keyinText, DRAFT_FALLBACK_KEYIN_MAX);
+}
+
+void draft_clearPending() {
+    DraftContext& c = draft_context();
+    c.activeFeatureId = FEATURE_ID_NONE;
+    c.settingsPending = false;
+    c.mode = DRAFT_MODE_PLACE;
+}
+
+void draft_resetContext(bool clearHooks) {
+    DraftContext& c = draft_context();
+    DraftConformHooks hooks = std::move(c.conform);
+    c = DraftContext{};
+    if (!clearHooks) c.conform = std::move(hooks);
+}

@@ -1,0 +1,135 @@
+#include "app/draft/draftHooks.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/conform/comSymbMatch.h"
+#include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbWrite.h"
+#include "app/conform/pqSymbWriteTags.h"
+#include "app/draft/draftActivate.h"
+#include "app/draft/draftContext.h"
+#include "app/draft/draftKeyin.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "host/hostActive.h"
+#include "host/hostElmdscr.h"
+#include "host/hostModel.h"
+#include "host/hostMsg.h"
+#include "host/hostStatus.h"
+
+namespace {
+
+void logLine(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void logLine(std::string* log, const char* format, ...) {
+    if (!log) return;
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    *log += buf;
+}
+
+std::string styleText(const HostActiveParams& p) {
+    if (p.lineStyle == HOST_STYLE_NAMED) return p.lineStyleName;
+    if (static_cast<uint32_t>(p.lineStyle) == HOST_STYLE_BYLEVEL) return "ByLevel";
+    if (static_cast<uint32_t>(p.lineStyle) == HOST_STYLE_BYCELL) return "ByCell";
+    return std::to_string(p.lineStyle);
+}
+
+bool matches(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* record, HostModelRef* model,
+             std::string* differences) {
+    return comSymb_match(&feature->symbology, record, toolsDrawingScale_getEffective(), 0, tools_getErrorScale(model),
+                         nullptr, differences, false, nullptr, false, nullptr, model);
+}
+
+void cancel(const PQLIB_SYMBOLOGYFEATURE* feature, const char* why, const std::string& differences, std::string* log,
+            const char* logText) {
+    std::string name = feature->symbology.name;
+    char summary[512];
+    std::snprintf(summary, sizeof summary, "Drafting of feature '%s' cancelled", name.c_str());
+    std::string detail = "Drafting of feature '" + name + "' cancelled due to differences between " + why +
+                         " The differences are:\n" + differences;
+    hostMsg_show(HostMsgArea::Status, summary);
+    hostMsg_error(detail);
+    logLine(log, "%s", logText);
+    logLine(log, "Disabling active feature\n");
+    draft_resetFunc();
+}
+
+// Adds the feature's attribute data to the element in the model.
+void addAttributes(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t filePos, std::string* log) {
+    logLine(log, "Active feature has required attribute data\n");
+    logLine(log, "Attempting to add attributes to element\n");
+    HostElmDescr descr;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, descr, &err) != HOST_SUCCESS) return;
+    HostElmNode node;
+    if (hostElmdscr_decode(descr.bytes.data(), descr.bytes.size(), node, &err) != HOST_SUCCESS) return;
+    logLine(log, "Element duplicated successfully\n");
+    PQSYMB_WRITEOPTIONS options;
+    if (comSymb_writeApplyAttribsToHeader(node.info, feature->symbology, &options) != HOST_SUCCESS) return;
+    HostElmDescr changed;
+    if (hostElmdscr_build(node, changed.bytes, &err) != HOST_SUCCESS ||
+        hostElmdscr_rewrite(model, filePos, changed, &err) != HOST_SUCCESS) {
+        hostMsg_error(err);
+        return;
+    }
+    logLine(log, "Attributes added successfully\n");
+}
+
+}  // namespace
+
+void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
+                       std::string* log) {
+    DraftContext& c = draft_context();
+    if (changeType != HOST_CHANGE_APPENDED || !newDescr || !model || model != hostModel_getActive()) return;
+    if (c.mode != DRAFT_MODE_PLACE || c.activeFeatureId == FEATURE_ID_NONE) return;
+    // Data the application or the host keeps in the file (drawing scale, levels) is not drafted.
+    if (newDescr->bytes.size() < HOST_ELM_DISPLAY_BYTES || !hostElm_isGraphic(newDescr->bytes.data())) return;
+    const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.activeFeatureId);
+    if (!feature) return;
+    auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+    if (pqSymb_readFromElement(newDescr, nullptr, filePos, model, record.get()) != 0) return;
+    logLine(log, "Append element type %d, active drafting feature %u.\n", record->elementType, c.activeFeatureId);
+    logLine(log, "Append element type %d, active drafting feature name '%s'\n", record->elementType,
+            feature->symbology.name);
+
+    // The element as the active settings would have made it.
+    auto active = std::make_unique<PQLIB_SYMBOLOGY>();
+    std::memcpy(active.get(), record.get(), sizeof(PQLIB_SYMBOLOGY));
+    const HostActiveParams& p = hostActive_get();
+    std::snprintf(active->levelName, sizeof active->levelName, "%s", p.level.c_str());
+    active->colour = hostActive_colourValue(p.colour);
+    active->weight = p.weight;
+    std::snprintf(active->lineStyleName, sizeof active->lineStyleName, "%s", styleText(p).c_str());
+    std::string differences;
+    if (!matches(feature, active.get(), model, &differences)) {
+        logLine(log, "Active settings does not match active feature\n");
+        cancel(feature, "the active symbology and the required symbology for this feature.", differences, log, "");
+        return;
+    }
+    logLine(log, "Active settings match active feature\n");
+    differences.clear();
+    if (!matches(feature, record.get(), model, &differences)) {
+        cancel(feature, "the added element symbology and the required symbology of this feature.", differences, log,
+               "Active feature does not match added element\n");
+        return;
+    }
+    logLine(log, "Active feature matches added element\n");
+    if (feature->symbology.match.matchAttribute) addAttributes(feature, model, filePos, log);
+}
+
+bool draft_monitorInput(const HostInput& input) {
+    DraftContext& c = draft_context();
+    if (input.kind != HOST_INPUT_KEYIN || !c.settingsPending || c.activeFeatureId == FEATURE_ID_NONE) return true;
+    if (!hostModel_getActive()) return true;
+    const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.activeFeatureId);
+    c.settingsPending = false;
+    if (!feature) return true;
+    draft_callFeatureKeyinExt(feature->symbology.keyin, feature);
+    draft_setNonKeyinSettings(feature);
+    return true;
+}
