@@ -51,7 +51,7 @@ struct Dim {
         std::string text;
         int partial = 0;
         if (comSymb_matchTwoDoublesInRangeWithMultiScale(ev, fv, "", c.drawingScale, c.scaleList, c.errorUors,
-                                                         c.errorScale, c.uorPerMaster, true, &text, &partial, nullptr)) {
+                                                         c.errorScale, c.uorPerMaster, false, &text, &partial, nullptr)) {
             comSymbMatch_matched(c, 0);
             return true;
         }

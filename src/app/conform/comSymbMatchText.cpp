@@ -91,7 +91,7 @@ bool compareSize(COMSYMB_MATCHCONTEXT& c, double ev, double fv, const char* rang
     comSymbMatch_scalesForMode(c, c.feature->textScaleMode, scale, list, useList);
     return comSymb_matchTwoDoublesInRangeWithMultiScale(ev, fv, range ? range : "", scale,
                                                         useList ? list.c_str() : nullptr, c.errorUors, c.errorScale,
-                                                        c.uorPerMaster, true, text, partial, viaRange);
+                                                        c.uorPerMaster, false, text, partial, viaRange);
 }
 
 void checkSpacing(COMSYMB_MATCHCONTEXT& c) {
