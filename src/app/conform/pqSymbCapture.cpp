@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/conform/comSymbCellCache.h"
 #include "app/conform/comSymbMatchHatch.h"
 #include "app/conform/matchTolerance.h"
 #include "app/main/mainSettings.h"
@@ -178,7 +179,7 @@ void readText(const HostElmNode& node, HostModelRef* model, double uorPerMaster,
     if (e.textFlags & HOST_TEXTFLAG_VIEW_INDEPENDENT) r->viewIndependent = 1;
 }
 
-void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) {
+void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r, PQSYMB_CAPTURECONTEXT* ctx) {
     const HostElmInfo& e = node.info;
     setText(r->cellName, e.name);
     r->scaleX = e.scale[0];
@@ -206,7 +207,14 @@ void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) 
         for (auto it = n->components.rbegin(); it != n->components.rend(); ++it) stack.push_back(&*it);
     }
     setText(r->dataFields, fields);
-    (void)model;
+    // What the library checks compare with the cell's definition.
+    comSymbCellCache_checksumsOf(
+        node.components, [&](uint32_t id) {
+            std::string name = levelName(model, id, ctx);
+            return name.empty() ? std::to_string(id) : name;
+        },
+        &r->cellGeometryChecksum, &r->cellLevelChecksum);
+    r->cellDate = std::floor(e.modTime / 1000.0);
 }
 
 }  // namespace
@@ -463,7 +471,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
         break;
     case HOST_ELM_CELL:
     case HOST_ELM_SHAREDCELL:
-        readCell(node, model, r);
+        readCell(node, model, r, ctx);
         break;
     default:
         break;

@@ -178,6 +178,11 @@ struct PQLIB_SYMBOLOGY {
     double angleX, angleY, angleZ;     // degrees
     double rangeLow[3], rangeHigh[3];
     int32_t applicationType;           // PQSYMB_APP_*
+    // cells: the components' checksums as the cell-library cache computes them for a library
+    // definition (comSymbCellCache_checksumsOf), and when the cell was placed or last changed
+    // (seconds since 1970)
+    uint32_t cellGeometryChecksum, cellLevelChecksum;
+    double cellDate;
 };
 
 // ---- Colours, weights, line styles --------------------------------------------------------
