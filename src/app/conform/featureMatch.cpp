@@ -1,5 +1,7 @@
 #include "app/conform/featureMatch.h"
 
+#include "app/conform/comSymbMatchTags.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -74,6 +76,7 @@ bool feature_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQ
                                  const char* scaleList, std::string* differences, PQLIB_MATCHFLAGS* flags,
                                  bool stopAtFirst, HostModelRef* model) {
     if (!feature || !element || neverMatches(feature)) return false;
+    ComSymbMatchFeatureNodeScope node(feature);
     return comSymb_match(&feature->symbology, element, applyScale ? drawingScale : 1.0, errorUors, errorScale,
                          applyScale ? scaleList : nullptr, differences, useRanges, flags, stopAtFirst, nullptr, model);
 }
@@ -112,6 +115,7 @@ int flatListFunc_getMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLI
     c.score = score;
     c.model = model;
     c.unitsOnly = true;
+    ComSymbMatchFeatureNodeScope node(feature);
     comSymbMatch_run(c);
     return PQLIB_SUCCESS;
 }
@@ -119,6 +123,7 @@ int flatListFunc_getMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLI
 int flatListFunc_getAdvancedMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
                                        PQLIB_MATCHSCORE* score, HostModelRef* model) {
     if (!feature || !element || !score) return PQLIB_ERROR;
+    ComSymbMatchFeatureNodeScope node(feature);
     comSymb_match(&feature->symbology, element, toolsDrawingScale_getEffective(), comSymb_getGlobalErrorUors(),
                   tools_getErrorScale(model), activeScaleList(), nullptr, gSettings.conform.scanType.iAllowRanges != 0,
                   nullptr, false, score, model);

@@ -117,8 +117,15 @@ void readTags(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
         std::string value = hostTag_valueText(t);
         // Names and values stay parallel: a value is added only with its name.
         size_t namesUsed = std::strlen(r->tagNames);
-        if (appendEntry(r->tagNames, pqStringToken_formatCSV(t.setName + "." + t.tagName))) {
-            if (!appendEntry(r->tagValues, pqStringToken_formatCSV(value))) r->tagNames[namesUsed] = 0;
+        size_t tagsUsed = std::strlen(r->tagTypes);
+        if (tagsUsed + 1 < sizeof r->tagTypes &&
+            appendEntry(r->tagNames, pqStringToken_formatCSV(t.setName + "." + t.tagName))) {
+            if (!appendEntry(r->tagValues, pqStringToken_formatCSV(value))) {
+                r->tagNames[namesUsed] = 0;
+            } else {
+                r->tagTypes[tagsUsed] = static_cast<char>('0' + std::min<int>(t.type, 9));
+                r->tagDisplay[tagsUsed] = t.displayed ? '1' : '0';
+            }
         }
         if (hostText_equalNoCase(t.tagName, PQSYMB_TAG_SYMBOLOGY) && !value.empty()) {
             if (appendEntry(r->tagSymbology, pqStringToken_formatCSV(value))) r->tagSymbologyCount++;

@@ -172,6 +172,10 @@ struct PQLIB_SYMBOLOGY {
     char tagValues[511];
     char tagSymbology[511];
     int32_t tagSymbologyCount;
+    // one character a tag, parallel to tagNames: its value type ('1' text, '2' short, '3' long,
+    // '4' double) and whether it is displayed ('1') or not ('0')
+    char tagTypes[256];
+    char tagDisplay[256];
     char itemTypes[767];
     double scaleX, scaleY, scaleZ;
     double origin[3];

@@ -13,6 +13,7 @@
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostDgnProps.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostRef.h"
@@ -229,8 +230,17 @@ int toolsDrawingScale_publishDrawingScale(double scale) {
 
 namespace {
 
+}  // namespace
+
+int toolsDrawingScale_hostDecimals(HostModelRef* model) {
+    if (!model) model = hostModel_getActive();
+    return model ? hostDgnProps_decimalPlaces(model) : HOST_DECIMALS_DEFAULT;
+}
+
+namespace {
+
 int scaleDecimals() {
-    return toolsDrawingScale_isFree() ? TOOLSDS_HOST_DECIMALS + 2
+    return toolsDrawingScale_isFree() ? toolsDrawingScale_hostDecimals() + 2
                                       : std::max(maxDecimals(toolsDrawingScale_allowedValues()), 0);
 }
 
@@ -343,7 +353,7 @@ int toolsDrawingScale_readBorderRef(double* scale, std::string* multiText, const
         if (!(s > 0) || !std::isfinite(s)) continue;
         ++found;
         if (scale) *scale = s;
-        multi += (multi.empty() ? "" : ",") + formatScale(s, TOOLSDS_HOST_DECIMALS + 2);
+        multi += (multi.empty() ? "" : ",") + formatScale(s, toolsDrawingScale_hostDecimals(model) + 2);
     }
     if (multiText && found >= 2) *multiText = pqString_copyN(multi, 255);
     return found;

@@ -25,8 +25,9 @@ constexpr int TOOLSDS_SOURCE_ANNOTATION = 1;
 constexpr int TOOLSDS_SOURCE_BORDERREF = 2;
 constexpr int TOOLSDS_SOURCE_BORDERCELL = 3;
 
-// The host's working-unit decimal places that scale texts are written with (plus two).
-constexpr int TOOLSDS_HOST_DECIMALS = 3;
+// The working-unit decimal places of the model (the active model when null) that scale texts are
+// written with (plus two); the host's default without a model.
+int toolsDrawingScale_hostDecimals(HostModelRef* model = nullptr);
 
 // The most values a multi-scale text keeps.
 constexpr int TOOLSDS_MAX_MULTISCALES = 32;
