@@ -13,6 +13,7 @@
 #include "app/main/cmdMain.h"
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
+#include "app/main/mainHooks.h"
 #include "app/main/serverUpgrade.h"
 #include "app/main/supportOptions.h"
 #include "app/users/usersLogin.h"
@@ -27,6 +28,7 @@ namespace {
 const std::vector<MainCommandHandler> kHandlers = {
     // The application itself.
     MAINCMD_ENTRY(cmd_kestraline_unload, CMD_KESTRALINE_UNLOAD),
+    MAINCMD_ENTRY(cmd_kestraline_setfencetoggle, CMD_KESTRALINE_SETFENCETOGGLE),
     MAINCMD_ENTRY(cmd_kestraline_restart, CMD_KESTRALINE_RESTART),
     MAINCMD_ENTRY(cmd_kestraline_clear_settings, CMD_KESTRALINE_CLEAR_SETTINGS),
     MAINCMD_ENTRY(cmd_kestraline_clear_cache, CMD_KESTRALINE_CLEAR_CACHE),

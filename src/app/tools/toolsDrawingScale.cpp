@@ -10,6 +10,7 @@
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"
+#include "app/main/mainHooksPeers.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -262,6 +263,7 @@ int toolsDrawingScale_setScale(double scale, bool notify) {
     s.ActiveScale = rounded;
     toolsDrawingScale_publishDrawingScale(rounded);
     if (notify && gSettings.cfg.cDrawingScaleCommandA[0]) hostKeyin_send(gSettings.cfg.cDrawingScaleCommandA, true);
+    mainHooksPeers_conformScalesChanged();
     toolsDrawingScale_refreshDialog();
     return PQLIB_SUCCESS;
 }
