@@ -105,13 +105,7 @@ ScaleSeen scaleSeen() {
     return {ds.ActiveScale, ds.MultiScales};
 }
 
-// Reads the drawing scale of the active model again (its sources in their order).
-void rereadDrawingScale() {
-    auto& ds = gSettings.tools.toolsDrawingScale;
-    double scale = ds.ActiveScale;
-    std::string multi = ds.MultiScales;
-    toolsDrawingScale_get(&scale, &multi, gSettings.cfg.pBorderSheets, false, hostModel_getActive());
-}
+void rereadDrawingScale() { toolsDrawingScale_reread(); }
 
 void queue(uint64_t command) { hostKeyin_queueCommand(command, "", false); }
 

@@ -185,11 +185,8 @@ void tablesForFile(const std::string& design) {
 
 // Step 5's drawing scale: the saved scale of the active model, or the prompt when none is kept.
 void readDrawingScale() {
-    auto& ds = gSettings.tools.toolsDrawingScale;
-    double scale = ds.ActiveScale;
-    std::string multi = ds.MultiScales;
-    toolsDrawingScale_get(&scale, &multi, gSettings.cfg.pBorderSheets, false, hostModel_getActive());
-    if (!(ds.ScaleFromDgn > 0)) toolsDrawingScale_checkForScalePrompt();
+    toolsDrawingScale_reread();
+    if (!(gSettings.tools.toolsDrawingScale.ScaleFromDgn > 0)) toolsDrawingScale_checkForScalePrompt();
 }
 
 void reReadMenuFile() {

@@ -489,9 +489,7 @@ int toolsDrawingscale_deleteMultiscale() {
 
 // ---- reference events and the dialog -----------------------------------------------------------
 
-namespace {
-
-void redetermine() {
+void toolsDrawingScale_reread() {
     auto& s = state();
     double scale = s.ActiveScale;
     std::string multi = s.MultiScales;
@@ -499,8 +497,6 @@ void redetermine() {
     mainSettings_setText(s.MultiScales, multi);
     toolsDrawingScale_setScale(scale, true);
 }
-
-}  // namespace
 
 void toolsDrawingScale_refAttached(const std::string& fileModelName) {
     auto& s = state();
@@ -514,7 +510,7 @@ void toolsDrawingScale_refAttached(const std::string& fileModelName) {
             hostKeyin_queueCommand(CMD_KESTRALINE_TOOLS_DRAWINGSCALE_DELETESCALE, "", false);
         queueDialog();
     }
-    redetermine();
+    toolsDrawingScale_reread();
 }
 
 void toolsDrawingScale_refDetached(const std::string& fileModelName) {
@@ -543,7 +539,7 @@ void toolsDrawingScale_refModified(const std::string& fileModelName) {
         !toolsDrawingScale_isBorderSheet(fileModelName, borderSheets()))
         return;
     if (gSettings.cfg.bPromptRefModified) queueDialog();
-    else redetermine();
+    else toolsDrawingScale_reread();
 }
 
 void toolsDrawingScale_closeDialog() {

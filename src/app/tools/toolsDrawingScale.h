@@ -40,6 +40,8 @@ constexpr int TOOLSDS_MAX_MULTISCALES = 32;
 // default is chosen then).
 int toolsDrawingScale_get(double* scale, std::string* multiText, const char* borderSheets, bool prompt,
                           HostModelRef* model);
+// Determines the scale and multi-scales of the active model again and makes them active.
+void toolsDrawingScale_reread();
 // The scale the matcher applies: the active scale with use drawing scale on, else 1.0.
 double toolsDrawingScale_getEffective();
 // The scale tolerance of a model (percent): _KESTRALINE_MAX_ERRORSCALE when positive; else
