@@ -176,7 +176,7 @@ void checkOverrideColour(COMSYMB_MATCHCONTEXT& c) {
         comSymbMatch_differs(c, &f.match.matchOverrideColour, 0, 0, "override colour (none)");
         return;
     }
-    int partial = ec == PQSYMB_COLOUR_NONE ? 0 : comSymbMatch_getColourScore(ec, fc, 0, 0, true, comSymbMatch_colourTable(c));
+    int partial = ec == PQSYMB_COLOUR_NONE || c.stopAtFirst ? 0 : comSymbMatch_getColourScore(ec, fc, 0, 0, true, comSymbMatch_colourTable(c));
     comSymbMatch_differs(c, &f.match.matchOverrideColour, 0, partial, "override colour (%s)",
                          comSymbMatch_colourText(fc).c_str());
 }

@@ -86,6 +86,7 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* li
                                                       double errorUors, double errorScale, const char* scaleList,
                                                       HostModelRef* model) {
     if (!list || !element) return nullptr;
+    ComSymbMatchColourCacheScope colours;
     FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
     return featureMatchIndex_findFirst(
         list, element, useRanges,
@@ -97,6 +98,7 @@ PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, co
                                                 bool useRanges, bool applyScale, double drawingScale, double errorUors,
                                                 double errorScale, const char* scaleList, HostModelRef* model) {
     if (!list || !element) return nullptr;
+    ComSymbMatchColourCacheScope colours;
     FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
     return featureTable_modifyFeatureListV(list, findOne, &args);
 }
@@ -146,6 +148,7 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
                                                 HostModelRef* model) {
     std::vector<FeatureMatchRank> out;
     if (!list || !element) return out;
+    ComSymbMatchColourCacheScope colours;
     bool shapesAsLinear = featureType_getShapesAsLinear();
     struct Walk {
         std::vector<FeatureMatchRank>* out;
