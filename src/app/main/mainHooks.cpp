@@ -66,12 +66,16 @@ std::string attachmentName(HostModelRef* parent, uint32_t attachmentId) {
     return "";
 }
 
-void rememberAttachments(HostModelRef* parent) {
+}  // namespace
+
+void mainHooks_rememberAttachments(HostModelRef* parent) {
     if (!parent) return;
     auto& names = hooks().attachmentNames;
     for (auto it = names.begin(); it != names.end();) it = it->first.first == parent ? names.erase(it) : std::next(it);
     for (const HostRefInfo& info : hostRef_list(parent)) names[{parent, info.id}] = attachmentName(parent, info.id);
 }
+
+namespace {
 
 // The feature kind of an element type for the last-changed records (-1 for none of them).
 int kindOf(int elementType) {
@@ -146,7 +150,7 @@ void mainHooks_register() {
     s.registered = true;
     mainUtility_setFenceHookEnabled(true);
     s.fenceWasDefined = hostFence_isDefined();
-    rememberAttachments(hostModel_getActive());
+    mainHooks_rememberAttachments(hostModel_getActive());
 }
 
 void mainHooks_release() {
@@ -293,7 +297,6 @@ void mainHooks_refModified(HostModelRef* parent, uint32_t attachmentId) {
 void mainHooks_modelChanged(int changeType, HostModelRef* model) {
     if (changeType == HOST_MODEL_CHANGE_ACTIVE) {
         if (mainHooks_checkBlockUpdateWatermarksFromHooks()) return;
-        rememberAttachments(model);
         mainHooks_processDesignFile("", 1);
     } else if (changeType == HOST_MODEL_CHANGE_PROPERTIES) {
         if (!batchReportRunning()) queue(CMD_KESTRALINE_SETTINGS_DRAWINGSCALE);

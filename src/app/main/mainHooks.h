@@ -69,6 +69,8 @@ void mainHooks_toolsFenceMode(HostDialogMessage* message);
 // The work done when a design file has been opened (state 1; fileName may be empty when only the
 // active model changed) or is about to close (state 0).  Returns 0.
 int mainHooks_processDesignFile(const std::string& fileName, int state);
+// Notes the names of a model's attachments, so that one detached later can still be named.
+void mainHooks_rememberAttachments(HostModelRef* parent);
 // The configuration-library check of a file opened in graphics mode (outside batch reports):
 // offers to add the application's user-interface library to MS_GUIDGNLIBLIST.  Returns 1 when
 // it asked, else 0.

@@ -303,6 +303,7 @@ int mainHooks_processDesignFile(const std::string& fileName, int state) {
         return 0;
     }
     HostModelRef* model = hostModel_getActive();
+    mainHooks_rememberAttachments(model);
     std::string design = fileName;
     if (design.empty() && model) design = hostDgn_path(hostModel_file(model));
     bool batch = mainHooksPeers_reportJob().running;

@@ -256,7 +256,12 @@ TEST_F(Hooks, BorderSheetReferencesAndUndo) {
     EXPECT_EQ(ds().ActiveScale, 500);
     EXPECT_TRUE(has(runQueue(), CMD_KESTRALINE_WATERMARK_UPDATEALL));
 
-    // Detached with the prompt on, the user is asked whether to keep the scale.
+    // Detached with the prompt on, the user is asked whether to keep the scale.  The file is
+    // opened again first: an attachment the file already had is named when it goes.
+    hostDgn_closeSession();
+    open();
+    plan = hostModel_getActive();
+    runQueue();
     gSettings.cfg.bPromptRefDetached = 1;
     answer("drawingScale.borderDetached => Yes\n");
     ASSERT_EQ(hostRef_detach(plan, ref.id, &err), HOST_SUCCESS) << err;
