@@ -209,3 +209,13 @@ std::string hostTag_valueText(const HostTagValue& tag) {
         default: return tag.text;
     }
 }
+
+const char* hostTag_typeName(uint16_t type) {
+    switch (type) {
+    case HOST_TAG_TEXT: return "text";
+    case HOST_TAG_SHORT: return "short";
+    case HOST_TAG_LONG: return "long";
+    case HOST_TAG_DOUBLE: return "double";
+    default: return "";
+    }
+}

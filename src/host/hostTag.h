@@ -52,5 +52,8 @@ int hostTag_setValue(HostModelRef* model, uint32_t tagPos, const HostTagValue& v
 // Removes the tag element at a file position from its element.
 int hostTag_remove(HostModelRef* model, uint32_t tagPos, std::string* err);
 
+// The name of a tag value type: "text", "short", "long", "double" ("" for another number).
+const char* hostTag_typeName(uint16_t type);
+
 // The value as the application shows it: texts as they are, integers "%d", doubles "%.5lf".
 std::string hostTag_valueText(const HostTagValue& tag);

@@ -1,7 +1,8 @@
 // `kestraline check` on the example designs: the clean design matches the example tables element
 // for element, the faults design shows each named fault as the difference of its nearest
 // feature, the JSON form has the documented shape, and a check that cannot run says why with
-// status 2.
+// status 2.  Each design exists twice, at 1 and at 10000 units of resolution per metre: sizes
+// are compared in master units, so both check alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +22,7 @@ const std::string kTables = kExamples + "server/Standards/Highways/Disciplines/R
 struct Designs {
     kltest::TempDir dir;
     Designs() {
-        for (const char* name : {"cells", "check-clean", "check-faults"}) {
+        for (const char* name : {"cells", "check-clean", "check-faults", "check-clean-10000", "check-faults-10000"}) {
             fs::copy_file(kExamples + "designs/" + name + ".json", dir.file(std::string(name) + ".json"));
             kltest::RunResult r = kltest::runKestraline(
                 {"dgn", "import", dir.file(std::string(name) + ".json"), dir.file(std::string(name) + ".kdgn")});
@@ -36,53 +37,62 @@ struct Designs {
     }
 };
 
+const char* const kUnits[] = {"", "-10000"};
+
 TEST(ExampleCheck, CleanDesignMatchesElementForElement) {
     Designs d;
-    kltest::RunResult r = d.check("check-clean.kdgn", {"--table", kTables + "Survey.dict"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("1\tLine\tROAD-CL\tLinework.Road Centre Line\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\tCell\tDRAINAGE\tCells.Manhole\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("no match"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("checked 18, matched 18, unmatched 0\n"), std::string::npos) << r.out;
+    for (const char* units : kUnits) {
+        SCOPED_TRACE(units);
+        kltest::RunResult r = d.check(std::string("check-clean") + units + ".kdgn", {"--table", kTables + "Survey.dict"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("1\tLine\tROAD-CL\tLinework.Road Centre Line\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\tCell\tDRAINAGE\tCells.Manhole\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\tText\tROAD-TEXT\tText.Road Name\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("no match"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("checked 18, matched 18, unmatched 0\n"), std::string::npos) << r.out;
+    }
 }
 
 TEST(ExampleCheck, EachFaultIsNamed) {
     Designs d;
-    kltest::RunResult r = d.check("check-faults.kdgn", {"--json"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    nlohmann::json j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["model"], "Check Faults");
-    EXPECT_EQ(j["checked"], 8);
-    EXPECT_EQ(j["matched"], 0);
-    EXPECT_EQ(j["unmatched"], 8);
-    // Each element: its nearest feature and the difference that names its fault.
-    struct Fault {
-        const char* what;
-        const char* feature;
-        const char* difference;
-    } faults[] = {
-        {"wrong level", "Linework.Drainage Pipe", "level (DRAINAGE)"},
-        {"wrong colour", "Kerbs.Kerb Line", "colour (ByLevel)"},
-        {"wrong weight", "Linework.Footway", "weight (ByLevel)"},
-        {"wrong style", "Linework.Drainage Pipe", "style (HIDDEN-PIPE)"},
-        {"text size", "Text.Road Name", "text height (3.500)"},
-        {"cell scale", "Cells.Gully", "X scale (1.00)"},
-        {"missing tag", "Cells.Manhole", "required tag missing (ASSET.ID)"},
-        {"unknown cell", "Cells.Manhole", "cell name (MANHOLE)"},
-    };
-    ASSERT_EQ(j["elements"].size(), std::size(faults));
-    for (size_t i = 0; i < std::size(faults); ++i) {
-        const nlohmann::json& e = j["elements"][i];
-        EXPECT_TRUE(e["feature"].is_null()) << faults[i].what;
-        EXPECT_TRUE(e["position"].is_number()) << faults[i].what;
-        EXPECT_TRUE(e["type"].is_string() && e["level"].is_string()) << faults[i].what;
-        bool named = false;
-        for (const auto& c : e["candidates"]) {
-            EXPECT_TRUE(c["score"].is_number_integer());
-            if (c["feature"] != faults[i].feature) continue;
-            for (const auto& diff : c["differences"]) named = named || diff == faults[i].difference;
+    for (const char* units : kUnits) {
+        SCOPED_TRACE(units);
+        kltest::RunResult r = d.check(std::string("check-faults") + units + ".kdgn", {"--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        nlohmann::json j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["model"], std::string("Check Faults") + (*units ? " 10000" : ""));
+        EXPECT_EQ(j["checked"], 8);
+        EXPECT_EQ(j["matched"], 0);
+        EXPECT_EQ(j["unmatched"], 8);
+        // Each element: its nearest feature and the difference that names its fault.
+        struct Fault {
+            const char* what;
+            const char* feature;
+            const char* difference;
+        } faults[] = {
+            {"wrong level", "Linework.Drainage Pipe", "level (DRAINAGE)"},
+            {"wrong colour", "Kerbs.Kerb Line", "colour (ByLevel)"},
+            {"wrong weight", "Linework.Footway", "weight (ByLevel)"},
+            {"wrong style", "Linework.Drainage Pipe", "style (HIDDEN-PIPE)"},
+            {"text size", "Text.Road Name", "text height (3.500)"},
+            {"cell scale", "Cells.Gully", "X scale (1.00)"},
+            {"missing tag", "Cells.Manhole", "required tag missing (ASSET.ID)"},
+            {"unknown cell", "Cells.Manhole", "cell name (MANHOLE)"},
+        };
+        ASSERT_EQ(j["elements"].size(), std::size(faults));
+        for (size_t i = 0; i < std::size(faults); ++i) {
+            const nlohmann::json& e = j["elements"][i];
+            EXPECT_TRUE(e["feature"].is_null()) << faults[i].what;
+            EXPECT_TRUE(e["position"].is_number()) << faults[i].what;
+            EXPECT_TRUE(e["type"].is_string() && e["level"].is_string()) << faults[i].what;
+            bool named = false;
+            for (const auto& c : e["candidates"]) {
+                EXPECT_TRUE(c["score"].is_number_integer());
+                if (c["feature"] != faults[i].feature) continue;
+                for (const auto& diff : c["differences"]) named = named || diff == faults[i].difference;
+            }
+            EXPECT_TRUE(named) << faults[i].what << ": " << e.dump();
         }
-        EXPECT_TRUE(named) << faults[i].what << ": " << e.dump();
     }
 }
 

@@ -48,8 +48,10 @@ PQLIB_CHECKSUMOPTIONS currentOptions() {
     uint32_t flags = 0x71;
     if (gSettings.cfg.bWatermarksCheckFontNums) flags |= 0x400;
     if (gSettings.cfg.bWatermarksCheckFontNames) flags |= 0x800;
-    // Levels are compared on their own (by name), not through the geometry.
+    // Levels are compared on their own (by name), not through the geometry; custom line styles
+    // are numbered by each file on its own, so their numbers do not enter either.
     flags &= ~1u;
+    flags |= 0x4000;
     o.flags = pqMath_checksumFlagsFromValue(flags);
     return o;
 }
@@ -225,24 +227,39 @@ bool buildCache(const std::string& file, const std::string& library, const LibSt
 
 }  // namespace
 
-void comSymbCellCache_checksums(const HostCellDef& def, uint32_t* geometry, uint32_t* levels) {
+void comSymbCellCache_checksumsOf(const std::vector<HostElmNode>& elements,
+                                  const std::function<std::string(uint32_t)>& levelName, uint32_t* geometry,
+                                  uint32_t* levels) {
     PQLIB_CHECKSUMOPTIONS o = currentOptions();
     uint32_t g = 0, l = 0;
-    for (const HostElmNode& node : def.elements) {
+    for (const HostElmNode& node : elements) {
         HostElmDescr d;
         std::string err;
         if (hostElmdscr_build(node, d.bytes, &err) != HOST_SUCCESS) continue;
-        pqMath_addCheckSumForElmDescr(&d, nullptr, true, &g, &o, PQMATH_DIGEST_CRC32, nullptr);
-        pqMath_addChecksumForCellLevelsExt(
-            &d,
-            [&def](uint32_t id) {
-                auto it = def.levelNames.find(id);
-                return it != def.levelNames.end() ? it->second : std::to_string(id);
-            },
-            &l);
+        pqMath_addCheckSumForElmDescr(&d, nullptr, false, &g, &o, PQMATH_DIGEST_CRC32, nullptr);
+        pqMath_addChecksumForCellLevelsExt(&d, levelName, &l);
     }
     if (geometry) *geometry = g;
     if (levels) *levels = l;
+}
+
+void comSymbCellCache_checksums(const HostCellDef& def, uint32_t* geometry, uint32_t* levels) {
+    comSymbCellCache_checksumsOf(
+        def.elements,
+        [&def](uint32_t id) {
+            auto it = def.levelNames.find(id);
+            return it != def.levelNames.end() ? it->second : std::to_string(id);
+        },
+        geometry, levels);
+}
+
+std::string comSymbCellCache_dateText(double seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
 }
 
 std::string comSymbCellCache_folder() {

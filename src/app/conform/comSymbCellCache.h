@@ -14,12 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host/hostCell.h"
 
 // The version of the cache layout (Version=).
-constexpr int COMSYMB_CELLCACHE_VERSION = 1;
+constexpr int COMSYMB_CELLCACHE_VERSION = 2;  // 2: geometry-free definition checksums
 constexpr const char* COMSYMB_CELLCACHE_SDKVERSION = "26.00.00.945";
 
 struct COMSYMB_CELLINFO {
@@ -38,6 +40,15 @@ struct COMSYMB_CELLINFO {
 // CRC-32 of their level names.  An element placed from a library is compared through the same
 // function applied to its components.
 void comSymbCellCache_checksums(const HostCellDef& def, uint32_t* geometry, uint32_t* levels);
+// The same over a cell's elements with their level names from a lookup.  The checksum leaves out
+// coordinates, sizes, ids, times and levels (geometry-free mode; levels enter the level checksum
+// by name), so a cell placed at any origin, scale or rotation from a library, in a file with its
+// own level numbers, compares equal to its definition until its components are changed.
+void comSymbCellCache_checksumsOf(const std::vector<HostElmNode>& elements,
+                                  const std::function<std::string(uint32_t)>& levelName, uint32_t* geometry,
+                                  uint32_t* levels);
+// A date of the cache (seconds since 1970) as "YYYY-MM-DD HH:MM:SS" UTC.
+std::string comSymbCellCache_dateText(double seconds);
 
 // The cache folder: "$(KESTRALINE_CLIENT_DIR)CellCache/" when the client folder is defined,
 // else "CellCache" in the system's temporary folder.

@@ -112,7 +112,7 @@ void checkColour(COMSYMB_MATCHCONTEXT& c) {
         comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
         matched = viaFallback = true;
     if (matched) return comSymbMatch_matched(c, w, viaFallback);
-    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
+    int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
     comSymbMatch_differs(c, &f.match.matchColour, w, partial, "%s (%s)", "colour", comSymbMatch_colourText(fc).c_str());
 }
 
@@ -130,7 +130,7 @@ void checkNoteTextColour(COMSYMB_MATCHCONTEXT& c) {
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_COLOUR] &&
         comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
         return comSymbMatch_matched(c, w, true);
-    int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
+    int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
     comSymbMatch_differs(c, &f.match.matchNoteTextColour, w, partial, "text colour (%s)",
                          comSymbMatch_colourText(fc).c_str());
 }
@@ -282,7 +282,7 @@ void checkFill(COMSYMB_MATCHCONTEXT& c) {
     if (f.match.matchFillColour) {
         uint32_t fc = f.sample.fillColour, ec = c.element->fillColour;
         if (fc == ec) return comSymbMatch_matched(c, 0);
-        int partial = comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
+        int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
         comSymbMatch_differs(c, &f.match.matchFillColour, 0, partial, "fill colour (%s)",
                              comSymbMatch_colourText(fc).c_str());
     }

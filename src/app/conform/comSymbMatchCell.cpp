@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
+#include "app/conform/comSymbCellCache.h"
 #include "app/conform/matchTolerance.h"
 #include "app/main/mainSettings.h"
 #include "host/hostCell.h"
@@ -161,6 +164,55 @@ std::string shortName(const std::string& path) {
     return name;
 }
 
+// The library's definition of the cell as the checks need it, read directly.
+bool readDefinition(HostCellDef& def, bool found, COMSYMB_CELLINFO* info) {
+    if (!found) return false;
+    info->found = true;
+    info->name = def.name;
+    comSymbCellCache_checksums(def, &info->geometryChecksum, &info->levelChecksum);
+    info->date = std::floor(def.modified / 1000.0);
+    info->dataFieldCount = 0;
+    std::vector<const HostElmNode*> stack;
+    for (const auto& e : def.elements) stack.push_back(&e);
+    while (!stack.empty()) {
+        const HostElmNode* n = stack.back();
+        stack.pop_back();
+        info->dataFieldCount += static_cast<uint32_t>(n->info.edfs.size());
+        for (const auto& k : n->components) stack.push_back(&k);
+    }
+    info->componentCount = static_cast<uint32_t>(def.componentCount);
+    return true;
+}
+
+// Finds the element's cell in the feature's library (through the cell-library cache when
+// caching is on), or in the design file's libraries when the feature names none.
+void findCell(const COMSYMB_MATCHCONTEXT& c, const std::string& library, const std::string& name,
+              COMSYMB_CELLINFO* info) {
+    *info = COMSYMB_CELLINFO{};
+    HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
+    HostCellDef def;
+    std::string err;
+    if (library.empty()) {
+        info->libraryFound = false;
+        if (file) readDefinition(def, hostCell_find(file, name, def, &err) == HOST_SUCCESS, info);
+        return;
+    }
+    std::error_code ec;
+    std::string path = library;
+    if (file && !std::filesystem::path(path).is_absolute()) {
+        std::filesystem::path base = std::filesystem::path(hostDgn_path(file)).parent_path();
+        path = (base / path).string();
+    }
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (gSettings.cfg.bCellCaching) {
+        comSymbMatch_findCellInLibraryCached(path, name, PQSTRING_WILDCARD_None, info);
+        if (info->libraryFound) return;
+        // A library the cache cannot read is tried directly, so its own error decides.
+    }
+    info->libraryFound = true;
+    readDefinition(def, hostCell_read(path, name, def, &err) == HOST_SUCCESS, info);
+}
+
 void checkLibrary(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     const auto& m = f.match;
@@ -171,40 +223,45 @@ void checkLibrary(COMSYMB_MATCHCONTEXT& c) {
     std::string library = comSymbMatch_field(f.sample.cellLibrary);
     std::string name = comSymbMatch_field(e.cellName);
     if (name.empty()) return libraryDiffers(c, "not in library '" + shortName(library) + "'");
-    HostCellDef def;
-    std::string err;
-    bool found = false, libraryFound = true;
-    HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
-    if (!library.empty()) {
-        std::error_code ec;
-        std::string path = library;
-        if (file && !std::filesystem::path(path).is_absolute()) {
-            std::filesystem::path base = std::filesystem::path(hostDgn_path(file)).parent_path();
-            path = (base / path).string();
-        }
-        libraryFound = std::filesystem::exists(path, ec);
-        found = libraryFound && hostCell_read(path, name, def, &err) == HOST_SUCCESS;
-    } else if (file) {
-        found = hostCell_find(file, name, def, &err) == HOST_SUCCESS;
-    }
-    if (!found) {
+    COMSYMB_CELLINFO info;
+    findCell(c, library, name, &info);
+    if (!info.found) {
         if (library.empty()) return libraryDiffers(c, "Not in standard cell libraries");
-        if (!libraryFound) return libraryDiffers(c, "library not found: '" + shortName(library) + "'");
+        if (!info.libraryFound) return libraryDiffers(c, "library not found: '" + shortName(library) + "'");
         return libraryDiffers(c, "not in library '" + shortName(library) + "'");
     }
-    comSymbMatch_matched(c, 0);
+    if (m.matchCellLibrary) comSymbMatch_matched(c, 0);
+    // A shared cell has no components of its own to compare.
+    if (e.elementType != HOST_ELM_SHAREDCELL) {
+        if (m.matchCellDefinition) {
+            if (e.cellGeometryChecksum == info.geometryChecksum) comSymbMatch_matched(c, 0);
+            else if (comSymbMatch_differs(c, &m.matchCellDefinition, 0, -1, "Cell differs from library definition"))
+                return;
+        }
+        if (m.matchCellLevels) {
+            if (e.cellLevelChecksum == info.levelChecksum) comSymbMatch_matched(c, 0);
+            else if (comSymbMatch_differs(c, &m.matchCellLevels, 0, -1, "Cell levels are not correct"))
+                return;
+        }
+        if (m.matchCellLibNewer) {
+            if (info.date <= e.cellDate) comSymbMatch_matched(c, 0);
+            else if (comSymbMatch_differs(c, &m.matchCellLibNewer, 0, -1, "Cell lib definition is newer (%s)",
+                                          comSymbCellCache_dateText(info.date).c_str()))
+                return;
+        }
+    }
     if (m.matchDataFieldCount) {
-        int have = e.dataFieldCount, want = f.sample.dataFieldCount;
+        uint32_t have = static_cast<uint32_t>(std::max(e.dataFieldCount, 0)), want = info.dataFieldCount;
         if (have == want) {
             comSymbMatch_matched(c, 0);
         } else if (comSymbMatch_differs(c, &m.matchDataFieldCount, 0,
-                                        comSymbMatch_getUIntScore(static_cast<uint32_t>(have), static_cast<uint32_t>(want),
-                                                                  static_cast<uint32_t>(std::max(have, want))),
-                                        "%d data fields (expected %d)", have, want)) {
+                                        comSymbMatch_getUIntScore(have, want, std::max(have, want)),
+                                        "%d data fields (expected %d)", static_cast<int>(have),
+                                        static_cast<int>(want))) {
             return;
         }
     }
-    double libraryComponents = static_cast<double>(def.componentCount);
+    double libraryComponents = static_cast<double>(info.componentCount);
     if (e.componentCount > 0 && libraryComponents > 0 && e.componentCount != libraryComponents)
         comSymbMatch_differs(c, &m.matchCellDefinition, 0, -1, "%d components (expected %d)",
                              static_cast<int>(e.componentCount), static_cast<int>(libraryComponents));

@@ -35,12 +35,49 @@ void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c) {
     }
 }
 
+namespace {
+
+struct ColourCache {
+    int depth = 0;
+    bool valid = false;
+    HostDgnFile* file = nullptr;
+    HostColourTable table{};
+};
+
+ColourCache& colourCache() {
+    static ColourCache cache;
+    return cache;
+}
+
+HostColourTable readColourTable(HostDgnFile* file) {
+    HostColourTable table;
+    if (!file || hostSymb_getColourTable(file, table) != HOST_SUCCESS) table = hostSymb_defaultColourTable();
+    return table;
+}
+
+}  // namespace
+
+void comSymbMatch_beginColourCache() { ++colourCache().depth; }
+
+void comSymbMatch_endColourCache() {
+    ColourCache& cache = colourCache();
+    if (cache.depth > 0 && --cache.depth == 0) cache.valid = false;
+}
+
 const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c) {
     if (!c.colours) {
         HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
-        HostColourTable table;
-        if (!file || hostSymb_getColourTable(file, table) != HOST_SUCCESS) table = hostSymb_defaultColourTable();
-        c.colours = table;
+        ColourCache& cache = colourCache();
+        if (cache.depth == 0) {
+            c.colours = readColourTable(file);
+        } else {
+            if (!cache.valid || cache.file != file) {
+                cache.table = readColourTable(file);
+                cache.file = file;
+                cache.valid = true;
+            }
+            c.colours = cache.table;
+        }
     }
     return *c.colours;
 }

@@ -54,6 +54,18 @@ struct COMSYMB_MATCHCONTEXT {
     int lastPartial = 0;   // the last partial score computed
 };
 
+// While a scope is open (one search or ranking for one element), every comparison takes the
+// colour table of a file from one reading instead of reading it for each feature; the table
+// cannot change within a search.  Scopes nest; the outermost one drops the table.
+void comSymbMatch_beginColourCache();
+void comSymbMatch_endColourCache();
+struct ComSymbMatchColourCacheScope {
+    ComSymbMatchColourCacheScope() { comSymbMatch_beginColourCache(); }
+    ~ComSymbMatchColourCacheScope() { comSymbMatch_endColourCache(); }
+    ComSymbMatchColourCacheScope(const ComSymbMatchColourCacheScope&) = delete;
+    ComSymbMatchColourCacheScope& operator=(const ComSymbMatchColourCacheScope&) = delete;
+};
+
 // Runs the whole comparison on a filled context (comSymb_match builds one from its arguments).
 bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c);
 

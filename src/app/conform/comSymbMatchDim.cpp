@@ -52,7 +52,7 @@ struct Dim {
         std::string text;
         int partial = 0;
         if (comSymb_matchTwoDoublesInRangeWithMultiScale(ev, fv, "", c.drawingScale, c.scaleList, c.errorUors,
-                                                         c.errorScale, c.uorPerMaster, true, &text, &partial, nullptr)) {
+                                                         c.errorScale, c.uorPerMaster, false, &text, &partial, nullptr)) {
             comSymbMatch_matched(c, 0);
             return true;
         }
@@ -74,7 +74,7 @@ struct Dim {
             comSymbMatch_matched(c, 0);
             return true;
         }
-        int partial = comSymbMatch_getColourScore(ev, fv, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
+        int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ev, fv, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
         return !comSymbMatch_differs(c, &toggle, 0, partial, "%s (%s)", label, comSymbMatch_colourText(fv).c_str());
     }
     bool weight(const int32_t& toggle, uint32_t ev, uint32_t fv, const char* label, int weighting = 0) {

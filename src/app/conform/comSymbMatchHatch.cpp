@@ -63,7 +63,7 @@ void comSymbMatch_hatch(COMSYMB_MATCHCONTEXT& c) {
         std::string text;
         int partial = 0;
         if (comSymb_matchTwoDoublesInRangeWithMultiScale(s.ev, s.fv, "", c.drawingScale, c.scaleList, c.errorUors,
-                                                         c.errorScale, c.uorPerMaster, true, &text, &partial, nullptr)) {
+                                                         c.errorScale, c.uorPerMaster, false, &text, &partial, nullptr)) {
             comSymbMatch_matched(c, 0);
             continue;
         }

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "app/conform/matchTolerance.h"
+#include "app/featuretables/featureName.h"
+#include "app/featuretables/ftmCheck.h"
 #include "app/main/mainSettings.h"
+#include "host/hostDgn.h"
 #include "host/hostElm.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "host/hostTag.h"
+#include "host/hostText.h"
 #include "pqlib/pqMathCompare.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringList.h"
@@ -63,11 +71,16 @@ std::string comSymbMatch_itemTypeKeyPart(const std::string& name) {
 
 namespace {
 
-bool sameName(const std::string& a, const std::string& b) { return pqStringMatch_cmpNoCase(a, b) == 0; }
+const PQLIB_SYMBOLOGYFEATURE* gFeatureNode = nullptr;
 
-bool contains(const std::vector<std::string>& list, const std::string& entry) {
-    return std::any_of(list.begin(), list.end(), [&](const std::string& e) { return sameName(e, entry); });
-}
+}  // namespace
+
+void comSymbMatch_setFeatureNode(const PQLIB_SYMBOLOGYFEATURE* node) { gFeatureNode = node; }
+const PQLIB_SYMBOLOGYFEATURE* comSymbMatch_featureNode() { return gFeatureNode; }
+
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) { return pqStringMatch_cmpNoCase(a, b) == 0; }
 
 bool isNumber(const std::string& s, double& v) {
     if (s.empty()) return false;
@@ -75,6 +88,74 @@ bool isNumber(const std::string& s, double& v) {
     v = std::strtod(s.c_str(), &end);
     return end && *end == 0 && std::isfinite(v);
 }
+
+// The first table root of the forest a feature belongs to.
+PQLIB_SYMBOLOGYFEATURE* forestOf(const PQLIB_SYMBOLOGYFEATURE* node) {
+    auto* n = const_cast<PQLIB_SYMBOLOGYFEATURE*>(node);
+    while (n && n->parent) n = n->parent;
+    while (n && n->previous) n = n->previous;
+    return n;
+}
+
+// The feature an element's tag names: by its full name with or without the table's name.
+const PQLIB_SYMBOLOGYFEATURE* namedFeature(PQLIB_SYMBOLOGYFEATURE* forest, const std::string& name) {
+    if (!forest) return nullptr;
+    if (auto* f = feature_getByFullName(forest, name.c_str(), true, false)) return f;
+    return feature_getByFullName(forest, name.c_str(), false, false);
+}
+
+// True when every entry of a value list is a number or a low-high range of numbers.
+bool numericValues(const std::string& values) {
+    bool any = false;
+    size_t from = 0;
+    while (from <= values.size()) {
+        size_t end = values.find_first_of(",;", from);
+        if (end == std::string::npos) end = values.size();
+        std::string entry = values.substr(from, end - from);
+        from = end + 1;
+        size_t b = entry.find_first_not_of(" \t"), e = entry.find_last_not_of(" \t");
+        if (b == std::string::npos) continue;
+        entry = entry.substr(b, e - b + 1);
+        double v;
+        size_t dash = entry.find('-', 1);
+        if (isNumber(entry, v) ||
+            (dash != std::string::npos && isNumber(entry.substr(0, dash), v) && isNumber(entry.substr(dash + 1), v))) {
+            any = true;
+            continue;
+        }
+        return false;
+    }
+    return any;
+}
+
+// Whether the tag-set definition of the element's file shows the tag (true when unknown).
+// Definitions are looked up once for each file and set.
+bool definedDisplayed(HostModelRef* model, const std::string& set, const std::string& tag) {
+    static std::string cachedFile;
+    static std::map<std::string, HostTagSet> sets;
+    HostDgnFile* file = model ? hostModel_file(model) : nullptr;
+    if (!file) return true;
+    std::string path = hostDgn_path(file);
+    if (path != cachedFile) {
+        sets.clear();
+        cachedFile = path;
+    }
+    std::string key = hostText_lowered(set);
+    auto it = sets.find(key);
+    if (it == sets.end()) {
+        HostTagSet s;
+        if (hostTag_setByName(file, set, s) != HOST_SUCCESS) return true;
+        it = sets.emplace(key, s).first;
+    }
+    for (const HostTagDef& d : it->second.tags)
+        if (sameName(d.name, tag)) return d.displayed;
+    return true;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& entry) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& e) { return sameName(e, entry); });
+}
+
 
 // Splits "SET.TAG" at its first full stop.
 void splitTag(const std::string& full, std::string& set, std::string& tag) {
@@ -164,10 +245,26 @@ void checkTagSymbology(COMSYMB_MATCHCONTEXT& c) {
                              "Multiple tag symbologies defined");
         return;
     }
+    // One name (the record keeps the list CSV-quoted).
+    std::vector<std::string> names = comSymbMatch_splitQuotedList(named);
+    if (!names.empty()) named = names.front();
     std::string own = comSymbMatch_field(f.name);
     size_t dot = named.rfind('.');
     std::string last = dot == std::string::npos ? named : named.substr(dot + 1);
-    if (sameName(named, own) || sameName(last, own)) return comSymbMatch_matched(c, 0);
+    PQLIB_SYMBOLOGYFEATURE* forest = gFeatureNode ? forestOf(gFeatureNode) : nullptr;
+    if (!forest && ftmCheck_forest()) forest = *ftmCheck_forest();
+    if (forest) {
+        // The tables are at hand: the named feature must exist and be this one.
+        const PQLIB_SYMBOLOGYFEATURE* target = namedFeature(forest, named);
+        if (!target) {
+            comSymbMatch_differs(c, &f.match.matchTagSymbology, 0, -1, "tag feature not found (%s)", named.c_str());
+            return;
+        }
+        if (&target->symbology == c.feature || (gFeatureNode == nullptr && sameName(target->symbology.name, own)))
+            return comSymbMatch_matched(c, 0);
+    } else if (sameName(named, own) || sameName(last, own)) {
+        return comSymbMatch_matched(c, 0);
+    }
     comSymbMatch_differs(c, &f.match.matchTagSymbology, 0,
                          comSymbMatch_getStringScore(last.c_str(), own.c_str(), false), "tag symbology: (%s)",
                          named.c_str());
@@ -199,27 +296,45 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
         }
         size_t at = static_cast<size_t>(it - eNames.begin());
         std::string value = at < eValues.size() ? eValues[at] : "";
+        // A numeric value asked for is not met by a text tag, whatever its text.
+        char type = at < sizeof e.tagTypes ? e.tagTypes[at] : 0;
+        if (type == '0' + HOST_TAG_TEXT && numericValues(fValues[i])) {
+            if (comSymbMatch_differs(c, &f.match.matchTagValues, 0, -1, "tag type (%s.%s : %s)", set.c_str(),
+                                     tag.c_str(), hostTag_typeName(HOST_TAG_TEXT)))
+                return;
+            continue;
+        }
         bool ok = false;
         double number;
-        if (isNumber(value, number) && pqStringAsList_isValidNumericRange(fValues[i], " \t", ";", true)) {
+        bool numeric = isNumber(value, number);
+        if (numeric && std::floor(number) == number &&
+            pqStringAsList_isValidNumericRange(fValues[i], " \t", ";", true)) {
             long long low, high;
             bool isRange;
-            ok = std::floor(number) == number &&
-                 pqStringAsList_matchStringInAlphaNumericRange(value, fValues[i], level, " \t", ";", true, low, high,
+            ok = pqStringAsList_matchStringInAlphaNumericRange(value, fValues[i], level, " \t", ";", true, low, high,
                                                                isRange);
-        } else if (isNumber(value, number) && comSymb_matchOneDoubleInRange(number, fValues[i], c.errorUors,
-                                                                            c.errorScale, c.uorPerMaster, nullptr,
-                                                                            false)) {
-            ok = true;
-        } else {
+        }
+        // A value with decimals is tried against the list as a range of doubles.
+        if (!ok && numeric)
+            ok = comSymb_matchOneDoubleInRange(number, fValues[i], c.errorUors, c.errorScale, c.uorPerMaster, nullptr,
+                                               false);
+        if (!ok) {
             bool m = false;
             ok = pqStringMatch_withWildcards(m, fValues[i], value, level, true) == PQLIB_SUCCESS && m;
         }
-        if (ok) continue;
-        if (comSymbMatch_differs(c, &f.match.matchTagValues, 0,
-                                 comSymbMatch_getStringScore(value.c_str(), fValues[i].c_str(), true),
-                                 "tag value (%s.%s)", set.c_str(), tag.c_str()))
-            return;
+        if (!ok) {
+            if (comSymbMatch_differs(c, &f.match.matchTagValues, 0,
+                                     comSymbMatch_getStringScore(value.c_str(), fValues[i].c_str(), true),
+                                     "tag value (%s.%s)", set.c_str(), tag.c_str()))
+                return;
+            continue;
+        }
+        char shown = at < sizeof e.tagDisplay ? e.tagDisplay[at] : 0;
+        if (shown && (shown == '1') != definedDisplayed(c.model, set, tag)) {
+            if (comSymbMatch_differs(c, &f.match.matchTagValues, 0, -1, "tag display (%s.%s : %s)", set.c_str(),
+                                     tag.c_str(), shown == '1' ? "On" : "Off"))
+                return;
+        }
     }
     if (any && c.result) comSymbMatch_matched(c, 0);
 }

@@ -7,6 +7,10 @@
 //                                     "\"a,b\""); tagNames entries are "SET.TAG", tagValues are
 //                                     parallel to tagNames (a feature's value entries are the
 //                                     patterns its tags must match; empty entries are not checked)
+//   tagTypes, tagDisplay (element)    one character a tag, parallel to tagNames: value type
+//                                     and displayed state.  A tag whose feature value is numeric
+//                                     (numbers and low-high ranges) must not be a text tag; a
+//                                     tag must be displayed as its tag-set definition says.
 //   tagSymbology                      the feature names selected by the element's tag values
 //   itemTypes (element)               one property a line: "LIBRARY.TYPE.PROPERTY=VALUE", a full
 //                                     stop inside a name written twice
@@ -25,6 +29,23 @@
 void comSymbMatch_tags(COMSYMB_MATCHCONTEXT& c);
 // Step 13 (only with _KESTRALINE_CHECK_ITEMTYPES and a feature item-type list).
 void comSymbMatch_itemTypes(COMSYMB_MATCHCONTEXT& c);
+
+// The feature node being compared while a search over a feature tree runs (null: none).  The
+// tag-symbology check looks the feature named by an element's tags up in that node's forest
+// (without one, in the session's loaded tables) to tell a feature that is not there ("tag
+// feature not found") from another one.  Set by the searches of featureMatch; the scope below
+// restores the previous node.
+void comSymbMatch_setFeatureNode(const PQLIB_SYMBOLOGYFEATURE* node);
+const PQLIB_SYMBOLOGYFEATURE* comSymbMatch_featureNode();
+struct ComSymbMatchFeatureNodeScope {
+    const PQLIB_SYMBOLOGYFEATURE* saved;
+    explicit ComSymbMatchFeatureNodeScope(const PQLIB_SYMBOLOGYFEATURE* node) : saved(comSymbMatch_featureNode()) {
+        comSymbMatch_setFeatureNode(node);
+    }
+    ~ComSymbMatchFeatureNodeScope() { comSymbMatch_setFeatureNode(saved); }
+    ComSymbMatchFeatureNodeScope(const ComSymbMatchFeatureNodeScope&) = delete;
+    ComSymbMatchFeatureNodeScope& operator=(const ComSymbMatchFeatureNodeScope&) = delete;
+};
 
 // Splits a list of CSV-quoted entries at commas outside quotes; quotes are removed ("" inside a
 // quoted entry is one quote) and blanks around unquoted entries dropped.  An empty text gives

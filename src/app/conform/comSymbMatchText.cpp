@@ -93,7 +93,7 @@ bool compareSize(COMSYMB_MATCHCONTEXT& c, double ev, double fv, const char* rang
     comSymbMatch_scalesForMode(c, c.feature->textScaleMode, scale, list, useList);
     return comSymb_matchTwoDoublesInRangeWithMultiScale(ev, fv, range ? range : "", scale,
                                                         useList ? list.c_str() : nullptr, c.errorUors, c.errorScale,
-                                                        c.uorPerMaster, true, text, partial, viaRange);
+                                                        c.uorPerMaster, false, text, partial, viaRange);
 }
 
 void checkSpacing(COMSYMB_MATCHCONTEXT& c) {
@@ -178,7 +178,7 @@ void checkOverrideColour(COMSYMB_MATCHCONTEXT& c) {
         comSymbMatch_differs(c, &f.match.matchOverrideColour, 0, 0, "override colour (none)");
         return;
     }
-    int partial = ec == PQSYMB_COLOUR_NONE ? 0 : comSymbMatch_getColourScore(ec, fc, 0, 0, true, comSymbMatch_colourTable(c));
+    int partial = ec == PQSYMB_COLOUR_NONE || c.stopAtFirst ? 0 : comSymbMatch_getColourScore(ec, fc, 0, 0, true, comSymbMatch_colourTable(c));
     comSymbMatch_differs(c, &f.match.matchOverrideColour, 0, partial, "override colour (%s)",
                          comSymbMatch_colourText(fc).c_str());
 }

@@ -1,5 +1,7 @@
 #include "app/conform/featureMatch.h"
 
+#include "app/conform/comSymbMatchTags.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -74,6 +76,7 @@ bool feature_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQ
                                  const char* scaleList, std::string* differences, PQLIB_MATCHFLAGS* flags,
                                  bool stopAtFirst, HostModelRef* model) {
     if (!feature || !element || neverMatches(feature)) return false;
+    ComSymbMatchFeatureNodeScope node(feature);
     return comSymb_match(&feature->symbology, element, applyScale ? drawingScale : 1.0, errorUors, errorScale,
                          applyScale ? scaleList : nullptr, differences, useRanges, flags, stopAtFirst, nullptr, model);
 }
@@ -83,6 +86,7 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* li
                                                       double errorUors, double errorScale, const char* scaleList,
                                                       HostModelRef* model) {
     if (!list || !element) return nullptr;
+    ComSymbMatchColourCacheScope colours;
     FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
     return featureMatchIndex_findFirst(
         list, element, useRanges,
@@ -94,6 +98,7 @@ PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, co
                                                 bool useRanges, bool applyScale, double drawingScale, double errorUors,
                                                 double errorScale, const char* scaleList, HostModelRef* model) {
     if (!list || !element) return nullptr;
+    ComSymbMatchColourCacheScope colours;
     FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
     return featureTable_modifyFeatureListV(list, findOne, &args);
 }
@@ -112,6 +117,7 @@ int flatListFunc_getMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLI
     c.score = score;
     c.model = model;
     c.unitsOnly = true;
+    ComSymbMatchFeatureNodeScope node(feature);
     comSymbMatch_run(c);
     return PQLIB_SUCCESS;
 }
@@ -119,6 +125,7 @@ int flatListFunc_getMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLI
 int flatListFunc_getAdvancedMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
                                        PQLIB_MATCHSCORE* score, HostModelRef* model) {
     if (!feature || !element || !score) return PQLIB_ERROR;
+    ComSymbMatchFeatureNodeScope node(feature);
     comSymb_match(&feature->symbology, element, toolsDrawingScale_getEffective(), comSymb_getGlobalErrorUors(),
                   tools_getErrorScale(model), activeScaleList(), nullptr, gSettings.conform.scanType.iAllowRanges != 0,
                   nullptr, false, score, model);
@@ -141,6 +148,7 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
                                                 HostModelRef* model) {
     std::vector<FeatureMatchRank> out;
     if (!list || !element) return out;
+    ComSymbMatchColourCacheScope colours;
     bool shapesAsLinear = featureType_getShapesAsLinear();
     struct Walk {
         std::vector<FeatureMatchRank>* out;

@@ -3,8 +3,11 @@
 // resolution), against a feature's range text ("2.5, 3-4"), and under a drawing scale or a list
 // of allowed drawing scales.  The feature's value is always the reference.
 //
-// Units: a value marked as a distance is in units of resolution (as elements store sizes); other
-// values (scales, factors) are plain numbers.  Range texts are written in master units.
+// Units: the sizes of captured records and of features are in master units (see pqSymbCapture.h)
+// and are passed with isDistance false: an absolute comparison takes them into units of
+// resolution by the model's units before applying errorUors, a relative one is the same in any
+// unit.  isDistance true marks a value already in units of resolution (a coordinate difference
+// read from the element itself).  Range texts are written in master units.
 // Pure functions of their arguments and the model's units; nothing is kept.
 #pragma once
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/conform/comSymb.h"
+#include "app/conform/comSymbCellCache.h"
 #include "app/conform/comSymbMatchHatch.h"
+#include "app/conform/matchTolerance.h"
 #include "app/main/mainSettings.h"
 #include "host/hostDgnItem.h"
 #include "host/hostElmdscr.h"
@@ -56,9 +58,10 @@ std::string levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* c
 }
 
 void bindContext(PQSYMB_CAPTURECONTEXT* ctx, HostModelRef* model) {
-    if (ctx->model == model) return;
+    if (ctx->model == model && ctx->uorPerMaster > 0) return;
     *ctx = PQSYMB_CAPTURECONTEXT{};
     ctx->model = model;
+    ctx->uorPerMaster = comSymbMatch_uorPerMaster(model);
     if (model) ctx->fileModelName = hostModel_displayName(model);
 }
 
@@ -115,8 +118,15 @@ void readTags(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
         std::string value = hostTag_valueText(t);
         // Names and values stay parallel: a value is added only with its name.
         size_t namesUsed = std::strlen(r->tagNames);
-        if (appendEntry(r->tagNames, pqStringToken_formatCSV(t.setName + "." + t.tagName))) {
-            if (!appendEntry(r->tagValues, pqStringToken_formatCSV(value))) r->tagNames[namesUsed] = 0;
+        size_t tagsUsed = std::strlen(r->tagTypes);
+        if (tagsUsed + 1 < sizeof r->tagTypes &&
+            appendEntry(r->tagNames, pqStringToken_formatCSV(t.setName + "." + t.tagName))) {
+            if (!appendEntry(r->tagValues, pqStringToken_formatCSV(value))) {
+                r->tagNames[namesUsed] = 0;
+            } else {
+                r->tagTypes[tagsUsed] = static_cast<char>('0' + std::min<int>(t.type, 9));
+                r->tagDisplay[tagsUsed] = t.displayed ? '1' : '0';
+            }
         }
         if (hostText_equalNoCase(t.tagName, PQSYMB_TAG_SYMBOLOGY) && !value.empty()) {
             if (appendEntry(r->tagSymbology, pqStringToken_formatCSV(value))) r->tagSymbologyCount++;
@@ -146,12 +156,12 @@ void readItemTypes(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
     setText(r->itemTypes, text);
 }
 
-void readText(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) {
+void readText(const HostElmNode& node, HostModelRef* model, double uorPerMaster, PQLIB_SYMBOLOGY* r) {
     const HostElmInfo& e = node.info;
     setText(r->fontName, fontName(model, e.font, &r->fontGroup));
-    r->textWidth = e.width;
-    r->textHeight = e.height;
-    r->lineSpacing = e.lineSpacing;
+    r->textWidth = e.width / uorPerMaster;
+    r->textHeight = e.height / uorPerMaster;
+    r->lineSpacing = e.lineSpacing / uorPerMaster;
     r->lineSpacingType = e.lineSpacingType;
     r->slant = e.slant;
     r->justification = e.justification;
@@ -177,7 +187,7 @@ void readText(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) 
     if (e.textFlags & HOST_TEXTFLAG_VIEW_INDEPENDENT) r->viewIndependent = 1;
 }
 
-void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) {
+void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r, PQSYMB_CAPTURECONTEXT* ctx) {
     const HostElmInfo& e = node.info;
     setText(r->cellName, e.name);
     r->scaleX = e.scale[0];
@@ -205,7 +215,14 @@ void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r) 
         for (auto it = n->components.rbegin(); it != n->components.rend(); ++it) stack.push_back(&*it);
     }
     setText(r->dataFields, fields);
-    (void)model;
+    // What the library checks compare with the cell's definition.
+    comSymbCellCache_checksumsOf(
+        node.components, [&](uint32_t id) {
+            std::string name = levelName(model, id, ctx);
+            return name.empty() ? std::to_string(id) : name;
+        },
+        &r->cellGeometryChecksum, &r->cellLevelChecksum);
+    r->cellDate = std::floor(e.modTime / 1000.0);
 }
 
 }  // namespace
@@ -240,18 +257,19 @@ int comSymb_readSymbologyFromElm(const HostElmInfo& e, HostModelRef* model, PQLI
 
 int comSymb_readFromDimStyle(const HostDimStyle& s, HostModelRef* model, PQLIB_DIMSYMBOLOGY* d) {
     if (!d) return PQLIB_ERROR;
+    const double uor = comSymbMatch_uorPerMaster(model);
     d->annotationScale = s.annotationScale ? 1.0 : 0.0;
-    d->stackOffset = s.stackOffset;
+    d->stackOffset = s.stackOffset / uor;
     d->extensionLines = s.extensionLines ? 1 : 0;
     d->extensionColour = s.extColour;
     d->extensionWeight = s.extWeight;
     setText(d->extensionStyle, styleText(model, s.extStyle));
-    d->extensionOffset = s.extOffset;
-    d->extensionOverlap = s.extOverlap;
+    d->extensionOffset = s.extOffset / uor;
+    d->extensionOverlap = s.extOverlap / uor;
     d->terminatorArrowhead = s.arrowhead;
-    d->terminatorWidth = s.termWidth;
-    d->terminatorHeight = s.termHeight;
-    d->terminatorMinLeader = s.termMinLeader;
+    d->terminatorWidth = s.termWidth / uor;
+    d->terminatorHeight = s.termHeight / uor;
+    d->terminatorMinLeader = s.termMinLeader / uor;
     d->terminatorColour = s.termColour;
     d->terminatorWeight = s.termWeight;
     setText(d->terminatorStyle, styleText(model, s.termStyle));
@@ -271,14 +289,14 @@ int comSymb_readFromDimStyle(const HostDimStyle& s, HostModelRef* model, PQLIB_D
     d->justification = s.justification;
     d->textFrame = s.textFrame;
     d->notesTextFrame = s.notesTextFrame;
-    d->textHorizMargin = s.textHorizMargin;
-    d->textVertMargin = s.textVertMargin;
+    d->textHorizMargin = s.textHorizMargin / uor;
+    d->textVertMargin = s.textVertMargin / uor;
     setText(d->fontName, fontName(model, s.font, nullptr));
     setText(d->textStyleName, s.textStyle.empty() ? std::string(PQSYMB_NO_STYLE) : s.textStyle);
     d->textColour = s.textColour;
     d->textWeight = s.textWeight;
-    d->textWidth = s.textWidth;
-    d->textHeight = s.textHeight;
+    d->textWidth = s.textWidth / uor;
+    d->textHeight = s.textHeight / uor;
     d->scale = s.dimScale;
     return PQLIB_SUCCESS;
 }
@@ -453,7 +471,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     switch (e.type) {
     case HOST_ELM_TEXT:
     case HOST_ELM_TEXTNODE:
-        readText(node, model, r);
+        readText(node, model, ctx->uorPerMaster, r);
         break;
     case HOST_ELM_DIMENSION:
         comSymb_readDimensionFromElm(e, model, r);
@@ -461,12 +479,16 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
         break;
     case HOST_ELM_CELL:
     case HOST_ELM_SHAREDCELL:
-        readCell(node, model, r);
+        readCell(node, model, r, ctx);
         break;
     default:
         break;
     }
-    if (closed) comSymb_readHatchFromElm(e, r);
+    if (closed) {
+        comSymb_readHatchFromElm(e, r);
+        r->hatch.spacing1 /= ctx->uorPerMaster;
+        r->hatch.spacing2 /= ctx->uorPerMaster;
+    }
     (void)filePosition;
     return PQLIB_SUCCESS;
 }

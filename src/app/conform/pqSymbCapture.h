@@ -6,6 +6,12 @@
 // repeats from element to element of one model (level names, the colour table), so a scan over
 // a model reads each of them once.
 //
+// Units: sizes of the record (text width, height and line spacing, the dimension's distances,
+// hatch spacings) are in master units of the element's model, as feature tables give them, so
+// a feature compares alike in models of any resolution.  The element stores them in units of
+// resolution; the capture divides by the model's units of resolution per master unit.  Range
+// and origin stay in units of resolution (they are coordinates, never compared with a feature).
+//
 // Tags are read only when gSettings.cfg.bCheckTags is set, item types only when
 // gSettings.cfg.bCheckItemTypes is set.  The tag-symbology text names the features selected
 // by tag value: a tag named "Symbology" (any case) carries the full name of the feature its
@@ -35,6 +41,7 @@ struct PQSYMB_CAPTURECONTEXT {
     bool coloursLoaded = false;
     HostColourTable colours{};
     std::string fileModelName;
+    double uorPerMaster = 0;  // of the bound model (1 without one)
 };
 
 // Reads the element's symbology into record (zeroed first).  element points at the record of

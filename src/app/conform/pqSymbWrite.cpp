@@ -12,6 +12,7 @@
 
 #include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatch.h"
+#include "app/conform/matchTolerance.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbWriteCell.h"
 #include "app/conform/pqSymbWriteSupport.h"
@@ -89,12 +90,13 @@ void writeLinear(HostElmInfo& e, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MAT
     if (d.matchLineStyleScale) e.lineStyleScale = f.sample.lineStyleScale == 1.0 ? 0 : f.sample.lineStyleScale;
 }
 
-void writeHatch(HostElmInfo& e, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MATCHFLAGS& d) {
+// Sizes of the feature are in master units; the element takes units of resolution.
+void writeHatch(HostElmInfo& e, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MATCHFLAGS& d, double uor) {
     if (!hostElm_isClosed(e)) return;
     const PQLIB_HATCHSYMBOLOGY& h = f.sample.hatch;
     if (d.matchHatchAngle) e.patternAngle = h.angle1, e.patternAngle2 = h.angle2;
-    if (d.matchHatchSpacing1) e.patternSpacing = h.spacing1;
-    if (d.matchHatchSpacing2) e.patternSpacing2 = h.spacing2;
+    if (d.matchHatchSpacing1) e.patternSpacing = h.spacing1 * uor;
+    if (d.matchHatchSpacing2) e.patternSpacing2 = h.spacing2 * uor;
     if (d.matchHatchCell) e.patternCell = h.cellName;
     if (d.matchHatchScale) e.patternScale = h.scale;
 }
@@ -135,9 +137,10 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
                                 pqSymbWrite_format("WARNING: Couldn't find a font named '%s' in font group %d.",
                                                    s.fontName, s.fontGroup));
     }
-    if (d.matchTextWidth) e.width = s.textWidth;
-    if (d.matchTextHeight) e.height = s.textHeight;
-    if (d.matchLineSpacing) e.lineSpacing = s.lineSpacing;
+    const double uor = comSymbMatch_uorPerMaster(model);
+    if (d.matchTextWidth) e.width = s.textWidth * uor;
+    if (d.matchTextHeight) e.height = s.textHeight * uor;
+    if (d.matchLineSpacing) e.lineSpacing = s.lineSpacing * uor;
     if (d.matchSpacingType) e.lineSpacingType = static_cast<uint16_t>(s.lineSpacingType);
     if (d.matchSlant) e.slant = s.slant;
     if (d.matchOverrideColour) e.overrideColour = s.textColour;
@@ -313,7 +316,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
             return HOST_ERROR;
         }
     }
-    if (hostElm_isClosed(e)) writeHatch(e, f, d);
+    if (hostElm_isClosed(e)) writeHatch(e, f, d, comSymbMatch_uorPerMaster(model));
     // 4. line style
     uint32_t style = e.style;
     if (d.matchStyle) {

@@ -171,12 +171,21 @@ struct PQLIB_SYMBOLOGY {
     char tagValues[511];
     char tagSymbology[511];
     int32_t tagSymbologyCount;
+    // one character a tag, parallel to tagNames: its value type ('1' text, '2' short, '3' long,
+    // '4' double) and whether it is displayed ('1') or not ('0')
+    char tagTypes[256];
+    char tagDisplay[256];
     char itemTypes[767];
     double scaleX, scaleY, scaleZ;
     double origin[3];
     double angleX, angleY, angleZ;     // degrees
     double rangeLow[3], rangeHigh[3];
     int32_t applicationType;           // PQSYMB_APP_*
+    // cells: the components' checksums as the cell-library cache computes them for a library
+    // definition (comSymbCellCache_checksumsOf), and when the cell was placed or last changed
+    // (seconds since 1970)
+    uint32_t cellGeometryChecksum, cellLevelChecksum;
+    double cellDate;
 };
 
 // ---- Colours, weights, line styles --------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
 #include "app/server/serverUpgrade.h"
+#include "app/main/mainHooks.h"
 #include "app/main/supportOptions.h"
 #include "app/users/usersLogin.h"
 #include "app/users/usersManager.h"
@@ -35,6 +36,7 @@ namespace {
 const std::vector<MainCommandHandler> kHandlers = {
     // The application itself.
     MAINCMD_ENTRY(cmd_kestraline_unload, CMD_KESTRALINE_UNLOAD),
+    MAINCMD_ENTRY(cmd_kestraline_setfencetoggle, CMD_KESTRALINE_SETFENCETOGGLE),
     MAINCMD_ENTRY(cmd_kestraline_restart, CMD_KESTRALINE_RESTART),
     MAINCMD_ENTRY(cmd_kestraline_clear_settings, CMD_KESTRALINE_CLEAR_SETTINGS),
     MAINCMD_ENTRY(cmd_kestraline_clear_cache, CMD_KESTRALINE_CLEAR_CACHE),

@@ -1,5 +1,7 @@
 #include "app/main/mainLoad.h"
 
+#include "app/main/mainHooks.h"
+
 #include <strings.h>
 
 #include <clocale>
@@ -246,10 +248,8 @@ void registerHostHooks(uint32_t* step) {
         mainNotice_step(step, "Starting Kestraline in non-graphical mode");
         batchLog("Batch report log created automatically by %s\n", MAIN_VERSION_BANNER);
     }
-    // The unload callback; the other host event hooks register themselves as their parts are
-    // built.
-    hostApp_setUnloadFunction(mainHooks_unload);
-    mainUtility_setFenceHookEnabled(true);
+    // The unload callback and the host event hooks, in their order; then the fence hook.
+    mainHooks_register();
     // The loaded feature tables are freed with the session's other lists.
     mainUnload_addRelease(MainUnloadRelease::SessionResources, ftmCheck_destroy);
 }
@@ -478,7 +478,10 @@ int MdlMain(int argc, char** argv) {
 
 int mainHooks_publishHooks() {
     // The dialog hooks of the parts built so far; each part adds its entries here.
-    static const std::vector<HostDialogHookEntry> hooks = {};
+    static const std::vector<HostDialogHookEntry> hooks = {
+        {MAINHOOKS_HOOKID_TOGGLEUSEFENCE, mainHooks_toggleUseFence},
+        {MAINHOOKS_HOOKID_TOOLSFENCEMODE, mainHooks_toolsFenceMode},
+    };
     return hooks.empty() ? HOST_SUCCESS : hostDialog_hookPublish(hooks);
 }
 

@@ -9,6 +9,7 @@
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
+#include "app/main/mainHooks.h"
 #include "app/main/mainSettingsFile.h"
 #include "app/main/mainState.h"
 #include "app/users/usersFile.h"
@@ -96,6 +97,8 @@ void mainUnload_clearReleases() { releases().clear(); }
 
 int mainHooks_unload(int reason) {
     openShutdownLog(reason);
+    // No host event reaches the application from here on.
+    mainHooks_release();
     closeApplicationWindows();
     freeSessionResources();
     main_saveSettingsFile();

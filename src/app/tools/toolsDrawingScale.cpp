@@ -10,9 +10,11 @@
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"
+#include "app/main/mainHooksPeers.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostDgnProps.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostRef.h"
@@ -229,8 +231,17 @@ int toolsDrawingScale_publishDrawingScale(double scale) {
 
 namespace {
 
+}  // namespace
+
+int toolsDrawingScale_hostDecimals(HostModelRef* model) {
+    if (!model) model = hostModel_getActive();
+    return model ? hostDgnProps_decimalPlaces(model) : HOST_DECIMALS_DEFAULT;
+}
+
+namespace {
+
 int scaleDecimals() {
-    return toolsDrawingScale_isFree() ? TOOLSDS_HOST_DECIMALS + 2
+    return toolsDrawingScale_isFree() ? toolsDrawingScale_hostDecimals() + 2
                                       : std::max(maxDecimals(toolsDrawingScale_allowedValues()), 0);
 }
 
@@ -252,6 +263,7 @@ int toolsDrawingScale_setScale(double scale, bool notify) {
     s.ActiveScale = rounded;
     toolsDrawingScale_publishDrawingScale(rounded);
     if (notify && gSettings.cfg.cDrawingScaleCommandA[0]) hostKeyin_send(gSettings.cfg.cDrawingScaleCommandA, true);
+    mainHooksPeers_conformScalesChanged();
     toolsDrawingScale_refreshDialog();
     return PQLIB_SUCCESS;
 }
@@ -343,7 +355,7 @@ int toolsDrawingScale_readBorderRef(double* scale, std::string* multiText, const
         if (!(s > 0) || !std::isfinite(s)) continue;
         ++found;
         if (scale) *scale = s;
-        multi += (multi.empty() ? "" : ",") + formatScale(s, TOOLSDS_HOST_DECIMALS + 2);
+        multi += (multi.empty() ? "" : ",") + formatScale(s, toolsDrawingScale_hostDecimals(model) + 2);
     }
     if (multiText && found >= 2) *multiText = pqString_copyN(multi, 255);
     return found;
@@ -477,9 +489,7 @@ int toolsDrawingscale_deleteMultiscale() {
 
 // ---- reference events and the dialog -----------------------------------------------------------
 
-namespace {
-
-void redetermine() {
+void toolsDrawingScale_reread() {
     auto& s = state();
     double scale = s.ActiveScale;
     std::string multi = s.MultiScales;
@@ -487,8 +497,6 @@ void redetermine() {
     mainSettings_setText(s.MultiScales, multi);
     toolsDrawingScale_setScale(scale, true);
 }
-
-}  // namespace
 
 void toolsDrawingScale_refAttached(const std::string& fileModelName) {
     auto& s = state();
@@ -502,7 +510,7 @@ void toolsDrawingScale_refAttached(const std::string& fileModelName) {
             hostKeyin_queueCommand(CMD_KESTRALINE_TOOLS_DRAWINGSCALE_DELETESCALE, "", false);
         queueDialog();
     }
-    redetermine();
+    toolsDrawingScale_reread();
 }
 
 void toolsDrawingScale_refDetached(const std::string& fileModelName) {
@@ -531,7 +539,7 @@ void toolsDrawingScale_refModified(const std::string& fileModelName) {
         !toolsDrawingScale_isBorderSheet(fileModelName, borderSheets()))
         return;
     if (gSettings.cfg.bPromptRefModified) queueDialog();
-    else redetermine();
+    else toolsDrawingScale_reread();
 }
 
 void toolsDrawingScale_closeDialog() {

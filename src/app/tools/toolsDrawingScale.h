@@ -25,8 +25,9 @@ constexpr int TOOLSDS_SOURCE_ANNOTATION = 1;
 constexpr int TOOLSDS_SOURCE_BORDERREF = 2;
 constexpr int TOOLSDS_SOURCE_BORDERCELL = 3;
 
-// The host's working-unit decimal places that scale texts are written with (plus two).
-constexpr int TOOLSDS_HOST_DECIMALS = 3;
+// The working-unit decimal places of the model (the active model when null) that scale texts are
+// written with (plus two); the host's default without a model.
+int toolsDrawingScale_hostDecimals(HostModelRef* model = nullptr);
 
 // The most values a multi-scale text keeps.
 constexpr int TOOLSDS_MAX_MULTISCALES = 32;
@@ -39,6 +40,8 @@ constexpr int TOOLSDS_MAX_MULTISCALES = 32;
 // default is chosen then).
 int toolsDrawingScale_get(double* scale, std::string* multiText, const char* borderSheets, bool prompt,
                           HostModelRef* model);
+// Determines the scale and multi-scales of the active model again and makes them active.
+void toolsDrawingScale_reread();
 // The scale the matcher applies: the active scale with use drawing scale on, else 1.0.
 double toolsDrawingScale_getEffective();
 // The scale tolerance of a model (percent): _KESTRALINE_MAX_ERRORSCALE when positive; else

@@ -226,7 +226,7 @@ void cmd_kestraline_tools_drawingscale_multifromref(const std::string&) {
     if (found > 0) s.ScaleFromRef = scale;
     if (multi.empty() && found > 0) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*lf", TOOLSDS_HOST_DECIMALS + 2, scale);
+        std::snprintf(buf, sizeof buf, "%.*lf", toolsDrawingScale_hostDecimals() + 2, scale);
         multi = buf;
     }
     mainSettings_setText(s.MultiScales, multi);

@@ -72,7 +72,7 @@ TEST_F(CellCacheTest, WritesTheCacheFileExactly) {
     gmtime_r(&st.st_mtime, &tm);
     char first[1024];
     std::snprintf(first, sizeof first,
-                  "EDF=1,StripWM=0,LibDate=%d,LibTime=%d,LibSize=%d,ChecksumFlags=112,EDFCount=1,Version=1,"
+                  "EDF=1,StripWM=0,LibDate=%d,LibTime=%d,LibSize=%d,ChecksumFlags=16496,EDFCount=1,Version=2,"
                   "CellCount=2,LibPath=\"%s\",HiddenCells=%d,SDKVersion=26.00.00.945,ClearModifyOnAttrib=22224\n",
                   (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday,
                   tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec, static_cast<int>(st.st_size), lib.c_str(),
@@ -117,8 +117,8 @@ TEST_F(CellCacheTest, UsesAValidCacheAndRebuildsAStaleOne) {
          }},
         {"other settings", [](const std::string& f, const std::string&) {
              std::string t = readAll(f);
-             size_t p = t.find("Version=1");
-             kltest::writeFile(f, t.replace(p, 9, "Version=0"));
+             size_t p = t.find("Version=2");
+             kltest::writeFile(f, t.replace(p, 9, "Version=1"));
          }},
         {"damaged", [](const std::string& f, const std::string&) { kltest::writeFile(f, "garbage\n\x01\x02"); }},
         {"cell count differs", [](const std::string& f, const std::string&) {

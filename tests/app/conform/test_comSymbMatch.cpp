@@ -195,7 +195,7 @@ TEST_F(ComSymbMatch, TextSizesUnderTheDrawingScaleAndUpsideDown) {
     f->match.elementTypeMask[17] = 1;
     f->match.matchTextHeight = 1;
     f->match.matchUpsideDown = 1;
-    f->sample.textHeight = 2500;  // 2.5 master units at 1000 per master
+    f->sample.textHeight = 2.5;  // master units, as the element's capture gives them
     auto e = line();
     e->elementType = 17;
     struct Case {
@@ -204,15 +204,15 @@ TEST_F(ComSymbMatch, TextSizesUnderTheDrawingScaleAndUpsideDown) {
         const char* scaleList;
         const char* differences;
     } cases[] = {
-        {"the right height at scale 1", 2500, 0, 1, nullptr, ""},
-        {"a height drawn at scale 50", 125000, 0, 50, nullptr, ""},
-        {"the same height without the scale", 125000, 0, 1, nullptr, "text height (125.000)"},
-        {"one of the allowed scales", 125000, 0, 1, "20,50", ""},
-        {"none of the allowed scales", 125000, 0, 1, "20,40", "text height (125.000)"},
-        {"text rotated 180 degrees", 2500, 180, 1, nullptr, "Upside down (180\xC2\xB0)"},
-        {"negative angles count from 360", 2500, -170, 1, nullptr, "Upside down (190\xC2\xB0)"},
-        {"90 degrees is not upside down", 2500, 90, 1, nullptr, ""},
-        {"270 degrees is not upside down", 2500, 270, 1, nullptr, ""},
+        {"the right height at scale 1", 2.5, 0, 1, nullptr, ""},
+        {"a height drawn at scale 50", 125, 0, 50, nullptr, ""},
+        {"the same height without the scale", 125, 0, 1, nullptr, "text height (125.000)"},
+        {"one of the allowed scales", 125, 0, 1, "20,50", ""},
+        {"none of the allowed scales", 125, 0, 1, "20,40", "text height (125.000)"},
+        {"text rotated 180 degrees", 2.5, 180, 1, nullptr, "Upside down (180\xC2\xB0)"},
+        {"negative angles count from 360", 2.5, -170, 1, nullptr, "Upside down (190\xC2\xB0)"},
+        {"90 degrees is not upside down", 2.5, 90, 1, nullptr, ""},
+        {"270 degrees is not upside down", 2.5, 270, 1, nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +221,39 @@ TEST_F(ComSymbMatch, TextSizesUnderTheDrawingScaleAndUpsideDown) {
         Outcome o = compare(*f, *e, d.model, false, c.drawingScale, c.scaleList);
         EXPECT_EQ(o.differences, c.differences);
         EXPECT_EQ(o.matched, *c.differences == 0);
+    }
+}
+
+// The absolute tolerance is in units of resolution of the element's model: the same master-unit
+// sizes match or not by the model's resolution (Design: 1000 per master unit).
+TEST_F(ComSymbMatch, TextSizeToleranceInUnitsOfResolution) {
+    Design d;
+    auto f = linearFeature();
+    f->featureType = FEATURE_TYPE_TEXT;
+    f->match.elementTypeMask[3] = 0;
+    f->match.elementTypeMask[17] = 1;
+    f->match.matchTextHeight = 1;
+    f->sample.textHeight = 2.5;
+    auto e = line();
+    e->elementType = 17;
+    struct Case {
+        const char* name;
+        double height, errorUors, errorScale;
+        bool matched;
+    } cases[] = {
+        {"exact, no tolerance", 2.5, 0, 0, true},
+        {"5 units of resolution off, 10 allowed", 2.505, 10, 0, true},
+        {"20 units of resolution off, 10 allowed", 2.52, 10, 0, false},
+        {"0.4% off, 1% allowed", 2.51, 0, 1, true},
+        {"2% off, 1% allowed", 2.55, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e->textHeight = c.height;
+        std::string diffs;
+        bool matched = comSymb_match(f.get(), e.get(), 1.0, c.errorUors, c.errorScale, nullptr, &diffs, false, nullptr,
+                                     false, nullptr, d.model);
+        EXPECT_EQ(matched, c.matched) << diffs;
     }
 }
 
@@ -369,7 +402,7 @@ TEST_F(ComSymbMatch, CellsNameScalesAndSharedness) {
 }
 
 TEST_F(ComSymbMatch, DimensionsAndHatches) {
-    Design d;  // 1000 units per master unit: distances are shown in master units
+    Design d;  // sizes in master units, as captured
     auto f = linearFeature();
     f->featureType = FEATURE_TYPE_DIMENSION;
     f->match.elementTypeMask[3] = 0;
@@ -377,20 +410,20 @@ TEST_F(ComSymbMatch, DimensionsAndHatches) {
     f->match.matchDimStyle = f->match.matchDimTextHeight = f->match.matchDimJustification = 1;
     f->match.matchDimExtColour = 1;
     set(f->sample.dim.styleName, "ROAD-DIM");
-    f->sample.dim.textHeight = 2500;
+    f->sample.dim.textHeight = 2.5;
     f->sample.dim.justification = 1;
     f->sample.dim.extensionColour = 4;
     auto e = line();
     e->elementType = 33;
     set(e->dim.styleName, "road-dim");
-    e->dim.textHeight = 2500;
+    e->dim.textHeight = 2.5;
     e->dim.justification = 1;
     e->dim.extensionColour = 4;
     Outcome o = compare(*f, *e, d.model);
     EXPECT_TRUE(o.matched) << o.differences;
 
     set(e->dim.styleName, "Style (none)");
-    e->dim.textHeight = 3000;
+    e->dim.textHeight = 3;
     e->dim.justification = 2;
     e->dim.extensionColour = 5;
     o = compare(*f, *e, d.model);
@@ -405,11 +438,11 @@ TEST_F(ComSymbMatch, DimensionsAndHatches) {
     h->match.matchHatchAngle = h->match.matchHatchSpacing1 = h->match.matchHatchColour = 1;
     h->sample.hatch.kind = 2;
     h->sample.hatch.angle1 = 45;
-    h->sample.hatch.spacing1 = 1000;
+    h->sample.hatch.spacing1 = 1;
     h->sample.hatch.colour = 2;
     auto he = line();
     he->hatch.angle1 = -315;  // the same direction
-    he->hatch.spacing1 = 1500;
+    he->hatch.spacing1 = 1.5;
     he->hatch.colour = 9;     // not carried by the pattern: not compared
     he->hatch.patternFlags = 0x1 | 0x4;
     o = compare(*h, *he, d.model);

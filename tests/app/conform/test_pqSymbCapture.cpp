@@ -21,15 +21,17 @@ namespace {
 
 // Positions: 1 line ByLevel colour on ROAD (colour 5); 2 text with a text style; 3 cell of ten
 // lines; 4 shape with fill, hatch and a custom style; 5 line with tags (one value with a comma,
-// one a feature name under "Symbology"); 6 line with extended colour and user data.
+// one a feature name under "Symbology"); 6 line with extended colour and user data.  The model
+// has 10000 units of resolution per master unit: sizes are stored in those and captured in
+// master units.
 const char* kDesign = R"({"levels":[{"id":10,"name":"ROAD","colour":5,"weight":2},{"id":11,"name":"TEXT é"}],
   "fonts":[{"number":3,"name":"Engineering","fontGroup":1}],
   "lineStyles":[{"number":20,"name":"Dashed Kerb"}],
-  "textStyles":[{"name":"Notes 2.5","font":3,"width":2.5,"height":2.5}],
+  "textStyles":[{"name":"Notes 2.5","font":3,"width":25000,"height":25000}],
   "tagSets":[{"name":"ASSET","tags":[{"name":"OWNER","type":"text"},{"name":"Symbology","type":"text"},{"name":"NUM","type":"double"}]}],
-  "models":[{"name":"Plan","elements":[
+  "models":[{"name":"Plan","uorPerMaster":10000,"elements":[
     {"type":"line","level":"ROAD","colour":"ByLevel","weight":"ByLevel","style":"ByLevel","points":[[0,0],[10,10]]},
-    {"type":"text","level":"TEXT é","text":"Straße","font":"Engineering","width":2.5,"height":2.5,"origin":[5,5],
+    {"type":"text","level":"TEXT é","text":"Straße","font":"Engineering","width":25000,"height":25000,"origin":[5,5],
      "textStyle":"Notes 2.5","rotation":180},
     {"type":"cell","level":"ROAD","name":"KERB","scale":[2,2,1],"components":[
       {"type":"line","level":"ROAD","points":[[0,0],[1,0]]},{"type":"line","level":"ROAD","points":[[0,1],[1,1]]},
@@ -38,7 +40,7 @@ const char* kDesign = R"({"levels":[{"id":10,"name":"ROAD","colour":5,"weight":2
       {"type":"line","level":"ROAD","points":[[0,6],[1,6]]},{"type":"line","level":"ROAD","points":[[0,7],[1,7]]},
       {"type":"line","level":"ROAD","points":[[0,8],[1,8]]},{"type":"line","level":"ROAD","points":[[0,9],[1,9]]}]},
     {"type":"shape","level":"ROAD","colour":2,"style":"Dashed Kerb","lineStyleScale":2.5,"fill":"opaque","fillColour":4,
-     "pattern":{"kind":"crossHatch","spacing":1.5,"angle":45,"spacing2":3,"angle2":135},
+     "pattern":{"kind":"crossHatch","spacing":15000,"angle":45,"spacing2":30000,"angle2":135},
      "points":[[0,0],[4,0],[4,4],[0,4],[0,0]]},
     {"type":"line","level":"ROAD","points":[[0,0],[1,1]],"tags":[
       {"set":"ASSET","tag":"OWNER","value":"Smith, J"},{"set":"ASSET","tag":"Symbology","value":"Roads.Kerb"},
@@ -118,6 +120,7 @@ TEST_F(CaptureFixture, TextWithStyleFontAndRotation) {
     EXPECT_EQ(r.fontGroup, 1);
     EXPECT_STREQ(r.textStyleName, "Notes 2.5");
     EXPECT_DOUBLE_EQ(r.textHeight, 2.5);
+    EXPECT_DOUBLE_EQ(r.textWidth, 2.5);
     EXPECT_DOUBLE_EQ(r.angleZ, 180);
     EXPECT_EQ(r.textColour, PQSYMB_COLOUR_NONE);
 }
@@ -143,6 +146,7 @@ TEST_F(CaptureFixture, ClosedShapeFillHatchAndCustomStyle) {
     EXPECT_EQ(r.fillColour, 4u);
     EXPECT_EQ(r.hatch.kind, 1);
     EXPECT_DOUBLE_EQ(r.hatch.angle2, 135);
+    EXPECT_DOUBLE_EQ(r.hatch.spacing1, 1.5);
     EXPECT_DOUBLE_EQ(r.hatch.spacing2, 3);
 }
 

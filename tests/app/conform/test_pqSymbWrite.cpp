@@ -198,6 +198,28 @@ TEST_F(WriteTest, TextStyleChecked) {
     EXPECT_STREQ(read(2)->textStyleName, "Notes");
 }
 
+// Feature sizes are master units; the model (1000 units of resolution per master unit) stores
+// the element's in units of resolution, and the written element conforms read back.
+TEST_F(WriteTest, TextSizeWrittenInUnitsOfResolution) {
+    auto f = textFeature();
+    f->match.matchTextWidth = f->match.matchTextHeight = f->match.matchLineSpacing = 1;
+    f->sample.textWidth = 1.8;
+    f->sample.textHeight = 2.5;
+    f->sample.lineSpacing = 0.9;
+    PQSYMB_WRITEOPTIONS o = quiet();
+    ASSERT_EQ(pqSymb_writeToElementAt(model, 2, &o, f.get()), HOST_SUCCESS);
+    HostElmDescr d;
+    std::string err;
+    ASSERT_EQ(hostElmdscr_read(model, 2, d, &err), HOST_SUCCESS) << err;
+    HostElmNode node;
+    ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err), HOST_SUCCESS) << err;
+    EXPECT_DOUBLE_EQ(node.info.width, 1800);
+    EXPECT_DOUBLE_EQ(node.info.height, 2500);
+    EXPECT_DOUBLE_EQ(node.info.lineSpacing, 900);
+    EXPECT_DOUBLE_EQ(read(2)->textHeight, 2.5);
+    EXPECT_TRUE(conforms(*f, 2));
+}
+
 TEST_F(WriteTest, TextStringReplacement) {
     auto f = textFeature();
     f->match.matchString = 1;

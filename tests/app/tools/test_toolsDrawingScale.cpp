@@ -14,6 +14,7 @@
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
+#include "host/hostDgnProps.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
@@ -113,6 +114,11 @@ TEST_F(ToolsDrawingScale, OneAndTwoBorderReferences) {
         Drawing d({50, 100});
         double scale = 0;
         std::string multi;
+        // Scales are written with the model's working-unit decimal places and two more.
+        ASSERT_EQ(hostDgnProps_setDecimalPlaces(d.plan, 1, nullptr), HOST_SUCCESS);
+        EXPECT_EQ(toolsDrawingScale_readBorderRef(&scale, &multi, gSettings.cfg.pBorderSheets, d.plan), 2);
+        EXPECT_EQ(multi, "50.000,100.000");
+        ASSERT_EQ(hostDgnProps_setDecimalPlaces(d.plan, 3, nullptr), HOST_SUCCESS);
         EXPECT_EQ(toolsDrawingScale_readBorderRef(&scale, &multi, gSettings.cfg.pBorderSheets, d.plan), 2);
         EXPECT_EQ(scale, 100);  // the last one found
         EXPECT_EQ(multi, "50.00000,100.00000");
@@ -225,6 +231,8 @@ TEST_F(ToolsDrawingScale, AllowedValuesBracketsAndDefaults) {
 }
 
 TEST_F(ToolsDrawingScale, SettingEffectiveScaleAndTolerance) {
+    Drawing d({});
+    ASSERT_EQ(hostDgnProps_setDecimalPlaces(d.plan, 3, nullptr), HOST_SUCCESS);
     EXPECT_EQ(toolsDrawingScale_setScale(0, false), PQLIB_ERROR);
     EXPECT_EQ(toolsDrawingScale_setScale(-2, false), PQLIB_ERROR);
     EXPECT_EQ(toolsDrawingScale_setScale(std::nan(""), false), PQLIB_ERROR);
@@ -238,6 +246,9 @@ TEST_F(ToolsDrawingScale, SettingEffectiveScaleAndTolerance) {
     EXPECT_DOUBLE_EQ(ds().ActiveScale, 1.23457);  // rounded to the decimals in force
     EXPECT_STREQ(ds().cActiveScale, "1.23457");
     EXPECT_DOUBLE_EQ(toolsDrawingScale_getEffective(), 1.23457);
+    ASSERT_EQ(hostDgnProps_setDecimalPlaces(d.plan, 1, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(toolsDrawingScale_setScale(1.234567, false), PQLIB_SUCCESS);
+    EXPECT_STREQ(ds().cActiveScale, "1.235");
     ds().UseScale = 0;
     EXPECT_EQ(toolsDrawingScale_getEffective(), 1.0);
 
@@ -250,7 +261,6 @@ TEST_F(ToolsDrawingScale, SettingEffectiveScaleAndTolerance) {
         {0, 0.001, 1, 0},        // 1 is not more than 1
         {0, 0, 10, 0},
     };
-    Drawing d({});
     for (const Case& c : cases) {
         gSettings.cfg.dMaxErrorScale = c.maxErrorScale;
         gSettings.cfg.dMinMuErrorScale = c.minMu;
