@@ -377,3 +377,6 @@ void mainHooks_changeTrackChanged(int changeType, HostModelRef* model, uint32_t 
 
 const MAINHOOKS_LASTCHANGED& mainHooks_lastChanged() { return hooks().lastChanged; }
 void mainHooks_clearLastChanged() { hooks().lastChanged = MAINHOOKS_LASTCHANGED{}; }
+
+void mainHooks_setBlockUpdateWatermarksFromHooks(bool block) { gMainState.blockWatermarkUpdatesFromHooks = block ? 1 : 0; }
+bool mainHooks_checkBlockUpdateWatermarksFromHooks() { return gMainState.blockWatermarkUpdatesFromHooks != 0; }

@@ -8,7 +8,7 @@
 // This module owns the registrations (made by the load sequence, released by the unload), the
 // last-changed-element records, the attachment names seen for the active model (so a detached
 // attachment can still be named), and the drawing scale seen before an undo.  The block flag and
-// the fence-hook flag are kept by mainState.  Everything runs on the host's one thread.
+// the fence-hook flag live in gMainState (mainState).  Everything runs on the host's one thread.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,13 @@ struct HostDgnFile;
 struct HostElmDescr;
 struct HostInput;
 struct HostDialogMessage;
+
+// ---- The block flag ----
+
+// While set, design-file open and model-change processing do not run: set at the end of the
+// load and whenever a design file is about to close.
+void mainHooks_setBlockUpdateWatermarksFromHooks(bool block);
+bool mainHooks_checkBlockUpdateWatermarksFromHooks();
 
 // ---- Registration ----
 

@@ -74,3 +74,8 @@ void mainHooksPeers_clearPendingDraft();
 // ---- Report viewer and histograms ----
 void mainHooksPeers_refreshReportViewerIcons();
 void mainHooksPeers_closeHistogram();
+
+// ---- Unload ----
+// What the parts keep for the session (drafting's context and menus, the report viewer, the
+// histogram, the transient watermark) is let go; the unload calls it before the tables are freed.
+void mainHooksPeers_releaseSession();

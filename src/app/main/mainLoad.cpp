@@ -1,6 +1,7 @@
 #include "app/main/mainLoad.h"
 
 #include "app/main/mainHooks.h"
+#include "app/main/mainHooksPeers.h"
 
 #include <strings.h>
 
@@ -250,7 +251,9 @@ void registerHostHooks(uint32_t* step) {
     }
     // The unload callback and the host event hooks, in their order; then the fence hook.
     mainHooks_register();
-    // The loaded feature tables are freed with the session's other lists.
+    // What drafting, the report viewer and watermarks keep goes first, then the loaded feature
+    // tables with the session's other lists.
+    mainUnload_addRelease(MainUnloadRelease::SessionResources, mainHooksPeers_releaseSession);
     mainUnload_addRelease(MainUnloadRelease::SessionResources, ftmCheck_destroy);
 }
 

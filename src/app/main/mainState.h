@@ -88,8 +88,6 @@ struct MAIN_STATE {
 
 extern MAIN_STATE gMainState;
 
-void mainHooks_setBlockUpdateWatermarksFromHooks(bool block);
-bool mainHooks_checkBlockUpdateWatermarksFromHooks();
 
 // Back to the state before a load (tests; a new session).
 void mainState_reset();

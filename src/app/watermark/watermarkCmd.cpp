@@ -5,6 +5,7 @@
 
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
+#include "app/main/mainHooks.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
 #include "app/users/usersCurrent.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/main/comConfig.h"
+#include "app/main/mainHooks.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainState.h"
