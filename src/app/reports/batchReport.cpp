@@ -118,31 +118,10 @@ int ensureEmbeddedDatabase(const std::string& folder, std::string* dsnName, std:
 }
 
 int openStore(Run& r) {
-    std::string datasource = reportJob_text(r.job, "ReportDatasource");
-    std::string discipline = reportJob_text(r.job, "ReportDiscipline");
-    std::string folder = folderOf(r.o.reportFolder);
     std::string error;
-    if (!datasource.empty() || discipline.empty()) {
-        std::string search = r.o.fileDsnSearchPath;
-        if (datasource.empty()) {
-            if (ensureEmbeddedDatabase(folder, &datasource, &error) != PQLIB_SUCCESS)
-                return fail(r, "ERROR: Couldn't create the report database in '" + folder + "': " + error);
-            search = folder;
-        }
-        std::string active;
-        if (!pqDB_isDBActive() || pqDB_getActiveDatabase(&active) != PQLIB_SUCCESS ||
-            !hostText_equalNoCase(active, datasource)) {
-            if (pqDB_attachDatabase(datasource, search) != PQLIB_SUCCESS)
-                return fail(r, "Connection to database '" + datasource + "' failed.");
-        }
-        r.result.database = true;
-        r.result.location = pqDB_getActiveFileDSNPath().empty() ? datasource : pqDB_getActiveFileDSNPath();
-        return reportStore_begin(&r.store, true, "", r.result.reportName, &error);
-    }
-    std::string xmlFolder = folder + discipline + "/";
-    if (reportStore_begin(&r.store, false, xmlFolder, r.result.reportName, &error) != PQLIB_SUCCESS)
+    if (report_openStore(r.job, r.o, r.result.reportName, &r.store, &r.result.location, &error) != PQLIB_SUCCESS)
         return fail(r, error);
-    r.result.location = xmlFolder;
+    r.result.database = r.store.database;
     return PQLIB_SUCCESS;
 }
 
@@ -562,6 +541,37 @@ void writeOutputs(Run& r) {
 }  // namespace
 
 // ---- Public ----
+
+int report_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, const std::string& reportName,
+                     REPORT_STORE* store, std::string* location, std::string* error) {
+    std::string datasource = reportJob_text(job, "ReportDatasource");
+    std::string discipline = reportJob_text(job, "ReportDiscipline");
+    std::string folder = folderOf(o.reportFolder);
+    if (!datasource.empty() || discipline.empty()) {
+        std::string search = o.fileDsnSearchPath;
+        if (datasource.empty()) {
+            std::string why;
+            if (ensureEmbeddedDatabase(folder, &datasource, &why) != PQLIB_SUCCESS) {
+                *error = "ERROR: Couldn't create the report database in '" + folder + "': " + why;
+                return PQLIB_ERROR;
+            }
+            search = folder;
+        }
+        std::string active;
+        if (!pqDB_isDBActive() || pqDB_getActiveDatabase(&active) != PQLIB_SUCCESS ||
+            !hostText_equalNoCase(active, datasource)) {
+            if (pqDB_attachDatabase(datasource, search) != PQLIB_SUCCESS) {
+                *error = "Connection to database '" + datasource + "' failed.";
+                return PQLIB_ERROR;
+            }
+        }
+        *location = pqDB_getActiveFileDSNPath().empty() ? datasource : pqDB_getActiveFileDSNPath();
+        return reportStore_begin(store, true, "", reportName, error);
+    }
+    std::string xmlFolder = folder + discipline + "/";
+    *location = xmlFolder;
+    return reportStore_begin(store, false, xmlFolder, reportName, error);
+}
 
 REPORT_JOB& report_currentJob() {
     static REPORT_JOB job = reportJob_defaults();

@@ -71,6 +71,11 @@ REPORT_JOB& report_currentJob();
 // Runs the job.  PQLIB_SUCCESS when the run went through (whatever it found); PQLIB_ERROR when
 // it could not run, with the reason in result->error (also shown to the user).
 int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, REPORT_RUN_RESULT* result);
+// Opens the storage of a report: the job's report datasource (attached when not active), the
+// XML folder of its report discipline, or else the embedded SQLite report database of the report
+// folder (made when missing).  *location names the database or folder.
+int report_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, const std::string& reportName,
+                     REPORT_STORE* store, std::string* location, std::string* error);
 // The session's run of its job (the generate and certify keyins, the startup job).
 int batch_report_generate(bool silent, bool certify, REPORT_RUN_RESULT* result = nullptr);
 

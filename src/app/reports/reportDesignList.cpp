@@ -61,10 +61,9 @@ std::vector<std::string> reportDesignList_expandPath(const std::string& pathIn, 
     }
     *wildcardOrFolder = true;
     fs::path p(path);
-    std::string folder = p.parent_path().string();
+    fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
     std::string pattern = p.filename().string();
-    if (folder.empty()) folder = ".";
-    if (hasWildcard(folder)) return out;  // wildcards in folder names are not expanded
+    if (hasWildcard(folder.string())) return out;  // wildcards in folder names are not expanded
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         if (!e.is_regular_file(ec)) continue;
         bool matched = false;
