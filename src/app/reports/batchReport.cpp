@@ -538,6 +538,23 @@ void writeOutputs(Run& r) {
     }
 }
 
+// Databases that fold unquoted names (PostgreSQL) give the report's columns back in lower case:
+// they are named as the report names them.
+std::vector<std::string> canonicalNames(uint32_t kind, std::vector<std::string> names) {
+    REPORT_COLUMN_SWITCHES all;
+    for (const auto& c : reportTables_designColumns()) all.design[c.key] = 1;
+    for (const auto& c : reportTables_detailColumns()) all.detail[c.key] = 1;
+    for (const auto& c : reportTables_errorSummaryColumns()) all.errorSummary[c.key] = 1;
+    for (const auto& c : reportTables_featureSummaryColumns()) all.featureSummary[c.key] = 1;
+    std::vector<REPORT_COLUMN> known = reportTables_columns(kind, all);
+    if (kind == REPORT_KIND_WATERMARKS)
+        known.insert(known.end(), {{"Model_Name", REPORT_TYPE_TEXT}, {"Reference_Logical_Name", REPORT_TYPE_TEXT}});
+    for (std::string& n : names)
+        for (const REPORT_COLUMN& c : known)
+            if (hostText_equalNoCase(c.name, n)) n = c.name;
+    return names;
+}
+
 }  // namespace
 
 // ---- Public ----
@@ -602,7 +619,7 @@ int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t 
         }
         MS_sqlda row;
         while (pqDB_fetchRowByID(&row, id) == 0) {
-            if (columns->empty()) *columns = row.names;
+            if (columns->empty()) *columns = canonicalNames(kind, row.names);
             std::vector<std::string> values;
             for (const auto& v : row.values) values.push_back(v ? *v : "");
             rows->push_back(std::move(values));
@@ -610,7 +627,8 @@ int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t 
         if (columns->empty()) {
             MS_sqlda described;
             std::string why;
-            if (pqDB_describeTable(table, &described, &why) == PQLIB_SUCCESS) *columns = described.names;
+            if (pqDB_describeTable(table, &described, &why) == PQLIB_SUCCESS)
+                *columns = canonicalNames(kind, described.names);
         }
         pqDB_closeCursorByID(id);
         return PQLIB_SUCCESS;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 
@@ -88,8 +89,7 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
                 std::vector<REPORT_COLUMN> kept;
                 for (int i = 0; i < described.numColumns; ++i)
                     for (const REPORT_COLUMN& c : columns)
-                        if (pqDB_quoteColumnName(c.name) == pqDB_quoteColumnName(described.names[i]) ||
-                            c.name == described.names[i])
+                        if (hostText_equalNoCase(c.name, described.names[i]))
                             kept.push_back(c);
                 if (!kept.empty()) t.columns = kept;
             }
@@ -239,8 +239,9 @@ std::string reportStore_lookup(const REPORT_STORE& store, uint32_t bit, const st
         while (pqDB_fetchRowByID(&row, id) == 0) {
             std::string key, value;
             for (int i = 0; i < row.numColumns; ++i) {
-                if (row.names[i] == where && row.values[i]) key = *row.values[i];
-                if (row.names[i] == column && row.values[i]) value = *row.values[i];
+                // Folding databases give the names back in lower case.
+                if (hostText_equalNoCase(row.names[i], where) && row.values[i]) key = *row.values[i];
+                if (hostText_equalNoCase(row.names[i], column) && row.values[i]) value = *row.values[i];
             }
             if (key == equals) {
                 found = value;
