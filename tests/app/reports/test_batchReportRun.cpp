@@ -166,6 +166,17 @@ TEST_P(BatchReportRun, TablesHoldTheHandCountAndASecondRunAppends) {
     EXPECT_EQ(info[1]["Report_Number"], "2");
     EXPECT_EQ(info[1]["Action"], "Rewritten");
     EXPECT_EQ(query("SELECT * FROM " + table("All")).size(), 7u);
+    pqDB_disconnectDatabase();
+    // Another user who is no administrator may not overwrite it; nothing of it changes.
+    r = w.run(settings + "UserName = zane\n", cfg);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR: Current user 'zane' can not overwrite existing report '" + name +
+                         "'. Only an administrator can overwrite a report that doesn't belong to them."),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    EXPECT_EQ(query("SELECT * FROM " + table("Inf")).size(), 2u);
+    EXPECT_EQ(query("SELECT * FROM " + table("All")).size(), 7u);
     std::string why;
     for (const char* kind : {"Inf", "Dgn", "All", "Sum", "Fea"})
         pqDB_dropTable(std::string("Report_") + kind + "_" + name, &why);
