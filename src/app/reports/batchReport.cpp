@@ -392,12 +392,14 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         return next;
     }
     restoreTables(r, model, row.path);
+    REPORT_DESIGN_ROW named = row;
+    if (named.model.empty()) named.model = hostModel_info(model).name;
     reportLog_line("Scanning Master File: (" + std::to_string(ordinal) + "/" + std::to_string(total) + ") '" +
                    hostModel_displayName(model) + "'");
     ModelTally master;
     std::vector<std::string> watermarks;
-    scanModel(r, model, row, &master, c, &watermarks);
-    insert(r, REPORT_KIND_DESIGN, designValues(r, row, file, model, master, 1.0));
+    scanModel(r, model, named, &master, c, &watermarks);
+    insert(r, REPORT_KIND_DESIGN, designValues(r, named, file, model, master, 1.0));
     long fileErrors = master.failed;
     c.elementsChecked += master.checked;
     // References listed under the design row, found among the model's attachments.
@@ -406,7 +408,11 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
     long missing = 0;
     int refOrdinal = 0, refTotal = static_cast<int>(next - index - 1);
     for (size_t i = index + 1; i < next; ++i) {
-        const REPORT_DESIGN_ROW& ref = rows[i];
+        // A reference's rows name the design file and model it is attached to, and its own
+        // logical name, so that a row leads back to the element through the master.
+        REPORT_DESIGN_ROW ref = rows[i];
+        ref.path = row.path;
+        ref.model = row.model.empty() ? hostModel_info(model).name : row.model;
         ++refOrdinal;
         const HostRefEntry* found = nullptr;
         for (const HostRefEntry& e : refs) {
@@ -434,15 +440,15 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
     }
     if (missing) {
         std::string error;
-        std::vector<std::pair<std::string, std::string>> keys = {{"Design_File", row.path}};
-        if (r.modelNames) keys.push_back({"Model_Name", row.model});
+        std::vector<std::pair<std::string, std::string>> keys = {{"Design_File", named.path}};
+        if (r.modelNames) keys.push_back({"Model_Name", named.model});
         keys.push_back({"Reference_Logical_Name", ""});
         if (!r.modelNames) keys.pop_back();
         if (reportStore_update(&r.store, REPORT_KIND_DESIGN, "Num_Missing_Refs", std::to_string(missing), keys, &error) !=
             PQLIB_SUCCESS)
             reportLog_message("report.update", error);
     }
-    if (r.watermarks) logWatermarkRow(r, row, watermarks);
+    if (r.watermarks) logWatermarkRow(r, named, watermarks);
     writeFileRows(r, c);
     c.errors += fileErrors;
     ++c.filesProcessed;

@@ -255,3 +255,32 @@ TEST(BatchReportXml, JobsThatCannotRunSayWhy) {
     kltest::RunResult r = w.run("ReportName = A2345678901234567890\nReportDiscipline = R\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
+
+// The example job of `make demo`: the clean design, the faults design, a sheet that attaches the
+// faults design as a reference, and a retired sheet that is gone.  Hand count: 18 + 8 + 3 + 8
+// elements, 7 errors in the faults design and the same 7 through the reference.
+TEST(BatchReportExample, DemoJobCountsMatchTheHandCount) {
+    Workstation w;
+    fs::create_directories(w.client + "designs");
+    for (const char* name : {"cells", "check-clean", "check-faults", "report-sheet"})
+        ASSERT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                         w.client + "designs/" + name + ".kdgn"})
+                      .status,
+                  0);
+    kltest::RunResult r = kltest::runKestraline(
+        {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level", "Application", "--log",
+         w.client + "session.log", "-il" + w.client + "Batch.log", "-ij" + kExamples + "reports/roads-check.repjob"},
+        "", {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + w.client, "TMPDIR=" + w.dir.path.string() + "/tmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Total number of elements checked = 37\nTotal number of errors = 14\nNumber of files "
+                         "conformed = 1 of 3\nErrors found in Ref files = 7\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nAverage conformance to standard: 62%\nNumber of files processed: 3\n"), std::string::npos);
+    std::string text = kltest::readFile(w.client + "Reports/Text/Roads_Weekly.txt");
+    EXPECT_NE(text.find(w.client + "designs/report-sheet.kdgn    Report Sheet    FAULTS "), std::string::npos) << text;
+    std::string csv = kltest::readFile(w.client + "Reports/CSV/Report_Dgn_Roads_Weekly.csv");
+    EXPECT_NE(csv.find(w.client + "designs/retired-sheet.kdgn,,,[Not Found]"), std::string::npos) << csv;
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("Scanning Ref Model: (1/1) 'check-faults.kdgn, Check Faults'"), std::string::npos);
+}
