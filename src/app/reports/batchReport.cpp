@@ -278,7 +278,6 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
         r.aborted = true;
         return;
     }
-    reportStore_beginBatch(&r.store);
     if (r.kinds & REPORT_KIND_FEATURESUMMARY) {
         reportLog_line("Writing " + std::to_string(r.featureSummary.rows.size()) + " entries to Feature Summary");
         for (auto& [v, n] : r.featureSummary.rows) {
@@ -297,7 +296,6 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
             insert(r, REPORT_KIND_ERRORSUMMARY, v);
         }
     }
-    reportStore_endBatch(&r.store);
     r.detail.clear();
     r.errorSummary.clear();
     r.featureSummary.clear();
@@ -889,8 +887,17 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
             continue;
         }
         ++ordinal;
+        // Files are written in transactions of up to 25 files: a commit waits for the disk, and a
+        // run killed part-way still leaves whole files behind, never half a file's rows.
+        reportStore_beginBatch(&r.store);
         i = processDesign(r, i, ordinal, total, c);
+        if (ordinal % 25 == 0 || i >= job.rows.size()) {
+            auto t0 = Clock::now();
+            reportStore_endBatch(&r.store);
+            c.writeSeconds += since(t0);
+        }
     }
+    reportStore_endBatch(&r.store);
     // Step 8: the summary.
     c.totalSeconds = since(started);
     reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Passed", std::to_string(c.elementsChecked - c.errors),
