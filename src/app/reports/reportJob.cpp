@@ -340,6 +340,8 @@ void reportJob_parse(const std::string& text, REPORT_JOB* job, REPORT_JOB_READ* 
             case ReportKeyKind::Text:
                 if (std::string(k->name) == "UserName" && !reportJob_isBuiltInUser(value) && !(isUser && isUser(value))) {
                     read->errors.push_back("Error: '" + value + "' is not a supported built-in UserName.");
+                    // The job then runs as the default reporting user, never as someone else.
+                    job->present.erase(k->name);
                     break;
                 }
                 job->texts[k->name] = value;
