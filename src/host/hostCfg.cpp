@@ -2,6 +2,7 @@
 
 #include "host/hostCfgOps.h"
 #include "host/hostError.h"
+#include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 
@@ -228,11 +229,6 @@ std::string lockMessage(const std::string& name, int lockLevel, int level, const
            " level and cannot be " + what + " at " + hostCfg_levelName(level) + " level";
 }
 
-std::string withSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
-
 }  // namespace
 
 const char* hostCfg_levelName(int level) {
@@ -306,7 +302,7 @@ int hostCfg_initSession(const std::string& hostInstallDir) {
         if (hostCfg_isValidName(name))
             hostCfg_define(name, entry.substr(eq + 1), HOSTCFG_LEVEL_ENVIRONMENT);
     }
-    std::string msdir = withSlash(hostInstallDir);
+    std::string msdir = hostPath_withTrailingSeparator(hostInstallDir);
     std::string temp;
     if (const char* t = std::getenv("TMPDIR"); t && *t) temp = t;
     else temp = "/tmp";
@@ -318,7 +314,7 @@ int hostCfg_initSession(const std::string& hostInstallDir) {
     // Stored expanded: these are the host's own facts, not to be changed by redefining MSDIR.
     hostCfg_define("MSDIR", msdir, HOSTCFG_LEVEL_PREDEFINED);
     hostCfg_define("_USTN_APPL", msdir + "config/appl/", HOSTCFG_LEVEL_PREDEFINED);
-    hostCfg_define("MS_TEMP", withSlash(temp), HOSTCFG_LEVEL_PREDEFINED);
+    hostCfg_define("MS_TEMP", hostPath_withTrailingSeparator(temp), HOSTCFG_LEVEL_PREDEFINED);
     hostCfg_define("APPDATA", appdata, HOSTCFG_LEVEL_PREDEFINED);
     return HOST_SUCCESS;
 }

@@ -39,22 +39,6 @@ std::string unquote(const std::string& s) {
 
 bool hasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// Splits a file into lines without their ends ("\n" or "\r\n").  A UTF-8 byte-order mark at the
-// start is left out of the first line.
-std::vector<std::string> splitLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = bytes.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0;
-    while (start < bytes.size()) {
-        size_t nl = bytes.find('\n', start);
-        size_t end = nl == std::string::npos ? bytes.size() : nl;
-        size_t contentEnd = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
-        lines.push_back(bytes.substr(start, contentEnd - start));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    return lines;
-}
-
 // Configuration comes from regular files only (hostFile_read refuses folders, devices and pipes).
 bool readWhole(const std::string& path, std::string* bytes, std::string* reason, int* errorNumber = nullptr) {
     HostFileFailure failure;
@@ -469,7 +453,7 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
     std::string baseFolder;
     if (size_t slash = path.rfind('/'); slash != std::string::npos) baseFolder = path.substr(0, slash == 0 ? 1 : slash);
     std::vector<Branch> branches;
-    std::vector<std::string> lines = splitLines(bytes);
+    std::vector<std::string> lines = hostText_splitLines(bytes);
     int lineNo = 0;
     auto active = [&] { return branches.empty() || branches.back().active; };
     bool ok = true;

@@ -2,10 +2,13 @@
 // table, line styles, fonts, text and dimension styles, tag sets, item-type libraries, cell
 // libraries, and per model its references and elements), writing a design file back as JSON
 // that imports to the same elements, and the summary that `kestraline dgn info` prints.
-// An import builds the new file beside the target and renames it into place only when every
+// The import is hostDgnJsonRead (the document, tables and models) and hostDgnJsonReadElm (one
+// element, by its type); dump and info are hostDgnJsonWrite.  An import builds the new file beside
+// the target and renames it into place only when every
 // part was read, so a bad JSON file leaves nothing behind and never half-writes a design file.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,9 +16,24 @@
 #include <nlohmann/json.hpp>
 
 #include "host/hostElmdscr.h"
+#include "host/hostSymbStyle.h"
 
 struct HostDgnFile;
 struct HostModelRef;
+
+// The JSON names of a text's override bits (HOST_TEXTOVR_*), as dump writes them and import reads
+// them.
+struct HostDgnJsonOverride {
+    const char* name;
+    uint32_t bit;
+};
+inline constexpr HostDgnJsonOverride HOST_DGNJSON_TEXT_OVERRIDES[] = {
+    {"underline", HOST_TEXTOVR_UNDERLINE}, {"overline", HOST_TEXTOVR_OVERLINE},  {"justification", HOST_TEXTOVR_JUSTIFICATION},
+    {"charSpacing", HOST_TEXTOVR_CHARSPACING}, {"slant", HOST_TEXTOVR_SLANT},    {"bold", HOST_TEXTOVR_BOLD},
+    {"fontStyle", HOST_TEXTOVR_FONTSTYLE},     {"lineSpacing", HOST_TEXTOVR_LINESPACING},
+    {"lineSpacingType", HOST_TEXTOVR_LINESPACINGTYPE}, {"width", HOST_TEXTOVR_WIDTH}, {"height", HOST_TEXTOVR_HEIGHT},
+    {"colour", HOST_TEXTOVR_COLOUR},           {"font", HOST_TEXTOVR_FONT},          {"misc", HOST_TEXTOVR_MISC},
+};
 
 // The JSON format version written by dump and accepted by import.
 constexpr int HOST_DGNJSON_VERSION = 1;

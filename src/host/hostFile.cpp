@@ -221,3 +221,13 @@ int hostFile_read(const std::string& path, std::string* bytes, std::string* erro
     if (bytes) *bytes = std::move(text);
     return HOST_SUCCESS;
 }
+
+bool hostFile_isFolder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool hostFile_isRegular(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}

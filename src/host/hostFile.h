@@ -55,3 +55,9 @@ struct HostFileFailure {
 // then left as it was.
 int hostFile_read(const std::string& path, std::string* bytes, std::string* error = nullptr,
                   HostFileFailure* failure = nullptr);
+
+// Whether path names an existing folder (a link to one counts); false for an empty path and for
+// anything that cannot be looked at.
+bool hostFile_isFolder(const std::string& path);
+// Whether path names an existing regular file (a link to one counts); false for an empty path.
+bool hostFile_isRegular(const std::string& path);

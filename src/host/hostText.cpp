@@ -65,3 +65,18 @@ std::vector<HostTextToken> hostText_tokenize(const std::string& s) {
     }
     return out;
 }
+
+std::vector<std::string> hostText_splitLines(const std::string& bytes) {
+    static const std::string bom = "\xEF\xBB\xBF";
+    std::vector<std::string> lines;
+    size_t start = bytes.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        size_t end = nl == std::string::npos ? bytes.size() : nl;
+        size_t contentEnd = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+        lines.push_back(bytes.substr(start, contentEnd - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}

@@ -30,3 +30,7 @@ struct HostTextToken {
     size_t start;
 };
 std::vector<HostTextToken> hostText_tokenize(const std::string& s);
+
+// The lines of a text file without their ends ("\n" or "\r\n"); a UTF-8 byte-order mark at the
+// start is left out of the first line, and a last line without an end is kept.
+std::vector<std::string> hostText_splitLines(const std::string& bytes);

@@ -1,4 +1,4 @@
-// Records kept inside design files.  A record (the bytes built with pqByteBuffer) is stored in a
+// Records kept inside design files.  A record (the bytes built with pqDataBuffer) is stored in a
 // model as one or more non-graphic application-data elements on level 20, each carrying our
 // signature, the record's data id and up to 65535 bytes of the record.  This module owns the
 // layout of those chunk elements, finding the chunks of a record, replacing a record (chunks

@@ -53,6 +53,13 @@ bool pqString_isLetterChar(char32_t ch);
 // bytes, cut on a character boundary, always terminated.  Returns the bytes copied.  A zero
 // size or null buffer copies nothing and returns 0.
 size_t pqString_copyNA(char* dst, std::string_view src, size_t dstSize);
+// A fixed field set to the text: zero-filled first (so that stored records carry no stale bytes
+// after the terminator), then the text cut on a character boundary to fit.
+template <size_t N>
+void pqString_setField(char (&field)[N], std::string_view text) {
+    for (char& c : field) c = 0;
+    pqString_copyNA(field, text, N);
+}
 // The text cut to at most maxBytes bytes on a character boundary (for fixed-size fields).
 std::string pqString_copyN(std::string_view src, size_t maxBytes);
 

@@ -63,7 +63,7 @@ TEST(ExampleSession, BatchSessionWritesNumberedStartupAndShutdownLogs) {
     EXPECT_TRUE(has("Starting Kestraline in non-graphical mode"));
     EXPECT_TRUE(has("Found config file '" + root + "server/Config/Global Configuration.cfg'"));  // the configuration's
     EXPECT_TRUE(has("Version currently set to: 80176"));
-    EXPECT_TRUE(has("Password file read successfully. 3 users defined."));
+    EXPECT_TRUE(has("Password file read successfully. 5 users defined."));
     EXPECT_TRUE(has("Found 1 Standards defined in '" + root + "server/Standards/'"));
     EXPECT_TRUE(has("Standard 'Highways' has been located"));
     EXPECT_TRUE(has("Discipline 'Roads' has been located, queueing auto-login"));

@@ -15,6 +15,7 @@
 #include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTable.h"
+#include "app/featuretables/featureTableStore.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileTableJson.h"

@@ -6,6 +6,7 @@
 #include "host/hostKeyin.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "support/testHost.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ protected:
         hostActive_reset();
     }
     void TearDown() override {
-        hostKeyin_reset();
-        hostActive_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
 };
 

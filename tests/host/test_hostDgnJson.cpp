@@ -356,9 +356,13 @@ TEST(HostDgnJson, DamagedAndHostileFilesAreReportedAndLeftAlone) {
             r = kltest::runKestraline({"dgn", command, path});
             bool mustFail = std::find(c.command.begin(), c.command.end(), command) != c.command.end();
             EXPECT_EQ(r.status, mustFail ? 1 : 0) << r.err;
-            if (std::string(command) == "dump") EXPECT_NO_THROW((void)json::parse(r.out)) << r.out;
-            if (std::string(command) == "check") EXPECT_NE(r.out.find("'" + path + "'"), std::string::npos) << r.out;
-            if (std::string(command) == "check") EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+            if (std::string(command) == "dump") {
+                EXPECT_NO_THROW({ json parsed = json::parse(r.out); }) << r.out;
+            }
+            if (std::string(command) == "check") {
+                EXPECT_NE(r.out.find("'" + path + "'"), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+            }
             EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
         }
         EXPECT_EQ(kltest::readFile(path), before);

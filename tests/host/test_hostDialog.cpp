@@ -8,6 +8,7 @@
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -97,9 +98,7 @@ void defineSettingsType() {
 
 struct HostDialogTest : ::testing::Test {
     void SetUp() override {
-        hostDialog_reset();
-        hostUi_reset();
-        hostMsg_reset();
+        kltest::resetHost();
         hostMsg_setTerminal(false);
         gEvents.clear();
         std::memset(&settings, 0, sizeof settings);
@@ -108,9 +107,7 @@ struct HostDialogTest : ::testing::Test {
                   HOST_SUCCESS);
     }
     void TearDown() override {
-        hostDialog_reset();
-        hostUi_reset();
-        hostMsg_reset();
+        kltest::resetHost();
         hostMsg_setTerminal(true);
     }
     Settings settings;

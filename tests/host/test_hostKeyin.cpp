@@ -8,6 +8,7 @@
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/test_hostKeyinFixture.h"
+#include "support/testHost.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ protected:
         ASSERT_TRUE(kltest::declareFixtureTables()) << hostMsg_last(HostMsgArea::Error);
     }
     void TearDown() override {
-        hostKeyin_reset();
-        hostActive_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/test_hostKeyinFixture.h"
+#include "support/testHost.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ protected:
         }
     }
     void TearDown() override {
-        hostKeyin_reset();
-        hostActive_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
     static void setHandler(std::uint64_t number, HostCmdHandler h, const std::string& task = "") {
         HostCmdEntry e{std::move(h), number};

@@ -17,6 +17,7 @@
 #include "host/hostSession.h"
 #include "host/hostStatus.h"
 #include "host/hostView.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -46,11 +47,8 @@ struct PickTest : ::testing::Test {
     void SetUp() override {
         hostMsg_reset();
         hostMsg_setTerminal(false);
-        hostKeyin_reset();
+        kltest::resetHost();
         hostEvent_removeAll();
-        hostView_reset();
-        hostPick_reset();
-        hostSelect_clear();
         std::string err;
         kltest::writeFile(dir.file("p.json"), kDesign);
         ASSERT_EQ(hostDgnJson_import(dir.file("p.json"), dir.file("p.kdgn"), false, &err), HOST_SUCCESS) << err;
@@ -60,9 +58,7 @@ struct PickTest : ::testing::Test {
     void TearDown() override {
         hostDgn_closeSession();
         hostEvent_removeAll();
-        hostPick_reset();
-        hostView_reset();
-        hostSelect_clear();
+        kltest::resetHost();
     }
     uint32_t locate(double x, double y, double tol, int view = 0) {
         uint32_t pos = 99;

@@ -12,6 +12,7 @@
 #include "host/hostMsg.h"
 #include "host/hostPlatform.h"
 #include "host/hostStatus.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -20,10 +21,8 @@ struct PlatformEventTest : ::testing::Test {
     void SetUp() override {
         hostMsg_reset();
         hostMsg_setTerminal(false);
-        hostKeyin_reset();
-        hostActive_reset();
+        kltest::resetHost();
         hostEvent_removeAll();
-        hostCfg_reset();
     }
     void TearDown() override {
         hostEvent_removeAll();

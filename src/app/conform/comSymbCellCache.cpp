@@ -13,7 +13,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/main/comLog.h"
+#include "app/log/comLog.h"
 #include "app/main/mainSettings.h"
 #include "host/hostCfg.h"
 #include "host/hostElmdscr.h"

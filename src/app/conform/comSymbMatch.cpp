@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatchCell.h"
 #include "app/conform/comSymbMatchContext.h"
 #include "app/conform/comSymbMatchDim.h"

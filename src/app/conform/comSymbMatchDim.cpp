@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/matchTolerance.h"
 #include "app/conform/pqSymbology.h"

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/comSymbMatchCell.h"
+#include "app/conform/comSymbName.h"
 #include "app/conform/matchTolerance.h"
 #include "app/conform/pqSymbology.h"
 #include "app/main/mainSettings.h"

@@ -11,7 +11,7 @@
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "pqlib/pqStatus.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatchHatch.h"
 #include "app/main/mainSettings.h"
 #include "host/hostDgnItem.h"

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbWriteCell.h"
 #include "app/conform/pqSymbWriteSupport.h"
 #include "app/conform/pqSymbWriteTags.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/conform/pqSymbWrite.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 
 struct HostModelRef;
 

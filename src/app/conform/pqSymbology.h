@@ -1,9 +1,8 @@
 // The flat symbology record of one drawing element, PQLIB_SYMBOLOGY, and the textual forms of
 // its values.  The checking engine captures one record per element; every feature carries one
 // as its sample record (the standard values), so a feature and an element are compared record
-// against record.  This module owns the record layout and the names and texts of its values:
-// colours, weights, line styles, classes, line-spacing types, text frames, "no style" words,
-// element type names, application and user-data types, and the test of user-defined linkages.
+// against record.  This module owns the record layout and the texts of its colours, weights, line
+// styles and classes; the names of the other codes are in comSymb and comSymbName.
 //
 // The record is plain data: zero-filled before use, copied as one block, texts are terminated
 // UTF-8 in fixed fields (cut on a character boundary when they do not fit).  No function here
@@ -200,9 +199,6 @@ int pqSymb_getStyleAsString(std::string& out, const char* styleName, const char*
 // The number of a style name: 0-7 for standard styles, the sentinels for ByLevel and ByCell,
 // PQSYMB_STYLE_CUSTOM for any other name (and for an empty one).
 int32_t pqSymb_getStyleNumber(const char* styleName);
-// True when the text is the word (ignoring case) or begins with it.
-bool comSymb_isByLevel(const char* text);
-bool comSymb_isByCell(const char* text);
 
 // ---- Names of codes -----------------------------------------------------------------------
 
@@ -210,37 +206,6 @@ bool comSymb_isByCell(const char* text);
 int pqSymb_getClassAsString(std::string& out, int elementClass);
 // Class number of a class name (case ignored) or a number 0-6; -1 when neither.
 int pqSymb_getClassFromString(const char* text);
-// "Exact", "Automatic", "From Line Top", "At Least"; "" for other numbers.
-const char* comSymbName_getLineSpaceNameFromType(int type);
-// Number of a line-spacing name (case ignored) or number; -1 when neither.
-int comSymbName_getLineSpaceTypeFromName(const char* name);
-// Frame names 0-10 ("None" ... "Octagon"); "" for other numbers.
-const char* comSymb_getMLTextFrameNameFromNum(int frame);
-int comSymb_getMLTextFrameNumFromName(const char* name);
 
-// "Style (none)", "none", "<NONE>" for dimension styles; "Style (none)", "<NONE>", "None" for
-// text styles (case ignored); an empty name means no style as well.
-bool comSymb_isNoDimStyle(const char* name);
-bool comSymb_isNoTextStyle(const char* name);
 // The name the record keeps for no style.
 constexpr const char* PQSYMB_NO_STYLE = "Style (none)";
-
-// Display name of an element type ("Element Type %d" for unknown types); a closed B-spline
-// curve (27 with isOpen 0) is "Bspline Shape".
-std::string comSymb_readElmTypeName(int elementType, bool isOpen);
-// Element type of a display name (case ignored), also "Point Cell", "Graphic Cell", "Marker
-// Cell" (cells), "Watermark" (cell), "3D Object" (solid), "Terrain Model" (extended element),
-// "Element type %d" / "Element Type %d".  -1 when the name is unknown.
-int comSymb_readElmTypeFromName(const char* name);
-
-// Application type of a linkage signature: 20299 Geopak 1, 22185 InRoads 2, 20343 Triforma 3,
-// anything else 0.  The user-data form also knows 31575 (4).
-int comSymb_getThirdPartyType(uint32_t signature);
-int comSymb_getUserDataType(uint32_t signature);
-// Names of the types: "Geopak", "InRoads", "Triforma", "Zuverer Uvuzi" (user data only), and
-// "User Defined" for anything else.
-const char* comSymb_get3rdPartyNameFromType(int type);
-const char* comSymb_getUserDataNameFromType(int type);
-// A linkage counts as a user-defined attribute unless its signature is 0, 63, 22544, 31225,
-// 32980, 45086, or lies in 20357-22530 or in 48384-48895.
-bool comSymb_isAttribUserDefined(uint32_t signature);

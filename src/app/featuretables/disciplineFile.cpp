@@ -11,10 +11,10 @@
 #include "app/featuretables/ftmStorage.h"
 #include "app/main/cmdAdministration.h"
 #include "app/main/cmdSupport.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainSettings.h"
-#include "app/main/serverConfig.h"
+#include "app/server/serverConfig.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
@@ -112,9 +112,7 @@ std::string disciplineFile_defaultConfigPath() {
 }
 
 bool disciplineFile_defaultConfigExists() {
-    std::string path = disciplineFile_defaultConfigPath();
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
+    return hostFile_isRegular(disciplineFile_defaultConfigPath());
 }
 
 int disciplineFile_processCfgFile(const std::string& disciplinesDir, const std::string& disciplineName,

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/conform/comSymb.h"
 #include "app/featuretables/featureType.h"
 #include "host/hostActive.h"
 #include "pqlib/pqStatus.h"

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/conform/comSymbName.h"
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureTree.h"
 #include "host/hostActive.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/featuretables/featureTree.h"
-#include "app/main/comLog.h"
+#include "app/log/comLog.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringMatch.h"

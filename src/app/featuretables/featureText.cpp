@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/conform/comSymb.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"

@@ -7,11 +7,12 @@
 
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/featureTableInfo.h"
+#include "app/featuretables/featureTableStore.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/ftmStorage.h"
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"
@@ -317,6 +318,11 @@ void ftmCheck_destroy() {
 }
 
 void cmd_kestraline_tables(const std::string& unparsed) {
+    // The manager opens for viewing with View Feature Tables, and editing implies viewing.
+    if (!users_currentUserHasRight(USERS_RIGHT_VIEW_TABLES) && !users_currentUserHasRight(USERS_RIGHT_EDIT_TABLES)) {
+        errorMsg_noPrivilege("View Feature Tables");
+        return;
+    }
     FTMCHECK_REQUEST request;
     request.preset = disciplines_splitList(unparsed);
     if (const USERS_PROFILE* user = users_currentProfile())

@@ -11,7 +11,7 @@
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
 #include "app/main/cmdSupport.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"

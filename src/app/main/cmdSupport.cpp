@@ -1,7 +1,7 @@
 #include "app/main/cmdSupport.h"
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainSettingsFile.h"
 #include "host/hostStatus.h"

@@ -1,9 +1,11 @@
 #include "app/main/mainCommands.h"
 
+#include "app/conform/conformKeyins.h"
 #include "app/featuretables/disciplineConvert.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/file/fileCSVCmd.h"
+#include "app/featuretables/file/fileDictCache.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/featuretables/standards.h"
 #include "app/main/cmdAdministration.h"
@@ -13,10 +15,11 @@
 #include "app/main/cmdMain.h"
 #include "app/main/cmdSupport.h"
 #include "app/main/mainCommandTable.h"
-#include "app/main/serverUpgrade.h"
+#include "app/server/serverUpgrade.h"
 #include "app/main/supportOptions.h"
 #include "app/reports/reportCmd.h"
 #include "app/users/usersLogin.h"
+#include "app/users/usersManager.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/tools/toolsDrawingScaleCmd.h"
 #include "host/hostStatus.h"
@@ -67,6 +70,26 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_database_connect, CMD_KESTRALINE_DATABASE_CONNECT),
     MAINCMD_ENTRY(cmd_kestraline_database_disconnect, CMD_KESTRALINE_DATABASE_DISCONNECT),
     MAINCMD_ENTRY(cmd_kestraline_database_autologin, CMD_KESTRALINE_DATABASE_AUTOLOGIN),
+    MAINCMD_ENTRY(cmd_kestraline_database_users, CMD_KESTRALINE_DATABASE_USERS),
+    MAINCMD_ENTRY(cmd_kestraline_autologin, CMD_KESTRALINE_AUTOLOGIN),
+
+    // The User Manager's buttons.
+    MAINCMD_ENTRY(cmd_kestraline_profile_newuser, CMD_KESTRALINE_PROFILE_NEWUSER),
+    MAINCMD_ENTRY(cmd_kestraline_profile_delete, CMD_KESTRALINE_PROFILE_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_profile_save, CMD_KESTRALINE_PROFILE_SAVE),
+    MAINCMD_ENTRY(cmd_kestraline_profile_cancel, CMD_KESTRALINE_PROFILE_CANCEL),
+    MAINCMD_ENTRY(cmd_kestraline_profile_browsetables, CMD_KESTRALINE_PROFILE_BROWSETABLES),
+    MAINCMD_ENTRY(cmd_kestraline_profile_browsemarker, CMD_KESTRALINE_PROFILE_BROWSEMARKER),
+    MAINCMD_ENTRY(cmd_kestraline_profile_browsewatermark, CMD_KESTRALINE_PROFILE_BROWSEWATERMARK),
+    MAINCMD_ENTRY(cmd_kestraline_profile_editmenufile, CMD_KESTRALINE_PROFILE_EDITMENUFILE),
+    MAINCMD_ENTRY(cmd_kestraline_profile_certifybrowsecelllib, CMD_KESTRALINE_PROFILE_CERTIFYBROWSECELLLIB),
+    MAINCMD_ENTRY(cmd_kestraline_profile_sigbrowsecelllib, CMD_KESTRALINE_PROFILE_SIGBROWSECELLLIB),
+    MAINCMD_ENTRY(cmd_kestraline_profile_importcsv, CMD_KESTRALINE_PROFILE_IMPORTCSV),
+    MAINCMD_ENTRY(cmd_kestraline_profile_exportcsv, CMD_KESTRALINE_PROFILE_EXPORTCSV),
+    MAINCMD_ENTRY(cmd_kestraline_profile_importpwl, CMD_KESTRALINE_PROFILE_IMPORTPWL),
+    MAINCMD_ENTRY(cmd_kestraline_profile_exportpwl, CMD_KESTRALINE_PROFILE_EXPORTPWL),
+    MAINCMD_ENTRY(cmd_kestraline_profile_newgroup, CMD_KESTRALINE_PROFILE_NEWGROUP),
+    MAINCMD_ENTRY(cmd_kestraline_profile_viewconfigfile, CMD_KESTRALINE_PROFILE_VIEWCONFIGFILE),
 
     // Administration and help.
     MAINCMD_ENTRY(cmd_kestraline_administration, CMD_KESTRALINE_ADMINISTRATION),
@@ -124,6 +147,37 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_multifromcell, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_MULTIFROMCELL),
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_expanddown, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_EXPANDDOWN),
     MAINCMD_ENTRY(cmd_kestraline_tools_drawingscale_shrinkup, CMD_KESTRALINE_TOOLS_DRAWINGSCALE_SHRINKUP),
+
+    // The conform pass.
+    MAINCMD_ENTRY(cmd_kestraline_conform_start, CMD_KESTRALINE_CONFORM_START),
+    MAINCMD_ENTRY(cmd_kestraline_conform_next, CMD_KESTRALINE_CONFORM_NEXT),
+    MAINCMD_ENTRY(cmd_kestraline_conform_ignore, CMD_KESTRALINE_CONFORM_IGNORE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_ignoreall, CMD_KESTRALINE_CONFORM_IGNOREALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_change, CMD_KESTRALINE_CONFORM_CHANGE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_changeall, CMD_KESTRALINE_CONFORM_CHANGEALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_add, CMD_KESTRALINE_CONFORM_ADD),
+    MAINCMD_ENTRY(cmd_kestraline_conform_match, CMD_KESTRALINE_CONFORM_MATCH),
+    MAINCMD_ENTRY(cmd_kestraline_conform_single, CMD_KESTRALINE_CONFORM_SINGLE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_batch, CMD_KESTRALINE_CONFORM_BATCH),
+    MAINCMD_ENTRY(cmd_kestraline_conform_delete, CMD_KESTRALINE_CONFORM_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_deleteall, CMD_KESTRALINE_CONFORM_DELETEALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_levels, CMD_KESTRALINE_CONFORM_LEVELS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_scanarea, CMD_KESTRALINE_CONFORM_SCANAREA),
+    MAINCMD_ENTRY(cmd_kestraline_conform_drop, CMD_KESTRALINE_CONFORM_DROP),
+    MAINCMD_ENTRY(cmd_kestraline_conform_dropall, CMD_KESTRALINE_CONFORM_DROPALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_zoom, CMD_KESTRALINE_CONFORM_ZOOM),
+    MAINCMD_ENTRY(cmd_kestraline_conform_findborder, CMD_KESTRALINE_CONFORM_FINDBORDER),
+    MAINCMD_ENTRY(cmd_kestraline_conform_showdiffs, CMD_KESTRALINE_CONFORM_SHOWDIFFS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_checkcolourtable, CMD_KESTRALINE_CONFORM_CHECKCOLOURTABLE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_mldimrepair, CMD_KESTRALINE_CONFORM_MLDIMREPAIR),
+    MAINCMD_ENTRY(cmd_kestraline_conform_autofixtagvalues, CMD_KESTRALINE_CONFORM_AUTOFIXTAGVALUES),
+    MAINCMD_ENTRY(cmd_kestraline_conform_select, CMD_KESTRALINE_CONFORM_SELECT),
+    MAINCMD_ENTRY(cmd_kestraline_conform_selectall, CMD_KESTRALINE_CONFORM_SELECTALL),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_cellsettings, CMD_KESTRALINE_CONFORM_PROMPT_CELLSETTINGS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_colourtable, CMD_KESTRALINE_CONFORM_PROMPT_COLOURTABLE),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_duplicatecells, CMD_KESTRALINE_CONFORM_PROMPT_DUPLICATECELLS),
+    MAINCMD_ENTRY(cmd_kestraline_conform_prompt_dropcell, CMD_KESTRALINE_CONFORM_PROMPT_DROPCELL),
+    MAINCMD_ENTRY(cmd_kestraline_dialog_conform, CMD_KESTRALINE_DIALOG_CONFORM),
 
     // Report jobs and the batch processor.
     MAINCMD_ENTRY(cmd_kestraline_report, CMD_KESTRALINE_REPORT),

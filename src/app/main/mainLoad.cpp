@@ -11,8 +11,8 @@
 #include "app/featuretables/featureDialogState.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/main/comConfig.h"
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainArgs.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainCommands.h"
@@ -23,14 +23,16 @@
 #include "app/main/mainSettingsDialog.h"
 #include "app/main/mainState.h"
 #include "app/main/mainUnload.h"
-#include "app/main/serverClientCheck.h"
-#include "app/main/serverConfig.h"
-#include "app/main/serverSetup.h"
+#include "app/main/mainUtility.h"
+#include "app/server/serverClientCheck.h"
+#include "app/server/serverConfig.h"
+#include "app/server/serverSetup.h"
 #include "app/users/usersFile.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
 #include "host/hostDialog.h"
+#include "host/hostFile.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"
 #include "host/hostRsc.h"
@@ -103,11 +105,6 @@ int countStandards(const std::string& folder) {
     return count;
 }
 
-bool folderExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
-}
-
 std::string joinFolder(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     char last = folder.back();
@@ -141,13 +138,13 @@ void autoLoginWhenLocated(uint32_t* step) {
     }
     // An empty name never locates anything: the standards folder itself is no standard.
     std::string standardDir = joinFolder(gSettings.cfg.cStandardsDirA, gSettings.login.cStandardA);
-    if (!gSettings.login.cStandardA[0] || !folderExists(standardDir)) {
+    if (!gSettings.login.cStandardA[0] || !hostFile_isFolder(standardDir)) {
         mainNotice_step(step, "Standard '%s' could not be located, disabling auto-login.", gSettings.login.cStandardA);
         return;
     }
     mainNotice_step(step, "Standard '%s' has been located", gSettings.login.cStandardA);
     std::string disciplineDir = joinFolder(gSettings.cfg.cDisciplinesDirA, gSettings.login.Discipline);
-    if (!gSettings.login.Discipline[0] || !folderExists(disciplineDir)) {
+    if (!gSettings.login.Discipline[0] || !hostFile_isFolder(disciplineDir)) {
         mainNotice_step(step, "Discipline '%s' could not be located, disabling auto-login.", gSettings.login.Discipline);
         return;
     }

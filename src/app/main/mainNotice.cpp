@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "pqlib/pqStringDynamic.h"
 
 void mainNotice_step(uint32_t* stepCounter, const char* format, ...) {

@@ -60,13 +60,7 @@ std::string withoutEntry(const std::string& list, const std::string& entry) {
 void removeStartupVariables(const std::string& startupFile) {
     std::string text;
     if (hostFile_read(startupFile, &text) != HOST_SUCCESS) return;
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : hostText_splitLines(text)) {
         HostCfgLine parsed = hostCfgFile_parseLine(line);
         HostCfgVariable variable;
         if (parsed.kind != HostCfgLineKind::Definition || hostCfg_find(parsed.name, &variable) != HOST_SUCCESS)

@@ -4,7 +4,5 @@ MAIN_STATE gMainState;
 
 void mainHooks_setBlockUpdateWatermarksFromHooks(bool block) { gMainState.blockWatermarkUpdatesFromHooks = block ? 1 : 0; }
 bool mainHooks_checkBlockUpdateWatermarksFromHooks() { return gMainState.blockWatermarkUpdatesFromHooks != 0; }
-void mainUtility_setFenceHookEnabled(bool enabled) { gMainState.fenceHookEnabled = enabled ? 1 : 0; }
-bool mainUtility_checkFenceHookEnabled() { return gMainState.fenceHookEnabled != 0; }
 
 void mainState_reset() { gMainState = MAIN_STATE{}; }

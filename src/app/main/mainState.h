@@ -90,8 +90,6 @@ extern MAIN_STATE gMainState;
 
 void mainHooks_setBlockUpdateWatermarksFromHooks(bool block);
 bool mainHooks_checkBlockUpdateWatermarksFromHooks();
-void mainUtility_setFenceHookEnabled(bool enabled);
-bool mainUtility_checkFenceHookEnabled();
 
 // Back to the state before a load (tests; a new session).
 void mainState_reset();

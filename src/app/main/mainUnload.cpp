@@ -6,8 +6,8 @@
 
 #include "app/featuretables/ftmStorage.h"
 #include "app/main/comConfig.h"
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainSettingsFile.h"
 #include "app/main/mainState.h"

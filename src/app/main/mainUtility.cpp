@@ -1,7 +1,8 @@
 #include "app/main/mainUtility.h"
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
+#include "app/main/mainState.h"
 #include "host/hostApp.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"
@@ -27,3 +28,6 @@ bool mainUtility_handleUserAbort(const std::string& message, bool ask) {
     hostUi_clearAbort();
     return false;
 }
+
+void mainUtility_setFenceHookEnabled(bool enabled) { gMainState.fenceHookEnabled = enabled ? 1 : 0; }
+bool mainUtility_checkFenceHookEnabled() { return gMainState.fenceHookEnabled != 0; }

@@ -1,5 +1,6 @@
-// Process-level helpers of the application: ending the host process on a critical error, and
-// polling the user's abort request during long operations.
+// Process-level helpers of the application: ending the host process on a critical error,
+// polling the user's abort request during long operations, and the switch of the fence hook
+// (kept in gMainState).
 #pragma once
 
 #include <string>
@@ -13,3 +14,7 @@
 // false; otherwise asks the message as a Yes/No question: Yes gives true, No re-arms the abort
 // detection and gives false.
 bool mainUtility_handleUserAbort(const std::string& message, bool ask);
+
+// Whether the hook on fence changes acts (the fence items of the dialogs follow the fence).
+void mainUtility_setFenceHookEnabled(bool enabled);
+bool mainUtility_checkFenceHookEnabled();

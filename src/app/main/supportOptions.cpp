@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/main/cmdAdministration.h"
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostMsg.h"

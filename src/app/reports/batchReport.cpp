@@ -12,7 +12,7 @@
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/main/comConfig.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"

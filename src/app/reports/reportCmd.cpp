@@ -11,7 +11,7 @@
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/reports/batchOutput.h"

@@ -309,14 +309,10 @@ bool reportJob_isBuiltInUser(const std::string& name) {
 
 void reportJob_parse(const std::string& text, REPORT_JOB* job, REPORT_JOB_READ* read,
                      bool (*isUser)(const std::string& name)) {
-    std::istringstream in(text);
-    std::string line;
     int lineNumber = 0;
     bool customSeen = false;
-    while (std::getline(in, line)) {
+    for (const std::string& line : hostText_splitLines(text)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNumber == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         std::string trimmed = hostText_trimBlanks(line);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         if (line.size() > kMaxLine) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainState.h"
 

@@ -18,15 +18,11 @@
 
 namespace {
 
+// The difference record's lines, without empty ones.
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) nl = text.size();
-        if (nl > start) out.push_back(text.substr(start, nl - start));
-        start = nl + 1;
-    }
+    for (std::string& line : hostText_splitLines(text))
+        if (!line.empty()) out.push_back(std::move(line));
     return out;
 }
 

@@ -8,7 +8,7 @@
 #include "host/hostDgn.h"
 #include "host/hostModel.h"
 #include "host/hostUndo.h"
-#include "pqlib/pqByteBuffer.h"
+#include "pqlib/pqDataBuffer.h"
 #include "pqlib/pqData.h"
 #include "pqlib/pqStatus.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"

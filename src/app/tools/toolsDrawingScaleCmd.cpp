@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"
 #include "app/tools/toolsDrawingScale.h"

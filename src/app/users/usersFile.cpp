@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "host/hostCfg.h"
+#include "host/hostFile.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 
@@ -121,17 +122,7 @@ void logTampered(const std::string& path, const std::string& loginName, int line
 
 // Reads the whole file; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::string* content) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::string bytes;
-    char buffer[8192];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
-    *content = std::move(bytes);
-    return true;
+    return hostFile_read(path, content) == HOST_SUCCESS;
 }
 
 // Clears what the rights do not keep and completes an Administrator's rights.
@@ -319,6 +310,67 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
     return HOST_SUCCESS;
 }
 
+int users_parseUserFileText(const std::string& path, const std::string& content,
+                            std::vector<USERS_PROFILE>* profiles, int* skipped, bool report) {
+    if (!profiles) return HOST_ERROR;
+    profiles->clear();
+    if (skipped) *skipped = 0;
+    profiles->reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
+    int lineNumber = 0;
+    size_t begin = 0;
+    while (begin < content.size()) {
+        size_t newline = content.find('\n', begin);
+        size_t end = newline == std::string::npos ? content.size() : newline;
+        std::string line = content.substr(begin, end - begin);
+        begin = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (isBlank(line)) continue;
+
+        USERS_PROFILE profile {};
+        std::string loginName, reason;
+        if (users_parseUserFileLine(line, &profile, &loginName, &reason) != HOST_SUCCESS) {
+            if (report) logTampered(path, loginName, lineNumber, reason);
+            if (skipped) ++*skipped;
+            continue;
+        }
+        applyProfileRights(&profile);
+        profiles->push_back(profile);
+    }
+    return HOST_SUCCESS;
+}
+
+int users_setUserList(const std::vector<USERS_PROFILE>& profiles) {
+    if (users_createUserList() != HOST_SUCCESS) return HOST_ERROR;
+    // The list order of usersFunc_sortUsersList: login names in byte order, equal names in the
+    // order given.  Positions are sorted rather than the profiles themselves, which are large
+    // records, and the list is built once: inserting each at the end and exchanging neighbours
+    // afterwards would cost time in the square of the users.
+    std::vector<size_t> order(profiles.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&profiles](size_t a, size_t b) {
+        return std::strcmp(profiles[a].loginName, profiles[b].loginName) < 0;
+    });
+    // Each one goes in right after the head, so the list is built from the last profile back.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (pqList_insertAfterMemberIndex(gUserList, 0, 1, &profiles[*it]) != HOST_SUCCESS) {
+            users_destroyUserList();
+            return HOST_ERROR;
+        }
+    }
+    return HOST_SUCCESS;
+}
+
+std::vector<USERS_PROFILE> users_copyUserList() {
+    std::vector<USERS_PROFILE> out;
+    int size = pqList_getSize(gUserList);
+    out.reserve(static_cast<size_t>(size > 0 ? size : 0));
+    for (int i = 1; i <= size; ++i)
+        if (auto* p = static_cast<const USERS_PROFILE*>(pqList_getMemberByIndex(gUserList, i)))
+            out.push_back(*p);
+    return out;
+}
+
 int users_readUserFile(const std::string& path) {
     if (users_createUserList() != HOST_SUCCESS) return HOST_ERROR;
     std::string content;
@@ -334,47 +386,9 @@ int users_readUserFile(const std::string& path) {
             return HOST_ERROR;
         }
     }
-
-    // The profiles are gathered first and put in order once: inserting each at the end of the
-    // list and exchanging neighbours afterwards would cost time in the square of the users.
     std::vector<USERS_PROFILE> profiles;
-    profiles.reserve(static_cast<size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
-    int lineNumber = 0;
-    size_t begin = 0;
-    while (begin < content.size()) {
-        size_t newline = content.find('\n', begin);
-        size_t end = newline == std::string::npos ? content.size() : newline;
-        std::string line = content.substr(begin, end - begin);
-        begin = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (isBlank(line)) continue;
-
-        USERS_PROFILE profile {};
-        std::string loginName, reason;
-        if (users_parseUserFileLine(line, &profile, &loginName, &reason) != HOST_SUCCESS) {
-            logTampered(path, loginName, lineNumber, reason);
-            continue;
-        }
-        applyProfileRights(&profile);
-        profiles.push_back(profile);
-    }
-    // The list order of usersFunc_sortUsersList: login names in byte order, equal names in the
-    // order of the file.
-    // Positions are sorted rather than the profiles themselves, which are large records.
-    std::vector<size_t> order(profiles.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&profiles](size_t a, size_t b) {
-        return std::strcmp(profiles[a].loginName, profiles[b].loginName) < 0;
-    });
-    // Each one goes in right after the head, so the list is built from the last profile back.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (pqList_insertAfterMemberIndex(gUserList, 0, 1, &profiles[*it]) != HOST_SUCCESS) {
-            users_destroyUserList();
-            return HOST_ERROR;
-        }
-    }
-    return HOST_SUCCESS;
+    users_parseUserFileText(path, content, &profiles, nullptr, true);
+    return users_setUserList(profiles);
 }
 
 std::string users_userFilePath(const std::string& serverDir, bool* usedDefault) {

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pqlib/pqList.h"
 
@@ -128,6 +129,14 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
 // When the file cannot be opened the user is asked whether to retry.  HOST_ERROR when the file
 // is missing or could not be read (the list is then empty).
 int users_readUserFile(const std::string& path);
+// The lines of a user file's content as users_readUserFile takes them (rejected lines counted in
+// *skipped and, with report, logged and shown), without touching the user list.
+int users_parseUserFileText(const std::string& path, const std::string& content,
+                            std::vector<USERS_PROFILE>* profiles, int* skipped, bool report);
+// Replaces the user list by these profiles, sorted.  HOST_ERROR when it cannot be built.
+int users_setUserList(const std::vector<USERS_PROFILE>& profiles);
+// A copy of the profiles of the user list, in list order.
+std::vector<USERS_PROFILE> users_copyUserList();
 
 // The user file named by _KESTRALINE_USERS_FILE, or "Users/Kestraline.pwl" in the server folder
 // (serverDir, or KESTRALINE_SERVER_DIR when serverDir is empty).  *usedDefault tells which.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/conform/comSymb.h"
+#include "app/conform/comSymbName.h"
 #include "app/conform/pqSymbology.h"
 #include "pqlib/pqStatus.h"
 

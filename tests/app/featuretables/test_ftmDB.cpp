@@ -24,9 +24,12 @@
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
+#include "app/featuretables/featureTableStore.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fDictRow.h"
+#include "app/featuretables/file/fileDict.h"
+#include "app/featuretables/ftmIO.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/main/mainMode.h"
 #include "file/dictTestTable.h"
@@ -37,6 +40,7 @@
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
 #include "support/testDatabase.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -93,9 +97,7 @@ void addHostileFeatures(PQLIB_SYMBOLOGYFEATURE* root) {
 class FtmDatabase : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        hostCfg_reset();
-        hostUi_reset();
-        hostUiAnswers_clear();
+        kltest::resetHost();
         hostUi_setResponder(HostUiResponder::Scripted);
         mainMode_setGraphics(true);
         hostCfg_define("KESTRALINE_CACHE_DIR", dir.file("Cache") + "/", HOSTCFG_LEVEL_USER);

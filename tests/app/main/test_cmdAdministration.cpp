@@ -21,6 +21,7 @@
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -32,9 +33,7 @@ protected:
     void SetUp() override {
         hostMsg_reset();
         hostMsg_setTerminal(false);
-        hostKeyin_reset();
-        hostUi_reset();
-        hostCfg_reset();
+        kltest::resetHost();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
         // The opener is only recorded here: a program that does nothing stands in for it.
@@ -46,11 +45,7 @@ protected:
         gSettings.session.bLoggedIn = 0;
         gSettings.session.ulRights = 0;
         gSettings.prompts.disabled.iCreateNewDisciplineConfig = 0;
-        hostShell_reset();
-        hostKeyin_reset();
-        hostUi_reset();
-        hostCfg_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
     // Runs a keyin with the work it queued, and waits for the programs it started.
     int run(const std::string& keyin) {

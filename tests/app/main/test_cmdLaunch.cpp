@@ -17,6 +17,7 @@
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -41,9 +42,7 @@ protected:
     void SetUp() override {
         hostMsg_reset();
         hostMsg_setTerminal(false);
-        hostKeyin_reset();
-        hostUi_reset();
-        hostCfg_reset();
+        kltest::resetHost();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
         hostShell_reset();
@@ -51,11 +50,7 @@ protected:
         hostShell_setOpener({opener});
     }
     void TearDown() override {
-        hostShell_reset();
-        hostKeyin_reset();
-        hostUi_reset();
-        hostCfg_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
     int run(const std::string& keyin) { return hostKeyin_execute(keyin); }
     // What a recorder wrote when the host started it since the last look; "<not run>" when not.

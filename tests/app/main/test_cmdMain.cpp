@@ -16,6 +16,7 @@
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -27,20 +28,13 @@ protected:
     void SetUp() override {
         hostMsg_reset();
         hostMsg_setTerminal(false);
-        hostKeyin_reset();
-        hostActive_reset();
-        hostUi_reset();
-        hostCfg_reset();
+        kltest::resetHost();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
     }
     void TearDown() override {
         gSettings.session.bSaveSettingsBlocked = 0;
-        hostKeyin_reset();
-        hostActive_reset();
-        hostUi_reset();
-        hostCfg_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
     std::string lastBoxText() {
         const auto& history = hostUi_history();

@@ -11,6 +11,7 @@
 #include "host/hostKeyin.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "support/testHost.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ protected:
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS) << hostMsg_last(HostMsgArea::Error);
     }
     void TearDown() override {
-        hostKeyin_reset();
-        hostActive_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
 };
 
@@ -255,9 +254,9 @@ TEST_F(MainCommands, PublishedHandlersSitOnTheirOwnKeyins) {
 
 TEST_F(MainCommands, AKeyinWithoutHandlerGetsTheHostsMessage) {
     ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
-    ASSERT_FALSE(mainCommands_hasHandler(CMD_KESTRALINE_CONFORM_NEXT));
-    EXPECT_EQ(hostKeyin_execute("KESTRALINE CONFORM NEXT"), HOST_ERROR);
-    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "No handler for keyin \"KESTRALINE CONFORM NEXT\"");
+    ASSERT_FALSE(mainCommands_hasHandler(CMD_DQMCE_PROJECT_SAVE));
+    EXPECT_EQ(hostKeyin_execute("DQMCE PROJECT SAVE"), HOST_ERROR);
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "No handler for keyin \"DQMCE PROJECT SAVE\"");
 }
 
 }  // namespace

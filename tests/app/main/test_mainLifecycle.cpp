@@ -10,6 +10,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -21,9 +22,7 @@ struct LifecycleTest : ::testing::Test {
     std::vector<std::string> unloaded;
     void SetUp() override {
         hostApp_reset();
-        hostKeyin_reset();
-        hostUi_reset();
-        hostCfg_reset();
+        kltest::resetHost();
         hostCfg_initSession(dir.path.string());
         mainMode_setGraphics(true);
         hostKeyin_setUnloadCallback([this](const std::string& task) {
@@ -33,9 +32,7 @@ struct LifecycleTest : ::testing::Test {
     }
     void TearDown() override {
         hostApp_reset();
-        hostKeyin_reset();
-        hostUi_reset();
-        hostCfg_reset();
+        kltest::resetHost();
         mainMode_setGraphics(true);
     }
     void answer(const std::string& lines) {

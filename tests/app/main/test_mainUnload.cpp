@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/main/comConfig.h"
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
 #include "app/main/mainUnload.h"

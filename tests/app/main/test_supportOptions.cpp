@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/main/supportOptions.h"
 #include "host/hostCfg.h"

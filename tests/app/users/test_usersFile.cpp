@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"

@@ -14,7 +14,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fDictRow.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "host/hostError.h"
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"

@@ -11,7 +11,7 @@
 #include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/ftmStorage.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqDB.h"
@@ -33,12 +33,6 @@ constexpr InfoColumn kInfoColumns[] = {{"TableName", 64},  {"Description", 255},
 struct InfoRow {
     std::string tableName, description, created, modified, company, dictVersion, tricad;
 };
-
-template <size_t N>
-void setField(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    pqString_copyNA(field, text, N);
-}
 
 // A text cut to a column's width without splitting a character.
 std::string fit(const std::string& text, int16_t width) {
@@ -82,20 +76,20 @@ std::optional<InfoRow> findInfoRow(const std::vector<InfoRow>& rows, const std::
 }
 
 void fillInfo(FEATURETABLE_INFO* info, const std::string& tableName, const InfoRow* row, long rowCount) {
-    setField(info->tableName, tableName);
+    pqString_setField(info->tableName, tableName);
     if (row) {
-        setField(info->description, row->description);
-        setField(info->created, row->created);
-        setField(info->modified, row->modified);
-        setField(info->dictVersion, row->dictVersion);
+        pqString_setField(info->description, row->description);
+        pqString_setField(info->created, row->created);
+        pqString_setField(info->modified, row->modified);
+        pqString_setField(info->dictVersion, row->dictVersion);
         fDict_splitDictVersion(row->dictVersion, &info->dictMajor, &info->dictMinor);
-        setField(info->tricadText, row->tricad.empty() ? std::string("TRICAD=False") : row->tricad);
+        pqString_setField(info->tricadText, row->tricad.empty() ? std::string("TRICAD=False") : row->tricad);
     } else {
-        setField(info->tricadText, "TRICAD=False");
+        pqString_setField(info->tricadText, "TRICAD=False");
     }
     info->tricad = fDict_normaliseTricad(info->tricadText) == "TRICAD=True";
     info->recordCount = rowCount > 0 ? static_cast<uint32_t>(rowCount) : 0;
-    setField(info->decimal, ".");
+    pqString_setField(info->decimal, ".");
 }
 
 std::string searchPath() {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/conform/comSymb.h"
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureSpecialFlags.h"
@@ -48,12 +49,6 @@ bool readDoubleText(const std::string& text, double& out) {
     if (end == s || *end) return false;
     out = v;
     return true;
-}
-
-template <size_t N>
-void setField(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    pqString_copyNA(field, text, N);
 }
 
 bool isTextLike(int t) {
@@ -237,7 +232,7 @@ int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std
             ok = readLong(value, n);
             work.userDataType = static_cast<int32_t>(n);
         } else if (key == "EDF") {
-            setField(r.dataFields, value);
+            pqString_setField(r.dataFields, value);
             work.match.matchDataFields = 1;
         } else if (key == "EDFRegex") {
             ok = readLong(value, n);
@@ -263,10 +258,10 @@ int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std
             r.hatch.weight = static_cast<uint32_t>(n);
             work.match.matchHatchWeight = 1;
         } else if (key == "HatchStyle") {
-            setField(r.hatch.styleName, value);
+            pqString_setField(r.hatch.styleName, value);
             work.match.matchHatchStyle = 1;
         } else if (key == "Model") {
-            setField(work.modelTemplate, value);
+            pqString_setField(work.modelTemplate, value);
             work.match.matchModel = 1;
         } else {
             ok = false;
@@ -379,7 +374,7 @@ bool readExtraItem(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const s
         return false;
     }
     if (section == "props") {
-        if (key == "ft") return m.matchFontName = 1, setField(r.fontName, value), true;
+        if (key == "ft") return m.matchFontName = 1, pqString_setField(r.fontName, value), true;
         if (key == "ftgp") return readLong(value, n) && (r.fontGroup = static_cast<int32_t>(n), true);
         if (key == "maxsize" || key == "maxcomps") {
             if (!readDoubleText(value, d)) return false;
@@ -393,16 +388,16 @@ bool readExtraItem(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const s
     }
     if (section == "tags") {
         if (key == "num") return readDoubleText(value, d) && (m.matchTagSetCount = 1, r.tagCount = d, true);
-        if (key == "set") return m.matchTagSets = 1, setField(r.tagSetNames, value), true;
-        if (key == "def") return m.matchRequiredTags = 1, setField(w.requiredTags, value), true;
-        if (key == "sym") return m.matchTagSymbology = 1, setField(r.tagSymbology, value), true;
-        if (key == "macro") return setField(w.tagMacro, value), true;
-        if (key == "values") return m.matchTagValues = 1, setField(r.tagValues, value), true;
+        if (key == "set") return m.matchTagSets = 1, pqString_setField(r.tagSetNames, value), true;
+        if (key == "def") return m.matchRequiredTags = 1, pqString_setField(w.requiredTags, value), true;
+        if (key == "sym") return m.matchTagSymbology = 1, pqString_setField(r.tagSymbology, value), true;
+        if (key == "macro") return pqString_setField(w.tagMacro, value), true;
+        if (key == "values") return m.matchTagValues = 1, pqString_setField(r.tagValues, value), true;
         if (key == "regex") return readLong(value, n) && (w.tagsRegex = static_cast<int32_t>(n), true);
         return false;
     }
     if (section == "items") {
-        if (key == "values") return m.matchItemTypes = 1, setField(r.itemTypes, value), true;
+        if (key == "values") return m.matchItemTypes = 1, pqString_setField(r.itemTypes, value), true;
         return false;
     }
     return false;
@@ -585,7 +580,7 @@ bool readLegacyColumns(PQLIB_SYMBOLOGYDIALOG& s, const FTMIO_COLUMNS& cols, std:
     };
     auto text = [&](const char* name, auto& field) {
         const std::string* v = ftmIO_findColumn(cols, name);
-        if (v) setField(field, *v);
+        if (v) pqString_setField(field, *v);
     };
     PQLIB_MATCHFLAGS& m = s.match;
     PQLIB_SYMBOLOGY& r = s.sample;

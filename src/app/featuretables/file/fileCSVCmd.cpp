@@ -4,7 +4,7 @@
 
 #include "app/featuretables/file/fileCSV.h"
 #include "app/featuretables/file/fileCSVImport.h"
-#include "app/main/errorMsg.h"
+#include "app/log/errorMsg.h"
 #include "host/hostDgn.h"
 #include "host/hostSymb.h"
 #include "host/hostUi.h"

@@ -12,7 +12,7 @@
 #include "app/featuretables/featureType.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileCSVExport.h"
-#include "app/main/comLog.h"
+#include "app/log/comLog.h"
 #include "host/hostFile.h"
 #include "host/hostJsonPath.h"
 #include "host/hostStatus.h"
@@ -83,12 +83,6 @@ std::string getText(const Ctx& c, const json& j, const std::string& path, const 
     return s;
 }
 
-template <size_t N>
-void setField(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    pqString_copyNA(field, text, N);
-}
-
 uint32_t readFlags(const Ctx& c, const json& node, const std::string& path) {
     auto it = node.find("flags");
     if (it == node.end()) return 0;
@@ -135,8 +129,8 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
     PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
     std::string name = getText(c, node, p, "feature", "", FEATURE_NAME_SIZE - 1, true);
     if (name.empty()) c.fail(hostJson_at(p, "feature"), "a feature needs a name");
-    setField(s.name, name);
-    setField(s.description, getText(c, node, p, "description", "", FEATURE_DESCRIPTION_SIZE - 1, false));
+    pqString_setField(s.name, name);
+    pqString_setField(s.description, getText(c, node, p, "description", "", FEATURE_DESCRIPTION_SIZE - 1, false));
     f->flags = readFlags(c, node, p);
     featureKeyin_prepareForReading(&s);
 
@@ -187,7 +181,7 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
     }
     if (keyin.size() >= sizeof s.keyin) c.fail(kp, "the keyin text of feature '" + name + "' is too long");
     if (keyin.find('\0') != std::string::npos) c.fail(kp, "a keyin text cannot hold a NUL character");
-    setField(s.keyin, keyin);
+    pqString_setField(s.keyin, keyin);
     std::string why;
     if (featureKeyin_getDialogFromKeyin(&s, s.keyin, &why) != PQLIB_SUCCESS)
         c.fail(kp, "the keyin text of feature '" + name + "' does not read: " + why);
@@ -220,8 +214,8 @@ void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SY
             hostJson_allowKeys(c, node, p, {"group", "description", "flags", "features"});
             std::string name = getText(c, node, p, "group", "", FEATURE_NAME_SIZE - 1, true);
             if (name.empty()) c.fail(hostJson_at(p, "group"), "a group needs a name");
-            setField(f->symbology.name, name);
-            setField(f->symbology.description, getText(c, node, p, "description", "", FEATURE_DESCRIPTION_SIZE - 1, false));
+            pqString_setField(f->symbology.name, name);
+            pqString_setField(f->symbology.description, getText(c, node, p, "description", "", FEATURE_DESCRIPTION_SIZE - 1, false));
             f->flags = readFlags(c, node, p) | FEATURE_FLAG_GROUP;
         } else if (node.contains("separator")) {
             hostJson_allowKeys(c, node, p, {"separator"});
@@ -344,24 +338,24 @@ int fileTableJson_read(const json& doc, const std::string& sourceName, FEATURETA
         std::string name = getText(c, doc, "", "name", "", sizeof t.tableName - 1, true);
         if (!validTableName(name))
             c.fail("name", "'" + name + "' cannot name a table (it names the table's file: no slashes or control characters)");
-        setField(t.tableName, name);
-        setField(t.description, getText(c, doc, "", "description", "", sizeof t.description - 1, false));
-        setField(t.created, getText(c, doc, "", "created", "", sizeof t.created - 1, false));
-        setField(t.modified, getText(c, doc, "", "modified", "", sizeof t.modified - 1, false));
+        pqString_setField(t.tableName, name);
+        pqString_setField(t.description, getText(c, doc, "", "description", "", sizeof t.description - 1, false));
+        pqString_setField(t.created, getText(c, doc, "", "created", "", sizeof t.created - 1, false));
+        pqString_setField(t.modified, getText(c, doc, "", "modified", "", sizeof t.modified - 1, false));
         std::string company = getText(c, doc, "", "company", "", 4096, false);
         std::string version = getText(c, doc, "", "version", "1.0", sizeof t.dictVersion - 1, false);
         std::string rebuilt;
         if (fDict_splitDictVersion(version, &t.dictMajor, &t.dictMinor) != PQLIB_SUCCESS ||
             fDict_buildDictVersion(rebuilt, t.dictMajor, t.dictMinor) != PQLIB_SUCCESS || rebuilt != version)
             c.fail("version", "expected a dictionary version such as \"1.0\", not '" + version + "'");
-        setField(t.dictVersion, version);
+        pqString_setField(t.dictVersion, version);
         bool tricad = false;
         if (auto it = doc.find("tricad"); it != doc.end()) {
             if (!it->is_boolean()) c.fail("tricad", "expected true or false");
             tricad = it->get<bool>();
         }
         t.tricad = tricad ? 1 : 0;
-        setField(t.tricadText, tricad ? "TRICAD=True" : "TRICAD=False");
+        pqString_setField(t.tricadText, tricad ? "TRICAD=True" : "TRICAD=False");
         auto features = doc.find("features");
         if (features == doc.end()) c.fail("features", "missing");
 
@@ -452,7 +446,7 @@ int fileTableJson_loadDictionary(const std::string& path, FEATURETABLE_INFO* inf
         return PQLIB_ERROR;
     }
     std::string stem = fs::path(path).stem().string();
-    setField(t.info.tableName, stem);
+    pqString_setField(t.info.tableName, stem);
     t.info.features = featureTable_createList(t.info.tableName);
     if (!t.info.features) {
         if (error) *error = "out of memory";
@@ -651,7 +645,7 @@ int fileTableJson_importCsv(const std::string& csvPath, const std::string& outPa
         }
     }
     TableHolder t;
-    setField(t.info.tableName, stem);
+    pqString_setField(t.info.tableName, stem);
     t.info.features = featureTable_createList(t.info.tableName);
     if (!t.info.features) {
         if (error) *error = "out of memory";
@@ -673,12 +667,12 @@ int fileTableJson_importCsv(const std::string& csvPath, const std::string& outPa
     }
     featureTable_addListIds(t.info.features);
     std::string now = pqStringDynamic_format("%s by %s.", comLog_timeText().c_str(), userName.c_str());
-    setField(t.info.created, now);
-    setField(t.info.modified, now);
-    setField(t.info.dictVersion, "1.0");
+    pqString_setField(t.info.created, now);
+    pqString_setField(t.info.modified, now);
+    pqString_setField(t.info.dictVersion, "1.0");
     t.info.dictMajor = 1;
     t.info.dictMinor = 0;
-    setField(t.info.tricadText, "TRICAD=False");
+    pqString_setField(t.info.tricadText, "TRICAD=False");
     if (fDict_saveDictionary(&t.info, outPath, "", FDICT_FORMAT_VERSION) != PQLIB_SUCCESS) {
         if (error) *error = "cannot write '" + outPath + "'";
         return PQLIB_ERROR;

@@ -19,8 +19,8 @@
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fDictLegacy.h"
 #include "app/featuretables/file/fDictRow.h"
-#include "app/main/comLog.h"
-#include "app/main/errorMsg.h"
+#include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "dictTestTable.h"
@@ -28,6 +28,7 @@
 #include "host/hostUi.h"
 #include "host/hostUiAnswers.h"
 #include "pqlib/pqStatus.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -166,9 +167,7 @@ FEATURETABLE_INFO infoFor(PQLIB_SYMBOLOGYFEATURE* root) {
 class LegacyDict : public ::testing::Test {
 protected:
     void SetUp() override {
-        hostCfg_reset();
-        hostUi_reset();
-        hostUiAnswers_clear();
+        kltest::resetHost();
         comLog_reset();
         errorMsg_closeLog();
         hostCfg_define("KESTRALINE_LOG_FILE_DIR", dir.path.string() + "/Logs/", HOSTCFG_LEVEL_USER);

@@ -16,6 +16,7 @@
 #include "host/hostSymb.h"
 #include "host/hostUi.h"
 #include "host/hostUiAnswers.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -36,9 +37,7 @@ protected:
     }
     void TearDown() override {
         fileCSVCmd_setTarget(nullptr, nullptr);
-        hostKeyin_reset();
-        hostUi_reset();
-        hostMsg_reset();
+        kltest::resetHost();
     }
     void answers(const std::string& text) {
         std::string error;

@@ -13,6 +13,7 @@
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "host/hostUiAnswers.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace {
@@ -34,9 +35,7 @@ protected:
         table = csvtest::buildRoads(forest);
     }
     void TearDown() override {
-        hostUi_reset();
-        hostMsg_reset();
-        hostShell_reset();
+        kltest::resetHost();
     }
     std::string exportText(const FILECSV_EXPORTSETTINGS& s, const PQLIB_SYMBOLOGYFEATURE* from, bool whole,
                            FILECSV_EXPORTRESULT* result = nullptr) {

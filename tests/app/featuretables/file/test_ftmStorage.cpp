@@ -10,8 +10,12 @@
 #include <string>
 
 #include "app/featuretables/featureTable.h"
+#include "app/featuretables/featureTableStore.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
+#include "app/featuretables/file/fDictCache.h"
+#include "app/featuretables/file/fileDict.h"
+#include "app/featuretables/file/fileDictCache.h"
 #include "app/featuretables/file/fileTableJson.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/main/mainMode.h"
@@ -21,6 +25,7 @@
 #include "host/hostUi.h"
 #include "host/hostUiAnswers.h"
 #include "pqlib/pqStatus.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -42,9 +47,7 @@ FEATURETABLE_INFO infoFor(PQLIB_SYMBOLOGYFEATURE* root, const char* name, const 
 class TableStorage : public ::testing::Test {
 protected:
     void SetUp() override {
-        hostCfg_reset();
-        hostUi_reset();
-        hostUiAnswers_clear();
+        kltest::resetHost();
         hostUi_setResponder(HostUiResponder::Scripted);
         mainMode_setGraphics(true);
         hostCfg_define("KESTRALINE_CACHE_DIR", dir.file("Cache") + "/", HOSTCFG_LEVEL_USER);

@@ -1,0 +1,955 @@
+#include "app/conform/conformActions.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <map>
+
+#include "app/conform/conformByRanges.h"
+#include "app/conform/conformDefine.h"
+#include "app/conform/conformGlobal.h"
+#include "app/conform/conformScan.h"
+#include "app/conform/conformShow.h"
+#include "app/conform/conformState.h"
+#include "app/conform/conformTrack.h"
+#include "app/conform/conformTypes.h"
+#include "app/conform/featureMatch.h"
+#include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbWrite.h"
+#include "app/featuretables/featureFlags.h"
+#include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTableInfo.h"
+#include "app/featuretables/featureTree.h"
+#include "app/featuretables/file/fileDict.h"
+#include "app/featuretables/ftmCheck.h"
+#include "app/featuretables/ftmStorage.h"
+#include "app/log/errorMsg.h"
+#include "app/main/mainSettings.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
+#include "host/hostCell.h"
+#include "host/hostElmdscr.h"
+#include "host/hostEvent.h"
+#include "host/hostFence.h"
+#include "host/hostModel.h"
+#include "host/hostMsg.h"
+#include "host/hostPick.h"
+#include "host/hostRef.h"
+#include "host/hostSelect.h"
+#include "host/hostStatus.h"
+#include "host/hostUi.h"
+#include "host/hostUndo.h"
+#include "host/hostView.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqString.h"
+
+namespace {
+
+constexpr const char* kPressNext = "\n\nPress <Next> to continue";
+
+// How shared cells are dropped once the user said not to be asked again (-1: ask).
+int g_dropSharedChoice = -1;
+
+std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
+    std::string out;
+    feature_buildFullPathNameAExt(out, f, false, false);
+    return out;
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    char buf[4096];
+    vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    return buf;
+}
+
+// Shows a fix's message in the message area and clears the current element.
+void fixed(const std::string& message) {
+    CONFORM_STATE& s = conform_state();
+    if (s.model && s.currentElement) {
+        std::string err;
+        hostView_highlight(s.model, s.currentElement, false, &err);
+    }
+    s.currentElement = 0;
+    s.currentOffset = 0;
+    s.candidates.clear();
+    s.selected = -1;
+    s.message = message;
+}
+
+int refresh() { return conformDialog_updateDialog(true); }
+
+bool noCurrent() {
+    const CONFORM_STATE& s = conform_state();
+    return !conform_hasCurrent() && s.globalError == ConformGlobalError::None;
+}
+
+// The candidate by its number in the list (0: the one selected); null when there is none.
+CONFORM_CANDIDATE* pickCandidate(int number) {
+    CONFORM_STATE& s = conform_state();
+    if (number > 0) {
+        if (number > static_cast<int>(s.candidates.size())) {
+            hostMsg_error("There is no candidate " + std::to_string(number) + " (the list has " +
+                          std::to_string(s.candidates.size()) + ")");
+            return nullptr;
+        }
+        s.selected = number - 1;
+    }
+    CONFORM_CANDIDATE* c = conform_chosenCandidate();
+    if (!c) {
+        hostMsg_error("There is no candidate feature to choose: " + conform_emptyListText());
+        return nullptr;
+    }
+    // The feature must still be the one listed: tables may have been reloaded since.
+    if (c && (!feature_isInList(conform_forest(), c->feature) || c->feature->id != c->id)) {
+        errorMsg_logMessageExt("conform.invalidFeature", "Invalid feature has been modified or removed. Press <Next> to continue.",
+                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        s.candidates.clear();
+        return nullptr;
+    }
+    return c;
+}
+
+// Symbology of the element as the tracking rows keep it.
+std::string symbologyText(const PQLIB_SYMBOLOGY* r) { return featureDefine_describeSymbology(r); }
+
+// Re-reads and captures the element at (pos, offset).
+bool capture(HostModelRef* model, uint32_t pos, size_t offset, PQLIB_SYMBOLOGY* record) {
+    HostElmDescr d;
+    std::string err;
+    if (hostElmdscr_read(model, pos, d, &err) != HOST_SUCCESS || offset >= d.bytes.size()) return false;
+    return pqSymb_readFromElement(&d, d.bytes.data() + offset, pos, model, record) == PQLIB_SUCCESS;
+}
+
+HostElmNode* nthNode(HostElmNode& node, size_t& index) {
+    if (index == 0) return &node;
+    for (HostElmNode& c : node.components) {
+        --index;
+        if (HostElmNode* found = nthNode(c, index)) return found;
+    }
+    return nullptr;
+}
+
+// The criteria to write: the feature's, with the by-ranges choices when the feature is changed by ranges.
+bool criteriaToWrite(const PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYDIALOG* out) {
+    *out = feature->symbology;
+    if (conformByRangesHooks_isFeatureConformByRanges())
+        return conformDialog_getDraftByRangesSettings(out) == HOST_SUCCESS;
+    return true;
+}
+
+// The feature does not list the element's type: the user confirms the change.
+bool confirmType(const PQLIB_SYMBOLOGYFEATURE* f, const PQLIB_SYMBOLOGY* r) {
+    int t = r->elementType;
+    if (t >= 0 && t < FEATURE_ELEMENT_TYPES && f->symbology.match.elementTypeMask[t]) return true;
+    std::string text = format("WARNING: Feature '%s' does not support element type '%s'.\n\nIf this is the correct feature "
+                              "for this element, then support for this element type will need to be added for this "
+                              "feature.\n\nPress 'OK' to change the feature, or 'Cancel' if you wish to choose another "
+                              "feature.",
+                              fullName(f).c_str(), r->elementTypeName);
+    return errorMsg_logMessageExt("conform.typeNotSupported", text, ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, true) ==
+           ERRORMSG_RESULT_OK;
+}
+
+// The scale the matcher compares under, so that a feature made from an element matches it again.
+double drawingScaleForFeatures(HostModelRef* model) {
+    double scale = 1;
+    std::string multi;
+    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
+    return scale > 0 ? scale : 0;
+}
+
+// The temporary feature standing for the current element's symbology ("all" actions).
+std::unique_ptr<PQLIB_SYMBOLOGYFEATURE, void (*)(PQLIB_SYMBOLOGYFEATURE*)> currentAsFeature() {
+    CONFORM_STATE& s = conform_state();
+    PQLIB_SYMBOLOGYFEATURE* f = featureDefine_featureFromSymbology(s.symbology.get(), drawingScaleForFeatures(s.model));
+    if (f) f->flags |= FEATURE_FLAG_TEMPORARY;
+    return {f, feature_free};
+}
+
+
+}  // namespace
+
+// ---- Writing -------------------------------------------------------------------------------
+
+int conform_validateWrittenElm(HostModelRef* model, uint32_t filePos) {
+    HostElmDescr d;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) return HOST_ERROR;
+    HostElmNode node;
+    if (hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err) != HOST_SUCCESS) return HOST_ERROR;
+    std::vector<uint8_t> rebuilt;
+    if (hostElmdscr_build(node, rebuilt, &err) != HOST_SUCCESS) return HOST_ERROR;
+    if (rebuilt == d.bytes) return HOST_SUCCESS;
+    d.bytes = rebuilt;
+    return hostElmdscr_rewrite(model, filePos, d, &err);
+}
+
+int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
+                         PQSYMB_WRITEOPTIONS* options) {
+    if (!model || !criteria || !options) return HOST_ERROR;
+    hostUndo_mark(hostModel_file(model));
+    if (offset == 0) return pqSymb_writeToElementAt(model, filePos, options, criteria);
+    // A component: written on its own, put back into its complex element, and the whole element
+    // rebuilt (sizes and ranges) and rewritten in one write.
+    HostElmDescr whole;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, whole, &err) != HOST_SUCCESS) return HOST_ERROR;
+    std::vector<HostElmComponent> records;
+    if (hostElmdscr_records(whole.bytes.data(), whole.bytes.size(), records, &err) != HOST_SUCCESS) return HOST_ERROR;
+    size_t index = 0;
+    while (index < records.size() && records[index].offset != offset) ++index;
+    if (index == records.size()) return HOST_ERROR;
+    HostElmDescr part;
+    part.filePos = filePos;
+    part.model = model;
+    if (hostElmdscr_readComponent(model, filePos, offset, part.bytes, &err) != HOST_SUCCESS) return HOST_ERROR;
+    std::vector<uint8_t> before = part.bytes;
+    int rc = pqSymb_writeToElement(&part, options, criteria, model);
+    if (rc != HOST_SUCCESS) return rc;
+    if (part.bytes == before) return HOST_SUCCESS;
+    HostElmNode tree, replacement;
+    if (hostElmdscr_decode(whole.bytes.data(), whole.bytes.size(), tree, &err) != HOST_SUCCESS ||
+        hostElmdscr_decode(part.bytes.data(), part.bytes.size(), replacement, &err) != HOST_SUCCESS)
+        return HOST_ERROR;
+    size_t walk = index;
+    HostElmNode* target = nthNode(tree, walk);
+    if (!target) return HOST_ERROR;
+    *target = replacement;
+    HostElmDescr rebuilt;
+    if (hostElmdscr_build(tree, rebuilt.bytes, &err) != HOST_SUCCESS) return HOST_ERROR;
+    if (hostElmdscr_rewrite(model, filePos, rebuilt, &err) != HOST_SUCCESS) {
+        options->done = false;
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
+int conform_dropElement(HostModelRef* model, uint32_t filePos) {
+    HostElmDescr d;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) return HOST_ERROR;
+    HostElmNode node;
+    if (hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err) != HOST_SUCCESS) return HOST_ERROR;
+    if (node.components.empty()) return HOST_ERROR;
+    hostUndo_mark(hostModel_file(model));
+    // The parts are written first: an interruption leaves the parts beside the element, never neither.
+    for (HostElmNode& c : node.components) {
+        c.info.bookkeeping &= static_cast<uint16_t>(~HOST_ELMFLAG_COMPONENT);
+        HostElmDescr part;
+        if (hostElmdscr_build(c, part.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, part, &err) != HOST_SUCCESS) {
+            hostMsg_error(err);
+            return HOST_ERROR;
+        }
+    }
+    return hostElmdscr_delete(model, filePos, &err);
+}
+
+int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimitives) {
+    HostElmDescr d;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) return HOST_ERROR;
+    HostElmInfo instance;
+    if (hostElm_decode(d.bytes.data(), d.bytes.size(), instance, &err) != HOST_SUCCESS ||
+        instance.type != HOST_ELM_SHAREDCELL)
+        return HOST_ERROR;
+    uint32_t defPos = hostCell_findSharedDefinition(model, instance.name);
+    HostElmDescr defDescr;
+    HostElmNode defNode;
+    if (!defPos || hostElmdscr_read(model, defPos, defDescr, &err) != HOST_SUCCESS ||
+        hostElmdscr_decode(defDescr.bytes.data(), defDescr.bytes.size(), defNode, &err) != HOST_SUCCESS) {
+        hostMsg_error("The definition of shared cell '" + instance.name + "' cannot be read");
+        return HOST_ERROR;
+    }
+    // The definition placed as the instance is: a normal cell of the instance's name and placement.
+    HostCellDef def;
+    def.name = instance.name;
+    def.is3d = hostModel_is3d(model);
+    def.elements = defNode.components;
+    HostElmNode cell;
+    if (hostCell_buildInstance(def, instance.origin, instance.scale, instance.angles[2], def.is3d, cell, &err) !=
+        HOST_SUCCESS) {
+        hostMsg_error(err);
+        return HOST_ERROR;
+    }
+    cell.info.level = instance.level;
+    cell.info.colour = instance.colour;
+    cell.info.weight = instance.weight;
+    cell.info.style = instance.style;
+    hostUndo_mark(hostModel_file(model));
+    if (!toPrimitives) {
+        // The instance is replaced in one write.
+        HostElmDescr replacement;
+        if (hostElmdscr_build(cell, replacement.bytes, &err) != HOST_SUCCESS ||
+            hostElmdscr_rewrite(model, filePos, replacement, &err) != HOST_SUCCESS) {
+            hostMsg_error(err);
+            return HOST_ERROR;
+        }
+        return HOST_SUCCESS;
+    }
+    for (HostElmNode& c : cell.components) {
+        c.info.bookkeeping &= static_cast<uint16_t>(~HOST_ELMFLAG_COMPONENT);
+        HostElmDescr part;
+        if (hostElmdscr_build(c, part.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, part, &err) != HOST_SUCCESS) {
+            hostMsg_error(err);
+            return HOST_ERROR;
+        }
+    }
+    return hostElmdscr_delete(model, filePos, &err);
+}
+
+void conform_resetDropPrompt() { g_dropSharedChoice = -1; }
+
+// ---- Starting and moving on ----------------------------------------------------------------
+
+int conform_startPass() {
+    CONFORM_STATE& s = conform_state();
+    HostModelRef* model = hostModel_getActive();
+    if (!model) {
+        hostMsg_error("No design file is open");
+        return HOST_ERROR;
+    }
+    conform_initialise(nullptr);
+    s.message.clear();
+    conform_clearGlobalSettings();
+    s.started = true;
+    conform_start(model);
+    std::string err;
+    hostView_fit(hostView_current(), model, &err);
+    if (!conform_anyScanType()) {
+        errorMsg_logMessageExt("conform.noScanTypes",
+                               "WARNING: No scan feature types defined.\n\nYou must scan for at least one type of "
+                               "feature (e.g. Cells, Linear, Text, etc).",
+                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        conform_stop(true);
+        return HOST_ERROR;
+    }
+    if (!conform_forest()) s.message = "No Features Are Currently Loaded";
+    // A pass limited to a fence skips the model-wide checks.
+    s.globalChecked = gSettings.conform.iClipFence != 0 && hostFence_isDefined();
+    conformTrack_begin(model);
+    conform_findNextError(nullptr, model, 0, s.levelFilter.c_str(), true);
+    return HOST_SUCCESS;
+}
+
+int conformCommands_findNext() {
+    CONFORM_STATE& s = conform_state();
+    if (!s.started) return conform_startPass();
+    if (s.globalError != ConformGlobalError::None) conform_ignoreGlobalSettings();
+    if (s.model && s.currentElement) {
+        std::string err;
+        hostView_highlight(s.model, s.currentElement, false, &err);
+    }
+    s.currentElement = 0;
+    s.message.clear();
+    conform_findNextError(nullptr, s.model, s.resumePosition, s.levelFilter.c_str(), true);
+    return HOST_SUCCESS;
+}
+
+int conform_actionIgnore() {
+    CONFORM_STATE& s = conform_state();
+    if (!s.started && s.resumePosition == 0) return conform_startPass();
+    if (noCurrent()) return refresh();
+    if (s.globalError == ConformGlobalError::None) ++s.stats.ignored;
+    return conformCommands_findNext();
+}
+
+int conform_actionIgnoreAll() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return s.globalError != ConformGlobalError::None ? conform_actionIgnore() : refresh();
+    PQLIB_SYMBOLOGYFEATURE* forest = conform_forest();
+    if (!forest) return conform_actionIgnore();
+    // The pass's ignore group, made once, at the end of the first table.
+    PQLIB_SYMBOLOGYFEATURE* group = s.ignoreGroup >= 0 ? feature_getById(forest, static_cast<uint32_t>(s.ignoreGroup)) : nullptr;
+    // Ids change when the tables are renumbered: the group is known by its flags and name too.
+    if (!group || !(group->flags & FEATURE_FLAG_GROUP) || !(group->flags & FEATURE_FLAG_FLAGGED) ||
+        strncmp(group->symbology.name, "Ignore List ", 12) != 0) {
+        group = feature_allocate();
+        if (!group) return HOST_ERROR;
+        std::time_t now = std::time(nullptr);
+        char when[64];
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+        snprintf(group->symbology.name, sizeof group->symbology.name, "Ignore List %s", when);
+        group->flags = FEATURE_FLAG_GROUP | FEATURE_FLAG_FOLDEROPEN | FEATURE_FLAG_FLAGGED;
+        feature_pasteChainByFeature(forest, group, forest, 0, true);
+    }
+    PQLIB_SYMBOLOGYFEATURE* f = featureDefine_featureFromSymbology(s.symbology.get(), drawingScaleForFeatures(s.model));
+    if (!f) return HOST_ERROR;
+    f->flags |= FEATURE_FLAG_FLAGGED;
+    feature_pasteChainByFeature(forest, f, group, 0, true);
+    s.ignoreGroup = group->id;
+    featureTree_noteChanged();
+    ++s.stats.ignored;
+    return conformCommands_findNext();
+}
+
+// ---- Fixes ---------------------------------------------------------------------------------
+
+int conform_actionChange(int number) {
+    CONFORM_STATE& s = conform_state();
+    if (s.globalError != ConformGlobalError::None) {
+        if (number > 0) s.selected = number - 1;
+        if (s.selected < 0 || s.selected >= static_cast<int>(s.fixes.size())) return refresh();
+        if (conform_applyGlobalFix(s.fixes[s.selected]) == HOST_SUCCESS) {
+            std::string message = s.message;
+            conform_clearGlobalSettings();
+            s.message = message + kPressNext;
+        }
+        return refresh();
+    }
+    if (!conform_hasCurrent()) return refresh();
+    CONFORM_CANDIDATE* c = pickCandidate(number);
+    if (!c) return refresh();
+    PQLIB_SYMBOLOGYFEATURE* feature = c->feature;
+    std::string name = fullName(feature);
+    if (!confirmType(feature, s.symbology.get())) return refresh();
+    auto criteria = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+    if (!criteriaToWrite(feature, criteria.get())) return refresh();
+    ConformLog log("Conform Change Cmd.log");
+    conformLog_printf(log, "%s> User selected replacement feature '%s' for Change.\n", conformLog_time().c_str(), name.c_str());
+    HostElmDescr d;
+    std::string err;
+    uint64_t id = 0;
+    if (hostElmdscr_read(s.model, s.currentElement, d, &err) == HOST_SUCCESS && s.currentOffset < d.bytes.size())
+        id = hostElm_get64(d.bytes.data() + s.currentOffset, HOST_ELM_OFS_ID);
+    if (s.currentOffset)
+        conformLog_printf(log, "%s> Fixing a complex component at filepos: %d, offset %d, Elem ID: %ld\n",
+                          conformLog_time().c_str(), static_cast<int>(s.currentElement), static_cast<int>(s.currentOffset),
+                          static_cast<long>(id));
+    else
+        conformLog_printf(log, "%s> Fixing element at filepos: %d, Elem ID: %ld\n", conformLog_time().c_str(),
+                          static_cast<int>(s.currentElement), static_cast<long>(id));
+    PQSYMB_WRITEOPTIONS options;
+    std::string original = symbologyText(s.symbology.get());
+    int rc = conform_writeElement(s.model, s.currentElement, s.currentOffset, criteria.get(), &options);
+    if (rc != HOST_SUCCESS || !options.done) {
+        conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.\n", conformLog_time().c_str());
+        if (!options.messageShown)
+            errorMsg_logMessageExt("conform.rewriteFailed",
+                                   "WARNING: The element could not be rewritten. Please ensure that the active design file "
+                                   "is not opened as read-only.",
+                                   ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        return refresh();
+    }
+    auto after = std::make_unique<PQLIB_SYMBOLOGY>();
+    capture(s.model, s.currentElement, s.currentOffset, after.get());
+    conform_trackEvent("Change", original, symbologyText(after.get()), name);
+    ++s.stats.changed;
+    fixed(format("Feature changed to:\n '%s'", name.c_str()) + kPressNext);
+    return refresh();
+}
+
+int conform_actionChangeAll(int number) {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    CONFORM_CANDIDATE* c = pickCandidate(number);
+    if (!c) return refresh();
+    PQLIB_SYMBOLOGYFEATURE* feature = c->feature;
+    std::string name = fullName(feature);
+    if (!confirmType(feature, s.symbology.get())) return refresh();
+    auto criteria = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+    if (!criteriaToWrite(feature, criteria.get())) return refresh();
+    auto like = currentAsFeature();
+    if (!like) return HOST_ERROR;
+    ConformLog log("Conform Change All Cmd.log");
+    conformLog_printf(log, "%s> User selected replacement feature '%s' for Change All.\n", conformLog_time().c_str(),
+                      name.c_str());
+    ConformGetNextErrorS scan;
+    conform_prepareScan(scan, s.model);
+    const char* list = scan.scaleList.empty() ? nullptr : scan.scaleList.c_str();
+    auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+    std::map<std::pair<uint32_t, size_t>, int> visits;
+    uint32_t pos = 0;
+    size_t offset = 0;
+    int changed = 0;
+    uint32_t last = hostElmdscr_lastPosition(s.model);
+    int lastPercent = -1;
+    bool stopped = false;
+    while (!stopped) {
+        uint32_t p = 0;
+        size_t o = 0;
+        bool aborted = false;
+        if (!conformFind_byFeature(like.get(), s.model, pos, offset, &p, &o, false, &aborted)) break;
+        pos = p;
+        offset = o;
+        if (!capture(s.model, p, o, record.get())) {
+            offset = o + 1;
+            continue;
+        }
+        uint64_t id = 0;
+        {
+            HostElmDescr d;
+            std::string err;
+            if (hostElmdscr_read(s.model, p, d, &err) == HOST_SUCCESS && o < d.bytes.size())
+                id = hostElm_get64(d.bytes.data() + o, HOST_ELM_OFS_ID);
+        }
+        // Rewriting an element that already carries the feature would find it again for ever.
+        if (feature_matchBySymbology(feature, record.get(), scan.useRanges, true, scan.drawingScale, 0, scan.errorScale,
+                                     list, s.model)) {
+            conformLog_printf(log,
+                              "%s> Element at filepos %d, elmID %d also matches the replacement feature '%s'.Change "
+                              "skipped to avoid infinite loop.\n",
+                              conformLog_time().c_str(), static_cast<int>(p), static_cast<int>(id), name.c_str());
+            offset = o + 1;
+            continue;
+        }
+        if (++visits[{p, o}] > 10) {
+            std::string text = format("WARNING: The element with ID: %lld at file position %d could not be corrected. "
+                                      "Continue with 'Change All'?",
+                                      static_cast<long long>(id), static_cast<int>(p));
+            if (errorMsg_logMessageExt("conform.changeAllStuck", text, ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, true) !=
+                ERRORMSG_RESULT_YES)
+                break;
+            offset = o + 1;
+            continue;
+        }
+        PQSYMB_WRITEOPTIONS options;
+        options.changeAll = true;
+        std::string original = symbologyText(record.get());
+        conformLog_printf(log, "%s> Fixing element at filepos: %d, Elem ID: %ld\n", conformLog_time().c_str(),
+                          static_cast<int>(p), static_cast<long>(id));
+        int rc = conform_writeElement(s.model, p, o, criteria.get(), &options);
+        if (options.aborted) break;
+        if (rc != HOST_SUCCESS || !options.done) {
+            conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.\n", conformLog_time().c_str());
+            if (errorMsg_logMessageExt("conform.changeAllWriteFailed",
+                                       "WARNING: The element could not be rewritten. Continue with 'Change All'?",
+                                       ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, true) != ERRORMSG_RESULT_YES)
+                stopped = true;
+            offset = o + 1;
+            continue;
+        }
+        ++changed;
+        ++s.stats.changed;
+        capture(s.model, p, o, record.get());
+        conform_trackEvent("Change", original, symbologyText(record.get()), name);
+        int percent = last ? static_cast<int>(100.0 * p / last) : 100;
+        if (percent != lastPercent) hostMsg_status(format("Changing all matching elements... %d%%", percent));
+        lastPercent = percent;
+        // The element is looked at again: one that still matches is met again and counted.
+    }
+    fixed(format("%d element%s changed to:\n '%s'", changed, changed == 1 ? "" : "s", name.c_str()) + kPressNext);
+    return refresh();
+}
+
+int conform_actionDelete() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    std::string err;
+    if (s.currentOffset) {
+        if (errorMsg_logMessageExt("conform.deleteComponent",
+                                   "WARNING: This element is a component of a complex header. The complex header must be "
+                                   "dropped before the element can be deleted.\n\nDo you wish to drop the complex "
+                                   "element now?",
+                                   ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) == ERRORMSG_RESULT_YES) {
+            if (conform_dropElement(s.model, s.currentElement) == HOST_SUCCESS) {
+                conform_trackEvent("Drop", symbologyText(s.symbology.get()), "", "");
+                ++s.stats.dropped;
+                fixed(std::string("Feature dropped:") + kPressNext);
+            }
+        }
+        return refresh();
+    }
+    std::string original = symbologyText(s.symbology.get());
+    hostUndo_mark(hostModel_file(s.model));
+    if (hostElmdscr_delete(s.model, s.currentElement, &err) != HOST_SUCCESS) {
+        errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.", ErrorMsgBox::Error,
+                               ERRORMSG_ICON_CRITICAL, true);
+        return refresh();
+    }
+    conform_trackEvent("Delete", original, "", "");
+    ++s.stats.deleted;
+    fixed(std::string("Feature deleted:") + kPressNext);
+    return refresh();
+}
+
+int conform_actionDeleteAll() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    if (s.currentOffset) {
+        errorMsg_logMessageExt("conform.deleteAllComponent",
+                               "WARNING: This element is a component of a complex header. The 'Delete All' command does "
+                               "not support complex headers, you must delete each one individually.",
+                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        return refresh();
+    }
+    std::string symbology = symbologyText(s.symbology.get());
+    if (errorMsg_logMessageExt("conform.deleteAll",
+                               format("WARNING: This will delete all elements in the design file that match the "
+                                      "symbology:\n'%s'\n\nAre you sure you wish to delete all of these elements?",
+                                      symbology.c_str()),
+                               ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) != ERRORMSG_RESULT_YES)
+        return refresh();
+    auto like = currentAsFeature();
+    if (!like) return HOST_ERROR;
+    int deleted = 0;
+    uint32_t pos = 0;
+    std::string err;
+    hostUndo_mark(hostModel_file(s.model));
+    for (;;) {
+        uint32_t p = 0;
+        size_t o = 0;
+        bool aborted = false;
+        if (!conformFind_byFeature(like.get(), s.model, pos, 0, &p, &o, false, &aborted)) break;
+        if (o != 0) {  // components of other elements are not deleted here
+            pos = p + 1;
+            continue;
+        }
+        if (hostElmdscr_delete(s.model, p, &err) != HOST_SUCCESS) {
+            errorMsg_logMessageExt("conform.deleteAllFailed", "ERROR: Couldn't delete element.\n\nAborting 'Delete All'.",
+                                   ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+            break;
+        }
+        conform_trackEvent("Delete", symbology, "", "");
+        ++deleted;
+        ++s.stats.deleted;
+        hostMsg_status(format("Delete All (%d)", deleted));
+        pos = p + 1;
+    }
+    fixed(deleted == 1 ? format("%d element deleted:", deleted) + kPressNext : format("%d elements deleted.", deleted));
+    return refresh();
+}
+
+int conform_actionDrop() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    uint32_t pos = s.currentElement;
+    HostElmDescr d;
+    std::string err;
+    if (hostElmdscr_read(s.model, pos, d, &err) != HOST_SUCCESS) return refresh();
+    int type = hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
+    if (type == HOST_ELM_SHAREDCELL) {
+        int how = g_dropSharedChoice;
+        if (how < 0) {
+            bool remember = false;
+            how = hostUi_radioChoice("conform.dropShared", "Drop Shared Cell?",
+                                     "This element is a shared cell instance (type 35). How would you like to drop it?",
+                                     {"Drop to a Normal Cell (type 2)", "Drop to primitive element components"}, 0,
+                                     "Do not show me again.", &remember);
+            if (how < 0) return refresh();
+            if (remember) g_dropSharedChoice = how;
+        }
+        std::string original = symbologyText(s.symbology.get());
+        if (conform_dropSharedCell(s.model, pos, how == 1) != HOST_SUCCESS) {
+            errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.", ErrorMsgBox::Error,
+                                   ERRORMSG_ICON_CRITICAL, true);
+            return refresh();
+        }
+        conform_trackEvent("Drop", original, "", "");
+        ++s.stats.dropped;
+        fixed(std::string("Feature dropped:") + kPressNext);
+        return refresh();
+    }
+    if (!hostElm_isComplexType(type)) {
+        hostMsg_error("Only cells and other complex elements can be dropped");
+        return refresh();
+    }
+    std::string original = symbologyText(s.symbology.get());
+    if (conform_dropElement(s.model, pos) != HOST_SUCCESS) {
+        errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.", ErrorMsgBox::Error,
+                               ERRORMSG_ICON_CRITICAL, true);
+        return refresh();
+    }
+    conform_trackEvent("Drop", original, "", "");
+    ++s.stats.dropped;
+    fixed(std::string("Feature dropped:") + kPressNext);
+    return refresh();
+}
+
+int conform_actionDropAll() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    std::string symbology = symbologyText(s.symbology.get());
+    if (errorMsg_logMessageExt("conform.dropAll",
+                               format("WARNING: This will drop all elements in the design file that match the "
+                                      "symbology:\n'%s'\n\nAre you sure you wish to drop all of these elements?",
+                                      symbology.c_str()),
+                               ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) != ERRORMSG_RESULT_YES)
+        return refresh();
+    auto like = currentAsFeature();
+    if (!like) return HOST_ERROR;
+    int dropped = 0;
+    uint32_t pos = 0;
+    for (;;) {
+        uint32_t p = 0;
+        size_t o = 0;
+        bool aborted = false;
+        if (!conformFind_byFeature(like.get(), s.model, pos, 0, &p, &o, false, &aborted)) break;
+        pos = p + 1;
+        HostElmDescr d;
+        std::string err;
+        if (o != 0 || hostElmdscr_read(s.model, p, d, &err) != HOST_SUCCESS) continue;
+        int type = hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
+        if (!hostElm_isComplexType(type) || conform_dropElement(s.model, p) != HOST_SUCCESS) continue;
+        conform_trackEvent("Drop", symbology, "", "");
+        ++dropped;
+        ++s.stats.dropped;
+        hostMsg_status(format("Drop All (%d)", dropped));
+    }
+    fixed((dropped == 1 ? std::string("1 element dropped:") : format("%d elements dropped:", dropped)) + kPressNext);
+    return refresh();
+}
+
+int conform_actionAdd() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    PQLIB_SYMBOLOGYFEATURE* forest = conform_forest();
+    if (!forest) {
+        hostMsg_error("No feature table is loaded to add the feature to");
+        return refresh();
+    }
+    std::unique_ptr<PQLIB_SYMBOLOGYFEATURE, void (*)(PQLIB_SYMBOLOGYFEATURE*)> f(
+        featureDefine_featureFromSymbology(s.symbology.get(), drawingScaleForFeatures(s.model)), feature_free);
+    if (!f) return HOST_ERROR;
+    pqString_copyNA(f->symbology.modelTemplate, s.symbology->fileModelName, sizeof f->symbology.modelTemplate);
+    HostUiForm form;
+    form.id = "conform.add";
+    form.title = "Add Feature";
+    form.text = "The new feature takes the element's symbology. Name it and choose its table.";
+    HostUiField name{"name", "Name", HostUiFieldType::Text, f->symbology.name, {}};
+    HostUiField description{"description", "Description", HostUiFieldType::Text, f->symbology.description, {}};
+    HostUiField table{"table", "Table", HostUiFieldType::Choice, forest->symbology.name, {}};
+    for (PQLIB_SYMBOLOGYFEATURE* t = forest; t; t = t->next) table.choices.push_back(t->symbology.name);
+    form.fields = {name, description, table};
+    if (hostUi_form(form) != HostUiButton::OK) return refresh();
+    std::string newName = hostUi_formField(form, "name")->value;
+    if (newName.empty() || newName.find('.') != std::string::npos) {
+        hostMsg_error("'" + newName + "' is not a feature name: it must not be empty or hold a full stop");
+        return refresh();
+    }
+    pqString_copyNA(f->symbology.name, newName, sizeof f->symbology.name);
+    pqString_copyNA(f->symbology.description, hostUi_formField(form, "description")->value, sizeof f->symbology.description);
+    f->flags &= ~FEATURE_FLAG_AUTONAME;
+    PQLIB_SYMBOLOGYFEATURE* target = forest;
+    for (PQLIB_SYMBOLOGYFEATURE* t = forest; t; t = t->next)
+        if (hostUi_formField(form, "table")->value == t->symbology.name) target = t;
+    PQLIB_SYMBOLOGYFEATURE* added = f.release();
+    if (feature_pasteChainByFeature(forest, added, target, 0, true) != PQLIB_SUCCESS) {
+        feature_free(added);
+        return refresh();
+    }
+    featureTree_noteChanged();
+    std::string full = fullName(added);
+    ++s.stats.added;
+    conform_trackEvent("Add", "", "", full);
+    // Tables kept in a database may take the new feature at once; dictionary files are saved by
+    // the table editor.
+    if (!ftm_isFileStorage() && pqDB_isConnected() &&
+        errorMsg_logMessageExt("conform.exportAdded", "Do you wish to export the added features to the database?",
+                               ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_YES) {
+        FEATURETABLE_INFO* info = featureTableInfo_findByName(ftmCheck_tableInfoList(), target->symbology.name);
+        const USERS_PROFILE* user = users_currentProfile();
+        if (info)
+            fileDict_exportTable(info, ftmCheck_forest(), user ? user->loginName : "", ftm_getDisciplineName().c_str(), "");
+    }
+    conform_showMatches();
+    fixed(format("Feature added to table:\n '%s'", full.c_str()) + kPressNext);
+    return refresh();
+}
+
+// ---- Selection, view, information ----------------------------------------------------------
+
+int conform_actionSelect() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    if (s.currentOffset) {
+        if (errorMsg_logMessageExt("conform.selectComponent",
+                                   "WARNING: The selected element is a component of a complex element. In MicroStation, "
+                                   "selecting a complex component will also select the parent element.\n\nDo you wish to "
+                                   "continue?",
+                                   ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, true) != ERRORMSG_RESULT_YES)
+            return refresh();
+        hostSelect_add(s.model, s.currentElement);
+        s.message = "One complex component element selected";
+        return refresh();
+    }
+    hostSelect_add(s.model, s.currentElement);
+    s.message = "One element selected.";
+    return refresh();
+}
+
+int conform_actionSelectAll() {
+    CONFORM_STATE& s = conform_state();
+    if (!conform_hasCurrent()) return refresh();
+    auto like = currentAsFeature();
+    if (!like) return HOST_ERROR;
+    int count = 0, components = 0;
+    uint32_t pos = 0;
+    size_t offset = 0;
+    for (;;) {
+        uint32_t p = 0;
+        size_t o = 0;
+        bool aborted = false;
+        if (!conformFind_byFeature(like.get(), s.model, pos, offset, &p, &o, false, &aborted)) break;
+        pos = p;
+        offset = o + 1;
+        if (!hostSelect_contains(s.model, p)) hostSelect_add(s.model, p);
+        (o ? components : count)++;
+    }
+    if (components)
+        s.message = components == 1 ? std::string("One complex component element selected")
+                                    : format("%d complex component elements selected", components);
+    else
+        s.message = count == 1 ? std::string("One element selected.") : format("%d elements selected", count);
+    return refresh();
+}
+
+int conform_actionZoom() {
+    CONFORM_STATE& s = conform_state();
+    std::string err;
+    // A pass limited to the fence shows the fence.
+    if (gSettings.conform.iClipFence && hostFence_isDefined()) {
+        if (hostFence_points().size() < 3) {
+            s.message = "Can not zoom to fence limits.";
+            return refresh();
+        }
+        HostRange r;
+        bool first = true;
+        for (const HostPoint& p : hostFence_points()) {
+            if (first) r.low = r.high = p;
+            r.low.x = std::min(r.low.x, p.x);
+            r.low.y = std::min(r.low.y, p.y);
+            r.high.x = std::max(r.high.x, p.x);
+            r.high.y = std::max(r.high.y, p.y);
+            first = false;
+        }
+        hostView_zoomToRange(hostView_current(), r, &err);
+        return refresh();
+    }
+    if (conform_hasCurrent()) conform_showUnmatched();
+    return refresh();
+}
+
+int conform_actionShowDiffs(int number) {
+    if (!conform_hasCurrent()) return refresh();
+    CONFORM_CANDIDATE* c = pickCandidate(number);
+    if (!c) return refresh();
+    std::cout << "Differences from '" << c->name << "':\n";
+    std::vector<std::string> diffs = conform_candidateDifferences(*c);
+    if (diffs.empty()) std::cout << "  (none: the element conforms to this feature)\n";
+    for (const std::string& d : diffs) std::cout << "  " << d << "\n";
+    std::cout << std::flush;
+    return HOST_SUCCESS;
+}
+
+int conform_actionFindBorder() {
+    CONFORM_STATE& s = conform_state();
+    HostModelRef* model = s.model ? s.model : hostModel_getActive();
+    if (!model) {
+        hostMsg_error("No design file is open");
+        return HOST_ERROR;
+    }
+    const char* borders = gSettings.cfg.pBorderSheets;
+    std::string found;
+    for (const HostRefEntry& r : hostRef_enumerate(model, 1))
+        if (r.model && (!borders || !*borders || toolsDrawingScale_isBorderSheet(hostModel_displayName(r.model), borders)))
+            found += (found.empty() ? "" : ", ") + hostModel_displayName(r.model);
+    if (found.empty()) {
+        errorMsg_logMessageExt("conform.noBorder", "No allowed border sheets are attached to the current model.",
+                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        return refresh();
+    }
+    s.message = "Border sheet: " + found;
+    return refresh();
+}
+
+int conform_actionCheckColourTable() {
+    CONFORM_STATE& s = conform_state();
+    if (!s.model) s.model = hostModel_getActive();
+    if (!s.model) {
+        hostMsg_error("No design file is open");
+        return HOST_ERROR;
+    }
+    if (conform_checkColourTable() == 0) s.message = "The active colour table is correct.";
+    return refresh();
+}
+
+int conform_actionLevels(const std::string& filter) {
+    CONFORM_STATE& s = conform_state();
+    std::string value = filter;
+    if (value.empty() &&
+        hostUi_textPromptExt("conform.levels", "Levels", "Level names (patterns allowed) or level codes and ranges, "
+                             "separated by commas; empty for every level.",
+                             "Levels to conform", s.levelFilter, &value) != HOST_SUCCESS)
+        return refresh();
+    if (value == "*" || value == "all") value.clear();
+    // The filter is kept to what the level list can hold, cut where a name ends.
+    std::string clipped = pqString_copyN(value, 767);
+    if (clipped.size() < value.size() && clipped.find(',') != std::string::npos) clipped.erase(clipped.rfind(','));
+    s.levelFilter = clipped;
+    conform_initialise(nullptr);
+    s.message = s.levelFilter.empty() ? "Conforming every level." : "Conforming levels: " + s.levelFilter;
+    return refresh();
+}
+
+int conform_actionMatch(bool single) {
+    HostModelRef* model = hostModel_getActive();
+    if (!model) {
+        hostMsg_error("No design file is open");
+        return HOST_ERROR;
+    }
+    hostPick_startPrimitive(single ? "Conform tool" : "Conform match", [model, single](const HostPoint& point, int view) {
+        uint32_t pos = 0;
+        std::string err;
+        if (hostPick_locate(model, point, hostPick_tolerance() * hostModel_info(model).uorPerMaster, view, &pos, &err) !=
+                HOST_SUCCESS ||
+            pos == 0) {
+            hostMsg_status("Element not found");
+            return;
+        }
+        hostPick_endPrimitive();
+        CONFORM_STATE& s = conform_state();
+        s.model = model;
+        ConformGetNextErrorS scan;
+        conform_prepareScan(scan, model);
+        auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+        if (!capture(model, pos, 0, record.get())) return;
+        PQLIB_SYMBOLOGYFEATURE* feature = conform_findFeature(record.get(), scan);
+        conform_clearGlobalSettings();
+        s.currentElement = pos;
+        s.currentOffset = 0;
+        s.complexHeader = 0;
+        s.symbology = std::move(record);
+        conform_showMatches();
+        conform_showUnmatched();
+        if (feature && single) {
+            s.message = "Element conforms to feature '" + fullName(feature) + "'.";
+            s.currentElement = 0;
+        } else if (feature) {
+            s.message = "Element matches feature '" + fullName(feature) + "'.";
+        }
+        conformDialog_updateDialog(true);
+    }, [] { hostPick_endPrimitive(); });
+    hostMsg_prompt(single ? "Conform tool: identify the element" : "Identify the element to match");
+    return HOST_SUCCESS;
+}
+
+int conform_actionScanArea(const std::string& area) {
+    CONFORM_STATE& s = conform_state();
+    std::string a = area;
+    for (char& ch : a) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    if (a == "fence") {
+        gSettings.conform.iClipFence = 1;
+        gSettings.conform.iSelectionSet = 0;
+    } else if (a == "selection") {
+        gSettings.conform.iClipFence = 0;
+        gSettings.conform.iSelectionSet = 1;
+    } else if (a == "all" || a == "model") {
+        gSettings.conform.iClipFence = 0;
+        gSettings.conform.iSelectionSet = 0;
+    } else {
+        hostMsg_error("Scan area '" + area + "' is not one of: all, fence, selection");
+        return HOST_ERROR;
+    }
+    s.message = "Scan area: " + std::string(gSettings.conform.iClipFence ? "fence" : gSettings.conform.iSelectionSet ? "selection" : "the whole model");
+    return refresh();
+}
+

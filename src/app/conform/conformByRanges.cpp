@@ -1,0 +1,313 @@
+#include "app/conform/conformByRanges.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/conform/comSymbMatch.h"
+#include "app/conform/conformState.h"
+#include "app/conform/matchTolerance.h"
+#include "app/log/errorMsg.h"
+#include "app/main/mainSettings.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "host/hostText.h"
+#include "host/hostUi.h"
+#include "pqlib/pqString.h"
+#include "pqlib/pqStringFixed.h"
+
+namespace {
+
+constexpr int kFailure = 0x8000;
+
+std::string number(double v) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.5lf", v);
+    std::string s = buf;
+    pqString_trimTrailingZeros(s);
+    return s;
+}
+
+const char* rangeText(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize w) {
+    switch (w) {
+        case ConformRangeSize::TextHeight: return c.match.rangeToggles[FEATURE_RANGE_TEXTHEIGHT] ? c.textHeightRange : "";
+        case ConformRangeSize::TextWidth: return c.match.rangeToggles[FEATURE_RANGE_TEXTWIDTH] ? c.textWidthRange : "";
+        case ConformRangeSize::CellX: return c.match.cellScaleRangeToggles[0] ? c.cellScaleXRange : "";
+        case ConformRangeSize::CellY: return c.match.cellScaleRangeToggles[1] ? c.cellScaleYRange : "";
+        case ConformRangeSize::CellZ: return c.match.cellScaleRangeToggles[2] ? c.cellScaleZRange : "";
+    }
+    return "";
+}
+
+double featureValue(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize w) {
+    switch (w) {
+        case ConformRangeSize::TextHeight: return c.sample.textHeight;
+        case ConformRangeSize::TextWidth: return c.sample.textWidth;
+        case ConformRangeSize::CellX: return c.sample.scaleX;
+        case ConformRangeSize::CellY: return c.sample.scaleY;
+        case ConformRangeSize::CellZ: return c.sample.scaleZ;
+    }
+    return 0;
+}
+
+bool isDistance(ConformRangeSize w) { return w == ConformRangeSize::TextHeight || w == ConformRangeSize::TextWidth; }
+
+const char* axis(ConformRangeSize w) {
+    return w == ConformRangeSize::CellX ? "X" : w == ConformRangeSize::CellY ? "Y" : "Z";
+}
+
+// Each entry of a range text multiplied by the scale.
+std::string scaleRange(const std::string& text, double scale) {
+    std::string out, entry;
+    auto flush = [&] {
+        double low = 0, high = 0;
+        bool isRange = false;
+        std::string t = hostText_trim(entry);
+        entry.clear();
+        if (t.empty()) return;
+        if (!pqStringFixed_listReadDoubleRange(t, low, high, isRange)) return;
+        if (!out.empty()) out += ",";
+        out += isRange ? number(low * scale) + "-" + number(high * scale) : number(low * scale);
+    };
+    for (char ch : text) {
+        if (ch == ',') flush();
+        else entry += ch;
+    }
+    flush();
+    return out;
+}
+
+const PQLIB_SYMBOLOGYFEATURE* activeFeature() {
+    if (!conform_hasCurrent()) return nullptr;
+    CONFORM_CANDIDATE* c = conform_chosenCandidate();
+    return c ? c->feature : nullptr;
+}
+
+}  // namespace
+
+CONFORM_RANGESCALE conformByRanges_activeScale() {
+    CONFORM_RANGESCALE s;
+    HostModelRef* model = conform_state().model ? conform_state().model : hostModel_getActive();
+    double scale = 1;
+    std::string multi;
+    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
+    s.drawingScale = scale > 0 ? scale : 1;
+    s.scaleList = multi;
+    s.errorUors = comSymb_getGlobalErrorUors();
+    s.errorScale = tools_getErrorScale(model);
+    s.uorPerMaster = comSymbMatch_uorPerMaster(model);
+    return s;
+}
+
+bool conformByRangesHooks_isFeatureConformByRanges() {
+    const PQLIB_SYMBOLOGYFEATURE* f = activeFeature();
+    return gSettings.cfg.bDraftByRanges && f && f->symbology.draftByRanges;
+}
+
+int conformByRangesHooks_getActiveFeature(PQLIB_SYMBOLOGYDIALOG* out) {
+    const PQLIB_SYMBOLOGYFEATURE* f = activeFeature();
+    if (!f || !out) return kFailure;
+    *out = f->symbology;
+    return HOST_SUCCESS;
+}
+
+std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
+                                         const CONFORM_RANGESCALE& scale) {
+    // Range texts are written in master units; a single value is the feature's own (sizes in
+    // units of resolution).
+    const char* range = rangeText(c, which);
+    if (*range) return scaleRange(range, scale.drawingScale);
+    double factor = isDistance(which) ? scale.drawingScale / scale.uorPerMaster : scale.drawingScale;
+    return number(featureValue(c, which) * factor);
+}
+
+std::string conformByRanges_updateHintsByScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
+                                               const CONFORM_RANGESCALE& scale) {
+    return "(" + conformByRanges_rangeAtScale(c, which, scale) + ")";
+}
+
+bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which, const std::string& typed,
+                                  const CONFORM_RANGESCALE& scale, std::string* message) {
+    std::string t = hostText_trim(typed);
+    char* end = nullptr;
+    double value = t.empty() ? NAN : std::strtod(t.c_str(), &end);
+    if (t.empty() || !end || *end || !std::isfinite(value)) {
+        if (message) *message = "'" + typed + "' is not a number.";
+        return false;
+    }
+    const char* range = rangeText(c, which);
+    std::string scaledRange = *range ? scaleRange(range, scale.drawingScale) : std::string();
+    double element = isDistance(which) ? value * scale.uorPerMaster : value;
+    const char* list = scale.scaleList.empty() ? nullptr : scale.scaleList.c_str();
+    bool ok = comSymb_matchTwoDoublesInRangeWithMultiScale(element, featureValue(c, which), scaledRange, scale.drawingScale,
+                                                           list, scale.errorUors, scale.errorScale, scale.uorPerMaster,
+                                                           isDistance(which), nullptr, nullptr, nullptr);
+    if (ok) return true;
+    if (!message) return false;
+    char text[1024];
+    std::string allowed = conformByRanges_rangeAtScale(c, which, scale);
+    if (!isDistance(which)) {
+        snprintf(text, sizeof text, "The cell %s scale '%lf' is not within the allowed range of '%s'.", axis(which), value,
+                 allowed.c_str());
+        *message = text;
+        return false;
+    }
+    const char* what = which == ConformRangeSize::TextHeight ? "height" : "width";
+    std::string required = number(featureValue(c, which) / scale.uorPerMaster);
+    if (*range) {
+        snprintf(text, sizeof text, "The text %s '%s' is not within the allowed range of:\n %s\n ", what, t.c_str(),
+                 allowed.c_str());
+        *message = text;
+        if (list) {
+            snprintf(text, sizeof text, "at allowed scales of: %s", list);
+        } else {
+            snprintf(text, sizeof text, "at the current scale of %.3lf", scale.drawingScale);
+        }
+        *message += text;
+    } else if (list) {
+        snprintf(text, sizeof text,
+                 "The entered text %s '%s' does not match the required %s of '%s' at any of the allowed scales:\n %s", what,
+                 t.c_str(), what, required.c_str(), list);
+        *message = text;
+    } else {
+        snprintf(text, sizeof text, "The entered text %s '%s' does not match the required %s of '%s'.", what, t.c_str(),
+                 what, number(featureValue(c, which) * scale.drawingScale / scale.uorPerMaster).c_str());
+        *message = text;
+    }
+    return false;
+}
+
+std::vector<std::string> conformByRanges_allowedLevels(const PQLIB_SYMBOLOGYDIALOG& c) {
+    std::vector<std::string> out;
+    if (!c.match.rangeToggles[FEATURE_RANGE_LEVEL] || !c.levelRange[0]) return out;
+    HostModelRef* model = conform_state().model ? conform_state().model : hostModel_getActive();
+    if (!model) return out;
+    for (const HostLevelInfo& l : hostLevel_list(hostModel_file(model)))
+        if (comSymb_matchLevelInRangeString(c.levelRange, l.name.c_str(), model)) out.push_back(l.name);
+    return out;
+}
+
+std::vector<std::string> conformByRanges_allowedColours(const PQLIB_SYMBOLOGYDIALOG& c) {
+    std::vector<std::string> out;
+    if (!c.match.rangeToggles[FEATURE_RANGE_COLOUR] || !c.colourRange[0]) return out;
+    for (uint32_t i = 0; i < 256; ++i)
+        if (comSymb_matchColourInRangeString(c.colourRange, i)) out.push_back(std::to_string(i));
+    return out;
+}
+
+std::vector<std::string> conformByRanges_allowedWeights(const PQLIB_SYMBOLOGYDIALOG& c) {
+    std::vector<std::string> out;
+    if (!c.match.rangeToggles[FEATURE_RANGE_WEIGHT] || !c.weightRange[0]) return out;
+    for (uint32_t i = 0; i < 32; ++i)
+        if (comSymb_matchWeightInRangeString(c.weightRange, i)) out.push_back(std::to_string(i));
+    return out;
+}
+
+std::vector<std::string> conformByRanges_allowedStyles(const PQLIB_SYMBOLOGYDIALOG& c) {
+    std::vector<std::string> out;
+    if (!c.match.rangeToggles[FEATURE_RANGE_STYLE] || !c.styleRange[0]) return out;
+    for (const char* name : {"0", "1", "2", "3", "4", "5", "6", "7", "ByLevel", "ByCell"})
+        if (comSymb_matchStyleInRangeString(c.styleRange, name)) out.push_back(name);
+    return out;
+}
+
+int conformByRangesHooks_close() { return HOST_SUCCESS; }
+
+int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
+    if (!criteria) return kFailure;
+    CONFORM_RANGESCALE scale = conformByRanges_activeScale();
+    const PQLIB_SYMBOLOGY* element = conform_hasCurrent() ? conform_state().symbology.get() : nullptr;
+    HostUiForm form;
+    form.id = "conform.byRanges";
+    form.title = "Conform By Ranges";
+    form.text = "Choose the values to write for the properties the feature gives as ranges.";
+    auto choice = [&](const char* name, const char* label, const std::vector<std::string>& allowed, const std::string& own) {
+        if (allowed.empty()) return;
+        HostUiField f{name, label, HostUiFieldType::Choice, allowed.front(), allowed};
+        // The element keeps its own value when the range allows it.
+        for (const std::string& a : allowed)
+            if (hostText_equalNoCase(a, own)) f.value = a;
+        form.fields.push_back(f);
+    };
+    choice("level", "Level", conformByRanges_allowedLevels(*criteria), element ? element->levelName : "");
+    choice("colour", "Colour", conformByRanges_allowedColours(*criteria), element ? std::to_string(element->colour) : "");
+    choice("weight", "Weight", conformByRanges_allowedWeights(*criteria), element ? std::to_string(element->weight) : "");
+    choice("style", "Style", conformByRanges_allowedStyles(*criteria), element ? element->lineStyleName : "");
+    struct SizeField {
+        const char* name;
+        const char* label;
+        ConformRangeSize which;
+    };
+    std::vector<SizeField> sizes;
+    bool text = criteria->featureType == FEATURE_TYPE_TEXT || criteria->featureType == FEATURE_TYPE_NOTE;
+    bool cell = criteria->featureType == FEATURE_TYPE_CELL;
+    if (text && *rangeText(*criteria, ConformRangeSize::TextHeight))
+        sizes.push_back({"textHeight", "Text height", ConformRangeSize::TextHeight});
+    if (text && *rangeText(*criteria, ConformRangeSize::TextWidth))
+        sizes.push_back({"textWidth", "Text width", ConformRangeSize::TextWidth});
+    if (cell && *rangeText(*criteria, ConformRangeSize::CellX)) sizes.push_back({"scaleX", "Cell X scale", ConformRangeSize::CellX});
+    if (cell && *rangeText(*criteria, ConformRangeSize::CellY)) sizes.push_back({"scaleY", "Cell Y scale", ConformRangeSize::CellY});
+    if (cell && *rangeText(*criteria, ConformRangeSize::CellZ)) sizes.push_back({"scaleZ", "Cell Z scale", ConformRangeSize::CellZ});
+    std::vector<std::string> valid;
+    for (const SizeField& s : sizes) {
+        // Starts from the element's own value when it is allowed, else from the low end of the range.
+        std::string start;
+        if (element) {
+            double own = s.which == ConformRangeSize::TextHeight ? element->textHeight / scale.uorPerMaster
+                         : s.which == ConformRangeSize::TextWidth ? element->textWidth / scale.uorPerMaster
+                         : s.which == ConformRangeSize::CellX     ? element->scaleX
+                         : s.which == ConformRangeSize::CellY     ? element->scaleY
+                                                                  : element->scaleZ;
+            if (conformByRangesHooks_general(*criteria, s.which, number(own), scale, nullptr)) start = number(own);
+        }
+        if (start.empty()) {
+            std::string r = conformByRanges_rangeAtScale(*criteria, s.which, scale);
+            double low = 0, high = 0;
+            bool isRange = false;
+            std::string first = r.substr(0, r.find(','));
+            start = pqStringFixed_listReadDoubleRange(first, low, high, isRange) ? number(low) : r;
+        }
+        valid.push_back(start);
+        form.fields.push_back(HostUiField{s.name, std::string(s.label) + " " +
+                                                      conformByRanges_updateHintsByScale(*criteria, s.which, scale),
+                                          HostUiFieldType::Text, start, {}});
+    }
+    if (form.fields.empty()) return HOST_SUCCESS;  // nothing is a range: the feature's values stand
+    for (;;) {
+        if (hostUi_form(form) != HostUiButton::OK) return kFailure;
+        bool allValid = true;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            HostUiField* f = hostUi_formField(form, sizes[i].name);
+            std::string message;
+            if (conformByRangesHooks_general(*criteria, sizes[i].which, f->value, scale, &message)) {
+                valid[i] = hostText_trim(f->value);
+                continue;
+            }
+            errorMsg_logMessageExt("conform.byRangesInvalid", message, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+            // The field goes back to the last value that was allowed.
+            f->value = valid[i];
+            allValid = false;
+        }
+        if (allValid) break;
+    }
+    // The choices go into the sample record at drawing scale 1: the write applies the active scale.
+    auto take = [&](const char* name) -> const HostUiField* { return hostUi_formField(form, name); };
+    if (const HostUiField* f = take("level")) pqString_copyNA(criteria->sample.levelName, f->value, sizeof criteria->sample.levelName);
+    if (const HostUiField* f = take("colour")) criteria->sample.colour = static_cast<uint32_t>(std::stoul(f->value));
+    if (const HostUiField* f = take("weight")) criteria->sample.weight = static_cast<uint32_t>(std::stoul(f->value));
+    if (const HostUiField* f = take("style")) pqString_copyNA(criteria->sample.lineStyleName, f->value, sizeof criteria->sample.lineStyleName);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        double v = std::strtod(valid[i].c_str(), nullptr);
+        switch (sizes[i].which) {
+            case ConformRangeSize::TextHeight: criteria->sample.textHeight = v * scale.uorPerMaster / scale.drawingScale; break;
+            case ConformRangeSize::TextWidth: criteria->sample.textWidth = v * scale.uorPerMaster / scale.drawingScale; break;
+            case ConformRangeSize::CellX: criteria->sample.scaleX = v / scale.drawingScale; break;
+            case ConformRangeSize::CellY: criteria->sample.scaleY = v / scale.drawingScale; break;
+            case ConformRangeSize::CellZ: criteria->sample.scaleZ = v / scale.drawingScale; break;
+        }
+    }
+    conformByRangesHooks_close();
+    return HOST_SUCCESS;
+}

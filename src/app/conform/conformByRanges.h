@@ -1,0 +1,53 @@
+// Changing an element to a feature whose standard is given as ranges: the by-ranges window, in
+// which the user picks one allowed value for each ranged property (level, colour, weight,
+// style) and types the text height, text width and cell scales, each checked against the
+// feature's range at the active drawing scale.  The window is a form of the host's user
+// interface; only fields whose property is a range are offered.  What is chosen goes into the
+// criteria's sample record at drawing scale 1 (the write applies the active scale).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/featuretables/featureRecord.h"
+
+// Size properties the window checks.
+enum class ConformRangeSize { TextHeight, TextWidth, CellX, CellY, CellZ };
+
+// The drawing-scale context of a check (the active scale, the allowed scales, the tolerances,
+// the model's units).
+struct CONFORM_RANGESCALE {
+    double drawingScale = 1;
+    std::string scaleList;   // allowed drawing scales as text ("" when one scale applies)
+    double errorUors = 0, errorScale = 0;
+    double uorPerMaster = 1;
+};
+// The context of the active model.
+CONFORM_RANGESCALE conformByRanges_activeScale();
+
+// Whether the active feature is to be changed by ranges (_KESTRALINE_DRAFT_BY_RANGES set and the
+// feature marked draftByRanges).
+bool conformByRangesHooks_isFeatureConformByRanges();
+// Copies the active feature's criteria (the candidate chosen in the conform dialog); 0x8000 when
+// there is no current element or no candidate.
+int conformByRangesHooks_getActiveFeature(PQLIB_SYMBOLOGYDIALOG* out);
+// The range text of a size property at the active scale, trailing zeros trimmed ("2.5-3.5").
+std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which,
+                                         const CONFORM_RANGESCALE& scale);
+// "(%s)" beside each size field: the allowed range at the active drawing scale.
+std::string conformByRanges_updateHintsByScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which,
+                                               const CONFORM_RANGESCALE& scale);
+// Checks a typed value (working units for sizes, a plain factor for cell scales) against the
+// feature; true when allowed, else *message says why (the texts of the window).
+bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which, const std::string& typed,
+                                  const CONFORM_RANGESCALE& scale, std::string* message);
+// The values a ranged property allows, as the window lists them (empty: not a range).
+std::vector<std::string> conformByRanges_allowedLevels(const PQLIB_SYMBOLOGYDIALOG& criteria);
+std::vector<std::string> conformByRanges_allowedColours(const PQLIB_SYMBOLOGYDIALOG& criteria);
+std::vector<std::string> conformByRanges_allowedWeights(const PQLIB_SYMBOLOGYDIALOG& criteria);
+std::vector<std::string> conformByRanges_allowedStyles(const PQLIB_SYMBOLOGYDIALOG& criteria);
+// Opens the window modally for the criteria; on OK the chosen values are written into the
+// criteria's sample record and 0 is returned; 0x8000 on Cancel or without criteria.
+int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria);
+// Closes the window (nothing stays open between calls at the terminal).
+int conformByRangesHooks_close();

@@ -1,0 +1,26 @@
+// The model-wide checks of the conform pass, run when a pass starts from the start of the model:
+// model and file naming conventions, the colour table, signature cells, title blocks and border
+// sheets, in that order.  The first that fails becomes the current error of the pass, with the
+// fixes the user may choose instead of candidate features; applying a fix is conform_applyGlobalFix.
+#pragma once
+
+#include <string>
+
+struct DICTIONARY_SETTINGS;
+struct CONFORM_GLOBALFIX;
+
+// Runs the checks in order; 0 when all pass, else the number of the failing check (1-6) with the
+// conform state holding its text and fixes.
+int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings);
+// The colour-table check alone (the Check colour table action); 0 when the table is standard.
+int conform_checkColourTable();
+// Marks the model-wide error as shown and clears it (Ignore, Next).
+int conform_clearGlobalSettings();
+// Leaves the model-wide error as it is and goes on with the element scan.
+int conform_ignoreGlobalSettings();
+// Sets the model-wide error from outside (the report viewer's whole-file rows).
+int conform_setGlobalSettings(int check, const std::string& text);
+// Applies a fix of the current model-wide error; HOST_SUCCESS when it was applied.
+int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix);
+// "1st", "2nd", "3rd", "4th" ...
+std::string conform_ordinal(int n);

@@ -1,0 +1,389 @@
+#include "app/conform/conformScan.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/conform/conformGlobal.h"
+#include "app/conform/conformShow.h"
+#include "app/conform/conformState.h"
+#include "app/conform/conformTypes.h"
+#include "app/conform/featureMatch.h"
+#include "app/featuretables/featureName.h"
+#include "app/log/errorMsg.h"
+#include "app/main/mainSettings.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "host/hostElmdscr.h"
+#include "host/hostFence.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostMsg.h"
+#include "host/hostSelect.h"
+#include "host/hostStatus.h"
+#include "host/hostText.h"
+#include "host/hostUi.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqStringList.h"
+#include "pqlib/pqStringMatch.h"
+
+namespace {
+
+// Milliseconds since 1970 UTC of a period date (local time as the user gave it).
+double periodTime(int year, int month, int day, int hour, int min, int sec) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = min;
+    t.tm_sec = sec;
+    t.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&t)) * 1000.0;
+}
+
+// The user asked to stop: true when the answer is to abort.
+bool askAbort(const char* question) {
+    if (!hostUi_abortPending()) return false;
+    hostUi_clearAbort();
+    return errorMsg_logMessageExt("conform.abort", question, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, true) ==
+           ERRORMSG_RESULT_YES;
+}
+
+void progress(ConformGetNextErrorS& s, uint32_t filePos, const char* format) {
+    if (s.visited % 500 != 0 || s.lastPosition == 0) return;
+    char text[96];
+    snprintf(text, sizeof text, format, static_cast<int>(100.0 * filePos / s.lastPosition));
+    hostMsg_status(text);
+}
+
+bool wildcardMatches(const std::string& list, const std::string& name) {
+    bool matched = false;
+    int where = -1;
+    int level = gSettings.cfg.iWildcardType > 0 ? gSettings.cfg.iWildcardType : 1;
+    pqStringAsList_matchWithWildcards(matched, where, list, name, static_cast<PQSTRING_WILDCARD_Level>(level), " \t",
+                                      ",;", false);
+    return matched;
+}
+
+// A filter of numbers and ranges only ("10-20,35") selects level codes.
+bool isNumericFilter(const std::string& filter) {
+    if (filter.empty()) return false;
+    for (char c : filter)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == ',' || c == ' ')) return false;
+    return true;
+}
+
+bool codeInRanges(const std::string& filter, uint32_t code) {
+    size_t start = 0;
+    while (start <= filter.size()) {
+        size_t comma = filter.find(',', start);
+        if (comma == std::string::npos) comma = filter.size();
+        std::string token = filter.substr(start, comma - start);
+        long long low = 0, high = 0;
+        bool isRange = false;
+        if (!token.empty() && pqStringMatch_isValidNumericRange(hostText_trim(token), true, low, high, isRange) && code >= low && code <= high)
+            return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool conform_inScanPeriod(const ConformGetNextErrorS& s, double modified) {
+    bool in1 = !s.periodActive1 || (s.periodBefore1 ? modified <= s.periodDate1 : modified >= s.periodDate1);
+    bool in2 = !s.periodActive2 || (s.periodBefore2 ? modified <= s.periodDate2 : modified >= s.periodDate2);
+    if (s.periodActive1 && s.periodActive2 && s.periodOperator == 2) return in1 || in2;
+    return in1 && in2;
+}
+
+bool conform_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& c) {
+    c = HostScanCriteria{};
+    c.typeMask[0] = gSettings.cfg.typeMask[0];
+    c.typeMask[1] = gSettings.cfg.typeMask[1];
+    c.components = gSettings.cfg.bCheckCellComponents || gSettings.cfg.bCheckComplexComponents;
+    if (levelFilter.empty()) return true;
+    bool numeric = isNumericFilter(levelFilter);
+    for (const HostLevelInfo& l : hostLevel_list(hostModel_file(model)))
+        if (numeric ? codeInRanges(levelFilter, l.code) : wildcardMatches(levelFilter, l.name)) c.levels.insert(l.id);
+    return !c.levels.empty();
+}
+
+void conform_prepareScan(ConformGetNextErrorS& s, HostModelRef* model) {
+    s.model = model;
+    s.forest = conform_forest();
+    s.fenceOnly = gSettings.conform.iClipFence != 0 && hostFence_isDefined();
+    s.selectionOnly = gSettings.conform.iSelectionSet != 0;
+    // The period's dates; event dates (conversion, certification, watermark, signature) are
+    // kept by the administrator as the date they stand for.
+    const auto& p = gSettings.conform.period;
+    s.periodActive1 = p.bActiveDate1 != 0;
+    s.periodActive2 = p.bActiveDate2 != 0;
+    s.periodOn = s.periodActive1 || s.periodActive2;
+    s.periodDate1 = periodTime(p.date1.iYear, p.date1.iMonth, p.date1.iDay, p.date1.iHour, p.date1.iMin, p.date1.iSec);
+    s.periodDate2 = periodTime(p.date2.iYear, p.date2.iMonth, p.date2.iDay, p.date2.iHour, p.date2.iMin, p.date2.iSec);
+    s.periodBefore1 = p.iSegment1 == 1;
+    s.periodBefore2 = p.iSegment2 == 1;
+    s.periodOperator = p.iOperator;
+    s.lastPosition = hostElmdscr_lastPosition(model);
+    s.stats = &conform_state().stats;
+    s.useRanges = gSettings.conform.scanType.iAllowRanges != 0;
+    double scale = 1;
+    std::string multi;
+    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
+    s.drawingScale = scale > 0 ? scale : 1;
+    s.scaleList = multi;
+    s.errorScale = tools_getErrorScale(model);
+    if (!s.record) s.record = std::make_unique<PQLIB_SYMBOLOGY>();
+}
+
+PQLIB_SYMBOLOGYFEATURE* conform_findFeature(const PQLIB_SYMBOLOGY* record, ConformGetNextErrorS& s) {
+    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
+    for (PQLIB_SYMBOLOGYFEATURE* table = s.forest; table; table = table->next)
+        if (PQLIB_SYMBOLOGYFEATURE* f = pqSymb_findMatchingFeatureExt(table, record, s.useRanges, true, s.drawingScale,
+                                                                       0, s.errorScale, list, s.model))
+            return f;
+    return nullptr;
+}
+
+bool conform_matchCellComponents(const HostElmDescr& descr, ConformGetNextErrorS& s) {
+    std::vector<HostElmComponent> records;
+    std::string err;
+    if (hostElmdscr_records(descr.bytes.data(), descr.bytes.size(), records, &err) != HOST_SUCCESS) return false;
+    auto component = std::make_unique<PQLIB_SYMBOLOGY>();
+    bool any = false;
+    for (const HostElmComponent& r : records) {
+        if (r.depth == 0 || hostElm_isComplexType(r.type) || !hostElm_isGraphic(descr.bytes.data() + r.offset)) continue;
+        if (pqSymb_readFromElementExt(&descr, descr.bytes.data() + r.offset, descr.filePos, s.model, component.get(),
+                                      &s.context) != PQLIB_SUCCESS)
+            return false;
+        if (!conform_findFeature(component.get(), s)) return false;
+        any = true;
+    }
+    return any;
+}
+
+int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, ConformGetNextErrorS& s) {
+    // 1. Count it.
+    ++s.visited;
+    const uint8_t* element = descr.bytes.data() + hit.offset;
+    // 2. A component: its complex element is the header of the descriptor.
+    bool component = hit.offset != 0;
+    int headerType = hostElm_get16(descr.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
+    if (component) {
+        bool cellPart = headerType == HOST_ELM_CELL || headerType == HOST_ELM_SHAREDCELLDEF;
+        if (cellPart ? !gSettings.cfg.bCheckCellComponents : !gSettings.cfg.bCheckComplexComponents) return 0;
+    }
+    // 3. Scan period.
+    if (s.periodOn && !component) {
+        double modified = hostElm_getDouble(element, HOST_ELM_OFS_MTIME);
+        if (!conform_inScanPeriod(s, modified)) {
+            if (s.stats) ++s.stats->outsidePeriod;
+            return 0;
+        }
+    }
+    // 4. Fence.
+    bool graphic = hostElm_isGraphic(element);
+    if (s.fenceOnly) {
+        HostElmInfo info;
+        std::string err;
+        if (!graphic || hostElm_decode(descr.bytes.data(), hostElm_recordBytes(descr.bytes.data(), descr.bytes.size()),
+                                       info, &err) != HOST_SUCCESS ||
+            !hostFence_rangeOverlaps(info.range))
+            return 0;
+    }
+    // 5. Selection.
+    if (s.selectionOnly && !hostSelect_contains(s.model, hit.filePos)) return 0;
+    // 6. Progress.
+    progress(s, hit.filePos, "Scanning file... %d%%");
+    // 7. Types.
+    if (!graphic || !pqSymb_elmIsSupported(hit.type)) return 0;
+    // 8. Capture and match.
+    if (pqSymb_readFromElementExt(&descr, element, hit.filePos, s.model, s.record.get(), &s.context) != PQLIB_SUCCESS)
+        return 0;
+    if (!pqSymb_elmIsScannedFor(hit.type, s.record.get())) return 0;
+    if (conform_findFeature(s.record.get(), s)) return 0;
+    // 9. An unknown cell whose own parts all conform may pass.
+    if (hit.type == HOST_ELM_CELL && !component && gSettings.cfg.bAllowUnknownConformingCells &&
+        conform_matchCellComponents(descr, s))
+        return 0;
+    s.foundPosition = hit.filePos;
+    s.foundOffset = hit.offset;
+    s.foundHeader = component ? hit.filePos : 0;
+    return 1;
+}
+
+int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePosition, size_t resumeOffset,
+                             ConformGetNextErrorS& s, bool interactive) {
+    (void)interactive;
+    HostScanCriteria c = criteria;
+    c.startPos = resumePosition ? resumePosition : 1;
+    std::string err;
+    HostScan* scan = hostScan_begin(s.model, c, &err);
+    if (!scan) {
+        hostMsg_error(err);
+        return CONFORM_SCAN_ERROR;
+    }
+    HostScanHit hit;
+    HostElmDescr descr;
+    int outcome = CONFORM_SCAN_END;
+    int rc;
+    while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
+        if (askAbort("Abort Scanning Design file ?")) {
+            s.aborted = true;
+            outcome = CONFORM_SCAN_ABORTED;
+            break;
+        }
+        if (rc != HOST_SUCCESS) {
+            // A damaged element cannot be checked or fixed here; say so and go on after it.
+            hostMsg_error(err);
+            continue;
+        }
+        // Resuming: the element the pass stopped at (and the components before it) are done.
+        if (resumePosition && hit.filePos == resumePosition && hit.offset <= resumeOffset) continue;
+        descr.model = s.model;
+        if (conformCallback_elmDscr(hit, descr, s)) {
+            outcome = CONFORM_SCAN_FOUND;
+            break;
+        }
+    }
+    hostScan_end(scan);
+    return outcome;
+}
+
+int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, uint32_t resumePosition,
+                          const char* levelFilter, bool interactive) {
+    CONFORM_STATE& st = conform_state();
+    if (!model) return PQLIB_ERROR;
+    ConformGetNextErrorS s;
+    conform_prepareScan(s, model);
+    if (table) s.forest = table;
+    // Model-wide conditions come first, once per pass from the start of the model.
+    if (resumePosition == 0 && !s.fenceOnly && !st.globalChecked) {
+        st.globalChecked = true;
+        int status = conform_checkGlobalSettings(&gSettings);
+        if (status != 0) {
+            if (interactive) conformDialog_updateDialog(true);
+            return status;
+        }
+    }
+    HostScanCriteria criteria;
+    int outcome = CONFORM_SCAN_END;
+    if (conform_buildCriteria(model, levelFilter ? levelFilter : "", criteria))
+        outcome = conform_getNextUnmatched(criteria, resumePosition, resumePosition ? st.resumeOffset : 0, s,
+                                           interactive);
+    if (outcome == CONFORM_SCAN_FOUND) {
+        st.currentElement = s.foundPosition;
+        st.currentOffset = s.foundOffset;
+        st.complexHeader = s.foundHeader;
+        st.resumePosition = s.foundPosition;
+        st.resumeOffset = s.foundOffset;
+        st.symbology = std::move(s.record);
+        st.selected = -1;
+        ++st.stats.unmatched;
+        st.message.clear();
+        if (interactive) {
+            conform_showMatches();
+            conform_showUnmatched();
+            conformDialog_updateDialog(true);
+        }
+        return 0;
+    }
+    if (outcome == CONFORM_SCAN_ABORTED || outcome == CONFORM_SCAN_ERROR) {
+        if (interactive) conformDialog_updateDialog(true);
+        return 0;
+    }
+    // The end of the model: the pass is over.
+    bool period = s.periodOn, fence = s.fenceOnly, selection = s.selectionOnly;
+    st.message = conform_summaryText(st, selection, period, fence);
+    conform_stop(true);
+    if (interactive) conformDialog_updateDialog(true);
+    return 0;
+}
+
+bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t startPosition,
+                           size_t startOffset, uint32_t* position, size_t* offset, bool askAlsoConforming,
+                           bool* aborted) {
+    if (aborted) *aborted = false;
+    if (!feature || !model) return false;
+    ConformGetNextErrorS s;
+    conform_prepareScan(s, model);
+    HostScanCriteria c;
+    if (!conform_buildCriteria(model, conform_state().levelFilter, c)) return false;
+    c.startPos = startPosition ? startPosition : 1;
+    std::string err;
+    HostScan* scan = hostScan_begin(model, c, &err);
+    if (!scan) return false;
+    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
+    HostScanHit hit;
+    HostElmDescr descr;
+    bool found = false;
+    int rc;
+    static bool skipAlsoConforming = false;
+    while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
+        if (askAbort("Abort Change-All operation?")) {
+            if (aborted) *aborted = true;
+            break;
+        }
+        if (rc != HOST_SUCCESS) continue;
+        if (startPosition && hit.filePos == startPosition && hit.offset < startOffset) continue;
+        ++s.visited;
+        if (hit.offset != 0) {
+            int headerType = hostElm_get16(descr.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
+            bool cellPart = headerType == HOST_ELM_CELL || headerType == HOST_ELM_SHAREDCELLDEF;
+            if (cellPart ? !gSettings.cfg.bCheckCellComponents : !gSettings.cfg.bCheckComplexComponents) continue;
+        }
+        const uint8_t* element = descr.bytes.data() + hit.offset;
+        if (!hostElm_isGraphic(element) || !pqSymb_elmIsSupported(hit.type)) continue;
+        if (s.selectionOnly && !hostSelect_contains(model, hit.filePos)) continue;
+        if (pqSymb_readFromElementExt(&descr, element, hit.filePos, model, s.record.get(), &s.context) != PQLIB_SUCCESS)
+            continue;
+        if (!feature_matchBySymbology(feature, s.record.get(), s.useRanges, true, s.drawingScale, 0, s.errorScale, list,
+                                      model))
+            continue;
+        if (askAlsoConforming && !skipAlsoConforming) {
+            if (PQLIB_SYMBOLOGYFEATURE* other = conform_findFeature(s.record.get(), s); other && other != feature) {
+                std::string name;
+                feature_buildFullPathNameAExt(name, other, false, false);
+                char text[1024];
+                snprintf(text, sizeof text,
+                         "A matching element was found at file position %d that also matches defined feature:\n "
+                         "'%s'.\n\nDisplay this element?",
+                         static_cast<int>(hit.filePos), name.c_str());
+                bool dontAsk = false;
+                int choice = hostUi_radioChoice("conform.showConforming", "Show Conforming Features?", text,
+                                                {"Show matching elements that also conform",
+                                                 "Skip matching elements that also conform"},
+                                                0, "Do not show this message in the future.", &dontAsk);
+                if (dontAsk && choice == 1) skipAlsoConforming = true;
+                if (choice != 0) continue;
+            }
+        }
+        *position = hit.filePos;
+        *offset = hit.offset;
+        found = true;
+        break;
+    }
+    hostScan_end(scan);
+    return found;
+}
+
+std::vector<std::pair<uint32_t, size_t>> conformFind_bySelection(const PQLIB_SYMBOLOGYFEATURE* feature,
+                                                                  HostModelRef* model) {
+    std::vector<std::pair<uint32_t, size_t>> out;
+    if (!feature || !model) return out;
+    ConformGetNextErrorS s;
+    conform_prepareScan(s, model);
+    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
+    for (const HostSelectEntry& e : hostSelect_list()) {
+        if (e.model != model) continue;
+        HostElmDescr d;
+        std::string err;
+        if (hostElmdscr_read(model, e.filePos, d, &err) != HOST_SUCCESS) continue;
+        if (pqSymb_readFromElementExt(&d, nullptr, e.filePos, model, s.record.get(), &s.context) != PQLIB_SUCCESS)
+            continue;
+        if (feature_matchBySymbology(feature, s.record.get(), s.useRanges, true, s.drawingScale, 0, s.errorScale, list,
+                                     model))
+            out.emplace_back(e.filePos, 0);
+    }
+    return out;
+}

@@ -1,0 +1,88 @@
+// The scans of the conform pass: finding the next element that does not conform (from the
+// resume position, under the level filter, fence, selection and scan period), the element
+// callback that decides for each element, and finding the elements that match one feature
+// (Change all, Select all and the report viewer's Find).  A scan reads each element through the
+// host's scan, polls the abort key between elements and shows its progress now and then.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbology.h"
+#include "app/featuretables/featureRecord.h"
+#include "host/hostScan.h"
+
+struct HostModelRef;
+struct HostElmDescr;
+struct CONFORM_STATS;
+
+// What one scan for the next error carries from element to element.
+struct ConformGetNextErrorS {
+    HostModelRef* model = nullptr;
+    PQLIB_SYMBOLOGYFEATURE* forest = nullptr;
+    size_t visited = 0;           // elements the callback was given
+    int clipShapes = 0;           // scan-boundary clip shapes (none are used by this host)
+    bool selectionOnly = false;   // only selected elements
+    bool fenceOnly = false;       // only elements inside the fence
+    bool periodOn = false;        // only elements last modified inside the scan period
+    double periodDate1 = 0, periodDate2 = 0;  // the period's dates (ms since 1970), when active
+    bool periodActive1 = false, periodActive2 = false;
+    bool periodBefore1 = false, periodBefore2 = false;  // segment 1: modified before the date
+    int periodOperator = 0;       // how the dates join: 0 Until, 1 And, 2 Or
+    uint32_t lastPosition = 0;    // for the progress percentage
+    CONFORM_STATS* stats = nullptr;
+    // matching
+    bool useRanges = false;
+    double drawingScale = 1, errorScale = 0;
+    std::string scaleList;
+    PQSYMB_CAPTURECONTEXT context;
+    std::unique_ptr<PQLIB_SYMBOLOGY> record;
+    // on return: where the scan stopped
+    uint32_t foundPosition = 0;
+    size_t foundOffset = 0;
+    uint32_t foundHeader = 0;     // the complex element holding a component (0: none)
+    bool aborted = false;
+};
+
+// Outcomes of conform_getNextUnmatched.
+constexpr int CONFORM_SCAN_FOUND = 0, CONFORM_SCAN_END = 1, CONFORM_SCAN_ABORTED = 2, CONFORM_SCAN_ERROR = 3;
+
+// The scan criteria of the pass over the model: the element types that can be checked, the
+// levels of the level filter (a numeric range list of level codes, else level-name patterns),
+// components when component checking is on.  False when the filter leaves no level at all.
+bool conform_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& criteria);
+// The scan settings that come from gSettings and the session (fence, selection, period, scale).
+void conform_prepareScan(ConformGetNextErrorS& s, HostModelRef* model);
+
+// Whether a modification time lies inside the scan period.
+bool conform_inScanPeriod(const ConformGetNextErrorS& s, double modified);
+// Decides one element: 0 to go on, 1 to stop at it (an element that conforms to no feature).
+int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, ConformGetNextErrorS& s);
+// Whether every graphic component of the cell conforms to some feature.
+bool conform_matchCellComponents(const HostElmDescr& descr, ConformGetNextErrorS& s);
+
+// Drives the scan from after (resumePosition, resumeOffset) until the callback stops it or the
+// model ends.
+int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePosition, size_t resumeOffset,
+                             ConformGetNextErrorS& s, bool interactive);
+// Finds and shows the next error of the pass: the global checks first when the pass is at the
+// start of the model (not in fence mode), then the scan.  At the end of the model the pass stops
+// and the summary is shown.  Returns 0, or the status of the first failing global check.
+int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, uint32_t resumePosition,
+                          const char* levelFilter, bool interactive);
+
+// The first element from after (startPosition, startOffset) that matches the feature (its
+// criteria with the session's scale and tolerances), in the pass's scan; *position and *offset
+// receive it.  With askAlsoConforming an element that also conforms to another feature of the
+// tables asks whether to show it.  Returns true when one was found.
+bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t startPosition,
+                           size_t startOffset, uint32_t* position, size_t* offset, bool askAlsoConforming,
+                           bool* aborted);
+// The elements of the selection set that match the feature, in selection order.
+std::vector<std::pair<uint32_t, size_t>> conformFind_bySelection(const PQLIB_SYMBOLOGYFEATURE* feature,
+                                                                  HostModelRef* model);
+// The first feature of the loaded tables that the record conforms to, or null.
+PQLIB_SYMBOLOGYFEATURE* conform_findFeature(const PQLIB_SYMBOLOGY* record, ConformGetNextErrorS& s);

@@ -1,0 +1,143 @@
+#include "app/conform/conformState.h"
+
+#include "app/featuretables/featureFlags.h"
+#include "app/featuretables/featureTree.h"
+#include "app/featuretables/ftmCheck.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+
+CONFORM_STATE& conform_state() {
+    static CONFORM_STATE state;
+    return state;
+}
+
+PQLIB_SYMBOLOGYFEATURE* conform_forest() {
+    PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
+    return forest ? *forest : nullptr;
+}
+
+namespace {
+
+// Frees, children first, every feature carrying one of the flags.
+int removeFlagged(PQLIB_SYMBOLOGYFEATURE** chain, uint32_t mask) {
+    int removed = 0;
+    PQLIB_SYMBOLOGYFEATURE* f = *chain;
+    while (f) {
+        PQLIB_SYMBOLOGYFEATURE* next = f->next;
+        if (f->parent == nullptr || !(f->flags & mask)) {
+            if (f->firstChild) removed += removeFlagged(&f->firstChild, mask);
+        } else {
+            PQLIB_SYMBOLOGYFEATURE* parent = f->parent;
+            feature_detachFeature(f);
+            feature_free(f);
+            ++removed;
+            (void)parent;
+        }
+        f = next;
+    }
+    return removed;
+}
+
+}  // namespace
+
+int conform_deleteFlaggedFeatures() {
+    PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
+    if (!forest || !*forest) return 0;
+    int removed = removeFlagged(forest, FEATURE_FLAG_FLAGGED | FEATURE_FLAG_TEMPORARY);
+    if (removed) {
+        featureTable_addListIds(*forest);
+        featureTree_noteChanged();
+    }
+    conform_state().ignoreGroup = -1;
+    return removed;
+}
+
+int conform_initialise(const char* tableName) {
+    conform_stop(true);
+    CONFORM_STATE& s = conform_state();
+    s.model = nullptr;
+    s.stats = CONFORM_STATS{};
+    std::string names = tableName && *tableName ? tableName : ftmCheck_loadedNames();
+    // The dialog is titled with the tables' names, abbreviated to what fits a title bar.
+    if (names.size() > 60) names = names.substr(0, 57) + "...";
+    s.tableTitle = names.empty() ? "Conform" : "Conform - " + names;
+    return HOST_SUCCESS;
+}
+
+bool conform_forgetStaleModel() {
+    CONFORM_STATE& s = conform_state();
+    if (!s.model || s.model == hostModel_getActive()) return false;
+    conform_initialise(nullptr);
+    s.model = nullptr;
+    s.message = "The active model has changed since the pass began. Start the pass again.";
+    return true;
+}
+
+int conform_start(HostModelRef* model) {
+    CONFORM_STATE& s = conform_state();
+    s.model = model;
+    s.stats = CONFORM_STATS{};
+    s.resumePosition = 0;
+    s.resumeOffset = 0;
+    s.currentElement = 0;
+    s.currentOffset = 0;
+    s.complexHeader = 0;
+    s.usedScanBorder = false;
+    s.globalChecked = false;
+    return HOST_SUCCESS;
+}
+
+int conform_stop(bool clear) {
+    CONFORM_STATE& s = conform_state();
+    s.started = false;
+    if (clear) {
+        s.currentElement = 0;
+        s.currentOffset = 0;
+        s.complexHeader = 0;
+        s.resumePosition = 0;
+        s.resumeOffset = 0;
+        s.candidates.clear();
+        s.selected = -1;
+        s.globalError = ConformGlobalError::None;
+        s.fixes.clear();
+        s.globalText.clear();
+        s.symbology.reset();
+        conform_deleteFlaggedFeatures();
+    }
+    return HOST_SUCCESS;
+}
+
+std::string conform_summaryText(const CONFORM_STATE& s, bool selectionMode, bool periodMode, bool fenceMode) {
+    std::string text = selectionMode    ? "End of selection."
+                       : periodMode     ? "End of scan period."
+                       : fenceMode      ? "End of Fence scan."
+                       : s.usedScanBorder ? "End of scan boundary"
+                                        : "End of design file.";
+    char buf[256];
+    snprintf(buf, sizeof buf, "\n\n%d unmatched feature(s)\n%d changed\n%d ignored\n", s.stats.unmatched,
+             s.stats.changed, s.stats.ignored);
+    text += buf;
+    auto line = [&](int n, const char* format) {
+        if (!n) return;
+        snprintf(buf, sizeof buf, format, n);
+        text += buf;
+        text += "\n";
+    };
+    line(s.stats.added, "%d added to the table");
+    line(s.stats.dropped, "%d dropped");
+    line(s.stats.deleted, "%d deleted");
+    line(s.stats.outsidePeriod, "%d outside scan period");
+    return text;
+}
+
+bool conform_hasCurrent() {
+    const CONFORM_STATE& s = conform_state();
+    return s.currentElement != 0 && s.model && s.symbology;
+}
+
+CONFORM_CANDIDATE* conform_chosenCandidate() {
+    CONFORM_STATE& s = conform_state();
+    if (s.candidates.empty()) return nullptr;
+    if (s.selected >= 0 && s.selected < static_cast<int>(s.candidates.size())) return &s.candidates[s.selected];
+    return &s.candidates.front();
+}

@@ -1,0 +1,351 @@
+// The conform pass over a small design in the session: a model that conforms ends at once with
+// the summary; without scan feature types there is no pass; ignore all hides the elements like
+// the one ignored and its group goes with the pass; change all rewrites the elements like the
+// current one but never one that already carries the chosen feature; an unknown cell whose parts
+// conform passes only with its toggle; a component is fixed inside its cell, ranges recomputed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/conform/conformActions.h"
+#include "app/conform/conformScan.h"
+#include "app/conform/conformState.h"
+#include "app/conform/pqSymbCapture.h"
+#include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTable.h"
+#include "app/featuretables/featureTree.h"
+#include "app/featuretables/ftmCheck.h"
+#include "app/main/mainMode.h"
+#include "host/hostElmdscr.h"
+#include "host/hostUi.h"
+#include "matchFixture.h"
+
+namespace {
+
+using matchtest::set;
+
+// Lines on ROAD (colour 3, weight 2, style 0) conform to "Road Edge"; lines on KERB of
+// class Construction conform to "Construction Kerb" (level and class only).
+struct PassTest : ::testing::Test {
+    std::unique_ptr<matchtest::Design> design;
+    void SetUp() override {
+        matchtest::resetSettings();
+        hostUi_reset();
+        hostUi_setResponder(HostUiResponder::Scripted);
+        mainMode_setGraphics(true);
+        conform_initialise("");
+        PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Roads");
+        auto add = [&](const PQLIB_SYMBOLOGYDIALOG& criteria) {
+            PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+            f->symbology = criteria;
+            feature_pasteChainByFeature(root, f, root, 0, false);
+        };
+        add(*matchtest::linearFeature());
+        auto kerb = matchtest::linearFeature();
+        set(kerb->name, "Construction Kerb");
+        set(kerb->sample.levelName, "KERB");
+        kerb->match.matchColour = kerb->match.matchWeight = kerb->match.matchStyle = 0;
+        kerb->match.matchClass = 1;
+        kerb->sample.elementClass = 2;
+        add(*kerb);
+        *ftmCheck_forest() = root;
+        featureTable_addListIds(root);
+        featureTree_noteChanged();
+    }
+    void TearDown() override {
+        conform_initialise("");
+        design.reset();
+        ftmCheck_destroy();
+        hostUi_reset();
+    }
+    void open(const std::string& elements) {
+        design.reset();
+        // Design takes extra models; the elements go into a second model made active by name.
+        design = std::make_unique<matchtest::Design>(R"(,{"name":"Work","uorPerMaster":1000,"elements":[)" + elements + "]}");
+        std::string err;
+        ASSERT_EQ(hostModel_setActive(hostModel_find(hostDgn_sessionFile(), "Work")), HOST_SUCCESS);
+    }
+    HostModelRef* model() { return hostModel_find(hostDgn_sessionFile(), "Work"); }
+    std::unique_ptr<PQLIB_SYMBOLOGY> read(uint32_t pos) {
+        auto r = std::make_unique<PQLIB_SYMBOLOGY>();
+        HostElmDescr d;
+        std::string err;
+        EXPECT_EQ(hostElmdscr_read(model(), pos, d, &err), HOST_SUCCESS) << err;
+        pqSymb_readFromElement(&d, nullptr, pos, model(), r.get());
+        return r;
+    }
+    std::vector<uint8_t> bytes(uint32_t pos) {
+        HostElmDescr d;
+        std::string err;
+        hostElmdscr_read(model(), pos, d, &err);
+        return d.bytes;
+    }
+    int countFlagged() {
+        int n = 0;
+        featureTable_modifyFeatureList(
+            *ftmCheck_forest(),
+            [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
+                if (f->flags & (FEATURE_FLAG_FLAGGED | FEATURE_FLAG_TEMPORARY)) ++*static_cast<int*>(arg);
+                return 0;
+            },
+            &n);
+        return n;
+    }
+};
+
+// The dialog printed after each action is not what these tests look at.
+struct Quiet {
+    Quiet() { testing::internal::CaptureStdout(); }
+    // A failure reported while capturing would be lost with the dialog: it is shown then.
+    ~Quiet() {
+        std::string text = testing::internal::GetCapturedStdout();
+        if (::testing::Test::HasFailure()) std::cerr << text;
+    }
+};
+
+const char* kGoodLine = R"({"type":"line","level":"ROAD","colour":3,"weight":2,"style":0,"points":[[0,0],[1000,0]]})";
+const char* kRedLine = R"({"type":"line","level":"ROAD","colour":1,"weight":2,"style":0,"points":[[0,0],[1000,0]]})";
+
+TEST_F(PassTest, AModelThatConformsEndsAtOnceWithTheSummary) {
+    open(std::string(kGoodLine) + "," + kGoodLine);
+    std::optional<Quiet> quiet(std::in_place);
+    ASSERT_EQ(conform_startPass(), HOST_SUCCESS);
+    quiet.reset();
+    const CONFORM_STATE& s = conform_state();
+    EXPECT_FALSE(s.started);
+    EXPECT_EQ(s.currentElement, 0u);
+    EXPECT_EQ(s.message, "End of design file.\n\n0 unmatched feature(s)\n0 changed\n0 ignored\n");
+}
+
+TEST_F(PassTest, WithoutScanFeatureTypesThereIsNoPass) {
+    open(kRedLine);
+    auto& t = gSettings.conform.scanType;
+    t.iLinear = t.iShape = t.iText = t.iCells = t.iDim = t.iTags = t.iHatch = t.iLeader = t.iSolid = t.iToggleAll = 0;
+    EXPECT_EQ(conform_startPass(), HOST_ERROR);
+    EXPECT_FALSE(conform_state().started);
+    EXPECT_EQ(conform_state().currentElement, 0u);
+    ASSERT_FALSE(hostUi_history().empty());
+    EXPECT_NE(hostUi_history().back().text.find("WARNING: No scan feature types defined."), std::string::npos);
+}
+
+TEST_F(PassTest, IgnoreAllHidesElementsLikeItAndItsGroupGoesWithThePass) {
+    // 1 red, 2 good, 3 red (like 1), 4 red on KERB (different).
+    open(std::string(kRedLine) + "," + kGoodLine + "," + kRedLine +
+         R"(,{"type":"line","level":"KERB","colour":1,"weight":2,"style":0,"points":[[0,0],[5,5]]})");
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    EXPECT_EQ(conform_state().currentElement, 1u);
+    conform_actionIgnoreAll();
+    EXPECT_EQ(conform_state().currentElement, 4u) << "element 3 has the symbology of element 1";
+    EXPECT_EQ(countFlagged(), 2) << "the group and the feature of element 1";
+    // The ignore list is no candidate.
+    for (const CONFORM_CANDIDATE& c : conform_state().candidates)
+        EXPECT_EQ(c.name.find("Ignore List"), std::string::npos) << c.name;
+    conformCommands_findNext();
+    quiet.reset();
+    EXPECT_FALSE(conform_state().started);
+    EXPECT_NE(conform_state().message.find("\n2 unmatched feature(s)\n0 changed\n1 ignored\n"), std::string::npos)
+        << conform_state().message;
+    EXPECT_EQ(countFlagged(), 0);
+    // A new pass shows element 3 again.
+    quiet.emplace();
+    conform_startPass();
+    conformCommands_findNext();
+    quiet.reset();
+    EXPECT_EQ(conform_state().currentElement, 3u);
+}
+
+TEST_F(PassTest, ChangeAllRewritesElementsLikeTheCurrentButNeverOneThatAlreadyCarriesTheFeature) {
+    // 1 kerb line of class Primary (no feature), 2 the same, 3 the same of class Construction
+    // (conforms to Construction Kerb already), 4 a good road line.
+    auto kerb = [](int cls) {
+        return R"({"type":"line","level":"KERB","colour":4,"weight":1,"style":0,"class":)" + std::to_string(cls) +
+               R"(,"points":[[0,0],[1000,0]]})";
+    };
+    open(kerb(0) + "," + kerb(0) + "," + kerb(2) + "," + kGoodLine);
+    std::vector<uint8_t> third = bytes(3), fourth = bytes(4);
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    ASSERT_EQ(conform_state().currentElement, 1u);
+    int chosen = 0;
+    for (size_t i = 0; i < conform_state().candidates.size(); ++i)
+        if (conform_state().candidates[i].name == "Construction Kerb") chosen = static_cast<int>(i + 1);
+    ASSERT_GT(chosen, 0);
+    conform_actionChangeAll(chosen);
+    quiet.reset();
+    EXPECT_EQ(read(1)->elementClass, 2);
+    EXPECT_EQ(read(2)->elementClass, 2);
+    EXPECT_EQ(bytes(3), third) << "already carries the feature: not rewritten";
+    EXPECT_EQ(bytes(4), fourth);
+    EXPECT_EQ(conform_state().stats.changed, 2);
+    EXPECT_EQ(conform_state().message, "2 elements changed to:\n 'Construction Kerb'\n\nPress <Next> to continue");
+    EXPECT_EQ(conform_state().currentElement, 0u);
+}
+
+TEST_F(PassTest, ChangeWritesTheChosenFeatureAndDeleteRemovesTheElement) {
+    open(std::string(kRedLine) + "," + kRedLine);
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    conform_actionChange(1);
+    EXPECT_EQ(read(1)->colour, 3u);
+    EXPECT_EQ(conform_state().message, "Feature changed to:\n 'Road Edge'\n\nPress <Next> to continue");
+    conformCommands_findNext();
+    EXPECT_EQ(conform_state().currentElement, 2u);
+    conform_actionDelete();
+    conformCommands_findNext();
+    quiet.reset();
+    HostElmDescr d;
+    std::string err;
+    EXPECT_NE(hostElmdscr_read(model(), 2, d, &err), HOST_SUCCESS);
+    EXPECT_EQ(conform_state().message,
+              "End of design file.\n\n2 unmatched feature(s)\n1 changed\n0 ignored\n1 deleted\n");
+}
+
+TEST_F(PassTest, AnUnknownCellWhosePartsConformPassesOnlyWithItsToggle) {
+    std::string cell = R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)" +
+                       std::string(kGoodLine) + "," + kGoodLine + "]}";
+    for (bool allow : {true, false}) {
+        SCOPED_TRACE(allow);
+        open(cell);
+        gSettings.cfg.bAllowUnknownConformingCells = allow;
+        std::optional<Quiet> quiet(std::in_place);
+        conform_startPass();
+        quiet.reset();
+        EXPECT_EQ(conform_state().currentElement, allow ? 0u : 1u);
+        conform_initialise("");
+    }
+}
+
+TEST_F(PassTest, AComponentIsFixedInsideItsCellAndTheCellRangeFollows) {
+    gSettings.cfg.bCheckCellComponents = 1;
+    // The cell's second line is red and longer than the first.
+    open(R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)" + std::string(kGoodLine) +
+         R"(,{"type":"line","level":"ROAD","colour":1,"weight":2,"style":0,"points":[[0,0],[3000,0]]}]})");
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    ASSERT_EQ(conform_state().currentElement, 1u);
+    EXPECT_EQ(conform_state().currentOffset, 0u) << "the cell first: not all its parts conform";
+    conform_actionIgnore();
+    ASSERT_EQ(conform_state().currentElement, 1u);
+    ASSERT_NE(conform_state().currentOffset, 0u) << "then the part that does not";
+    conform_actionChange(1);
+    quiet.reset();
+    HostElmDescr d;
+    std::string err;
+    ASSERT_EQ(hostElmdscr_read(model(), 1, d, &err), HOST_SUCCESS);
+    HostElmNode node;
+    ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(node.components.size(), 2u);
+    EXPECT_EQ(node.components[1].info.colour, 3u);
+    EXPECT_EQ(node.info.range.high.x, node.components[1].info.range.high.x) << "the cell's range covers its parts";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PassTest, AModelNameAgainstTheConventionIsTheFirstStopAndItsFixRenamesTheModel) {
+    open(kGoodLine);
+    gSettings.cfg.bConventionModelnamePrompt = 1;
+    gSettings.cfg.pConventionModelname = strdup("PLAN-*\nSHEET-*");
+    std::string err;
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.modelName => PLAN-01\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    const CONFORM_STATE& s = conform_state();
+    EXPECT_EQ(s.globalError, ConformGlobalError::ModelName);
+    EXPECT_EQ(s.globalText,
+              "Invalid model name: 'Work'.\n\nThe model should have a name matching the convention:\nPLAN-*\nSHEET-*."
+              "\n\nChoose a new name from the templates below:");
+    ASSERT_EQ(s.fixes.size(), 2u);
+    EXPECT_EQ(s.fixes[0].text, "Rename model to 'PLAN-*'");
+    conform_actionChange(1);
+    EXPECT_EQ(hostModel_info(s.model).name, "PLAN-01");
+    EXPECT_EQ(s.message, "Active model name successfully changed to 'PLAN-01'.\n\nPress <Next> to continue");
+    // The element scan follows: the model conforms.
+    conformCommands_findNext();
+    quiet.reset();
+    EXPECT_EQ(s.message.rfind("End of design file.", 0), 0u) << s.message;
+    free(gSettings.cfg.pConventionModelname);
+    gSettings.cfg.pConventionModelname = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A shared cell TREE (a definition of one line on ROAD from 0,0 to 1000,0) placed at 5000,0.
+const char* kSharedTree =
+    R"({"type":"sharedCellDefinition","name":"TREE","level":"ROAD","origin":[0,0],"components":[)"
+    R"({"type":"line","level":"ROAD","colour":3,"weight":2,"style":0,"points":[[0,0],[1000,0]]}]},)"
+    R"({"type":"sharedCell","name":"TREE","level":"ROAD","origin":[5000,0],"scale":[2,2,2]})";
+
+TEST_F(PassTest, ASharedCellDropsToANormalCellOrToItsPartsPlacedAsTheInstanceWas) {
+    for (int choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        open(kSharedTree);
+        std::string err;
+        kltest::TempDir dir;
+        kltest::writeFile(dir.file("answers.txt"), std::string("conform.dropShared => ") +
+                                                       (choice ? "Drop to primitive element components" : "Drop to a Normal Cell (type 2)") +
+                                                       "\n");
+        ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+        std::optional<Quiet> quiet(std::in_place);
+        conform_startPass();
+        ASSERT_EQ(conform_state().currentElement, 2u) << "the instance: TREE is no feature";
+        conform_actionDrop();
+        quiet.reset();
+        EXPECT_EQ(conform_state().message, "Feature dropped:\n\nPress <Next> to continue");
+        EXPECT_EQ(conform_state().stats.dropped, 1);
+        HostElmDescr d;
+        if (choice == 0) {
+            ASSERT_EQ(hostElmdscr_read(model(), 2, d, &err), HOST_SUCCESS) << err;
+            HostElmNode cell;
+            ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), cell, &err), HOST_SUCCESS) << err;
+            EXPECT_EQ(cell.info.type, HOST_ELM_CELL);
+            EXPECT_EQ(cell.info.name, "TREE");
+            ASSERT_EQ(cell.components.size(), 1u);
+            EXPECT_DOUBLE_EQ(cell.components[0].info.points[1].x, 7000) << "scaled by 2 from the instance's origin";
+        } else {
+            EXPECT_NE(hostElmdscr_read(model(), 2, d, &err), HOST_SUCCESS) << "the instance is gone";
+            auto part = read(3);
+            EXPECT_EQ(part->elementType, 3);
+            EXPECT_DOUBLE_EQ(part->rangeHigh[0], 7000);
+        }
+        conform_initialise("");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PassTest, AddPutsTheElementsSymbologyIntoTheTableAndElementsLikeItConformAfter) {
+    open(std::string(kRedLine) + "," + kRedLine);
+    std::string err;
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.add => name=Has.Stop\n"
+                                               "conform.add => name=Red Road Line; description=Lines in red ✓\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    conform_actionAdd();  // a full stop is no part of a name: refused, nothing added
+    EXPECT_EQ(conform_state().stats.added, 0);
+    conform_actionAdd();
+    EXPECT_EQ(conform_state().stats.added, 1);
+    EXPECT_EQ(conform_state().message, "Feature added to table:\n 'Red Road Line'\n\nPress <Next> to continue");
+    PQLIB_SYMBOLOGYFEATURE* added = feature_getByFullName(*ftmCheck_forest(), "Red Road Line", false, false);
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->symbology.description, "Lines in red ✓");
+    conformCommands_findNext();
+    quiet.reset();
+    EXPECT_EQ(conform_state().message.rfind("End of design file.\n\n1 unmatched feature(s)\n0 changed\n0 ignored\n1 added to the table\n", 0), 0u)
+        << conform_state().message;
+}
+
+}  // namespace
