@@ -599,7 +599,7 @@ REPORT_JOB& report_currentJob() {
     return job;
 }
 
-std::string viewRep_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind) {
+std::string report_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind) {
     const REPORT_KIND_INFO_ROW* k = reportTables_kind(kind);
     if (!k) return "";
     std::string q = reportJob_text(job, k->sqlKey);
@@ -615,7 +615,7 @@ int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t 
     columns->clear();
     rows->clear();
     if (store.database) {
-        std::string sql = viewRep_getSqlQuery(job, table, kind);
+        std::string sql = report_getSqlQuery(job, table, kind);
         int id = 0;
         if (pqDB_openCursorWithID(&id, sql) != PQLIB_SUCCESS) {
             if (error) *error = "ERROR: Sql query failed creating output report file:\n\n '" + sql + "'";

@@ -98,4 +98,4 @@ int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t 
                      std::vector<std::string>* columns, std::vector<std::vector<std::string>>* rows,
                      std::string* error);
 // The query of a kind with every "<TABLE>" replaced by the table name; "" for another kind.
-std::string viewRep_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind);
+std::string report_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind);
