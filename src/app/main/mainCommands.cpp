@@ -19,6 +19,7 @@
 #include "app/server/serverUpgrade.h"
 #include "app/main/mainHooks.h"
 #include "app/main/supportOptions.h"
+#include "app/reports/reportCmd.h"
 #include "app/users/usersLogin.h"
 #include "app/users/usersManager.h"
 #include "app/featuretables/ftmStorage.h"
@@ -226,6 +227,38 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_tools_findvalidwatermarks, CMD_KESTRALINE_TOOLS_FINDVALIDWATERMARKS),
     MAINCMD_ENTRY(cmd_kestraline_tools_verifywatermark, CMD_KESTRALINE_TOOLS_VERIFYWATERMARK),
     MAINCMD_ENTRY(cmd_kestraline_dialog_watermarking, CMD_KESTRALINE_DIALOG_WATERMARKING),
+
+    // Report jobs and the batch processor.
+    MAINCMD_ENTRY(cmd_kestraline_report, CMD_KESTRALINE_REPORT),
+    MAINCMD_ENTRY(cmd_kestraline_report_generate, CMD_KESTRALINE_REPORT_GENERATE),
+    MAINCMD_ENTRY(cmd_kestraline_report_certify, CMD_KESTRALINE_REPORT_CERTIFY),
+    MAINCMD_ENTRY(cmd_kestraline_report_delete, CMD_KESTRALINE_REPORT_DELETE),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_options, CMD_KESTRALINE_REPORT_EDIT_OPTIONS),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_remove, CMD_KESTRALINE_REPORT_EDIT_REMOVE),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_removerefs, CMD_KESTRALINE_REPORT_EDIT_REMOVEREFS),
+    MAINCMD_ENTRY(cmd_kestraline_report_edit_setlevels, CMD_KESTRALINE_REPORT_EDIT_SETLEVELS),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_addactivemodel, CMD_KESTRALINE_REPORT_FILE_ADDACTIVEMODEL),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_explore, CMD_KESTRALINE_REPORT_FILE_EXPLORE),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_findrefs, CMD_KESTRALINE_REPORT_FILE_FINDREFS),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_open, CMD_KESTRALINE_REPORT_FILE_OPEN),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_openselecteddgn, CMD_KESTRALINE_REPORT_FILE_OPENSELECTEDDGN),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_saveas, CMD_KESTRALINE_REPORT_FILE_SAVEAS),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_selectdgns, CMD_KESTRALINE_REPORT_FILE_SELECTDGNS),
+    MAINCMD_ENTRY(cmd_kestraline_report_file_sqlqueries, CMD_KESTRALINE_REPORT_FILE_SQLQUERIES),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_continue, CMD_KESTRALINE_REPORT_PROMPT_CONTINUE),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_differingfeaturetables, CMD_KESTRALINE_REPORT_PROMPT_DIFFERINGFEATURETABLES),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_differingrefnestlevel, CMD_KESTRALINE_REPORT_PROMPT_DIFFERINGREFNESTLEVEL),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_differingwmsettings, CMD_KESTRALINE_REPORT_PROMPT_DIFFERINGWMSETTINGS),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_georeferences, CMD_KESTRALINE_REPORT_PROMPT_GEOREFERENCES),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_maxloggable, CMD_KESTRALINE_REPORT_PROMPT_MAXLOGGABLE),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_multimarkers, CMD_KESTRALINE_REPORT_PROMPT_MULTIMARKERS),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_multiwms, CMD_KESTRALINE_REPORT_PROMPT_MULTIWMS),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_overwritereport, CMD_KESTRALINE_REPORT_PROMPT_OVERWRITEREPORT),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_overwritewms, CMD_KESTRALINE_REPORT_PROMPT_OVERWRITEWMS),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_reflimitexceeded, CMD_KESTRALINE_REPORT_PROMPT_REFLIMITEXCEEDED),
+    MAINCMD_ENTRY(cmd_kestraline_report_prompt_scanperioddefined, CMD_KESTRALINE_REPORT_PROMPT_SCANPERIODDEFINED),
+    MAINCMD_ENTRY(cmd_kestraline_batch_process, CMD_KESTRALINE_BATCH_PROCESS),
+    MAINCMD_ENTRY(cmd_kestraline_batch_browsefile, CMD_KESTRALINE_BATCH_BROWSEFILE),
 };
 
 }  // namespace

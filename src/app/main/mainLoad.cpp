@@ -368,8 +368,15 @@ void noteStartupJob(uint32_t* step) {
     }
     std::string ext = fs::path(gMainState.startupJobPath).extension().string();
     if (strcasecmp(ext.c_str(), ".repjob") == 0) {
-        // The job itself is read by the report jobs once they are built.
         mainNotice_step(step, "Reading Report Job file at '%s'", gMainState.startupJobPath.c_str());
+        // The job is read and run after the login (its tables need the discipline); a job that is
+        // not there is told now.
+        std::error_code ec;
+        if (!fs::exists(gMainState.startupJobPath, ec)) {
+            mainNotice_step(step, "WARNING: Pre-defined Report job '%s' could not be located.",
+                            gMainState.startupJobPath.c_str());
+            batchLog("%s\n", "WARNING: Pre-defined Report job '" + gMainState.startupJobPath + "' could not be located.");
+        }
     } else {
         mainNotice_step(step, "Job file defined for startup: '%s'", gMainState.startupJobPath.c_str());
     }

@@ -168,7 +168,7 @@ void reportView_setSource(const ReportViewSource& source) {
     g_state.source = source;
     if (source.storage == ReportViewStorage::NativeFile && !source.folder.empty()) {
         std::string error;
-        reportCache_read(source.folder, &error);
+        reportView_readCache(source.folder, &error);
     }
 }
 
@@ -381,7 +381,7 @@ void viewRep_updateAllIcons(const std::vector<size_t>& rows, ReportViewRowState 
         if (r < states.size()) states[r] = state;
     if (g_state.source.storage == ReportViewStorage::NativeFile && !g_state.source.folder.empty()) {
         std::string error;
-        if (reportCache_write(g_state.source.folder, &error) != PQLIB_SUCCESS)
+        if (reportView_writeCache(g_state.source.folder, &error) != PQLIB_SUCCESS)
             errorMsg_logMessageExt("report.cache.write", "WARNING: " + error, ErrorMsgBox::Warning,
                                    ERRORMSG_ICON_WARNING, true);
     }
@@ -401,7 +401,7 @@ const CacheTable kCacheTables[] = {
 
 }  // namespace
 
-int reportCache_write(const std::string& folder, std::string* error) {
+int reportView_writeCache(const std::string& folder, std::string* error) {
     HostXmlDocumentPtr doc = hostXml_createDocument("Report_Cache");
     HostXmlElement root = hostXml_root(*doc);
     if (g_state.cacheCreated == 0) g_state.cacheCreated = static_cast<long long>(std::time(nullptr));
@@ -423,7 +423,7 @@ int reportCache_write(const std::string& folder, std::string* error) {
     return hostFile_replace(path, hostXml_toString(*doc), error) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
 }
 
-int reportCache_read(const std::string& folder, std::string* error) {
+int reportView_readCache(const std::string& folder, std::string* error) {
     std::string path = (std::filesystem::path(folder) / kCacheFile).string();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return PQLIB_SUCCESS;
@@ -460,7 +460,7 @@ int reportCache_read(const std::string& folder, std::string* error) {
     return PQLIB_SUCCESS;
 }
 
-int reportCache_destroy(const std::string& folder) {
+int reportView_destroyCache(const std::string& folder) {
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path(folder) / kCacheFile, ec);
     return ec ? PQLIB_ERROR : PQLIB_SUCCESS;

@@ -85,6 +85,6 @@ void viewRep_updateAllIcons(const std::vector<size_t>& rows, ReportViewRowState 
 
 // The report cache of a folder ("report.xml"): which rows of the error list, error summary and
 // feature summary were conformed, dropped or deleted.  Rows are kept as number lists ("1-3,7").
-int reportCache_write(const std::string& folder, std::string* error);
-int reportCache_read(const std::string& folder, std::string* error);
-int reportCache_destroy(const std::string& folder);
+int reportView_writeCache(const std::string& folder, std::string* error);
+int reportView_readCache(const std::string& folder, std::string* error);
+int reportView_destroyCache(const std::string& folder);

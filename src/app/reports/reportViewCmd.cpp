@@ -168,24 +168,6 @@ void cmd_kestraline_viewreport(const std::string& unparsed) {
     }
 }
 
-namespace {
-
-void selectKeyin(const char* selection) {
-    if (!reportView_state().submitted) {
-        warn("report.view.notSubmitted", "No report entry selected.");
-        return;
-    }
-    std::string error;
-    reportView_select(selection, &error);
-    hostMsg_status(std::to_string(viewRep_getSelectedFromReport().size()) + " rows selected");
-}
-
-}  // namespace
-
-void cmd_kestraline_report_edit_selectall(const std::string&) { selectKeyin("all"); }
-void cmd_kestraline_report_edit_selectnone(const std::string&) { selectKeyin("none"); }
-void cmd_kestraline_report_edit_selectinvert(const std::string&) { selectKeyin("invert"); }
-
 void cmd_kestraline_report_file_exporttoxls(const std::string& unparsed) {
     const ReportViewState& state = reportView_state();
     reportFile_exportToXLS(state.source, state.queries, hostText_trim(unparsed));

@@ -23,7 +23,4 @@
 #include <string>
 
 void cmd_kestraline_viewreport(const std::string& unparsed);
-void cmd_kestraline_report_edit_selectall(const std::string& unparsed);
-void cmd_kestraline_report_edit_selectnone(const std::string& unparsed);
-void cmd_kestraline_report_edit_selectinvert(const std::string& unparsed);
 void cmd_kestraline_report_file_exporttoxls(const std::string& unparsed);

@@ -20,6 +20,7 @@
 #include "app/main/mainState.h"
 #include "app/server/serverConfig.h"
 #include "app/server/serverUpgrade.h"
+#include "app/reports/reportSession.h"
 #include "app/users/usersCurrent.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
@@ -274,6 +275,7 @@ void runStartupJob() {
         return;
     }
     comLog_printf(true, 1, "Reading Report Job file at '%s'", job.c_str());
+    if (strcasecmp(ext.c_str(), ".repjob") == 0) reportSession_runStartupJob(job);
 }
 
 }  // namespace

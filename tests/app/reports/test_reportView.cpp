@@ -245,7 +245,7 @@ TEST(ReportViewXml, ReadsXmlTablesAndKeepsTheReportCache) {
     kltest::writeFile(folder + "/Report_All_XmlR1.xml", "<ECSchema><ColumnNames>");
     EXPECT_EQ(viewRep_submit(), PQLIB_ERROR);
     EXPECT_NE(hostUi_history().back().text.find("Report_All_XmlR1.xml"), std::string::npos);
-    EXPECT_EQ(reportCache_destroy(folder), PQLIB_SUCCESS);
+    EXPECT_EQ(reportView_destroyCache(folder), PQLIB_SUCCESS);
     reportView_reset();
     hostMsg_setTerminal(true);
     hostUi_reset();

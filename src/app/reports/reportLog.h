@@ -1,0 +1,19 @@
+// Where a report run tells what it does.  Messages that need an answer go through the
+// application's message function (errorMsg); the run's own lines go to the batch log (the -il
+// file, or the general log when none is named) and, in a non-graphical session, to stderr as
+// progress, since nobody watches a dialog there.  Nothing is kept between calls.
+#pragma once
+
+#include <string>
+
+// A line of the run: the batch log in a non-graphical session (also on stderr), else the general log.
+void reportLog_line(const std::string& text);
+// A text for the batch log only (the summary, which the caller prints as data).
+void reportLog_batchLog(const std::string& text);
+// A message to the user that needs no answer (a warning or error box, or the batch logs).
+void reportLog_message(const std::string& id, const std::string& text);
+// A question: true when the answer is to go on.  A set do-not-ask switch answers "go on"
+// without asking.  In a non-graphical session the default answer is taken (go on).
+bool reportLog_ask(const std::string& id, const std::string& text, bool suppressed);
+// Yes (1), No (0) or Cancel (-1) with Yes as the default.
+int reportLog_askYesNoCancel(const std::string& id, const std::string& text, bool suppressed);

@@ -1,0 +1,286 @@
+// A report job run end to end by a non-graphical session of the example workstation: the
+// report tables read back with SQL hold exactly the errors and tallies of the example designs
+// (18 clean elements; 8 faulty ones of which 7 match no feature of Roads and Survey), in SQLite
+// and in PostgreSQL; a second run appends the next report number; files that cannot be opened
+// are reported in their rows; XML storage has its structure; a job that cannot run says why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+#include "host/hostXml.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqStatus.h"
+#include "support/testDatabase.h"
+#include "support/testSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExamples = std::string(KL_SOURCE_DIR) + "/examples/";
+
+struct Workstation {
+    kltest::TempDir dir;
+    std::string client = dir.path.string() + "/client/";
+    std::string designs = dir.path.string() + "/designs/";
+    Workstation() {
+        fs::create_directories(client);
+        fs::create_directories(designs);
+        fs::create_directories(dir.path / "tmp");
+        for (const char* name : {"cells", "check-clean", "check-faults"}) {
+            kltest::RunResult r = kltest::runKestraline(
+                {"dgn", "import", kExamples + "designs/" + name + ".json", designs + name + ".kdgn"});
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        kltest::writeFile(designs + "notes.kdgn", "these are notes, not a design file\n");
+    }
+    // Runs a job whose settings are given; the design lines name the two example designs, a
+    // missing file and a file that is no design file.
+    kltest::RunResult run(const std::string& settings, const std::string& extraCfg = "",
+                          const std::vector<std::string>& extraArgs = {}) {
+        std::string job = dir.file("job.repjob");
+        kltest::writeFile(job, settings + "FeatureTables = Roads,Survey\n"
+                                          "DGN = " + designs + "check-clean.kdgn\n"
+                                          "DGN = " + designs + "check-faults.kdgn ? <ALL>\n"
+                                          "DGN = " + designs + "missing.kdgn\n"
+                                          "DGN = " + designs + "notes.kdgn\n");
+        std::string cfg = dir.file("extra.cfg");
+        kltest::writeFile(cfg, extraCfg);
+        std::vector<std::string> args = {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--cfg", cfg,
+                                         "--level", "Application", "--log", client + "session.log",
+                                         "-il" + client + "Batch.log", "-ij" + job};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        return kltest::runKestraline(args, "",
+                                     {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + client,
+                                      "TMPDIR=" + dir.path.string() + "/tmp"});
+    }
+};
+
+// PostgreSQL folds unquoted column names to lower case: names are compared without case.
+struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+using Rows = std::vector<std::map<std::string, std::string, NoCase>>;
+
+Rows query(const std::string& sql) {
+    Rows out;
+    int id = 0;
+    EXPECT_EQ(pqDB_openCursorWithID(&id, sql), PQLIB_SUCCESS) << sql;
+    MS_sqlda row;
+    while (pqDB_fetchRowByID(&row, id) == 0) {
+        std::map<std::string, std::string, NoCase> r;
+        for (int i = 0; i < row.numColumns; ++i) r[row.names[i]] = row.values[i].value_or("<NULL>");
+        out.push_back(r);
+    }
+    pqDB_closeCursorByID(id);
+    return out;
+}
+
+long total(const Rows& rows, const std::string& column) {
+    long n = 0;
+    for (const auto& r : rows) n += std::stol(r.at(column));
+    return n;
+}
+
+class BatchReportRun : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(BatchReportRun, TablesHoldTheHandCountAndASecondRunAppends) {
+    Workstation w;
+    kltest::TestDatabase db;
+    std::string skip;
+    if (!kltest::prepareTestDatabase(&db, GetParam(), w.dir, &skip)) GTEST_SKIP() << skip;
+    // PostgreSQL is shared by the test executables: a name of this process's own.
+    std::string name = "BR" + std::to_string(getpid());
+    std::string settings = "ReportName = " + name + "\nReportDatasource = " + db.dsnName + "\n";
+    std::string cfg = "_KESTRALINE_REPORT_FILEDSN_DIR = " + db.searchPath + "/\n";
+    kltest::RunResult r = w.run(settings, cfg);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Total number of elements checked = 26\nTotal number of errors = 7\nNumber of files conformed "
+                         "= 1 of 2\nErrors found in Ref files = 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Report '" + name + "' (number 1) written to the report database"), std::string::npos) << r.out;
+    // Progress per file on stderr, the unopened files named there too.
+    EXPECT_NE(r.err.find("Scanning Master File: (1/4) 'check-clean.kdgn, Check Clean'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("WARNING: Couldn't locate design file: '" + w.designs + "missing.kdgn'"), std::string::npos);
+    EXPECT_NE(r.err.find("WARNING: Could not open design file: '" + w.designs + "notes.kdgn'."), std::string::npos);
+
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    auto table = [&](const char* kind) { return pqDB_quoteTableName(std::string("Report_") + kind + "_" + name); };
+    Rows designs = query("SELECT * FROM " + table("Dgn") + " ORDER BY Design_File");
+    ASSERT_EQ(designs.size(), 4u);
+    EXPECT_EQ(designs[0]["Model_Name"], "Check Clean");
+    EXPECT_EQ(designs[0]["Num_Passed"], "18");
+    EXPECT_EQ(designs[0]["Num_Errors"], "0");
+    EXPECT_EQ(designs[0]["Feature_Tables"], "Roads,Survey");
+    EXPECT_EQ(designs[1]["Num_Passed"], "1");
+    EXPECT_EQ(designs[1]["Num_Errors"], "7");
+    EXPECT_EQ(designs[2]["Design_File"], w.designs + "missing.kdgn");
+    EXPECT_EQ(designs[2]["MU_Name"], "[Not Found]");
+    EXPECT_EQ(designs[2]["Num_Errors"], "<NULL>");
+    EXPECT_EQ(designs[3]["MU_Name"], "[Not Opened]");
+
+    Rows errors = query("SELECT * FROM " + table("All") + " ORDER BY FilePos");
+    ASSERT_EQ(errors.size(), 7u);
+    std::vector<std::string> levels;
+    for (auto& e : errors) {
+        EXPECT_EQ(e["Design_File"], w.designs + "check-faults.kdgn");
+        levels.push_back(e["MSLevel"]);
+    }
+    EXPECT_EQ(levels, (std::vector<std::string>{"LIGHTING", "KERB", "FOOTWAY", "DRAINAGE", "ROAD-TEXT", "DRAINAGE",
+                                                "LIGHTING"}));
+    EXPECT_EQ(errors[1]["Line_Colour"], "4");
+    EXPECT_EQ(errors[1]["Element_Type"], "Line String");
+    EXPECT_NE(errors[1]["Full_Description"].find("Kerbs.Kerb Line"), std::string::npos) << errors[1]["Full_Description"];
+    EXPECT_EQ(errors[6]["Cell_Name"], "BOLLARD");
+    EXPECT_EQ(total(query("SELECT * FROM " + table("Sum")), "Num_Errors"), 7);
+    Rows features = query("SELECT * FROM " + table("Fea"));
+    EXPECT_EQ(total(features, "Num_Found"), 26);
+    long unknown = 0;
+    for (auto& f : features)
+        if (f["Feature"] == "***UNKNOWN***") unknown += std::stol(f["Num_Found"]);
+    EXPECT_EQ(unknown, 7);
+    Rows info = query("SELECT * FROM " + table("Inf"));
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0]["Report_Number"], "1");
+    EXPECT_EQ(info[0]["Action"], "Created");
+    EXPECT_EQ(info[0]["User_Name"], "API Report");
+    EXPECT_EQ(info[0]["Num_Errors"], "7");
+    pqDB_disconnectDatabase();
+
+    // The second run of the same name: the next number in the information table, the other
+    // tables written anew.
+    r = w.run(settings, cfg);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(number 2)"), std::string::npos) << r.out;
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    info = query("SELECT * FROM " + table("Inf") + " ORDER BY Report_Number");
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[1]["Report_Number"], "2");
+    EXPECT_EQ(info[1]["Action"], "Rewritten");
+    EXPECT_EQ(query("SELECT * FROM " + table("All")).size(), 7u);
+    pqDB_disconnectDatabase();
+    // Another user who is no administrator may not overwrite it; nothing of it changes.
+    r = w.run(settings + "UserName = zane\n", cfg);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR: Current user 'zane' can not overwrite existing report '" + name +
+                         "'. Only an administrator can overwrite a report that doesn't belong to them."),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    EXPECT_EQ(query("SELECT * FROM " + table("Inf")).size(), 2u);
+    EXPECT_EQ(query("SELECT * FROM " + table("All")).size(), 7u);
+    std::string why;
+    for (const char* kind : {"Inf", "Dgn", "All", "Sum", "Fea"})
+        pqDB_dropTable(std::string("Report_") + kind + "_" + name, &why);
+    pqDB_disconnectDatabase();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchReportRun, ::testing::ValuesIn(kltest::DATABASE_ENGINES));
+
+TEST(BatchReportXml, NativeFileStorageHasItsStructureAndOutputs) {
+    Workstation w;
+    std::string out = w.dir.path.string() + "/out/";
+    kltest::RunResult r = w.run("ReportName = Xml Run\nReportDiscipline = Road Reports\nTextOutputDir = " + out +
+                                "\nCSVOutputDir = " + out + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The space was turned into an underscore (the unattended default answer).
+    std::string folder = w.dir.path.string() + "/tmp/Kestraline/Reports/Road Reports/";
+    std::string error;
+    HostXmlDocumentPtr doc = hostXml_loadFile(folder + "Report_All_Xml_Run.xml", &error);
+    ASSERT_TRUE(doc) << error << r.out << r.err;
+    HostXmlElement root = hostXml_root(*doc);
+    std::string value;
+    hostXmlElement_getAttribute(root, "schemaName", &value);
+    EXPECT_EQ(value, "Kestraline XML Report");
+    hostXmlElement_getAttribute(root, "nameSpacePrefix", &value);
+    EXPECT_EQ(value, "KL");
+    std::vector<HostXmlElement> cols = hostXmlElement_children(hostXml_selectSingle(*doc, "/ECSchema/ColumnNames"));
+    ASSERT_GE(cols.size(), 4u);
+    EXPECT_EQ(hostXmlElement_name(cols[0]), "Design_File");
+    hostXmlElement_getAttribute(cols[0], "ColumnType", &value);
+    EXPECT_EQ(value, "VARCHAR(255)");
+    EXPECT_EQ(hostXml_selectAll(*doc, "/ECSchema/AllRows/Row").size(), 7u);
+    EXPECT_EQ(hostXmlElement_text(hostXml_selectSingle(*doc, "/ECSchema/AllRows/Row/MSLevel")), "LIGHTING");
+    // The cache file and the outputs.
+    HostXmlDocumentPtr cache = hostXml_loadFile(folder + "Xml_Run/report.xml", &error);
+    ASSERT_TRUE(cache) << error;
+    hostXmlElement_getAttribute(hostXml_root(*cache), "ReportName", &value);
+    EXPECT_EQ(value, "Xml_Run");
+    EXPECT_TRUE(hostXmlElement_child(hostXml_root(*cache), "FeatureSummary").valid());
+    std::string text = kltest::readFile(out + "Xml_Run.txt");
+    EXPECT_NE(text.find("Report_Dgn_Xml_Run\nDesign_File"), std::string::npos) << text;
+    std::string csv = kltest::readFile(out + "Report_Sum_Xml_Run.csv");
+    EXPECT_EQ(csv.rfind("Design_File,Model_Name,Reference_Logical_Name,Feature_Type,", 0), 0u) << csv;
+    // A second run appends to the information file.
+    r = w.run("ReportName = Xml Run\nReportDiscipline = Road Reports\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    HostXmlDocumentPtr inf = hostXml_loadFile(folder + "Report_Inf_Xml_Run.xml", &error);
+    ASSERT_TRUE(inf);
+    std::vector<HostXmlElement> rows = hostXml_selectAll(*inf, "/ECSchema/AllRows/Row");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(rows[1], "Report_Number")), "2");
+    EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(rows[1], "Action")), "Rewritten");
+}
+
+TEST(BatchReportXml, JobsThatCannotRunSayWhy) {
+    Workstation w;
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::vector<std::string> extra;
+        std::string reason;
+    } cases[] = {
+        {"a name of 21 characters", "ReportName = A23456789012345678901\nReportDiscipline = R\n", {},
+         "ERROR: The report name: 'A23456789012345678901' is too long."},
+        {"models chosen by the user", "ReportName = M\nAddAllModels = 2\n", {},
+         "ERROR: The setting for 'AddAllModels' can not be set to 2 when running in Batch mode."},
+        {"a job that does not exist", "", {"-ij" + w.dir.file("nowhere.repjob")},
+         "WARNING: Pre-defined Report job '" + w.dir.file("nowhere.repjob") + "' could not be located."},
+    };
+    for (const Case& c : cases) {
+        kltest::RunResult r = w.run(c.settings, "", c.extra);
+        EXPECT_EQ(r.status, 1) << c.what << r.out << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.out.find("Total number"), std::string::npos) << c.what;
+    }
+    // A name of exactly 20 characters runs.
+    kltest::RunResult r = w.run("ReportName = A2345678901234567890\nReportDiscipline = R\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The example job of `make demo`: the clean design, the faults design, a sheet that attaches the
+// faults design as a reference, and a retired sheet that is gone.  Hand count: 18 + 8 + 3 + 8
+// elements, 7 errors in the faults design and the same 7 through the reference.
+TEST(BatchReportExample, DemoJobCountsMatchTheHandCount) {
+    Workstation w;
+    fs::create_directories(w.client + "designs");
+    for (const char* name : {"cells", "check-clean", "check-faults", "report-sheet"})
+        ASSERT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                         w.client + "designs/" + name + ".kdgn"})
+                      .status,
+                  0);
+    kltest::RunResult r = kltest::runKestraline(
+        {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level", "Application", "--log",
+         w.client + "session.log", "-il" + w.client + "Batch.log", "-ij" + kExamples + "reports/roads-check.repjob"},
+        "", {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + w.client, "TMPDIR=" + w.dir.path.string() + "/tmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Total number of elements checked = 37\nTotal number of errors = 14\nNumber of files "
+                         "conformed = 1 of 3\nErrors found in Ref files = 7\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nAverage conformance to standard: 62%\nNumber of files processed: 3\n"), std::string::npos);
+    std::string text = kltest::readFile(w.client + "Reports/Text/Roads_Weekly.txt");
+    EXPECT_NE(text.find(w.client + "designs/report-sheet.kdgn    Report Sheet    FAULTS "), std::string::npos) << text;
+    std::string csv = kltest::readFile(w.client + "Reports/CSV/Report_Dgn_Roads_Weekly.csv");
+    EXPECT_NE(csv.find(w.client + "designs/retired-sheet.kdgn,,,[Not Found]"), std::string::npos) << csv;
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("Scanning Ref Model: (1/1) 'check-faults.kdgn, Check Faults'"), std::string::npos);
+}
