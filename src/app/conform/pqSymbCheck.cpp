@@ -35,26 +35,39 @@ std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
     return name;
 }
 
-int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& tables,
-             const PQSYMB_CHECKOPTIONS& o,
-             const std::function<void(const PQSYMB_CHECKELEMENT&)>& onElement,
-             const std::function<void(const std::string&)>& onProblem, PQSYMB_CHECKSUMMARY& sum) {
+}  // namespace
+
+HostScan* pqSymbCheck_beginScan(HostModelRef* model, std::string* err) {
     HostScanCriteria criteria;
     criteria.typeMask[0] = gSettings.cfg.typeMask[0];
     criteria.typeMask[1] = gSettings.cfg.typeMask[1];
     // Tags are checked with the element they are attached to, not as elements of their own.
     criteria.typeMask[HOST_ELM_TAG / 64] &= ~(uint64_t{1} << (HOST_ELM_TAG % 64));
+    return hostScan_begin(model, criteria, err);
+}
+
+PQSYMB_CHECKSCALE pqSymbCheck_scaleOf(HostModelRef* model) {
+    PQSYMB_CHECKSCALE s;
+    toolsDrawingScale_get(&s.scale, &s.multi, nullptr, false, model);
+    s.errorScale = tools_getErrorScale(model);
+    return s;
+}
+
+namespace {
+
+int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& tables,
+             const PQSYMB_CHECKOPTIONS& o,
+             const std::function<void(const PQSYMB_CHECKELEMENT&)>& onElement,
+             const std::function<void(const std::string&)>& onProblem, PQSYMB_CHECKSUMMARY& sum) {
     std::string err;
-    HostScan* scan = hostScan_begin(model, criteria, &err);
+    HostScan* scan = pqSymbCheck_beginScan(model, &err);
     if (!scan) {
         if (onProblem) onProblem(err);
         return PQLIB_ERROR;
     }
-    double scale = 1;
-    std::string multi;
-    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
-    double errorScale = tools_getErrorScale(model);
-    const char* scaleList = multi.empty() ? nullptr : multi.c_str();
+    const PQSYMB_CHECKSCALE checkScale = pqSymbCheck_scaleOf(model);
+    const double scale = checkScale.scale, errorScale = checkScale.errorScale;
+    const char* scaleList = checkScale.list();
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     PQSYMB_CAPTURECONTEXT ctx;
     PQSYMB_CHECKELEMENT result;

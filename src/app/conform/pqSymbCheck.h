@@ -14,6 +14,7 @@
 #include "app/featuretables/featureRecord.h"
 
 struct HostModelRef;
+struct HostScan;
 
 struct PQSYMB_CHECKCANDIDATE {
     std::string feature;  // full name
@@ -40,6 +41,20 @@ struct PQSYMB_CHECKSUMMARY {
     size_t checked = 0, matched = 0, unmatched = 0;
     size_t damaged = 0;  // elements that could not be read (reported through onProblem)
 };
+
+// The scan a check walks over a model: every element type the settings scan, tags left out (they
+// are checked with the element they are attached to).  Null with the reason in *err.  The caller
+// ends it with hostScan_end.
+HostScan* pqSymbCheck_beginScan(HostModelRef* model, std::string* err);
+// The drawing scale a model's elements are matched at: the scale, the multi-scale list ("" none)
+// and the scale of the error tolerance.
+struct PQSYMB_CHECKSCALE {
+    double scale = 1;
+    std::string multi;
+    double errorScale = 1;
+    const char* list() const { return multi.empty() ? nullptr : multi.c_str(); }
+};
+PQSYMB_CHECKSCALE pqSymbCheck_scaleOf(HostModelRef* model);
 
 // Checks the model; onElement receives each element's result as it is found, onProblem each
 // element or reference that could not be read.  Returns PQLIB_SUCCESS, or PQLIB_ERROR when the

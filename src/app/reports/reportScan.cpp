@@ -6,9 +6,9 @@
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbCheck.h"
 #include "app/featuretables/featureName.h"
 #include "app/main/mainSettings.h"
-#include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
 #include "host/hostScan.h"
@@ -43,22 +43,15 @@ bool reportScan_levelAllowed(const std::string& levels, const char* levelName) {
 int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const std::string& levels,
                      const std::function<void(const REPORT_SCAN_ELEMENT&)>& onElement,
                      const std::function<void(const std::string&)>& onProblem, REPORT_SCAN_SUMMARY* sum) {
-    HostScanCriteria criteria;
-    criteria.typeMask[0] = gSettings.cfg.typeMask[0];
-    criteria.typeMask[1] = gSettings.cfg.typeMask[1];
-    // Tags are checked with the element they are attached to, not as elements of their own.
-    criteria.typeMask[HOST_ELM_TAG / 64] &= ~(uint64_t{1} << (HOST_ELM_TAG % 64));
     std::string err;
-    HostScan* scan = hostScan_begin(model, criteria, &err);
+    HostScan* scan = pqSymbCheck_beginScan(model, &err);
     if (!scan) {
         if (onProblem) onProblem(err);
         return PQLIB_ERROR;
     }
-    double scale = 1;
-    std::string multi;
-    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
-    double errorScale = tools_getErrorScale(model);
-    const char* scaleList = multi.empty() ? nullptr : multi.c_str();
+    const PQSYMB_CHECKSCALE checkScale = pqSymbCheck_scaleOf(model);
+    const double scale = checkScale.scale, errorScale = checkScale.errorScale;
+    const char* scaleList = checkScale.list();
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     PQSYMB_CAPTURECONTEXT ctx;
     REPORT_SCAN_ELEMENT result;

@@ -8,16 +8,18 @@
 
 #include <string>
 
-// The report kinds, by their bit.
-constexpr int REPORTVIEW_KIND_INFO = 1;
-constexpr int REPORTVIEW_KIND_ALLERRORS = 2;
-constexpr int REPORTVIEW_KIND_ERRORSUMMARY = 4;
-constexpr int REPORTVIEW_KIND_FEATURESUMMARY = 8;
-constexpr int REPORTVIEW_KIND_DESIGNFILES = 16;
-constexpr int REPORTVIEW_KIND_WATERMARKS = 32;
-constexpr int REPORTVIEW_KIND_SEARCHREPLACE = 64;
-constexpr int REPORTVIEW_KIND_MATCHLIST = 128;
-constexpr int REPORTVIEW_KIND_MATCHSUMMARY = 256;
+#include "app/reports/reportTables.h"
+
+// The report kinds, by their bit (the report writer's, reportTables).
+constexpr int REPORTVIEW_KIND_INFO = REPORT_KIND_INFO;
+constexpr int REPORTVIEW_KIND_ALLERRORS = REPORT_KIND_ALLERRORS;
+constexpr int REPORTVIEW_KIND_ERRORSUMMARY = REPORT_KIND_ERRORSUMMARY;
+constexpr int REPORTVIEW_KIND_FEATURESUMMARY = REPORT_KIND_FEATURESUMMARY;
+constexpr int REPORTVIEW_KIND_DESIGNFILES = REPORT_KIND_DESIGN;
+constexpr int REPORTVIEW_KIND_WATERMARKS = REPORT_KIND_WATERMARKS;
+constexpr int REPORTVIEW_KIND_SEARCHREPLACE = REPORT_KIND_SEARCHREPLACE;
+constexpr int REPORTVIEW_KIND_MATCHLIST = REPORT_KIND_MATCHLIST;
+constexpr int REPORTVIEW_KIND_MATCHSUMMARY = REPORT_KIND_MATCHSUMMARY;
 
 // Table-name patterns ("%s" is the report name).
 constexpr const char* REPORTVIEW_TABLE_INFO = "Report_Inf_%s";
@@ -34,8 +36,8 @@ constexpr const char* REPORTVIEW_TABLE_MATCHSUMMARY = "Report_MtS_%s";
 constexpr const char* REPORTVIEW_DEFAULT_SQL = "SELECT * FROM <TABLE>;";
 constexpr const char* REPORTVIEW_TABLE_PLACEHOLDER = "<TABLE>";
 
-// The longest report name (the 12 characters of a table prefix must leave a name below 33).
-constexpr size_t REPORTVIEW_NAME_MAX = 20;
+// The longest report name.
+constexpr size_t REPORTVIEW_NAME_MAX = REPORT_NAME_MAX;
 
 // The workbook's sheets, in the order written.
 constexpr const char* REPORTVIEW_SHEET_DESIGNFILES = "Design_Files";
