@@ -452,7 +452,9 @@ TEST(HostElm, EveryTypeOfTheFormatIsKeptAsAnOpaqueRecord) {
             EXPECT_EQ(back.type, type);
             EXPECT_EQ(back.raw, e.raw);
             EXPECT_EQ(back.linkages, e.linkages);
-            if (isGraphic) EXPECT_EQ(back.range, e.range);
+            if (isGraphic) {
+                EXPECT_EQ(back.range, e.range);
+            }
             EXPECT_EQ(encode(back), b);
         }
     }

@@ -25,8 +25,8 @@ std::vector<int>& openDialogs() {
 constexpr uint32_t kHidden = FEATURE_FLAG_HIDDENINDRAFT | FEATURE_FLAG_HIDDENBYUSER | FEATURE_FLAG_FLAGGED;
 
 struct Builder {
-    bool shortMode;
-    bool limit;
+    bool shortMode = false;
+    bool limit = true;
     int groups = 0;
     int features = 0;
     bool truncated = false;
@@ -110,7 +110,9 @@ int runMenu(PQLIB_SYMBOLOGYFEATURE* first, bool shortMode, const std::string& ti
 }  // namespace
 
 std::vector<DraftMenuEntry> draftMenu_build(PQLIB_SYMBOLOGYFEATURE* first, bool shortMode, bool* truncated) {
-    Builder b{shortMode, !gSettings.cfg.bDraftIgnoreSubmenuLimit};
+    Builder b;
+    b.shortMode = shortMode;
+    b.limit = !gSettings.cfg.bDraftIgnoreSubmenuLimit;
     b.walk(first, 0, false);
     if (truncated) *truncated = b.truncated;
     return b.out;

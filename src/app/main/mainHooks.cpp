@@ -270,6 +270,7 @@ void mainHooks_toolsFenceMode(HostDialogMessage* m) {
 void mainHooks_refAttached(HostModelRef* parent, uint32_t attachmentId) {
     std::string name = attachmentName(parent, attachmentId);
     hooks().attachmentNames[{parent, attachmentId}] = name;
+    mainHooksPeers_referenceInvalidation(HOST_REF_ATTACHED, parent);
     if (parent != hostModel_getActive()) return;
     toolsDrawingScale_refreshDialog();
     toolsDrawingScale_refAttached(name);
@@ -280,6 +281,7 @@ void mainHooks_refDetached(HostModelRef* parent, uint32_t attachmentId) {
     auto it = names.find({parent, attachmentId});
     std::string name = it != names.end() ? it->second : "";
     if (it != names.end()) names.erase(it);
+    mainHooksPeers_referenceInvalidation(HOST_REF_DETACHED, parent);
     if (parent != hostModel_getActive()) return;
     toolsDrawingScale_refreshDialog();
     toolsDrawingScale_refDetached(name);
@@ -288,6 +290,7 @@ void mainHooks_refDetached(HostModelRef* parent, uint32_t attachmentId) {
 void mainHooks_refModified(HostModelRef* parent, uint32_t attachmentId) {
     std::string name = attachmentName(parent, attachmentId);
     hooks().attachmentNames[{parent, attachmentId}] = name;
+    mainHooksPeers_referenceInvalidation(HOST_REF_MODIFIED, parent);
     if (parent != hostModel_getActive()) return;
     if (!batchReportRunning()) toolsDrawingScale_refModified(name);
     toolsDrawingScale_refreshDialog();
@@ -295,7 +298,7 @@ void mainHooks_refModified(HostModelRef* parent, uint32_t attachmentId) {
 
 // ---- Models, levels, workspace, undo, locks, compress ----
 
-void mainHooks_modelChanged(int changeType, HostModelRef* model) {
+void mainHooks_modelChanged(int changeType, HostModelRef* /*model: the active one, read where needed*/) {
     if (changeType == HOST_MODEL_CHANGE_ACTIVE) {
         if (mainHooks_checkBlockUpdateWatermarksFromHooks()) return;
         mainHooks_processDesignFile("", 1);

@@ -33,6 +33,9 @@ void mainHooksPeers_clearActiveWatermarkCount() { watermarkRead_clearActiveTable
 // The cross symbology is read from _KESTRALINE_WATERMARK_CROSS each time a cross is drawn.
 void mainHooksPeers_rereadWatermarkCross() {}
 void mainHooksPeers_freeTransientWatermark() { watermark_destroyTransientElmDescr(); }
+void mainHooksPeers_referenceInvalidation(int kind, HostModelRef* parent) {
+    watermark_instantInvalidateReference(kind, parent);
+}
 void mainHooksPeers_instantInvalidation(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                                         const HostElmDescr* oldDescr, FILE*) {
     watermark_instantInvalidate(changeType, model, filePos, newDescr, oldDescr);

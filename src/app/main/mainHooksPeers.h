@@ -52,6 +52,9 @@ bool mainHooksPeers_blockWatermarkUpdateAll();
 void mainHooksPeers_clearActiveWatermarkCount();
 void mainHooksPeers_rereadWatermarkCross();
 void mainHooksPeers_freeTransientWatermark();
+// Instant invalidation of a reference attached, detached or changed (HOST_REF_*) in a
+// watermarked model.
+void mainHooksPeers_referenceInvalidation(int kind, HostModelRef* parent);
 // Instant invalidation of an element change in a watermarked model; it writes its own lines to
 // the hook's task log (when open) and queues the re-reading of the active watermarks.
 void mainHooksPeers_instantInvalidation(int changeType, HostModelRef* model, uint32_t filePos,
