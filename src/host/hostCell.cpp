@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostError.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 struct Transform {
     double sx, sy, sz, c, s;
@@ -82,14 +79,14 @@ size_t countRecords(const HostElmNode& n) {
 
 int hostCell_attachLibrary(HostDgnFile* file, const std::string& path, std::string* err) {
     if (path.empty()) {
-        setErr(err, "a cell library needs a path");
+        hostError_set(err, "a cell library needs a path");
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
     sqlite3_stmt* st = hostDgnDb_statement(file, "INSERT OR IGNORE INTO cell_libraries(path) VALUES (?)");
     hostDgnDb_bindText(st, 1, path);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return hostDgnDb_writeEnd(file, ok, err);
 }
@@ -99,7 +96,7 @@ int hostCell_detachLibrary(HostDgnFile* file, const std::string& path, std::stri
     sqlite3_stmt* st = hostDgnDb_statement(file, "DELETE FROM cell_libraries WHERE path = ?");
     hostDgnDb_bindText(st, 1, path);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return hostDgnDb_writeEnd(file, ok, err);
 }
@@ -127,7 +124,7 @@ int hostCell_read(const std::string& libraryPath, const std::string& name, HostC
     if (hostDgn_open(libraryPath, true, &lib, err) != HOST_SUCCESS) return HOST_ERROR;
     HostModelRef* model = hostModel_find(lib, name);
     if (!model) {
-        setErr(err, "cell library '" + libraryPath + "' has no cell '" + name + "'");
+        hostError_set(err, "cell library '" + libraryPath + "' has no cell '" + name + "'");
         hostDgn_close(lib);
         return HOST_ERROR;
     }
@@ -174,19 +171,19 @@ int hostCell_find(HostDgnFile* file, const std::string& name, HostCellDef& out, 
         for (auto& n : names)
             if (strcasecmp(n.c_str(), name.c_str()) == 0) return hostCell_read(p, n, out, err);
     }
-    setErr(err, "cell '" + name + "' is in no cell library" + (searched.empty() ? " (none is attached)" : "; searched " + searched));
+    hostError_set(err, "cell '" + name + "' is in no cell library" + (searched.empty() ? " (none is attached)" : "; searched " + searched));
     return HOST_ERROR;
 }
 
 int hostCell_buildInstance(const HostCellDef& def, const HostPoint& origin, const double scale[3], double rotation, bool is3d,
                            HostElmNode& out, std::string* err) {
     if (def.elements.empty()) {
-        setErr(err, "cell '" + def.name + "' of '" + def.library + "' has no elements");
+        hostError_set(err, "cell '" + def.name + "' of '" + def.library + "' has no elements");
         return HOST_ERROR;
     }
     for (int i = 0; i < 3; ++i)
         if (!(scale[i] != 0) || !std::isfinite(scale[i])) {
-            setErr(err, "cell '" + def.name + "': scale must be a non-zero number");
+            hostError_set(err, "cell '" + def.name + "': scale must be a non-zero number");
             return HOST_ERROR;
         }
     double a = rotation * kPi / 180.0;
@@ -230,7 +227,7 @@ int hostCell_mapLevels(HostDgnFile* target, const HostCellDef& def, HostElmNode&
                 mapped[id] = level.id;
                 n.info.level = level.id;
             } else {
-                setErr(err, "cell '" + def.name + "' of '" + def.library + "' uses level '" + name->second + "', which " +
+                hostError_set(err, "cell '" + def.name + "' of '" + def.library + "' uses level '" + name->second + "', which " +
                                 hostDgnDb_where(target) + " does not have");
                 return HOST_ERROR;
             }

@@ -8,6 +8,7 @@
 #include "host/hostDgnCheck.h"
 #include "host/hostDgnInternal.h"
 #include "host/hostDgnUpgrade.h"
+#include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
@@ -16,10 +17,6 @@
 #include "host/hostTransient.h"
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 // The schema (format versions 1 and 2 share it).  Elements are keyed by (model << 32 | file position) so that
 // a model's elements are one contiguous run of the table in file order.
@@ -99,14 +96,14 @@ bool hasSqliteMagic(const std::string& path, std::string* err) {
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         std::error_code ec;
-        setErr(err, "cannot open design file '" + path + "': " +
+        hostError_set(err, "cannot open design file '" + path + "': " +
                         (std::filesystem::exists(path, ec) ? "it cannot be read" : "no such file"));
         return false;
     }
     char head[16] = {};
     f.read(head, 16);
     if (f.gcount() != 16 || std::string(head, 16) != std::string("SQLite format 3\0", 16)) {
-        setErr(err, "'" + path + "' is not a design file");
+        hostError_set(err, "'" + path + "' is not a design file");
         return false;
     }
     return true;
@@ -128,7 +125,7 @@ void defaultColourTable(HostDgnFile* f) {
 
 int openDb(const std::string& path, int flags, sqlite3** db, std::string* err) {
     if (sqlite3_open_v2(path.c_str(), db, flags, nullptr) != SQLITE_OK) {
-        setErr(err, "cannot open design file '" + path + "': " + (*db ? sqlite3_errmsg(*db) : "out of memory"));
+        hostError_set(err, "cannot open design file '" + path + "': " + (*db ? sqlite3_errmsg(*db) : "out of memory"));
         sqlite3_close(*db);
         *db = nullptr;
         return HOST_ERROR;
@@ -213,7 +210,7 @@ int hostDgnDb_addNamed(HostDgnFile* file, const HostDgnNamedTable& table, const 
     if (hostDgnDb_namedByName(file, table, name, existing) == HOST_SUCCESS) {
         const std::string what = table.what;
         const bool vowel = what.find_first_of("aeiou") == 0;
-        setErr(err, hostDgnDb_where(file) + " already has " + (vowel ? "an " : "a ") + what + " named '" + name + "'");
+        hostError_set(err, hostDgnDb_where(file) + " already has " + (vowel ? "an " : "a ") + what + " named '" + name + "'");
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -221,7 +218,7 @@ int hostDgnDb_addNamed(HostDgnFile* file, const HostDgnNamedTable& table, const 
     hostDgnDb_bindText(st, 1, name);
     hostDgnDb_bindText(st, 2, definition);
     const bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add " + table.what + " '" + name + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot add " + table.what + " '" + name + "': " + hostDgnDb_error(file));
     else if (idOut) *idOut = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
     sqlite3_reset(st);
     return hostDgnDb_writeEnd(file, ok, err);
@@ -239,7 +236,7 @@ std::string hostDgnDb_columnText(sqlite3_stmt* st, int column) {
 int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err) {
     char* msg = nullptr;
     if (sqlite3_exec(file->db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        setErr(err, hostDgnDb_where(file) + ": " + (msg ? msg : "database error"));
+        hostError_set(err, hostDgnDb_where(file) + ": " + (msg ? msg : "database error"));
         sqlite3_free(msg);
         return HOST_ERROR;
     }
@@ -248,11 +245,11 @@ int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err) {
 
 int hostDgnDb_checkWritable(HostDgnFile* file, std::string* err) {
     if (!file || !file->db) {
-        setErr(err, "no design file is open");
+        hostError_set(err, "no design file is open");
         return HOST_ERROR;
     }
     if (file->readOnly) {
-        setErr(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
+        hostError_set(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
@@ -269,7 +266,7 @@ int hostDgnDb_writeEnd(HostDgnFile* file, bool ok, std::string* err) {
         sqlite3_stmt* st = hostDgnDb_statement(file, "UPDATE file_header SET modified = ? WHERE id = 1");
         sqlite3_bind_double(st, 1, hostDgn_now());
         if (sqlite3_step(st) != SQLITE_DONE) {
-            setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
+            hostError_set(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
             ok = false;
         }
         sqlite3_reset(st);
@@ -306,7 +303,7 @@ int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err)
     *out = nullptr;
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
-        setErr(err, "cannot create design file '" + path + "': it already exists");
+        hostError_set(err, "cannot create design file '" + path + "': it already exists");
         return HOST_ERROR;
     }
     auto f = std::make_unique<HostDgnFile>();
@@ -332,7 +329,7 @@ int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err)
         ok = hostDgnDb_exec(f.get(), "COMMIT", &why) == HOST_SUCCESS;
     }
     if (!ok) {
-        setErr(err, "cannot create design file '" + path + "': " + why);
+        hostError_set(err, "cannot create design file '" + path + "': " + why);
         f.reset();
         std::filesystem::remove(path, ec);
         return HOST_ERROR;
@@ -361,7 +358,7 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
         sqlite3_finalize(st);
         st = nullptr;
         if (readOnly) {
-            setErr(err, "'" + path + "' has an interrupted write (its journal '" + path +
+            hostError_set(err, "'" + path + "' has an interrupted write (its journal '" + path +
                             "-journal' is beside it); open it once for writing to roll that write back; it was not opened");
             return HOST_ERROR;
         }
@@ -375,25 +372,25 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
         sqlite3_finalize(st);
         int primary = rc & 0xFF;
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR)
-            setErr(err, "'" + path + "' is damaged: " + sqlite3_errstr(rc) + "; it was not opened");
+            hostError_set(err, "'" + path + "' is damaged: " + sqlite3_errstr(rc) + "; it was not opened");
         else
-            setErr(err, "'" + path + "' is not a design file");
+            hostError_set(err, "'" + path + "' is not a design file");
         return HOST_ERROR;
     }
     std::string magic = hostDgnDb_columnText(st, 0);
     int version = sqlite3_column_int(st, 1);
     sqlite3_finalize(st);
     if (magic != HOST_DGN_MAGIC) {
-        setErr(err, "'" + path + "' is not a design file");
+        hostError_set(err, "'" + path + "' is not a design file");
         return HOST_ERROR;
     }
     if (version > HOST_DGN_FORMAT_VERSION) {
-        setErr(err, "'" + path + "' is a design file of format version " + std::to_string(version) +
+        hostError_set(err, "'" + path + "' is a design file of format version " + std::to_string(version) +
                         ", newer than this host reads (version " + std::to_string(HOST_DGN_FORMAT_VERSION) + "); it was not opened");
         return HOST_ERROR;
     }
     if (version < 1) {
-        setErr(err, "'" + path + "' has a damaged header (format version " + std::to_string(version) + ")");
+        hostError_set(err, "'" + path + "' has a damaged header (format version " + std::to_string(version) + ")");
         return HOST_ERROR;
     }
     f->openedVersion = version;
@@ -403,7 +400,7 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
         if (openDb(path, SQLITE_OPEN_READWRITE, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
         std::string why;
         if (hostDgnDb_exec(f.get(), "PRAGMA synchronous=FULL", &why) != HOST_SUCCESS) {
-            setErr(err, why);
+            hostError_set(err, why);
             return HOST_ERROR;
         }
     } else if (version < HOST_DGN_FORMAT_VERSION) {
@@ -412,7 +409,7 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
         sqlite3* mem = nullptr;
         if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_close(mem);
-            setErr(err, "'" + path + "': cannot make a copy in memory to read it");
+            hostError_set(err, "'" + path + "': cannot make a copy in memory to read it");
             return HOST_ERROR;
         }
         sqlite3_backup* b = sqlite3_backup_init(mem, "main", f->db, "main");
@@ -420,7 +417,7 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
         if (b) sqlite3_backup_finish(b);
         if (rc != SQLITE_DONE) {
             sqlite3_close(mem);
-            setErr(err, "'" + path + "' cannot be read: " + sqlite3_errstr(rc));
+            hostError_set(err, "'" + path + "' cannot be read: " + sqlite3_errstr(rc));
             return HOST_ERROR;
         }
         sqlite3_close(f->db);

@@ -7,15 +7,12 @@
 #include "host/hostDgnInternal.h"
 #include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"
+#include "host/hostError.h"
 #include "host/hostStatus.h"
 
 using nlohmann::json;
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 // The stored JSON text of a definition; JSON holds only UTF-8, so other text is refused (with
 // what it belongs to, its invalid bytes shown as U+FFFD) before anything is written.
@@ -24,7 +21,7 @@ bool jsonText(const nlohmann::json& j, const std::string& what, std::string& out
         out = j.dump();
         return true;
     } catch (const nlohmann::json::type_error&) {
-        setErr(err, hostDgnJson_validUtf8(what, nullptr) + " holds text that is not valid UTF-8; nothing was written");
+        hostError_set(err, hostDgnJson_validUtf8(what, nullptr) + " holds text that is not valid UTF-8; nothing was written");
         return false;
     }
 }
@@ -76,17 +73,17 @@ const HostDgnNamedTable ITEM_LIBRARIES = {
 
 int hostItem_defineLibrary(HostDgnFile* file, HostItemLibrary& lib, std::string* err) {
     if (lib.name.empty()) {
-        setErr(err, "an item-type library needs a name");
+        hostError_set(err, "an item-type library needs a name");
         return HOST_ERROR;
     }
     for (auto& it : lib.items) {
         if (it.name.empty()) {
-            setErr(err, "item-type library '" + lib.name + "': an item type needs a name");
+            hostError_set(err, "item-type library '" + lib.name + "': an item type needs a name");
             return HOST_ERROR;
         }
         for (auto& p : it.properties)
             if (p.name.empty() || !knownType(p.type)) {
-                setErr(err, "item-type library '" + lib.name + "', item type '" + it.name + "': property '" + p.name +
+                hostError_set(err, "item-type library '" + lib.name + "', item type '" + it.name + "': property '" + p.name +
                                 "' needs a name and one of the types string, double, integer, boolean");
                 return HOST_ERROR;
             }
@@ -115,14 +112,14 @@ std::vector<HostItemLibrary> hostItem_libraries(HostDgnFile* file) {
 int hostItem_attach(HostDgnFile* file, uint64_t elementId, const HostItemInstance& inst, std::string* err) {
     HostItemLibrary lib;
     if (hostItem_libraryByName(file, inst.library, lib) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + ": item-type library '" + inst.library + "' is not defined");
+        hostError_set(err, hostDgnDb_where(file) + ": item-type library '" + inst.library + "' is not defined");
         return HOST_ERROR;
     }
     const HostItemType* type = nullptr;
     for (auto& it : lib.items)
         if (it.name == inst.item) type = &it;
     if (!type) {
-        setErr(err, hostDgnDb_where(file) + ": item-type library '" + lib.name + "' has no item type '" + inst.item + "'");
+        hostError_set(err, hostDgnDb_where(file) + ": item-type library '" + lib.name + "' has no item type '" + inst.item + "'");
         return HOST_ERROR;
     }
     json values = json::array();
@@ -131,18 +128,18 @@ int hostItem_attach(HostDgnFile* file, uint64_t elementId, const HostItemInstanc
         for (auto& p : type->properties)
             if (p.name == name) prop = &p;
         if (!prop) {
-            setErr(err, hostDgnDb_where(file) + ": item type '" + lib.name + "." + type->name + "' has no property '" + name + "'");
+            hostError_set(err, hostDgnDb_where(file) + ": item type '" + lib.name + "." + type->name + "' has no property '" + name + "'");
             return HOST_ERROR;
         }
         if (!valueFits(prop->type, value)) {
-            setErr(err, hostDgnDb_where(file) + ": item property '" + lib.name + "." + type->name + "." + name + "' value '" + value +
+            hostError_set(err, hostDgnDb_where(file) + ": item property '" + lib.name + "." + type->name + "." + name + "' value '" + value +
                             "' is not of type " + prop->type);
             return HOST_ERROR;
         }
         values.push_back(json::array({name, value}));
     }
     if (hostElmdscr_findById(file, elementId, nullptr, nullptr) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + ": no element with id " + std::to_string(elementId) + " to attach item type '" +
+        hostError_set(err, hostDgnDb_where(file) + ": no element with id " + std::to_string(elementId) + " to attach item type '" +
                         lib.name + "." + type->name + "' to");
         return HOST_ERROR;
     }
@@ -156,7 +153,7 @@ int hostItem_attach(HostDgnFile* file, uint64_t elementId, const HostItemInstanc
     hostDgnDb_bindText(st, 3, type->name);
     hostDgnDb_bindText(st, 4, text);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return hostDgnDb_writeEnd(file, ok, err);
 }
@@ -169,7 +166,7 @@ int hostItem_detach(HostDgnFile* file, uint64_t elementId, const std::string& li
     hostDgnDb_bindText(st, 2, library);
     hostDgnDb_bindText(st, 3, item);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return hostDgnDb_writeEnd(file, ok, err);
 }

@@ -8,16 +8,13 @@
 #include "host/hostDgn.h"
 #include "host/hostDgnInternal.h"
 #include "host/hostElm.h"
+#include "host/hostError.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 bool convertElements(HostDgnFile* f, std::string* why) {
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> changed;
@@ -107,7 +104,7 @@ int hostDgnUpgrade_run(HostDgnFile* f, int fromVersion, std::string* err) {
     if (fromVersion >= HOST_DGN_FORMAT_VERSION) return HOST_SUCCESS;
     std::string why;
     if (hostDgnDb_exec(f, "BEGIN IMMEDIATE", &why) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(f) + ": cannot convert from format version " + std::to_string(fromVersion) + ": " + why);
+        hostError_set(err, hostDgnDb_where(f) + ": cannot convert from format version " + std::to_string(fromVersion) + ": " + why);
         return HOST_ERROR;
     }
     bool ok = true;
@@ -127,7 +124,7 @@ int hostDgnUpgrade_run(HostDgnFile* f, int fromVersion, std::string* err) {
     if (!ok) {
         std::string ignored;
         hostDgnDb_exec(f, "ROLLBACK", &ignored);
-        setErr(err, hostDgnDb_where(f) + ": cannot convert from format version " + std::to_string(fromVersion) + ": " + why);
+        hostError_set(err, hostDgnDb_where(f) + ": cannot convert from format version " + std::to_string(fromVersion) + ": " + why);
         return HOST_ERROR;
     }
     return HOST_SUCCESS;

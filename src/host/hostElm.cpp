@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/hostError.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
@@ -12,10 +13,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 // ---- writing ----
 
@@ -49,7 +46,7 @@ struct Writer {
     }
     bool str(const std::string& s, const char* what, std::string* err) {
         if (s.size() > 0xFFFF) {
-            setErr(err, std::string(what) + " is longer than 65535 bytes");
+            hostError_set(err, std::string(what) + " is longer than 65535 bytes");
             return false;
         }
         u16(static_cast<uint16_t>(s.size()));
@@ -82,7 +79,7 @@ struct Reader {
         if (!ok) return false;
         if (pos > end || end - pos < n) {
             ok = false;
-            setErr(err, std::string(what) + " at byte " + std::to_string(pos) + " runs past the type data, which ends at byte " +
+            hostError_set(err, std::string(what) + " at byte " + std::to_string(pos) + " runs past the type data, which ends at byte " +
                             std::to_string(end));
             return false;
         }
@@ -132,7 +129,7 @@ struct Reader {
         size_t left = pos <= end ? end - pos : 0;
         if (itemBytes && count > left / itemBytes) {
             ok = false;
-            setErr(err, std::string(what) + " count " + std::to_string(count) + " at byte " + std::to_string(pos) +
+            hostError_set(err, std::string(what) + " count " + std::to_string(count) + " at byte " + std::to_string(pos) +
                             " does not fit in the type data, which ends at byte " + std::to_string(end));
             return false;
         }
@@ -157,20 +154,20 @@ bool writeProperties(Writer& w, const HostElmInfo& in, std::string* err) {
     if (in.lineStyleScale != 0) present |= HOST_ELMXP_STYLESCALE;
     if (!present) return true;
     if ((present & (HOST_ELMXP_FILL | HOST_ELMXP_PATTERN)) && !hostElm_isClosed(in)) {
-        setErr(err, hostElm_typeName(in.type) + " is not a closed element and cannot carry " +
+        hostError_set(err, hostElm_typeName(in.type) + " is not a closed element and cannot carry " +
                         (present & HOST_ELMXP_FILL ? "fill" : "a pattern"));
         return false;
     }
     if (in.fillType > HOST_FILL_OUTLINE) {
-        setErr(err, "fill type " + std::to_string(in.fillType) + " is not one of 0-2");
+        hostError_set(err, "fill type " + std::to_string(in.fillType) + " is not one of 0-2");
         return false;
     }
     if (in.patternKind > HOST_PATTERN_CELL) {
-        setErr(err, "pattern kind " + std::to_string(in.patternKind) + " is not one of 0-3");
+        hostError_set(err, "pattern kind " + std::to_string(in.patternKind) + " is not one of 0-3");
         return false;
     }
     if (in.patternKind == HOST_PATTERN_CELL && in.patternCell.empty()) {
-        setErr(err, "a cell pattern needs the name of its pattern cell");
+        hostError_set(err, "a cell pattern needs the name of its pattern cell");
         return false;
     }
     size_t start = w.b.size();
@@ -195,7 +192,7 @@ bool writeProperties(Writer& w, const HostElmInfo& in, std::string* err) {
     if (present & HOST_ELMXP_STYLESCALE) w.d(in.lineStyleScale);
     size_t words = (w.b.size() - start) / 2;
     if (words > 0xFFFF) {
-        setErr(err, "element properties are longer than 65535 words");
+        hostError_set(err, "element properties are longer than 65535 words");
         return false;
     }
     hostElm_put16(w.b.data(), start + 2, static_cast<uint16_t>(words));
@@ -436,7 +433,7 @@ std::string hostElm_typeKey(int type) {
 int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string* err) {
     out.clear();
     if (in.type < 1 || in.type > 127 || !hostElm_isKnownType(in.type)) {
-        setErr(err, "unknown element type " + std::to_string(in.type));
+        hostError_set(err, "unknown element type " + std::to_string(in.type));
         return HOST_ERROR;
     }
     bool laidOut = hostElm_isLaidOutType(in.type);
@@ -466,7 +463,7 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
     Writer w(out);
     auto pointList = [&](size_t minCount) -> bool {
         if (in.points.size() < minCount) {
-            setErr(err, hostElm_typeName(in.type) + " needs at least " + std::to_string(minCount) + " points, has " +
+            hostError_set(err, hostElm_typeName(in.type) + " needs at least " + std::to_string(minCount) + " points, has " +
                             std::to_string(in.points.size()));
             return false;
         }
@@ -475,7 +472,7 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
     switch (in.type) {
         case HOST_ELM_LINE:
             if (in.points.size() != 2) {
-                setErr(err, "Line needs exactly 2 points, has " + std::to_string(in.points.size()));
+                hostError_set(err, "Line needs exactly 2 points, has " + std::to_string(in.points.size()));
                 return HOST_ERROR;
             }
             w.point(in.points[0], is3d);
@@ -512,16 +509,16 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
             break;
         case HOST_ELM_TEXT: {
             if (in.text.size() > 0xFFFF) {
-                setErr(err, "text string is longer than 65535 bytes");
+                hostError_set(err, "text string is longer than 65535 bytes");
                 return HOST_ERROR;
             }
             if (in.edfs.size() > 0xFFFF) {
-                setErr(err, "too many enter-data fields");
+                hostError_set(err, "too many enter-data fields");
                 return HOST_ERROR;
             }
             for (auto& f : in.edfs) {
                 if (static_cast<size_t>(f.start) + f.length > in.text.size()) {
-                    setErr(err, "enter-data field at " + std::to_string(f.start) + " of length " + std::to_string(f.length) +
+                    hostError_set(err, "enter-data field at " + std::to_string(f.start) + " of length " + std::to_string(f.length) +
                                     " lies outside the text string");
                     return HOST_ERROR;
                 }
@@ -551,7 +548,7 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
         }
         case HOST_ELM_TEXTNODE:
             if (in.textFrame > HOST_FRAME_LAST) {
-                setErr(err, "text frame " + std::to_string(in.textFrame) + " is not one of 0-" + std::to_string(HOST_FRAME_LAST));
+                hostError_set(err, "text frame " + std::to_string(in.textFrame) + " is not one of 0-" + std::to_string(HOST_FRAME_LAST));
                 return HOST_ERROR;
             }
             w.u32(in.componentWords);
@@ -599,7 +596,7 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
             break;
         case HOST_ELM_DIMENSION:
             if (in.points.size() > 0xFFFF || in.dimSettings.size() > 0xFFFF) {
-                setErr(err, "dimension has too many points or settings");
+                hostError_set(err, "dimension has too many points or settings");
                 return HOST_ERROR;
             }
             w.u32(in.dimStyle);
@@ -630,7 +627,7 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
                     double lo = in.tagType == HOST_TAG_SHORT ? -32768.0 : -2147483648.0;
                     double hi = in.tagType == HOST_TAG_SHORT ? 32767.0 : 2147483647.0;
                     if (!(in.tagNumber >= lo && in.tagNumber <= hi) || in.tagNumber != std::trunc(in.tagNumber)) {
-                        setErr(err, "tag value " + std::to_string(in.tagNumber) + " is not an integer of the tag's type");
+                        hostError_set(err, "tag value " + std::to_string(in.tagNumber) + " is not an integer of the tag's type");
                         return HOST_ERROR;
                     }
                     w.u32(static_cast<uint32_t>(static_cast<int32_t>(in.tagNumber)));
@@ -640,7 +637,7 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
                     w.d(in.tagNumber);
                     break;
                 default:
-                    setErr(err, "unknown tag type " + std::to_string(in.tagType));
+                    hostError_set(err, "unknown tag type " + std::to_string(in.tagType));
                     return HOST_ERROR;
             }
             break;
@@ -654,13 +651,13 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
     for (auto& l : in.linkages) {
         if (l.size() < 4 || l.size() % 2 || l.size() / 2 > HOST_LINKAGE_WORDS_MASK ||
             (hostElm_get16(l.data(), 0) & HOST_LINKAGE_WORDS_MASK) != l.size() / 2) {
-            setErr(err, "attribute linkage of " + std::to_string(l.size()) + " bytes has a wrong length word");
+            hostError_set(err, "attribute linkage of " + std::to_string(l.size()) + " bytes has a wrong length word");
             return HOST_ERROR;
         }
         out.insert(out.end(), l.begin(), l.end());
     }
     if (out.size() > HOST_ELM_MAX_BYTES) {
-        setErr(err, hostElm_typeName(in.type) + " record of " + std::to_string(out.size()) + " bytes is larger than " +
+        hostError_set(err, hostElm_typeName(in.type) + " record of " + std::to_string(out.size()) + " bytes is larger than " +
                         std::to_string(HOST_ELM_MAX_BYTES) + " bytes");
         return HOST_ERROR;
     }
@@ -673,45 +670,45 @@ int hostElm_encode(const HostElmInfo& in, std::vector<uint8_t>& out, std::string
 
 int hostElm_check(const uint8_t* p, size_t n, std::string* err) {
     if (!p || n < 8) {
-        setErr(err, "element record is truncated: " + std::to_string(n) + " bytes, the header needs 32");
+        hostError_set(err, "element record is truncated: " + std::to_string(n) + " bytes, the header needs 32");
         return HOST_ERROR;
     }
     uint16_t type = hostElm_get16(p, HOST_ELM_OFS_TYPE);
     if (type < 1 || type > 127 || !hostElm_isKnownType(type)) {
-        setErr(err, "unknown element type " + std::to_string(type));
+        hostError_set(err, "unknown element type " + std::to_string(type));
         return HOST_ERROR;
     }
     uint64_t bytes = static_cast<uint64_t>(hostElm_get32(p, HOST_ELM_OFS_SIZE)) * 2;
     bool graphic = hostElm_isGraphic(p);
     size_t minBytes = graphic ? HOST_ELM_DISPLAY_BYTES : HOST_ELM_HEADER_BYTES;
     if (n < HOST_ELM_HEADER_BYTES || (graphic && n < HOST_ELM_DISPLAY_BYTES)) {
-        setErr(err, hostElm_typeName(type) + " record is truncated: " + std::to_string(n) + " bytes, the header needs " +
+        hostError_set(err, hostElm_typeName(type) + " record is truncated: " + std::to_string(n) + " bytes, the header needs " +
                         std::to_string(minBytes));
         return HOST_ERROR;
     }
     if (bytes < minBytes || bytes > n || bytes > HOST_ELM_MAX_BYTES) {
-        setErr(err, hostElm_typeName(type) + " size of " + std::to_string(bytes / 2) + " words (at byte 4) is outside the record of " +
+        hostError_set(err, hostElm_typeName(type) + " size of " + std::to_string(bytes / 2) + " words (at byte 4) is outside the record of " +
                         std::to_string(n) + " bytes");
         return HOST_ERROR;
     }
     uint64_t attr = static_cast<uint64_t>(hostElm_get32(p, HOST_ELM_OFS_ATTR)) * 2;
     if (attr < minBytes || attr > bytes) {
-        setErr(err, hostElm_typeName(type) + " attribute offset of " + std::to_string(attr / 2) +
+        hostError_set(err, hostElm_typeName(type) + " attribute offset of " + std::to_string(attr / 2) +
                         " words (at byte 8) is outside the element of " + std::to_string(bytes / 2) + " words");
         return HOST_ERROR;
     }
     if (hostElm_isLaidOutType(type) && graphic != (type != HOST_ELM_APPDATA)) {
-        setErr(err, hostElm_typeName(type) + " has a wrong graphic bit in its header flags (byte 2)");
+        hostError_set(err, hostElm_typeName(type) + " has a wrong graphic bit in its header flags (byte 2)");
         return HOST_ERROR;
     }
     for (size_t at = attr; at < bytes;) {
         if (bytes - at < 4) {
-            setErr(err, "attribute linkage at byte " + std::to_string(at) + " is truncated");
+            hostError_set(err, "attribute linkage at byte " + std::to_string(at) + " is truncated");
             return HOST_ERROR;
         }
         size_t words = hostElm_get16(p, at) & HOST_LINKAGE_WORDS_MASK;
         if (words < 2 || at + words * 2 > bytes) {
-            setErr(err, "attribute linkage at byte " + std::to_string(at) + " has a length of " + std::to_string(words) +
+            hostError_set(err, "attribute linkage at byte " + std::to_string(at) + " has a length of " + std::to_string(words) +
                             " words, outside the element");
             return HOST_ERROR;
         }
@@ -729,7 +726,7 @@ int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
     if (!r.ok) return HOST_ERROR;
     auto fail = [&](const std::string& what) {
         r.ok = false;
-        setErr(r.err, typeName + " element properties at byte " + std::to_string(start) + ": " + what);
+        hostError_set(r.err, typeName + " element properties at byte " + std::to_string(start) + ": " + what);
         return HOST_ERROR;
     };
     if (present == 0 || (present & ~HOST_ELMXP_ALL)) return fail("unknown property bits " + std::to_string(present));
@@ -857,7 +854,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             for (auto& f : out.edfs) {
                 if (r.ok && static_cast<size_t>(f.start) + f.length > out.text.size()) {
                     r.ok = false;
-                    setErr(err, "enter-data field at " + std::to_string(f.start) + " of length " + std::to_string(f.length) +
+                    hostError_set(err, "enter-data field at " + std::to_string(f.start) + " of length " + std::to_string(f.length) +
                                     " lies outside the text string of " + std::to_string(out.text.size()) + " bytes");
                 }
             }
@@ -870,7 +867,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.textFrame = nodeFlags & HOST_NODEFLAG_FRAME_MASK;
             if (r.ok && (nodeFlags != out.textFrame || out.textFrame > HOST_FRAME_LAST)) {
                 r.ok = false;
-                setErr(err, "text node flags " + std::to_string(nodeFlags) + " at byte 110 hold no valid text frame (0-" +
+                hostError_set(err, "text node flags " + std::to_string(nodeFlags) + " at byte 110 hold no valid text frame (0-" +
                                 std::to_string(HOST_FRAME_LAST) + ")");
             }
             out.font = r.u32("font");
@@ -948,7 +945,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
                 default:
                     if (r.ok) {
                         r.ok = false;
-                        setErr(err, "unknown tag type " + std::to_string(out.tagType) + " at byte 112");
+                        hostError_set(err, "unknown tag type " + std::to_string(out.tagType) + " at byte 112");
                     }
             }
             break;
@@ -964,7 +961,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
         if (r.pos < attr && readProperties(r, out, typeName) != HOST_SUCCESS) return HOST_ERROR;
     }
     if (attr - r.pos > 1) {
-        setErr(err, typeName + " has " + std::to_string(attr - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos) +
+        hostError_set(err, typeName + " has " + std::to_string(attr - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos) +
                         " before its attribute linkages");
         return HOST_ERROR;
     }

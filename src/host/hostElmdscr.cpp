@@ -3,6 +3,7 @@
 #include <set>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostStatus.h"
 
@@ -10,19 +11,15 @@ namespace {
 
 constexpr int kMaxNesting = 32;
 
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
-
 int parseRecord(const uint8_t* p, size_t limit, size_t off, int depth, std::vector<HostElmComponent>& out, size_t& consumed,
                 std::string* err) {
     if (depth > kMaxNesting) {
-        setErr(err, "components nested deeper than " + std::to_string(kMaxNesting) + " levels at byte " + std::to_string(off));
+        hostError_set(err, "components nested deeper than " + std::to_string(kMaxNesting) + " levels at byte " + std::to_string(off));
         return HOST_ERROR;
     }
     std::string why;
     if (hostElm_check(p + off, limit - off, &why) != HOST_SUCCESS) {
-        setErr(err, off ? "component at byte " + std::to_string(off) + ": " + why : why);
+        hostError_set(err, off ? "component at byte " + std::to_string(off) + ": " + why : why);
         return HOST_ERROR;
     }
     size_t size = hostElm_recordBytes(p + off, limit - off);
@@ -31,14 +28,14 @@ int parseRecord(const uint8_t* p, size_t limit, size_t off, int depth, std::vect
     consumed = size;
     if (!hostElm_isComplexType(type)) return HOST_SUCCESS;
     if (size < HOST_ELM_DISPLAY_BYTES + 8) {
-        setErr(err, hostElm_typeName(type) + " at byte " + std::to_string(off) + " is too short for its component count");
+        hostError_set(err, hostElm_typeName(type) + " at byte " + std::to_string(off) + " is too short for its component count");
         return HOST_ERROR;
     }
     uint64_t words = hostElm_get32(p + off, HOST_COMPLEX_OFS_WORDS);
     uint16_t count = hostElm_get16(p + off, HOST_COMPLEX_OFS_COUNT);
     uint64_t end = off + size + words * 2;
     if (end > limit) {
-        setErr(err, hostElm_typeName(type) + " at byte " + std::to_string(off) + " announces " + std::to_string(words) +
+        hostError_set(err, hostElm_typeName(type) + " at byte " + std::to_string(off) + " announces " + std::to_string(words) +
                         " words of components, more than the " + std::to_string((limit - off - size) / 2) + " that follow");
         return HOST_ERROR;
     }
@@ -51,7 +48,7 @@ int parseRecord(const uint8_t* p, size_t limit, size_t off, int depth, std::vect
         ++seen;
     }
     if (seen != count) {
-        setErr(err, hostElm_typeName(type) + " at byte " + std::to_string(off) + " announces " + std::to_string(count) +
+        hostError_set(err, hostElm_typeName(type) + " at byte " + std::to_string(off) + " announces " + std::to_string(count) +
                         " components but holds " + std::to_string(seen));
         return HOST_ERROR;
     }
@@ -68,7 +65,7 @@ int buildNode(const HostElmNode& node, bool isComponent, std::vector<uint8_t>& o
     bool any = false;
     if (hostElm_isComplexType(info.type)) {
         if (node.components.size() > 0xFFFF) {
-            setErr(err, hostElm_typeName(info.type) + " has more than 65535 components");
+            hostError_set(err, hostElm_typeName(info.type) + " has more than 65535 components");
             return HOST_ERROR;
         }
         for (auto& c : node.components) {
@@ -86,7 +83,7 @@ int buildNode(const HostElmNode& node, bool isComponent, std::vector<uint8_t>& o
         info.componentCount = static_cast<uint16_t>(node.components.size());
         info.componentWords = static_cast<uint32_t>(comps.size() / 2);
     } else if (!node.components.empty()) {
-        setErr(err, "a " + hostElm_typeName(info.type) + " element cannot have components");
+        hostError_set(err, "a " + hostElm_typeName(info.type) + " element cannot have components");
         return HOST_ERROR;
     }
     std::vector<uint8_t> rec;
@@ -112,14 +109,14 @@ int loadRow(HostModelRef* model, uint32_t filePos, std::vector<uint8_t>& data, i
     HostDgnFile* file = model->file;
     sqlite3_stmt* st = hostDgnDb_statement(file, "SELECT data, deleted FROM elements WHERE key = ?");
     if (!st) {
-        setErr(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
+        hostError_set(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
         return HOST_ERROR;
     }
     sqlite3_bind_int64(st, 1, hostElmDb_key(model->modelId, filePos));
     int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW) {
-        if (rc == SQLITE_DONE) setErr(err, hostDgnDb_where(model) + ": no element at file position " + std::to_string(filePos));
-        else setErr(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": " + hostDgnDb_error(file));
+        if (rc == SQLITE_DONE) hostError_set(err, hostDgnDb_where(model) + ": no element at file position " + std::to_string(filePos));
+        else hostError_set(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": " + hostDgnDb_error(file));
         sqlite3_reset(st);
         return HOST_ERROR;
     }
@@ -135,7 +132,7 @@ int loadRow(HostModelRef* model, uint32_t filePos, std::vector<uint8_t>& data, i
 int prepareWrite(HostModelRef* model, const HostElmDescr& descr, HostElmNode& tree, const char* action, std::string* err) {
     std::string why;
     if (hostElmdscr_decode(descr.bytes.data(), descr.bytes.size(), tree, &why) != HOST_SUCCESS) {
-        setErr(err, "cannot " + std::string(action) + " element in " + hostDgnDb_where(model) + ": " + why);
+        hostError_set(err, "cannot " + std::string(action) + " element in " + hostDgnDb_where(model) + ": " + why);
         return HOST_ERROR;
     }
     bool is3d = model->info.is3d;
@@ -148,7 +145,7 @@ int prepareWrite(HostModelRef* model, const HostElmDescr& descr, HostElmNode& tr
         }
     });
     if (!ok) {
-        setErr(err, "cannot " + std::string(action) + " element in " + hostDgnDb_where(model) + ": " + why);
+        hostError_set(err, "cannot " + std::string(action) + " element in " + hostDgnDb_where(model) + ": " + why);
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
@@ -161,7 +158,7 @@ int checkTagTargets(HostModelRef* model, HostElmNode& tree, std::string* err) {
         HostModelRef* m = nullptr;
         uint32_t pos = 0;
         if (hostElmdscr_findById(model->file, n.info.tagTarget, &m, &pos) != HOST_SUCCESS) {
-            setErr(err, "cannot write tag '" + n.info.tagSet + "." + n.info.tagName + "' in " + hostDgnDb_where(model) +
+            hostError_set(err, "cannot write tag '" + n.info.tagSet + "." + n.info.tagName + "' in " + hostDgnDb_where(model) +
                             ": its target element " + std::to_string(n.info.tagTarget) + " does not exist");
             status = HOST_ERROR;
         }
@@ -174,13 +171,13 @@ int checkTagTargets(HostModelRef* model, HostElmNode& tree, std::string* err) {
 int hostElmdscr_records(const uint8_t* bytes, size_t n, std::vector<HostElmComponent>& out, std::string* err) {
     out.clear();
     if (!bytes || n == 0) {
-        setErr(err, "element descriptor is empty");
+        hostError_set(err, "element descriptor is empty");
         return HOST_ERROR;
     }
     size_t used = 0;
     if (parseRecord(bytes, n, 0, 0, out, used, err) != HOST_SUCCESS) return HOST_ERROR;
     if (used != n) {
-        setErr(err, std::to_string(n - used) + " bytes follow the element at byte " + std::to_string(used) +
+        hostError_set(err, std::to_string(n - used) + " bytes follow the element at byte " + std::to_string(used) +
                         " that belong to no component");
         return HOST_ERROR;
     }
@@ -201,7 +198,7 @@ int hostElmdscr_decode(const uint8_t* bytes, size_t n, HostElmNode& out, std::st
         HostElmNode node;
         std::string why;
         if (hostElm_decode(bytes + r.offset, r.bytes, node.info, &why) != HOST_SUCCESS) {
-            setErr(err, r.offset ? "component at byte " + std::to_string(r.offset) + ": " + why : why);
+            hostError_set(err, r.offset ? "component at byte " + std::to_string(r.offset) + ": " + why : why);
             return HOST_ERROR;
         }
         if (r.depth == 0) {
@@ -221,7 +218,7 @@ int hostElmdscr_fromBuffer(const uint8_t* buffer, size_t capacity, HostElmDescr&
     std::vector<HostElmComponent> recs;
     size_t used = 0;
     if (!buffer || capacity == 0) {
-        setErr(err, "element buffer is empty");
+        hostError_set(err, "element buffer is empty");
         return HOST_ERROR;
     }
     if (parseRecord(buffer, capacity, 0, 0, recs, used, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -233,20 +230,20 @@ int hostElmdscr_fromBuffer(const uint8_t* buffer, size_t capacity, HostElmDescr&
 
 int hostElmdscr_read(HostModelRef* model, uint32_t filePos, HostElmDescr& out, std::string* err) {
     if (!model) {
-        setErr(err, "no model");
+        hostError_set(err, "no model");
         return HOST_ERROR;
     }
     int deleted = 0;
     std::vector<uint8_t> data;
     if (loadRow(model, filePos, data, deleted, err) != HOST_SUCCESS) return HOST_ERROR;
     if (deleted) {
-        setErr(err, hostDgnDb_where(model) + ": the element at file position " + std::to_string(filePos) + " is deleted");
+        hostError_set(err, hostDgnDb_where(model) + ": the element at file position " + std::to_string(filePos) + " is deleted");
         return HOST_ERROR;
     }
     std::vector<HostElmComponent> recs;
     std::string why;
     if (hostElmdscr_records(data.data(), data.size(), recs, &why) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": " + why);
+        hostError_set(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": " + why);
         return HOST_ERROR;
     }
     out.bytes = std::move(data);
@@ -268,7 +265,7 @@ int hostElmdscr_readComponent(HostModelRef* model, uint32_t filePos, size_t offs
         out.assign(d.bytes.begin() + static_cast<long>(offset), d.bytes.begin() + static_cast<long>(end));
         return HOST_SUCCESS;
     }
-    setErr(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": no component starts at byte " +
+    hostError_set(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": no component starts at byte " +
                     std::to_string(offset));
     return HOST_ERROR;
 }
@@ -296,7 +293,7 @@ int hostElmDb_storeRow(HostDgnFile* file, uint32_t modelId, uint32_t filePos, co
     }
     sqlite3_bind_blob(st, 14, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot store element: " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot store element: " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return ok ? HOST_SUCCESS : HOST_ERROR;
 }
@@ -305,7 +302,7 @@ int hostElmDb_removeRow(HostDgnFile* file, uint32_t modelId, uint32_t filePos, s
     sqlite3_stmt* st = hostDgnDb_statement(file, "DELETE FROM elements WHERE key = ?");
     sqlite3_bind_int64(st, 1, hostElmDb_key(modelId, filePos));
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return ok ? HOST_SUCCESS : HOST_ERROR;
 }
@@ -313,7 +310,7 @@ int hostElmDb_removeRow(HostDgnFile* file, uint32_t modelId, uint32_t filePos, s
 // Every write names a model of a file open for writing; checked before anything is read.
 static int checkWritableModel(HostModelRef* model, std::string* err) {
     if (!model) {
-        setErr(err, "no model");
+        hostError_set(err, "no model");
         return HOST_ERROR;
     }
     return hostDgnDb_checkWritable(model->file, err);
@@ -340,7 +337,7 @@ int hostElmdscr_append(HostModelRef* model, HostElmDescr& descr, std::string* er
         if (sqlite3_step(st) == SQLITE_ROW) pos = static_cast<uint32_t>(sqlite3_column_int64(st, 0));
         sqlite3_reset(st);
         ok = pos != 0;
-        if (!ok) setErr(err, hostDgnDb_where(model) + ": the model is missing from the file");
+        if (!ok) hostError_set(err, hostDgnDb_where(model) + ": the model is missing from the file");
     }
     if (ok) ok = hostElmDb_storeRow(file, model->modelId, pos, bytes, 0, err) == HOST_SUCCESS;
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -411,7 +408,7 @@ int hostElmdscr_rewriteComponent(HostModelRef* model, uint32_t filePos, size_t o
     for (size_t i = 0; i < recs.size(); ++i)
         if (recs[i].offset == offset) index = i;
     if (index == recs.size()) {
-        setErr(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": no component starts at byte " +
+        hostError_set(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": no component starts at byte " +
                         std::to_string(offset));
         return HOST_ERROR;
     }
@@ -421,7 +418,7 @@ int hostElmdscr_rewriteComponent(HostModelRef* model, uint32_t filePos, size_t o
     std::vector<HostElmComponent> newRecs;
     std::string why;
     if (hostElmdscr_records(record.data(), record.size(), newRecs, &why) != HOST_SUCCESS) {
-        setErr(err, "cannot rewrite component at byte " + std::to_string(offset) + " of " + hostDgnDb_where(model) +
+        hostError_set(err, "cannot rewrite component at byte " + std::to_string(offset) + " of " + hostDgnDb_where(model) +
                         ", file position " + std::to_string(filePos) + ": " + why);
         return HOST_ERROR;
     }
@@ -453,7 +450,7 @@ int hostElmdscr_delete(HostModelRef* model, uint32_t filePos, std::string* err) 
     sqlite3_stmt* st = hostDgnDb_statement(file, "UPDATE elements SET deleted = 1 WHERE key = ?");
     sqlite3_bind_int64(st, 1, hostElmDb_key(model->modelId, filePos));
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     HostUndoEntry e;

@@ -5,14 +5,11 @@
 #include "host/hostDgnInternal.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
+#include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostStatus.h"
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 const char* kSelect = "SELECT id, name, code, description, colour, weight, style, displayed FROM levels";
 
@@ -61,7 +58,7 @@ void tellLevelTableChanged(HostDgnFile* file, uint32_t levelId) {
 
 int checkLevel(const HostLevelInfo& info, std::string* err) {
     if (info.name.empty()) {
-        setErr(err, "a level needs a name");
+        hostError_set(err, "a level needs a name");
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
@@ -94,17 +91,17 @@ std::string hostLevel_creationRefusedText(const std::string& name) {
 
 int hostLevel_create(HostDgnFile* file, HostLevelInfo& info, std::string* err) {
     if (!creationAllowed()) {
-        setErr(err, hostLevel_creationRefusedText(info.name));
+        hostError_set(err, hostLevel_creationRefusedText(info.name));
         return HOST_ERROR;
     }
     if (checkLevel(info, err) != HOST_SUCCESS) return HOST_ERROR;
     HostLevelInfo existing;
     if (hostLevel_byName(file, info.name, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has a level named '" + info.name + "'");
+        hostError_set(err, hostDgnDb_where(file) + " already has a level named '" + info.name + "'");
         return HOST_ERROR;
     }
     if (info.id && hostLevel_byId(file, info.id, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has a level with id " + std::to_string(info.id) + " ('" + existing.name + "')");
+        hostError_set(err, hostDgnDb_where(file) + " already has a level with id " + std::to_string(info.id) + " ('" + existing.name + "')");
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -114,7 +111,7 @@ int hostLevel_create(HostDgnFile* file, HostLevelInfo& info, std::string* err) {
     if (info.id) sqlite3_bind_int64(st, 8, info.id);
     else sqlite3_bind_null(st, 8);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add level '" + info.name + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot add level '" + info.name + "': " + hostDgnDb_error(file));
     else info.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -126,7 +123,7 @@ int hostLevel_update(HostDgnFile* file, const HostLevelInfo& info, std::string* 
     if (checkLevel(info, err) != HOST_SUCCESS) return HOST_ERROR;
     HostLevelInfo existing;
     if (hostLevel_byId(file, info.id, existing) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " has no level with id " + std::to_string(info.id));
+        hostError_set(err, hostDgnDb_where(file) + " has no level with id " + std::to_string(info.id));
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -135,7 +132,7 @@ int hostLevel_update(HostDgnFile* file, const HostLevelInfo& info, std::string* 
     bindLevel(st, info);
     sqlite3_bind_int64(st, 8, info.id);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot change level '" + info.name + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot change level '" + info.name + "': " + hostDgnDb_error(file));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     tellLevelTableChanged(file, info.id);

@@ -4,14 +4,11 @@
 #include <filesystem>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostStatus.h"
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 HostModelRef*& activeModel() {
     static HostModelRef* active = nullptr;
@@ -41,19 +38,19 @@ HostModelInfo rowToInfo(sqlite3_stmt* st) {
 
 int checkInfo(const HostModelInfo& info, std::string* err) {
     if (info.name.empty()) {
-        setErr(err, "a model needs a name");
+        hostError_set(err, "a model needs a name");
         return HOST_ERROR;
     }
     if (info.kind != HOST_MODEL_DESIGN && info.kind != HOST_MODEL_SHEET) {
-        setErr(err, "model '" + info.name + "': kind " + std::to_string(info.kind) + " is neither design (0) nor sheet (1)");
+        hostError_set(err, "model '" + info.name + "': kind " + std::to_string(info.kind) + " is neither design (0) nor sheet (1)");
         return HOST_ERROR;
     }
     if (!(info.uorPerMaster > 0) || !(info.subPerMaster > 0)) {
-        setErr(err, "model '" + info.name + "': units of resolution and sub units per master unit must be positive");
+        hostError_set(err, "model '" + info.name + "': units of resolution and sub units per master unit must be positive");
         return HOST_ERROR;
     }
     if (!(info.annotationScale > 0)) {
-        setErr(err, "model '" + info.name + "': annotation scale must be positive");
+        hostError_set(err, "model '" + info.name + "': annotation scale must be positive");
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
@@ -80,7 +77,7 @@ void bindInfo(sqlite3_stmt* st, const HostModelInfo& info, int first) {
 int hostModel_create(HostDgnFile* file, HostModelInfo& info, std::string* err) {
     if (checkInfo(info, err) != HOST_SUCCESS) return HOST_ERROR;
     if (hostModel_find(file, info.name)) {
-        setErr(err, hostDgnDb_where(file) + " already has a model named '" + info.name + "'");
+        hostError_set(err, hostDgnDb_where(file) + " already has a model named '" + info.name + "'");
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -90,7 +87,7 @@ int hostModel_create(HostDgnFile* file, HostModelInfo& info, std::string* err) {
         "origin_y, origin_z, annotation_scale, annotation_scale_on) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
     bindInfo(st, info, 1);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add model '" + info.name + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot add model '" + info.name + "': " + hostDgnDb_error(file));
     else info.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -116,7 +113,7 @@ int hostModel_update(HostModelRef* model, const HostModelInfo& info, std::string
     bindInfo(st, next, 1);
     sqlite3_bind_int64(st, 14, model->modelId);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     model->info = next;

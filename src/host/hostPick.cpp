@@ -9,6 +9,7 @@
 #include "host/hostDgn.h"
 #include "host/hostDgnInternal.h"
 #include "host/hostElmdscr.h"
+#include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
@@ -36,10 +37,6 @@ struct PickState {
 PickState& state() {
     static PickState s;
     return s;
-}
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
 }
 
 bool parseNumber(const std::string& text, double* out) {
@@ -182,12 +179,12 @@ std::string hostPick_primitiveName() { return state().name; }
 
 int hostPick_dataPoint(const HostPoint& masterPoint, int view, std::string* err) {
     if (view < 0 || view >= HOST_VIEW_COUNT) {
-        setErr(err, "view " + std::to_string(view + 1) + " does not exist (views are 1 to " + std::to_string(HOST_VIEW_COUNT) + ")");
+        hostError_set(err, "view " + std::to_string(view + 1) + " does not exist (views are 1 to " + std::to_string(HOST_VIEW_COUNT) + ")");
         return HOST_ERROR;
     }
     HostModelRef* model = hostModel_getActive();
     if (!model) {
-        setErr(err, "No design file is open");
+        hostError_set(err, "No design file is open");
         return HOST_ERROR;
     }
     HostInput in;
@@ -200,7 +197,7 @@ int hostPick_dataPoint(const HostPoint& masterPoint, int view, std::string* err)
 
     HostPoint uor = toUor(model, masterPoint);
     if (!std::isfinite(uor.x) || !std::isfinite(uor.y) || !std::isfinite(uor.z)) {
-        setErr(err, "Data point is outside the design plane");
+        hostError_set(err, "Data point is outside the design plane");
         return HOST_ERROR;
     }
     PickState& s = state();
@@ -289,15 +286,15 @@ int hostPick_locate(HostModelRef* model, const HostPoint& point, double toleranc
                     std::string* err) {
     *filePos = 0;
     if (!model) {
-        setErr(err, "No design file is open");
+        hostError_set(err, "No design file is open");
         return HOST_ERROR;
     }
     if (view < 0 || view >= HOST_VIEW_COUNT) {
-        setErr(err, "view " + std::to_string(view + 1) + " does not exist (views are 1 to " + std::to_string(HOST_VIEW_COUNT) + ")");
+        hostError_set(err, "view " + std::to_string(view + 1) + " does not exist (views are 1 to " + std::to_string(HOST_VIEW_COUNT) + ")");
         return HOST_ERROR;
     }
     if (!(tolerance >= 0) || !std::isfinite(tolerance)) {
-        setErr(err, "the locate tolerance must be 0 or more");
+        hostError_set(err, "the locate tolerance must be 0 or more");
         return HOST_ERROR;
     }
     // Candidates by their stored range, topmost (highest file position) first: the first whose
@@ -307,7 +304,7 @@ int hostPick_locate(HostModelRef* model, const HostPoint& point, double toleranc
                                            "SELECT key, level, data FROM elements WHERE key >= ? AND key <= ? AND deleted = 0 "
                                            "AND hx >= ? AND lx <= ? AND hy >= ? AND ly <= ? ORDER BY key DESC");
     if (!st) {
-        setErr(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
+        hostError_set(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
         return HOST_ERROR;
     }
     sqlite3_bind_int64(st, 1, hostElmDb_key(model->modelId, 1));
@@ -328,7 +325,7 @@ int hostPick_locate(HostModelRef* model, const HostPoint& point, double toleranc
         }
     }
     bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
-    if (failed) setErr(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
+    if (failed) hostError_set(err, hostDgnDb_where(model) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return failed ? HOST_ERROR : HOST_SUCCESS;
 }
@@ -337,7 +334,7 @@ double hostPick_tolerance() { return state().tolerance; }
 
 int hostPick_setTolerance(double masterUnits, std::string* err) {
     if (!(masterUnits >= 0) || !std::isfinite(masterUnits)) {
-        setErr(err, "the locate tolerance must be 0 or more");
+        hostError_set(err, "the locate tolerance must be 0 or more");
         return HOST_ERROR;
     }
     state().tolerance = masterUnits;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
@@ -14,10 +15,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 const char* kSelect =
     "SELECT id, slot, file, model_name, logical_name, description, scale, nest_depth, displayed, clip, origin_x, origin_y, "
@@ -45,19 +42,19 @@ HostRefInfo rowToRef(sqlite3_stmt* st) {
 
 int checkRef(const HostRefInfo& r, std::string* err) {
     if (r.file.empty()) {
-        setErr(err, "a reference attachment needs a file");
+        hostError_set(err, "a reference attachment needs a file");
         return HOST_ERROR;
     }
     if (!(r.scale > 0)) {
-        setErr(err, "reference '" + r.file + "': scale must be positive");
+        hostError_set(err, "reference '" + r.file + "': scale must be positive");
         return HOST_ERROR;
     }
     if (r.nestDepth < 0 || r.nestDepth > 99) {
-        setErr(err, "reference '" + r.file + "': nest depth must be 0 to 99");
+        hostError_set(err, "reference '" + r.file + "': nest depth must be 0 to 99");
         return HOST_ERROR;
     }
     if (!r.clip.empty() && r.clip.size() < 3) {
-        setErr(err, "reference '" + r.file + "': a clipping polygon needs at least 3 points");
+        hostError_set(err, "reference '" + r.file + "': a clipping polygon needs at least 3 points");
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
@@ -179,7 +176,7 @@ int hostRef_attach(HostModelRef* parent, HostRefInfo& info, std::string* err) {
     bindRef(st, r);
     sqlite3_bind_int64(st, 13, parent->modelId);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(parent) + ": cannot attach '" + r.file + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(parent) + ": cannot attach '" + r.file + "': " + hostDgnDb_error(file));
     else r.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -191,7 +188,7 @@ int hostRef_attach(HostModelRef* parent, HostRefInfo& info, std::string* err) {
 int hostRef_detach(HostModelRef* parent, uint32_t attachmentId, std::string* err) {
     HostRefInfo existing;
     if (hostRef_get(parent, attachmentId, existing) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(parent) + " has no reference attachment " + std::to_string(attachmentId));
+        hostError_set(err, hostDgnDb_where(parent) + " has no reference attachment " + std::to_string(attachmentId));
         return HOST_ERROR;
     }
     HostDgnFile* file = parent->file;
@@ -200,7 +197,7 @@ int hostRef_detach(HostModelRef* parent, uint32_t attachmentId, std::string* err
     sqlite3_bind_int64(st, 1, attachmentId);
     sqlite3_bind_int64(st, 2, parent->modelId);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(parent) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(parent) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     hostEvent_reference(HOST_REF_DETACHED, parent, attachmentId);
@@ -211,7 +208,7 @@ int hostRef_modify(HostModelRef* parent, const HostRefInfo& info, std::string* e
     if (checkRef(info, err) != HOST_SUCCESS) return HOST_ERROR;
     HostRefInfo existing;
     if (hostRef_get(parent, info.id, existing) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(parent) + " has no reference attachment " + std::to_string(info.id));
+        hostError_set(err, hostDgnDb_where(parent) + " has no reference attachment " + std::to_string(info.id));
         return HOST_ERROR;
     }
     HostDgnFile* file = parent->file;
@@ -225,7 +222,7 @@ int hostRef_modify(HostModelRef* parent, const HostRefInfo& info, std::string* e
     bindRef(st, r);
     sqlite3_bind_int64(st, 13, info.id);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(parent) + ": " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(parent) + ": " + hostDgnDb_error(file));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     // A changed attachment may point elsewhere now: forget the models seen through it.

@@ -4,14 +4,11 @@
 
 #include "host/hostDgnInternal.h"
 #include "host/hostElm.h"
+#include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostStatus.h"
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 bool isCustomStyle(uint32_t n) { return n > 7 && n != HOST_STYLE_BYLEVEL && n != HOST_STYLE_BYCELL; }
 
@@ -63,7 +60,7 @@ int hostSymb_setColourTable(HostDgnFile* file, const HostColourTable& table, std
         ok = sqlite3_step(st) == SQLITE_DONE;
     }
     if (st) sqlite3_reset(st);
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot write the colour table: " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot write the colour table: " + hostDgnDb_error(file));
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     hostEvent_colourTableChanged(file);
     return HOST_SUCCESS;
@@ -109,18 +106,18 @@ int hostSymb_colourRgb(HostDgnFile* file, uint32_t colour, HostRgb& out) {
 
 int hostSymb_addLineStyle(HostDgnFile* file, HostLineStyle& style, std::string* err) {
     if (style.name.empty()) {
-        setErr(err, "a line style needs a name");
+        hostError_set(err, "a line style needs a name");
         return HOST_ERROR;
     }
     if (style.number != 0 && !isCustomStyle(style.number)) {
-        setErr(err, "line style '" + style.name + "': number " + std::to_string(style.number) +
+        hostError_set(err, "line style '" + style.name + "': number " + std::to_string(style.number) +
                         " is a standard style or a by-level/by-cell value, not a custom style");
         return HOST_ERROR;
     }
     HostLineStyle existing;
     if (hostSymb_lineStyleByName(file, style.name, existing) == HOST_SUCCESS ||
         (style.number && hostSymb_lineStyleByNumber(file, style.number, existing) == HOST_SUCCESS)) {
-        setErr(err, hostDgnDb_where(file) + " already has line style '" + existing.name + "' (number " +
+        hostError_set(err, hostDgnDb_where(file) + " already has line style '" + existing.name + "' (number " +
                         std::to_string(existing.number) + ")");
         return HOST_ERROR;
     }
@@ -135,7 +132,7 @@ int hostSymb_addLineStyle(HostDgnFile* file, HostLineStyle& style, std::string* 
     sqlite3_bind_int64(st, 1, number);
     hostDgnDb_bindText(st, 2, style.name);
     bool ok = isCustomStyle(number) && sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add line style '" + style.name + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot add line style '" + style.name + "': " + hostDgnDb_error(file));
     sqlite3_reset(st);
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     style.number = number;
@@ -190,12 +187,12 @@ std::string hostSymb_lineStyleText(HostDgnFile* file, uint32_t style) {
 
 int hostSymb_addFont(HostDgnFile* file, const HostFont& font, std::string* err) {
     if (font.name.empty()) {
-        setErr(err, "font " + std::to_string(font.number) + " needs a name");
+        hostError_set(err, "font " + std::to_string(font.number) + " needs a name");
         return HOST_ERROR;
     }
     HostFont existing;
     if (hostSymb_fontByNumber(file, font.number, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has font number " + std::to_string(font.number) + " ('" + existing.name + "')");
+        hostError_set(err, hostDgnDb_where(file) + " already has font number " + std::to_string(font.number) + " ('" + existing.name + "')");
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -204,7 +201,7 @@ int hostSymb_addFont(HostDgnFile* file, const HostFont& font, std::string* err) 
     hostDgnDb_bindText(st, 2, font.name);
     sqlite3_bind_int(st, 3, font.fontGroup);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add font '" + font.name + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot add font '" + font.name + "': " + hostDgnDb_error(file));
     sqlite3_reset(st);
     return hostDgnDb_writeEnd(file, ok, err);
 }

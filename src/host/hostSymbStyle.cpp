@@ -5,15 +5,12 @@
 
 #include "host/hostDgnInternal.h"
 #include "host/hostDgnJson.h"
+#include "host/hostError.h"
 #include "host/hostStatus.h"
 
 using nlohmann::json;
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 // Reads optional fields of a JSON object into a record; the first field of a wrong kind stops it.
 struct FieldReader {
@@ -45,7 +42,7 @@ struct FieldReader {
             }
         } catch (const std::exception& e) {
             ok = false;
-            setErr(err, where + "." + key + ": expected " + e.what());
+            hostError_set(err, where + "." + key + ": expected " + e.what());
         }
     }
 };
@@ -56,7 +53,7 @@ json terminatorToJson(const HostDimTerminator& t) {
 
 bool terminatorFromJson(const json& j, const std::string& where, HostDimTerminator& t, std::string* err) {
     if (!j.is_object()) {
-        setErr(err, where + ": expected an object");
+        hostError_set(err, where + ": expected an object");
         return false;
     }
     FieldReader r{j, err, where};
@@ -70,7 +67,7 @@ bool terminatorFromJson(const json& j, const std::string& where, HostDimTerminat
 template <typename Style>
 int addStyle(HostDgnFile* file, const char* table, Style& style, const json& props, std::string* err) {
     if (style.name.empty()) {
-        setErr(err, std::string(table == std::string("text_styles") ? "a text style" : "a dimension style") + " needs a name");
+        hostError_set(err, std::string(table == std::string("text_styles") ? "a text style" : "a dimension style") + " needs a name");
         return HOST_ERROR;
     }
     // The properties are stored as JSON, which holds only UTF-8: refuse other text before
@@ -79,7 +76,7 @@ int addStyle(HostDgnFile* file, const char* table, Style& style, const json& pro
     try {
         text = props.dump();
     } catch (const json::type_error&) {
-        setErr(err, "style '" + hostDgnJson_validUtf8(style.name, nullptr) + "' has a property text that is not valid UTF-8; nothing was written");
+        hostError_set(err, "style '" + hostDgnJson_validUtf8(style.name, nullptr) + "' has a property text that is not valid UTF-8; nothing was written");
         return HOST_ERROR;
     }
     if (hostDgnDb_writeBegin(file, err) != HOST_SUCCESS) return HOST_ERROR;
@@ -90,7 +87,7 @@ int addStyle(HostDgnFile* file, const char* table, Style& style, const json& pro
     hostDgnDb_bindText(st, 2, style.name);
     hostDgnDb_bindText(st, 3, text);
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) setErr(err, hostDgnDb_where(file) + ": cannot add style '" + style.name + "': " + hostDgnDb_error(file));
+    if (!ok) hostError_set(err, hostDgnDb_where(file) + ": cannot add style '" + style.name + "': " + hostDgnDb_error(file));
     else style.id = static_cast<uint32_t>(sqlite3_last_insert_rowid(file->db));
     sqlite3_reset(st);
     return hostDgnDb_writeEnd(file, ok, err);
@@ -211,7 +208,7 @@ json hostSymbStyle_textToJson(const HostTextStyle& s) {
 
 int hostSymbStyle_textFromJson(const json& j, HostTextStyle& s, std::string* err) {
     if (!j.is_object()) {
-        setErr(err, "text style: expected an object");
+        hostError_set(err, "text style: expected an object");
         return HOST_ERROR;
     }
     FieldReader r{j, err, "text style"};
@@ -230,7 +227,7 @@ int hostSymbStyle_textFromJson(const json& j, HostTextStyle& s, std::string* err
     r.get("bold", s.bold);
     r.get("italic", s.italic);
     if (r.ok && (s.lineSpacingType < 0 || s.lineSpacingType > 3)) {
-        setErr(err, "text style.lineSpacingType: expected 0 to 3");
+        hostError_set(err, "text style.lineSpacingType: expected 0 to 3");
         return HOST_ERROR;
     }
     return r.ok ? HOST_SUCCESS : HOST_ERROR;
@@ -275,7 +272,7 @@ json hostSymbStyle_dimToJson(const HostDimStyle& s) {
 
 int hostSymbStyle_dimFromJson(const json& j, HostDimStyle& s, std::string* err) {
     if (!j.is_object()) {
-        setErr(err, "dimension style: expected an object");
+        hostError_set(err, "dimension style: expected an object");
         return HOST_ERROR;
     }
     FieldReader r{j, err, "dimension style"};
@@ -323,7 +320,7 @@ int hostSymbStyle_dimFromJson(const json& j, HostDimStyle& s, std::string* err) 
 int hostSymbStyle_addTextStyle(HostDgnFile* file, HostTextStyle& style, std::string* err) {
     HostTextStyle existing;
     if (hostSymbStyle_textStyleByName(file, style.name, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has a text style named '" + style.name + "'");
+        hostError_set(err, hostDgnDb_where(file) + " already has a text style named '" + style.name + "'");
         return HOST_ERROR;
     }
     return addStyle(file, "text_styles", style, hostSymbStyle_textToJson(style), err);
@@ -353,7 +350,7 @@ std::vector<HostTextStyle> hostSymbStyle_textStyles(HostDgnFile* file) {
 int hostSymbStyle_addDimStyle(HostDgnFile* file, HostDimStyle& style, std::string* err) {
     HostDimStyle existing;
     if (hostSymbStyle_dimStyleByName(file, style.name, existing) == HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(file) + " already has a dimension style named '" + style.name + "'");
+        hostError_set(err, hostDgnDb_where(file) + " already has a dimension style named '" + style.name + "'");
         return HOST_ERROR;
     }
     return addStyle(file, "dim_styles", style, hostSymbStyle_dimToJson(style), err);

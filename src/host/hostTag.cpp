@@ -6,15 +6,12 @@
 
 #include "host/hostDgnInternal.h"
 #include "host/hostElmdscr.h"
+#include "host/hostError.h"
 #include "host/hostStatus.h"
 
 using nlohmann::json;
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 json tagsToJson(const std::vector<HostTagDef>& tags) {
     json a = json::array();
@@ -48,22 +45,22 @@ const HostDgnNamedTable TAG_SETS = {"tag set", "INSERT INTO tag_sets(name, tags)
 
 int hostTag_defineSet(HostDgnFile* file, HostTagSet& set, std::string* err) {
     if (set.name.empty()) {
-        setErr(err, "a tag set needs a name");
+        hostError_set(err, "a tag set needs a name");
         return HOST_ERROR;
     }
     for (size_t i = 0; i < set.tags.size(); ++i) {
         auto& t = set.tags[i];
         if (t.name.empty()) {
-            setErr(err, "tag set '" + set.name + "': tag " + std::to_string(i + 1) + " needs a name");
+            hostError_set(err, "tag set '" + set.name + "': tag " + std::to_string(i + 1) + " needs a name");
             return HOST_ERROR;
         }
         if (t.type < HOST_TAG_TEXT || t.type > HOST_TAG_DOUBLE) {
-            setErr(err, "tag set '" + set.name + "', tag '" + t.name + "': type " + std::to_string(t.type) + " is not 1 to 4");
+            hostError_set(err, "tag set '" + set.name + "', tag '" + t.name + "': type " + std::to_string(t.type) + " is not 1 to 4");
             return HOST_ERROR;
         }
         for (size_t k = 0; k < i; ++k)
             if (set.tags[k].name == t.name) {
-                setErr(err, "tag set '" + set.name + "' defines tag '" + t.name + "' twice");
+                hostError_set(err, "tag set '" + set.name + "' defines tag '" + t.name + "' twice");
                 return HOST_ERROR;
             }
     }
@@ -89,18 +86,18 @@ std::vector<HostTagSet> hostTag_sets(HostDgnFile* file) {
 int hostTag_attach(HostModelRef* model, uint32_t targetPos, const HostTagValue& tag, uint32_t* tagPos, std::string* err) {
     HostTagSet set;
     if (hostTag_setByName(model->file, tag.setName, set) != HOST_SUCCESS) {
-        setErr(err, hostDgnDb_where(model) + ": tag set '" + tag.setName + "' is not defined");
+        hostError_set(err, hostDgnDb_where(model) + ": tag set '" + tag.setName + "' is not defined");
         return HOST_ERROR;
     }
     const HostTagDef* def = nullptr;
     for (auto& t : set.tags)
         if (t.name == tag.tagName) def = &t;
     if (!def) {
-        setErr(err, hostDgnDb_where(model) + ": tag set '" + set.name + "' has no tag '" + tag.tagName + "'");
+        hostError_set(err, hostDgnDb_where(model) + ": tag set '" + set.name + "' has no tag '" + tag.tagName + "'");
         return HOST_ERROR;
     }
     if (def->type != tag.type) {
-        setErr(err, hostDgnDb_where(model) + ": tag '" + set.name + "." + tag.tagName + "' holds type " + std::to_string(def->type) +
+        hostError_set(err, hostDgnDb_where(model) + ": tag '" + set.name + "." + tag.tagName + "' holds type " + std::to_string(def->type) +
                         ", not type " + std::to_string(tag.type));
         return HOST_ERROR;
     }
@@ -163,14 +160,14 @@ namespace {
 // Reads the tag element at a position; HOST_ERROR naming the position when it is not a tag.
 int readTag(HostModelRef* model, uint32_t tagPos, HostElmNode& node, std::string* err) {
     if (!model) {
-        setErr(err, "no model given");
+        hostError_set(err, "no model given");
         return HOST_ERROR;
     }
     HostElmDescr d;
     if (hostElmdscr_read(model, tagPos, d, err) != HOST_SUCCESS) return HOST_ERROR;
     if (hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, err) != HOST_SUCCESS) return HOST_ERROR;
     if (node.info.type != HOST_ELM_TAG) {
-        setErr(err, hostDgnDb_where(model) + ": the element at file position " + std::to_string(tagPos) + " is not a tag");
+        hostError_set(err, hostDgnDb_where(model) + ": the element at file position " + std::to_string(tagPos) + " is not a tag");
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
@@ -183,7 +180,7 @@ int hostTag_setValue(HostModelRef* model, uint32_t tagPos, const HostTagValue& v
     if (readTag(model, tagPos, node, err) != HOST_SUCCESS) return HOST_ERROR;
     HostElmInfo& e = node.info;
     if (value.type != e.tagType) {
-        setErr(err, hostDgnDb_where(model) + ": tag '" + e.tagSet + "." + e.tagName + "' holds type " + std::to_string(e.tagType) +
+        hostError_set(err, hostDgnDb_where(model) + ": tag '" + e.tagSet + "." + e.tagName + "' holds type " + std::to_string(e.tagType) +
                         ", not type " + std::to_string(value.type));
         return HOST_ERROR;
     }

@@ -9,6 +9,7 @@
 #include "host/hostDgn.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
+#include "host/hostError.h"
 #include "host/hostModel.h"
 #include "host/hostScan.h"
 #include "host/hostFile.h"
@@ -18,10 +19,6 @@
 #include "pqlib/pqStatus.h"
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 std::string recordName(uint16_t dataId) { return "data id " + std::to_string(dataId); }
 
@@ -36,7 +33,7 @@ struct Chunk {
 int collectChunks(HostModelRef* model, uint16_t dataId, bool wantBytes, std::vector<Chunk>& out, std::string* err) {
     out.clear();
     if (!model) {
-        setErr(err, "no model to look for " + recordName(dataId) + " in");
+        hostError_set(err, "no model to look for " + recordName(dataId) + " in");
         return PQLIB_ERROR;
     }
     HostScanCriteria criteria;
@@ -45,7 +42,7 @@ int collectChunks(HostModelRef* model, uint16_t dataId, bool wantBytes, std::vec
     std::string why;
     HostScan* scan = hostScan_begin(model, criteria, &why);
     if (!scan) {
-        setErr(err, why);
+        hostError_set(err, why);
         return PQLIB_ERROR;
     }
     int status = PQLIB_SUCCESS;
@@ -55,7 +52,7 @@ int collectChunks(HostModelRef* model, uint16_t dataId, bool wantBytes, std::vec
         if (rc == HOST_SCAN_END) break;
         if (rc != HOST_SUCCESS) {
             // A damaged application-data element may be one of this record's chunks.
-            setErr(err, why + " (application data on level 20 cannot be read, so " + recordName(dataId) +
+            hostError_set(err, why + " (application data on level 20 cannot be read, so " + recordName(dataId) +
                             " cannot be trusted)");
             status = PQLIB_ERROR;
             break;
@@ -71,7 +68,7 @@ int collectChunks(HostModelRef* model, uint16_t dataId, bool wantBytes, std::vec
             size_t dataEnd = static_cast<size_t>(hostElm_get32(p, HOST_ELM_OFS_ATTR)) * 2;
             size_t length = recordBytes >= PQDATA_OFS_CHUNK ? hostElm_get16(p, PQDATA_OFS_CHUNKLENGTH) : 0;
             if (length == 0 || PQDATA_OFS_CHUNK + length > dataEnd) {
-                setErr(err, hostModel_displayName(model) + ", file position " + std::to_string(hit.filePos) + ": chunk of " +
+                hostError_set(err, hostModel_displayName(model) + ", file position " + std::to_string(hit.filePos) + ": chunk of " +
                                 recordName(dataId) + " is damaged: its length of " + std::to_string(length) +
                                 " bytes (at byte 40) does not fit its element of " + std::to_string(dataEnd) + " bytes");
                 status = PQLIB_ERROR;
@@ -99,7 +96,7 @@ int pqData_buildChunkElement(uint16_t dataId, uint16_t chunkIndex, const unsigne
                              std::vector<uint8_t>& element, std::string* err) {
     element.clear();
     if (!bytes || length == 0 || length > PQDATA_CHUNK_MAX) {
-        setErr(err, "a chunk of " + recordName(dataId) + " must hold 1 to 65535 bytes, not " + std::to_string(length));
+        hostError_set(err, "a chunk of " + recordName(dataId) + " must hold 1 to 65535 bytes, not " + std::to_string(length));
         return PQLIB_ERROR;
     }
     HostElmInfo info;
@@ -117,7 +114,7 @@ int pqData_buildChunkElement(uint16_t dataId, uint16_t chunkIndex, const unsigne
     info.raw.insert(info.raw.end(), bytes, bytes + length);
     std::string why;
     if (hostElm_encode(info, element, &why) != HOST_SUCCESS) {
-        setErr(err, "cannot build a chunk of " + recordName(dataId) + ": " + why);
+        hostError_set(err, "cannot build a chunk of " + recordName(dataId) + ": " + why);
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;
@@ -135,16 +132,16 @@ int pqData_storeDataExt(HostModelRef* model, uint16_t dataId, const void* bytes,
                         std::string* err) {
     if (length == 0) return PQLIB_SUCCESS;
     if (!bytes || !model) {
-        setErr(err, bytes ? "no model to store " + recordName(dataId) + " in" : "no bytes given for " + recordName(dataId));
+        hostError_set(err, bytes ? "no model to store " + recordName(dataId) + " in" : "no bytes given for " + recordName(dataId));
         return PQLIB_ERROR;
     }
     if (length > PQDATA_RECORD_MAX) {
-        setErr(err, recordName(dataId) + " of " + std::to_string(length) + " bytes is longer than a design file can hold");
+        hostError_set(err, recordName(dataId) + " of " + std::to_string(length) + " bytes is longer than a design file can hold");
         return PQLIB_ERROR;
     }
     HostDgnFile* file = hostModel_file(model);
     if (hostDgn_isReadOnly(file)) {
-        setErr(err, hostDgn_path(file) + " is read-only: " + recordName(dataId) + " cannot be stored");
+        hostError_set(err, hostDgn_path(file) + " is read-only: " + recordName(dataId) + " cannot be stored");
         return PQLIB_ERROR;
     }
     std::vector<uint32_t> existing;
@@ -156,7 +153,7 @@ int pqData_storeDataExt(HostModelRef* model, uint16_t dataId, const void* bytes,
         undoCount = hostUndo_count(file);
     }
     auto fail = [&](const std::string& why) {
-        setErr(err, why);
+        hostError_set(err, why);
         if (undoMark) rollBack(file, undoCount, err);
         return PQLIB_ERROR;
     };
@@ -201,7 +198,7 @@ int pqData_ConstructRawDataFromFile(std::vector<unsigned char>& data, uint16_t d
 
 int pqData_detachAllDataExt(HostModelRef* model, uint16_t dataId, bool undoMark, std::string* err) {
     if (!model) {
-        setErr(err, "no model to delete " + recordName(dataId) + " from");
+        hostError_set(err, "no model to delete " + recordName(dataId) + " from");
         return PQLIB_ERROR;
     }
     std::vector<uint32_t> existing;
@@ -216,7 +213,7 @@ int pqData_detachAllDataExt(HostModelRef* model, uint16_t dataId, bool undoMark,
     std::string why;
     for (uint32_t pos : existing) {
         if (hostElmdscr_delete(model, pos, &why) != HOST_SUCCESS) {
-            setErr(err, "cannot delete a chunk of " + recordName(dataId) + ": " + why);
+            hostError_set(err, "cannot delete a chunk of " + recordName(dataId) + ": " + why);
             if (undoMark) rollBack(file, undoCount, err);
             return PQLIB_ERROR;
         }
@@ -251,16 +248,16 @@ uint32_t get32(const unsigned char* p) {
 int pqData_saveRawDataToFile(const void* bytes, size_t length, uint32_t dataType, const std::string& dialogTitle,
                              const std::string& filter, const std::string& fileName, std::string* err) {
     if ((!bytes && length) || length > 0xFFFFFFFFu) {
-        setErr(err, bytes ? "a record of " + std::to_string(length) + " bytes does not fit a record file" : "no record given");
+        hostError_set(err, bytes ? "a record of " + std::to_string(length) + " bytes does not fit a record file" : "no record given");
         return PQLIB_ERROR;
     }
     std::string path = fileName;
     if (path.empty() && hostUi_filePicker("pqDataSaveFile", dialogTitle, filter, "", true, &path) != HOST_SUCCESS) {
-        setErr(err, "no file chosen");
+        hostError_set(err, "no file chosen");
         return PQLIB_ERROR;
     }
     if (path.empty()) {
-        setErr(err, "no file chosen");
+        hostError_set(err, "no file chosen");
         return PQLIB_ERROR;
     }
     unsigned char header[8];
@@ -270,7 +267,7 @@ int pqData_saveRawDataToFile(const void* bytes, size_t length, uint32_t dataType
     if (length) content.append(static_cast<const char*>(bytes), length);
     std::string why;
     if (hostFile_replace(path, content, &why) != HOST_SUCCESS) {
-        setErr(err, why);
+        hostError_set(err, why);
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;
@@ -282,12 +279,12 @@ int pqData_loadRawDataFromFile(std::vector<unsigned char>& bytes, uint32_t* data
     if (dataType) *dataType = 0;
     std::string path = fileName;
     if (path.empty() && hostUi_filePicker("pqDataLoadFile", dialogTitle, filter, "", false, &path) != HOST_SUCCESS) {
-        setErr(err, "no file chosen");
+        hostError_set(err, "no file chosen");
         return PQLIB_ERROR;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        setErr(err, "cannot open " + path);
+        hostError_set(err, "cannot open " + path);
         return PQLIB_ERROR;
     }
     in.seekg(0, std::ios::end);
@@ -295,7 +292,7 @@ int pqData_loadRawDataFromFile(std::vector<unsigned char>& bytes, uint32_t* data
     in.seekg(0, std::ios::beg);
     unsigned char header[8];
     if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
-        setErr(err, path + " is too short for a record file: " + std::to_string(std::max<std::streamoff>(fileBytes, 0)) +
+        hostError_set(err, path + " is too short for a record file: " + std::to_string(std::max<std::streamoff>(fileBytes, 0)) +
                         " bytes, the header needs 8");
         return PQLIB_ERROR;
     }
@@ -303,13 +300,13 @@ int pqData_loadRawDataFromFile(std::vector<unsigned char>& bytes, uint32_t* data
     uint32_t count = get32(header + 4);
     // The count comes from the file: check it against the file before allocating for it.
     if (fileBytes < 0 || static_cast<uint64_t>(fileBytes) - 8 < count) {
-        setErr(err, path + " is truncated: its header announces " + std::to_string(count) + " bytes, the file holds " +
+        hostError_set(err, path + " is truncated: its header announces " + std::to_string(count) + " bytes, the file holds " +
                         std::to_string(fileBytes - 8));
         return PQLIB_ERROR;
     }
     std::vector<unsigned char> data(count);
     if (count && !in.read(reinterpret_cast<char*>(data.data()), count)) {
-        setErr(err, "cannot read the " + std::to_string(count) + " bytes of " + path);
+        hostError_set(err, "cannot read the " + std::to_string(count) + " bytes of " + path);
         return PQLIB_ERROR;
     }
     bytes = std::move(data);

@@ -20,6 +20,7 @@
 #include "app/users/usersCurrent.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDBFileDsn.h"
 
@@ -70,13 +71,6 @@ bool inList(const std::vector<std::string>& names, const std::string& name) {
     for (const std::string& n : names)
         if (strcasecmp(n.c_str(), name.c_str()) == 0) return true;
     return false;
-}
-
-std::string trimmed(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
 }
 
 void debugLine(int* step, const char* format, const std::string& a) {
@@ -166,7 +160,7 @@ std::vector<std::string> disciplines_splitList(const std::string& text) {
     while (start <= text.size()) {
         size_t end = text.find_first_of(",;", start);
         if (end == std::string::npos) end = text.size();
-        std::string part = trimmed(text.substr(start, end - start));
+        std::string part = hostText_trimBlanks(text.substr(start, end - start));
         if (!part.empty()) out.push_back(part);
         start = end + 1;
     }
@@ -343,7 +337,7 @@ void cmd_kestraline_disciplines_list(const std::string&) {
 }
 
 void cmd_kestraline_disciplines_load(const std::string& unparsed) {
-    std::string name = trimmed(unparsed);
+    std::string name = hostText_trimBlanks(unparsed);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     if (name.empty()) {
         errorMsg_logMessageExt("disciplines.noName", "WARNING: No discipline was named.", ErrorMsgBox::Warning,

@@ -25,6 +25,7 @@
 #include "host/hostFile.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqList.h"
 
@@ -119,17 +120,12 @@ bool openForEdit() {
     return usersManager_open() == HOST_SUCCESS;
 }
 
-std::string trimmed(const std::string& text) {
-    size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t");
-    return a == std::string::npos ? "" : text.substr(a, b - a + 1);
-}
-
 // A keyin's path argument: the text without surrounding quotes, or, when empty, the file picker.
 int pathArgument(const std::string& unparsed, const std::string& id, const std::string& title,
                  const std::string& filter, bool forSave, std::string* path) {
     std::vector<std::string> words;
     std::string error;
-    std::string text = trimmed(unparsed);
+    std::string text = hostText_trimBlanks(unparsed);
     if (!text.empty()) {
         if (cmdLaunch_splitArguments(text, &words, &error) != HOST_SUCCESS || words.size() != 1) {
             warn("users.badPath", "ERROR: The file name is not valid: " + text +
@@ -513,7 +509,7 @@ bool usersManager_changed() { return state().changed; }
 
 int usersManager_select(const std::string& numberOrLogin) {
     ManagerState& s = state();
-    std::string key = trimmed(numberOrLogin);
+    std::string key = hostText_trimBlanks(numberOrLogin);
     if (key.empty()) return s.selected >= 0 ? HOST_SUCCESS : HOST_ERROR;
     if (key.find_first_not_of("0123456789") == std::string::npos && key.size() < 9) {
         int n = std::stoi(key);
@@ -645,7 +641,7 @@ int usersManager_editSelected() {
         bool ok = true;
         for (const Target& t : targets)
             if (HostUiField* f = hostUi_formField(form, t.name))
-                ok = ok && copyInto(t.field, t.capacity, trimmed(f->value), t.label, login);
+                ok = ok && copyInto(t.field, t.capacity, hostText_trimBlanks(f->value), t.label, login);
         std::string password, confirm;
         if (HostUiField* f = hostUi_formField(form, "password")) password.swap(f->value);
         if (HostUiField* f = hostUi_formField(form, "confirmPassword")) confirm.swap(f->value);

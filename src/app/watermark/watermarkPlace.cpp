@@ -12,6 +12,7 @@
 #include "host/hostCell.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
+#include "host/hostError.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostUi.h"
@@ -20,10 +21,6 @@
 #include "pqlib/pqStatus.h"
 
 namespace {
-
-void setErr(std::string* err, const std::string& text) {
-    if (err) *err = text;
-}
 
 // Keeps the update-all blocked flag set for the time of one write, restoring what it was.
 struct Blocked {
@@ -119,7 +116,7 @@ int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInf
     if (!node || !info) return PQLIB_ERROR;
     std::vector<std::vector<uint8_t>> records;
     if (watermarkUserData_buildRecords(info, &records) != PQLIB_SUCCESS) {
-        setErr(err, "the watermark record cannot be stored");
+        hostError_set(err, "the watermark record cannot be stored");
         return PQLIB_ERROR;
     }
     watermarkUserData_strip(&node->info.linkages);
@@ -128,7 +125,7 @@ int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInf
     bare.model = model;
     uint32_t crc = 0;
     if (watermarkHash_compute(bare, info, &crc) != PQLIB_SUCCESS) {
-        setErr(err, "the watermark cell cannot be hashed");
+        hostError_set(err, "the watermark cell cannot be hashed");
         return PQLIB_ERROR;
     }
     storeHash(info, crc);
@@ -136,7 +133,7 @@ int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInf
     watermarkUserData_buildWMElmDHash(info, &hash);
     records.push_back(hash);
     if (watermarkUserData_fullDigest(records, info->fullDigest) != PQLIB_SUCCESS) {
-        setErr(err, "the watermark digest cannot be computed");
+        hostError_set(err, "the watermark digest cannot be computed");
         return PQLIB_ERROR;
     }
     info->fullDigestPresent = true;
