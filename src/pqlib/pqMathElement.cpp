@@ -278,6 +278,14 @@ int pqMath_addCheckSumForElement(const uint8_t* element, size_t elementBytes, ui
         std::snprintf(line, sizeof line, "type %d level %u size %zu length %zu checksum %08x\n", type,
                       g32(element, HOST_ELM_OFS_LEVEL), size, L, checksum[0]);
         *hashLog += line;
+        // The words that were digested, eight to a line, so that two logs of one element show
+        // where its normalised bytes differ.
+        for (size_t i = 0; i + 1 < L; i += 2) {
+            char word[8];
+            std::snprintf(word, sizeof word, "%04x%c", static_cast<unsigned>(w[i] | w[i + 1] << 8),
+                          (i / 2) % 8 == 7 || i + 3 >= L ? '\n' : ' ');
+            *hashLog += word;
+        }
     }
     return PQLIB_SUCCESS;
 }
