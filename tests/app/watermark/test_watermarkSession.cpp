@@ -174,6 +174,20 @@ TEST_F(SessionTest, CertifyChangeVerifyAndTamper) {
     EXPECT_NE(last.out.find("\"tampered\": false"), std::string::npos) << last.out;
 }
 
+TEST_F(SessionTest, ASecondSessionThatAddsAnElementInvalidatesAtOnce) {
+    ASSERT_EQ(batch({"kestraline watermark certify silent"}).status, 0) << log();
+    ASSERT_EQ(kltest::runKestraline({"verify", design}).status, 0);
+    // A drafter's later session with instant invalidation on places one line: the session's own
+    // element-written hook crosses the watermark before the session ends.
+    kltest::writeFile(root.file("wm.cfg"), kltest::readFile(root.file("wm.cfg")) + "_KESTRALINE_WATERMARKS_INSTANTINVALIDATE = 1\n");
+    kltest::RunResult r = batch({"lv=KERB", "place line", "xy=500,500", "xy=520,500", "reset"});
+    ASSERT_EQ(r.status, 0) << r.err << log();
+    kltest::RunResult after = kltest::runKestraline({"verify", design, "--json"});
+    EXPECT_EQ(after.status, 1) << after.out;
+    EXPECT_NE(after.out.find("\"status\": 2"), std::string::npos) << after.out << log();
+    EXPECT_NE(after.out.find("\"tampered\": false"), std::string::npos) << after.out;
+}
+
 TEST_F(SessionTest, ARightIsNeededToCertify) {
     kltest::writeFile(root.file("wm.cfg"), "MS_CELLLIST = " + root.file("designs/stamps.kdgn") + "\n");
     kltest::RunResult r = batch({"kestraline watermark certify silent"});
