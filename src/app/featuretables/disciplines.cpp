@@ -46,7 +46,7 @@ std::string slashes(std::string path) {
 
 // '/' separators, a doubled one (a folder variable ending in a separator, joined with a text
 // starting with one) written once, and a trailing '/'.
-std::string withSlash(std::string folder) {
+std::string folderSingleSlashed(std::string folder) {
     folder = slashes(std::move(folder));
     std::string out;
     for (size_t i = 0; i < folder.size(); ++i)
@@ -92,9 +92,9 @@ int disciplines_getDefaultDir(std::string* out) {
             out->clear();
             return HOST_ERROR;
         }
-        dir = withSlash(standards) + standard + "/Disciplines/";
+        dir = folderSingleSlashed(standards) + standard + "/Disciplines/";
     }
-    *out = withSlash(dir);
+    *out = folderSingleSlashed(dir);
     return HOST_SUCCESS;
 }
 
@@ -105,12 +105,12 @@ int disciplines_getActiveDir(std::string* out, const std::string& disciplinesDir
         if (!hostCfg_isDefined(name)) continue;
         std::string dir = variable(name);
         if (!dir.empty()) {
-            *out = withSlash(dir);
+            *out = folderSingleSlashed(dir);
             while (out->size() > 1 && out->back() == '/') out->pop_back();
             return HOST_SUCCESS;
         }
     }
-    *out = withSlash(disciplinesDir) + disciplineName;
+    *out = folderSingleSlashed(disciplinesDir) + disciplineName;
     return HOST_SUCCESS;
 }
 
