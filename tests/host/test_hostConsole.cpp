@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,7 +246,15 @@ public:
     }
     bool started() const { return pid_ > 0; }
 
+    // Types the keys once the line editor reads keys one by one (the terminal out of its line
+    // mode): a key typed while a keyin still runs, or before the editor has set the terminal up
+    // for the next line, reaches the terminal's own line discipline instead (a Ctrl-D there is
+    // not the editor's).  Gives up waiting after 5 s and types anyway.
     void type(const std::string& keys) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        termios t{};
+        while (tcgetattr(fd_, &t) == 0 && (t.c_lflag & ICANON) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         size_t done = 0;
         while (done < keys.size()) {
             ssize_t n = write(fd_, keys.data() + done, keys.size() - done);
