@@ -38,17 +38,12 @@ int fail(const std::string& text) {
 nlohmann::json text(const std::string& s) { return s; }
 
 int run(const CheckOptions& o) {
-    mainSettings_applyDefaults(&gSettings, "");
-    comConfig_applyDefaults(&gSettings);
     // The administrator's variables decide what is checked (tags, item types, element types).
-    for (const std::string& cfg : o.cfgFiles) {
-        std::string error;
-        std::vector<std::string> warnings;
-        int rc = hostCfg_processFileExt(cfg, HOSTCFG_LEVEL_SITE, &error, &warnings);
-        for (const auto& w : warnings) std::cerr << "kestraline: warning: " << w << "\n";
-        if (rc != HOST_SUCCESS) return fail(error);
-    }
-    if (!o.cfgFiles.empty()) comConfig_getVariables(&gSettings);
+    std::string error;
+    std::vector<std::string> warnings;
+    int rc = comConfig_applyFiles(&gSettings, o.cfgFiles, &error, &warnings);
+    for (const auto& w : warnings) std::cerr << "kestraline: warning: " << w << "\n";
+    if (rc != PQLIB_SUCCESS) return fail(error);
     std::vector<PQLIB_SYMBOLOGYFEATURE*> tables;
     struct Free {
         std::vector<PQLIB_SYMBOLOGYFEATURE*>& t;

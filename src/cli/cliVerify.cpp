@@ -38,16 +38,11 @@ const char* kindOf(const WatermarkInfo& i) {
 }
 
 int run(const VerifyOptions& o) {
-    mainSettings_applyDefaults(&gSettings, "");
-    comConfig_applyDefaults(&gSettings);
-    for (const std::string& cfg : o.cfgFiles) {
-        std::string error;
-        std::vector<std::string> warnings;
-        int rc = hostCfg_processFileExt(cfg, HOSTCFG_LEVEL_SITE, &error, &warnings);
-        for (const auto& w : warnings) std::cerr << "kestraline: warning: " << w << "\n";
-        if (rc != HOST_SUCCESS) return fail(error);
-    }
-    if (!o.cfgFiles.empty()) comConfig_getVariables(&gSettings);
+    std::string error;
+    std::vector<std::string> warnings;
+    int rc = comConfig_applyFiles(&gSettings, o.cfgFiles, &error, &warnings);
+    for (const auto& w : warnings) std::cerr << "kestraline: warning: " << w << "\n";
+    if (rc != PQLIB_SUCCESS) return fail(error);
     HostDgnFile* file = nullptr;
     std::string err;
     if (hostDgn_open(o.file, true, &file, &err) != HOST_SUCCESS) return fail(err);

@@ -14,6 +14,7 @@
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
 #include "host/hostStatus.h"
+#include "pqlib/pqStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringList.h"
@@ -634,4 +635,18 @@ int comConfig_setWSLevelName(std::string* name, int level) {
     }
     if (name) *name = text ? text : "Unknown";
     return text ? HOST_SUCCESS : HOST_ERROR;
+}
+
+int comConfig_applyFiles(DICTIONARY_SETTINGS* settings, const std::vector<std::string>& files, std::string* error,
+                         std::vector<std::string>* warnings) {
+    mainSettings_applyDefaults(settings, "");
+    comConfig_applyDefaults(settings);
+    for (const std::string& file : files) {
+        std::vector<std::string> fileWarnings;
+        int rc = hostCfg_processFileExt(file, HOSTCFG_LEVEL_SITE, error, &fileWarnings);
+        if (warnings) warnings->insert(warnings->end(), fileWarnings.begin(), fileWarnings.end());
+        if (rc != HOST_SUCCESS) return PQLIB_ERROR;
+    }
+    if (!files.empty()) comConfig_getVariables(settings);
+    return PQLIB_SUCCESS;
 }

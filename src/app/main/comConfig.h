@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/main/mainSettings.h"
 
@@ -52,6 +53,12 @@ void comConfig_getVariables(DICTIONARY_SETTINGS* settings);
 // including the built-in ones, and builds the element-type mask.  Nothing outside settings->cfg
 // is touched.
 void comConfig_applyDefaults(DICTIONARY_SETTINGS* settings);
+// The settings a command without a session works with (the check tool, verification): every
+// default, then the configuration files processed in order at Site level and the variables read
+// from them.  Each warning of a file (a locked variable) goes to *warnings; the first file that
+// cannot be processed stops it with PQLIB_ERROR and its reason in *error.
+int comConfig_applyFiles(DICTIONARY_SETTINGS* settings, const std::vector<std::string>& files, std::string* error,
+                         std::vector<std::string>* warnings);
 // Frees the list strings held by *settings and clears their pointers.
 void comConfig_freeVariables(DICTIONARY_SETTINGS* settings);
 // Deletes the variables the application defined for the session (KESTRALINE_DRAWING_SCALE).
