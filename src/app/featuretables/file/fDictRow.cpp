@@ -669,7 +669,9 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
     if (!number(FTMIO_ID, id, true) || id < 0) return fail("The Id column is missing or not a number.");
     if (!number(FTMIO_PARENTID, parentId, true) || parentId < 0)
         return fail("The ParentId column is missing or not a number.");
-    record->flags = static_cast<uint32_t>(flags);
+    // "Flagged" marks a feature of the session only (the conform pass's ignore list): stores
+    // leave flagged features out, so a row read with the bit set would be lost at the next store.
+    record->flags = static_cast<uint32_t>(flags) & ~FEATURE_FLAG_FLAGGED;
     bool group = record->flags & FEATURE_FLAG_GROUP;
 
     // Options that are not symbology start at their defaults; the toggle word then sets its own

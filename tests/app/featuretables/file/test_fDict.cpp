@@ -232,6 +232,32 @@ TEST_F(DictFile, HeaderChecksumZeroSeedsTheRowCrcWithZero) {
     EXPECT_TRUE(hostUi_history().empty()) << lastMessage();
 }
 
+TEST_F(DictFile, AFlaggedRowLoadsUnflaggedSoTheNextStoreKeepsIt) {
+    // "Flagged" marks a feature of one session (stores leave such features out); a row written
+    // elsewhere with the bit set must not lose its feature at the next store.
+    std::string path = saveRich(dir);
+    std::string bytes = kltest::readFile(path);
+    size_t checksumLine = 0;
+    for (int i = 0; i < 21; ++i) checksumLine = bytes.find('\n', checksumLine) + 1;
+    bytes.replace(checksumLine, bytes.find('\n', checksumLine) - checksumLine, "0");
+    size_t group = bytes.find("Lines\nLinework\n24\n");
+    ASSERT_NE(group, std::string::npos);
+    bytes.replace(group, 18, "Lines\nLinework\n56\n");  // 24 | flagged
+    size_t rowsStart = bytes.find('\n', checksumLine) + 1 + 8;
+    size_t trailerStart = bytes.rfind('\n') + 1;
+    uint32_t crc = pqMath_calcCRC32(0, bytes.data() + rowsStart, trailerStart - rowsStart);
+    kltest::writeFile(path, bytes.substr(0, trailerStart) + hex(crc));
+    std::unique_ptr<Root> loaded;
+    ASSERT_EQ(load(path, loaded), PQLIB_SUCCESS) << lastMessage();
+    uint32_t count = featureTable_getListSize(loaded->root);
+    FEATURETABLE_INFO info = dicttest::infoFor(loaded->root);
+    std::string again = dir.file("Again.dict");
+    ASSERT_EQ(fDict_saveDictionary(&info, again, "Acme Surveys", 4), PQLIB_SUCCESS);
+    std::unique_ptr<Root> reloaded;
+    ASSERT_EQ(load(again, reloaded), PQLIB_SUCCESS) << lastMessage();
+    EXPECT_EQ(featureTable_getListSize(reloaded->root), count);
+}
+
 TEST_F(DictFile, FilesThatDoNotFitAreRefused) {
     std::string path = saveRich(dir);
     const std::string good = kltest::readFile(path);
