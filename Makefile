@@ -6,6 +6,10 @@ BUILD_BENCH ?= build-bench
 BUILD_FUZZ ?= build-fuzz
 JOBS       ?= 2
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# The two test builds keep the layers as shared libraries: one copy of each on disk instead of one
+# in every test executable.  ccache, when the machine has it, serves unchanged sources.
+LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
+TESTFLAGS  := -DKESTRALINE_WERROR=ON -DKESTRALINE_SHARED_LAYERS=ON $(LAUNCHER)
 
 .PHONY: all deps build build-asan demo examples test test-normal test-asan bench clean
 
@@ -15,10 +19,10 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRALINE_WERROR=ON
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTFLAGS)
 
 $(BUILD_ASAN)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_ASAN) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKESTRALINE_SANITIZE=ON -DKESTRALINE_WERROR=ON
+	cmake -S . -B $(BUILD_ASAN) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DKESTRALINE_SANITIZE=ON $(TESTFLAGS)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
