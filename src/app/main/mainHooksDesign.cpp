@@ -236,7 +236,27 @@ int addLibraryToUserConfiguration(const std::string& library) {
     return HOST_SUCCESS;
 }
 
+std::string& openedBeforeLoad() {
+    static std::string path;
+    return path;
+}
+
 }  // namespace
+
+void mainHooks_noteOpenedBeforeLoad() {
+    HostModelRef* model = hostModel_getActive();
+    openedBeforeLoad() = model ? hostDgn_path(hostModel_file(model)) : std::string();
+}
+
+bool mainHooks_processOpenedBeforeLoad() {
+    std::string path = openedBeforeLoad();
+    if (path.empty()) return false;
+    openedBeforeLoad().clear();
+    HostModelRef* model = hostModel_getActive();
+    if (!model || hostDgn_path(hostModel_file(model)) != path) return false;
+    mainHooks_newDesignFile(path, 1);
+    return true;
+}
 
 int mainHooks_checkConfigurationLibrary() {
     if (!mainMode_isGraphics() || mainHooksPeers_reportJob().running) return 0;
@@ -283,6 +303,7 @@ int mainHooks_checkConfigurationLibrary() {
 }
 
 void mainHooks_newDesignFile(const std::string& fileName, int state) {
+    openedBeforeLoad().clear();
     if (state == 1) {
         mainHooks_setBlockUpdateWatermarksFromHooks(false);
         reReadMenuFile();
