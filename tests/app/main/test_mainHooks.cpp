@@ -323,3 +323,31 @@ TEST_F(Hooks, ReleasedHooksHearNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hooks, AFileOpenBeforeTheLoadIsProcessedOnceAfterwards) {
+    // The host opened the file while the application was not listening.
+    mainHooks_release();
+    open();
+    ASSERT_EQ(dgnData_storeDrawingScaleInDGN(50), PQLIB_SUCCESS);
+    ds().ActiveScale = 1;
+    // The load registers the hooks, blocks file processing and notes the open file.
+    mainHooks_register();
+    mainHooks_setBlockUpdateWatermarksFromHooks(true);
+    mainHooks_noteOpenedBeforeLoad();
+    EXPECT_TRUE(mainHooks_checkBlockUpdateWatermarksFromHooks());
+    EXPECT_EQ(ds().ActiveScale, 1);
+    EXPECT_TRUE(mainHooks_processOpenedBeforeLoad());
+    EXPECT_FALSE(mainHooks_checkBlockUpdateWatermarksFromHooks());
+    EXPECT_EQ(ds().ActiveScale, 50);
+    EXPECT_FALSE(mainHooks_processOpenedBeforeLoad());
+
+    // A file opened after the load has had its own processing: the note is dropped.
+    mainHooks_noteOpenedBeforeLoad();
+    hostDgn_closeSession();
+    open();
+    EXPECT_FALSE(mainHooks_processOpenedBeforeLoad());
+}
+
+}  // namespace
