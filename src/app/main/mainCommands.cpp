@@ -22,6 +22,7 @@
 #include "app/reports/reportCmd.h"
 #include "app/featuretables/db/ftmDBDisciplineDsn.h"
 #include "app/featuretables/standardsUpdate.h"
+#include "app/main/mainHooksMenu.h"
 #include "app/main/mainLoad.h"
 #include "app/users/usersInbox.h"
 #include "app/users/usersLogin.h"
@@ -43,6 +44,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_unload, CMD_KESTRALINE_UNLOAD),
     MAINCMD_ENTRY(cmd_kestraline_setfencetoggle, CMD_KESTRALINE_SETFENCETOGGLE),
     MAINCMD_ENTRY(cmd_kestraline_autostart, CMD_KESTRALINE_AUTOSTART),
+    MAINCMD_ENTRY(cmd_kestraline_dialog_toolbox, CMD_KESTRALINE_DIALOG_TOOLBOX),
     MAINCMD_ENTRY(cmd_kestraline_restart, CMD_KESTRALINE_RESTART),
     MAINCMD_ENTRY(cmd_kestraline_clear_settings, CMD_KESTRALINE_CLEAR_SETTINGS),
     MAINCMD_ENTRY(cmd_kestraline_clear_cache, CMD_KESTRALINE_CLEAR_CACHE),
