@@ -84,6 +84,26 @@ std::string readInstalledVersion(const std::string& folder) {
     return hostText_trim(text);
 }
 
+// What an update that was stopped part way left beside a discipline: a discipline moved aside
+// but not replaced is put back, and unfinished downloads are removed.
+void recover(const std::string& dir, const std::string& name) {
+    std::error_code ec;
+    const std::string target = dir + name;
+    const std::string oldPrefix = "." + name + ".old-", stagingPrefix = "." + name + ".update-";
+    std::vector<fs::path> old, staging;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string f = it->path().filename().string();
+        if (f.rfind(oldPrefix, 0) == 0) old.push_back(it->path());
+        if (f.rfind(stagingPrefix, 0) == 0) staging.push_back(it->path());
+    }
+    std::error_code e;
+    for (const fs::path& p : old) {
+        if (!fs::exists(target, e)) fs::rename(p, target, e);
+        else fs::remove_all(p, e);
+    }
+    for (const fs::path& p : staging) fs::remove_all(p, e);
+}
+
 // One discipline fetched into a folder beside it and put in its place.  The reason for a
 // failure goes to *why; the installed discipline is then as it was.
 bool updateOne(const std::string& baseUrl, const std::string& dir, const STANDARDSUPDATE_DISCIPLINE& d,
@@ -92,7 +112,7 @@ bool updateOne(const std::string& baseUrl, const std::string& dir, const STANDAR
     const std::string target = dir + d.name;
     const std::string staging = dir + "." + d.name + ".update-" + std::to_string(getpid());
     const std::string old = dir + "." + d.name + ".old-" + std::to_string(getpid());
-    fs::remove_all(staging, ec);
+    recover(dir, d.name);
     auto fail = [&](const std::string& reason) {
         fs::remove_all(staging, ec);
         *why = reason;

@@ -98,7 +98,8 @@ void cmd_kestraline_dialog_toolbox(const std::string&) {
         chosen.push_back(&e);
     }
     if (labels.empty()) return;
-    int choice = hostUi_radioChoice("main.toolbox", "Kestraline", "Choose a command:", labels, 0, nullptr, nullptr);
+    // Nobody answering (a script, a batch session) runs nothing: Cancel is the default.
+    int choice = hostUi_radioChoice("main.toolbox", "Kestraline", "Choose a command:", labels, -1, nullptr, nullptr);
     if (choice < 0 || static_cast<size_t>(choice) >= chosen.size()) return;
     hostKeyin_queueKeyin(chosen[static_cast<size_t>(choice)]->keyin, false);
 }

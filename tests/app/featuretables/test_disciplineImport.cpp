@@ -355,6 +355,21 @@ TEST_F(DisciplineUpdate, FailedPartialOrRefusedDownloadsLeaveTheDisciplineAsItWa
     for (const std::string& path : server.taken()) EXPECT_EQ(path.find("Evil"), std::string::npos);
 }
 
+TEST_F(DisciplineUpdate, AnUpdateStoppedPartWayIsPutRightByTheNext) {
+    // Killed after the installed discipline was moved aside, with a download half written.
+    fs::rename(disciplinesDir + "Roads", disciplinesDir + ".Roads.old-99999");
+    kltest::writeFile(disciplinesDir + ".Roads.update-99998/Kerbs.dict", "half");
+    serveAll("2026.4");
+    server.set("/std/Roads/Kerbs.dict", "tampered kerbs");
+    hostKeyin_execute("KESTRALINE STANDARD UPDATE");
+    EXPECT_EQ(kltest::readFile(disciplinesDir + "Roads/Kerbs.dict"), "old kerbs");
+    EXPECT_EQ(kltest::readFile(disciplinesDir + "Roads/Backup/Kerbs.dict.1"), "backup");
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(disciplinesDir)) entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Roads", "Roads.cfg"}));
+}
+
 TEST_F(DisciplineUpdate, OnlyAdministratorsUpdate) {
     serveAll("2026.3");
     gSettings.session.ulRights = USERS_RIGHT_CONFORM;
