@@ -556,7 +556,17 @@ void cmd_kestraline_disciplines_delete(const std::string& unparsed) {
 void cmd_kestraline_disciplines_import(const std::string& unparsed) {
     if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
-    if (args.size() < 2) return usage("Usage: KESTRALINE DISCIPLINES IMPORT NAME FILE.dict...");
+    std::string first = args.empty() ? "" : fs::path(args[0]).extension().string();
+    if (strcasecmp(first.c_str(), ".dsn") == 0) {
+        disciplineFile_importDSNStringList(args, activeStandard(), nullptr);
+        return;
+    }
+    if (strcasecmp(first.c_str(), ".mdb") == 0 || strcasecmp(first.c_str(), ".accdb") == 0) {
+        disciplineFile_importMDBStringList(args, activeStandard(), nullptr);
+        return;
+    }
+    if (args.size() < 2)
+        return usage("Usage: KESTRALINE DISCIPLINES IMPORT NAME FILE.dict... | FILE.dsn... | FILE.mdb...");
     disciplineFile_importDICTStringList({args.begin() + 1, args.end()}, activeDisciplinesDir(), args[0], nullptr);
 }
 

@@ -62,8 +62,28 @@ int disciplineFile_delete(const std::string& disciplinesDir, const std::string& 
 int disciplineFile_importDICTStringList(const std::vector<std::string>& files, const std::string& disciplinesDir,
                                         const std::string& disciplineName, int* importedOut);
 
+// Turns File DSNs into database disciplines of the standard: each is copied into the first
+// _KESTRALINE_FILEDSN_DIR folder under its own name (a database file that the DSN names relative
+// to itself is named by its full path in the copy, so the copy still reaches the same database).
+// Reports what was imported.  *importedOut counts.
+int disciplineFile_importDSNStringList(const std::vector<std::string>& files, const std::string& standardName,
+                                       int* importedOut);
+// Turns Access databases (.mdb, .accdb) into database disciplines: a File DSN for the Access
+// ODBC driver is written for each and tried.  Without that driver on this computer it says so
+// and does nothing.  *importedOut counts.
+int disciplineFile_importMDBStringList(const std::vector<std::string>& files, const std::string& standardName,
+                                       int* importedOut);
+// Imports the standard of an earlier version's server folder into the active standard: every
+// sub-folder of "Dictionary Files" becomes a discipline with its dictionary files (files lying
+// directly in it a discipline named "Dictionary Files"), every File DSN of "File DSN/Feature
+// Tables" and every Access database of "Database/Feature Tables" a database discipline.
+// *importedOut counts the disciplines made.  HOST_ERROR when the folder holds none of them.
+int disciplineFile_importEarlierVersion(const std::string& folder, const std::string& disciplinesDir,
+                                        const std::string& standardName, int* importedOut);
+
 // Keyins on the active standard's disciplines: NEW [NAME], COPY SOURCE TARGET, RENAME OLD NEW,
-// DELETE NAME, IMPORT NAME FILE... (names and paths may be double-quoted).  Administrators only.
+// DELETE NAME, IMPORT NAME FILE.dict..., IMPORT FILE.dsn... and IMPORT FILE.mdb... (names and
+// paths may be double-quoted).  Administrators only.
 void cmd_kestraline_disciplines_new(const std::string& unparsed);
 void cmd_kestraline_disciplines_copy(const std::string& unparsed);
 void cmd_kestraline_disciplines_rename(const std::string& unparsed);

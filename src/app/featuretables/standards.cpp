@@ -241,6 +241,30 @@ void cmd_kestraline_standard_dialog(const std::string&) {
     std::cout.flush();
 }
 
+namespace {
+
+// The first set-up from an earlier version: its server folder, and the name of the standard its
+// disciplines go into.
+void importEarlierVersion() {
+    std::string folder, name;
+    if (hostUi_textPromptExt("standards.earlierFolder", "Kestraline Standard",
+                             "Enter the server folder of the earlier version (the folder holding 'Dictionary Files', "
+                             "'File DSN' or 'Database'):",
+                             "Folder:", "", &folder) != HOST_SUCCESS ||
+        folder.empty())
+        return;
+    if (hostUi_textPromptExt("standards.newName", "Kestraline Standard", "Enter a name for the new Standard:",
+                             "Standard Name:", "", &name) != HOST_SUCCESS)
+        return;
+    if (createStandard(name) != HOST_SUCCESS) return;
+    standards_setActive(name);
+    std::string disciplinesDir;
+    disciplines_getDefaultDir(&disciplinesDir);
+    disciplineFile_importEarlierVersion(folder, disciplinesDir, name, nullptr);
+}
+
+}  // namespace
+
 void cmd_kestraline_standard_empty(const std::string&) {
     if (!disciplineFile_requireAdministrator() || !standards_checkLock()) return;
     if (!standards_list().empty()) return;
@@ -254,9 +278,16 @@ void cmd_kestraline_standard_empty(const std::string&) {
     bool haveSamples = !samples.empty() && fs::is_directory(samples, ec);
     std::vector<std::string> choices{"Create a new, empty Standard"};
     if (haveSamples) choices.push_back("Import the example dataset");
+    const std::string earlierChoice =
+        "Import Standards or Disciplines of an earlier version (File DSNs, Access databases or Dictionary Files)";
+    choices.push_back(earlierChoice);
     int choice = hostUi_radioChoice("standards.firstSetup", "Kestraline Standard",
                                     "How do you wish to set up the first Standard?", choices, 0, nullptr, nullptr);
     if (choice < 0) return;
+    if (choices[static_cast<size_t>(choice)] == earlierChoice) {
+        importEarlierVersion();
+        return;
+    }
     if (choice == 1) {
         int copied = 0;
         for (fs::directory_iterator it(samples, ec), end; !ec && it != end; it.increment(ec)) {

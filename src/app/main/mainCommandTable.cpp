@@ -97,6 +97,7 @@ std::vector<HostKeyinWord> mainWords() {
             leaf("USERS", "Open the User Manager"),
             leaf("EDIT", "Edit the database connection"),
             leaf("AUTOLOGIN", "Switch automatic login on or off"),
+            leaf("MESSAGES", "Read the messages of your Inbox; SEND USER SUBJECT [TEXT] sends one"),
         }),
         word("DISCIPLINES", false, "Disciplines of the standard", {  // 21
             word("EDIT", false, "Edit a discipline", {
@@ -308,6 +309,7 @@ std::vector<HostKeyinWord> mainWords() {
             leaf("DIALOG", "Open the standards dialog"),
             leaf("RENAME", "Rename a standard"),
             leaf("EMPTY", "Empty a standard"),
+            leaf("UPDATE", "Update the disciplines from the web address: UPDATE [DISCIPLINE]"),
         }),
         leaf("FTELIST", "Feature table editor list actions"),  // 38
     };
@@ -543,6 +545,7 @@ const std::vector<MainCommandName>& mainCommandTable_commands() {
     {"cmd_kestraline_database_users", CMD_KESTRALINE_DATABASE_USERS},
     {"cmd_kestraline_database_edit", CMD_KESTRALINE_DATABASE_EDIT},
     {"cmd_kestraline_database_autologin", CMD_KESTRALINE_DATABASE_AUTOLOGIN},
+    {"cmd_kestraline_database_messages", CMD_KESTRALINE_DATABASE_MESSAGES},
     {"cmd_kestraline_disciplines_edit_config", CMD_KESTRALINE_DISCIPLINES_EDIT_CONFIG},
     {"cmd_kestraline_disciplines_new", CMD_KESTRALINE_DISCIPLINES_NEW},
     {"cmd_kestraline_disciplines_copy", CMD_KESTRALINE_DISCIPLINES_COPY},
@@ -724,6 +727,7 @@ const std::vector<MainCommandName>& mainCommandTable_commands() {
     {"cmd_kestraline_standard_dialog", CMD_KESTRALINE_STANDARD_DIALOG},
     {"cmd_kestraline_standard_rename", CMD_KESTRALINE_STANDARD_RENAME},
     {"cmd_kestraline_standard_empty", CMD_KESTRALINE_STANDARD_EMPTY},
+    {"cmd_kestraline_standard_update", CMD_KESTRALINE_STANDARD_UPDATE},
     {"cmd_kestraline_ftelist", CMD_KESTRALINE_FTELIST},
     {"cmd_dqmce_about", CMD_DQMCE_ABOUT},
     {"cmd_dqmce_decstreetlight_place", CMD_DQMCE_DECSTREETLIGHT_PLACE},

@@ -20,6 +20,11 @@
 #include "app/main/mainHooks.h"
 #include "app/main/supportOptions.h"
 #include "app/reports/reportCmd.h"
+#include "app/featuretables/db/ftmDBDisciplineDsn.h"
+#include "app/featuretables/standardsUpdate.h"
+#include "app/main/mainHooksMenu.h"
+#include "app/main/mainLoad.h"
+#include "app/users/usersInbox.h"
 #include "app/users/usersLogin.h"
 #include "app/users/usersManager.h"
 #include "app/featuretables/ftmStorage.h"
@@ -38,6 +43,8 @@ const std::vector<MainCommandHandler> kHandlers = {
     // The application itself.
     MAINCMD_ENTRY(cmd_kestraline_unload, CMD_KESTRALINE_UNLOAD),
     MAINCMD_ENTRY(cmd_kestraline_setfencetoggle, CMD_KESTRALINE_SETFENCETOGGLE),
+    MAINCMD_ENTRY(cmd_kestraline_autostart, CMD_KESTRALINE_AUTOSTART),
+    MAINCMD_ENTRY(cmd_kestraline_dialog_toolbox, CMD_KESTRALINE_DIALOG_TOOLBOX),
     MAINCMD_ENTRY(cmd_kestraline_restart, CMD_KESTRALINE_RESTART),
     MAINCMD_ENTRY(cmd_kestraline_clear_settings, CMD_KESTRALINE_CLEAR_SETTINGS),
     MAINCMD_ENTRY(cmd_kestraline_clear_cache, CMD_KESTRALINE_CLEAR_CACHE),
@@ -62,6 +69,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_standard_dialog, CMD_KESTRALINE_STANDARD_DIALOG),
     MAINCMD_ENTRY(cmd_kestraline_standard_rename, CMD_KESTRALINE_STANDARD_RENAME),
     MAINCMD_ENTRY(cmd_kestraline_standard_empty, CMD_KESTRALINE_STANDARD_EMPTY),
+    MAINCMD_ENTRY(cmd_kestraline_standard_update, CMD_KESTRALINE_STANDARD_UPDATE),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_edit_config, CMD_KESTRALINE_DISCIPLINES_EDIT_CONFIG),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_new, CMD_KESTRALINE_DISCIPLINES_NEW),
     MAINCMD_ENTRY(cmd_kestraline_disciplines_copy, CMD_KESTRALINE_DISCIPLINES_COPY),
@@ -77,6 +85,8 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_database_connect, CMD_KESTRALINE_DATABASE_CONNECT),
     MAINCMD_ENTRY(cmd_kestraline_database_disconnect, CMD_KESTRALINE_DATABASE_DISCONNECT),
     MAINCMD_ENTRY(cmd_kestraline_database_autologin, CMD_KESTRALINE_DATABASE_AUTOLOGIN),
+    MAINCMD_ENTRY(cmd_kestraline_database_messages, CMD_KESTRALINE_DATABASE_MESSAGES),
+    MAINCMD_ENTRY(cmd_kestraline_database_edit, CMD_KESTRALINE_DATABASE_EDIT),
     MAINCMD_ENTRY(cmd_kestraline_database_users, CMD_KESTRALINE_DATABASE_USERS),
     MAINCMD_ENTRY(cmd_kestraline_autologin, CMD_KESTRALINE_AUTOLOGIN),
 

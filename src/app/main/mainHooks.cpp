@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/featuretables/disciplines.h"
 #include "app/featuretables/featureType.h"
+#include "app/featuretables/ftmCheck.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainHooksPeers.h"
@@ -192,6 +194,7 @@ void mainHooks_colourTableChanged(HostDgnFile*) {
         !mainHooksPeers_certifyRunning() && !mainHooksPeers_blockWatermarkUpdateAll())
         queue(CMD_KESTRALINE_WATERMARK_UPDATEALL);
     mainHooksPeers_rereadWatermarkCross();
+    mainSettings_buildPalette(&gSettings);
     mainHooksPeers_refreshReportViewerIcons();
 }
 
@@ -302,6 +305,7 @@ void mainHooks_modelChanged(int changeType, HostModelRef* /*model: the active on
     if (changeType == HOST_MODEL_CHANGE_ACTIVE) {
         if (mainHooks_checkBlockUpdateWatermarksFromHooks()) return;
         mainHooks_processDesignFile("", 1);
+        mainHooks_checkLevelMapping();
     } else if (changeType == HOST_MODEL_CHANGE_PROPERTIES) {
         if (!batchReportRunning()) queue(CMD_KESTRALINE_SETTINGS_DRAWINGSCALE);
     }
@@ -309,6 +313,10 @@ void mainHooks_modelChanged(int changeType, HostModelRef* /*model: the active on
 
 void mainHooks_levelChange(int changeType, HostDgnFile*, uint32_t) {
     if (changeType != HOST_LEVEL_CHANGE_TABLE) return;
+    if (mainHooksPeers_featureEditorOpen()) {
+        mainHooksPeers_featureEditorSyncByLevel();
+        ftmCheck_applySelection(disciplines_splitList(ftmCheck_loadedNames()), nullptr);
+    }
     mainHooksPeers_refreshReportViewerIcons();
 }
 

@@ -76,6 +76,16 @@ void mainHooks_toolsFenceMode(HostDialogMessage* message);
 // The work done when a design file has been opened (state 1; fileName may be empty when only the
 // active model changed) or is about to close (state 0).  Returns 0.
 int mainHooks_processDesignFile(const std::string& fileName, int state);
+// Checks the levels that the loaded feature tables match on against the level table of the
+// active model's file: the names the file does not define are logged and shown in the message
+// centre (features on them can never match an element of this file).  Returns their number.
+int mainHooks_checkLevelMapping();
+// A design file the host opened before the application loaded raised no file-open event the
+// application could see.  The load notes it; the first login afterwards processes it as opened
+// (its branded tables then load for the logged-in user).  A file opened meanwhile drops the note.
+void mainHooks_noteOpenedBeforeLoad();
+// Processes the noted file as opened, once; false when none is noted.
+bool mainHooks_processOpenedBeforeLoad();
 // Notes the names of a model's attachments, so that one detached later can still be named.
 void mainHooks_rememberAttachments(HostModelRef* parent);
 // The configuration-library check of a file opened in graphics mode (outside batch reports):

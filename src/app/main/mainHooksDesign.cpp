@@ -1,6 +1,7 @@
 // The design-file hooks of mainHooks: a file opened or about to close, the work done for an
 // opened file (drawing scale, the tables the file is branded with, or a batch report's own), and
 // the configuration-library check.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -9,11 +10,14 @@
 
 #include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/disciplines.h"
+#include "app/featuretables/featureFlags.h"
 #include "app/featuretables/ftmCheck.h"
+#include "app/log/comLog.h"
 #include "app/featuretables/standards.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainHooks.h"
+#include "app/main/mainHooksMenu.h"
 #include "app/main/mainHooksPeers.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
@@ -27,6 +31,8 @@
 #include "host/hostDialog.h"
 #include "host/hostFile.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostLevel.h"
+#include "host/hostMsg.h"
 #include "host/hostModel.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
@@ -131,6 +137,8 @@ void loadReportJobTables(const MainHooksReportJob& job, const std::string& desig
 void tablesForFile(const std::string& design) {
     MainHooksReportJob job = mainHooksPeers_reportJob();
     if (job.collectingLevels) return;
+    // Tables being edited stay as the editor has them.
+    if (mainHooksPeers_featureEditorOpen() && mainHooksPeers_featureEditingAllowed()) return;
     HostModelRef* model = hostModel_getActive();
     bool autoload = !gSettings.cfg.bBrandingDisableAutoload &&
                     (!job.running || !gSettings.cfg.bBrandingOverride || !job.useBranding) &&
@@ -236,7 +244,63 @@ int addLibraryToUserConfiguration(const std::string& library) {
     return HOST_SUCCESS;
 }
 
+std::string& openedBeforeLoad() {
+    static std::string path;
+    return path;
+}
+
 }  // namespace
+
+int mainHooks_checkLevelMapping() {
+    HostModelRef* model = hostModel_getActive();
+    PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
+    if (!model || !forest || !*forest) return 0;
+    std::vector<HostLevelInfo> levels = hostLevel_list(hostModel_file(model));
+    std::vector<std::string> missing;
+    // Every feature of every table, in table order.
+    std::vector<const PQLIB_SYMBOLOGYFEATURE*> stack;
+    for (const PQLIB_SYMBOLOGYFEATURE* f = *forest; f; f = f->next) stack.insert(stack.begin(), f);
+    while (!stack.empty()) {
+        const PQLIB_SYMBOLOGYFEATURE* f = stack.back();
+        stack.pop_back();
+        std::vector<const PQLIB_SYMBOLOGYFEATURE*> children;
+        for (const PQLIB_SYMBOLOGYFEATURE* c = f->firstChild; c; c = c->next) children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+        const PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
+        if (feature_isGroup(f) || s.featureType == FEATURE_TYPE_SEPARATOR || !s.match.matchLevel || !s.sample.levelName[0]) continue;
+        std::string name = s.sample.levelName;
+        bool defined = false;
+        for (const HostLevelInfo& l : levels) defined |= hostText_equalNoCase(l.name, name);
+        bool listed = false;
+        for (const std::string& m : missing) listed |= hostText_equalNoCase(m, name);
+        if (!defined && !listed) missing.push_back(name);
+    }
+    if (missing.empty()) return 0;
+    std::sort(missing.begin(), missing.end(),
+              [](const std::string& a, const std::string& b) { return hostText_lowered(a) < hostText_lowered(b); });
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+    std::string text = std::to_string(missing.size()) + " levels of the active feature tables are not defined in '" +
+                       hostModel_displayName(model) + "': " + names;
+    comLog_printf(true, 1, "*** %s", text.c_str());
+    hostMsg_status(text);
+    return static_cast<int>(missing.size());
+}
+
+void mainHooks_noteOpenedBeforeLoad() {
+    HostModelRef* model = hostModel_getActive();
+    openedBeforeLoad() = model ? hostDgn_path(hostModel_file(model)) : std::string();
+}
+
+bool mainHooks_processOpenedBeforeLoad() {
+    std::string path = openedBeforeLoad();
+    if (path.empty()) return false;
+    openedBeforeLoad().clear();
+    HostModelRef* model = hostModel_getActive();
+    if (!model || hostDgn_path(hostModel_file(model)) != path) return false;
+    mainHooks_newDesignFile(path, 1);
+    return true;
+}
 
 int mainHooks_checkConfigurationLibrary() {
     if (!mainMode_isGraphics() || mainHooksPeers_reportJob().running) return 0;
@@ -283,11 +347,13 @@ int mainHooks_checkConfigurationLibrary() {
 }
 
 void mainHooks_newDesignFile(const std::string& fileName, int state) {
+    openedBeforeLoad().clear();
     if (state == 1) {
         mainHooks_setBlockUpdateWatermarksFromHooks(false);
         reReadMenuFile();
         mainHooks_checkConfigurationLibrary();
         mainHooks_processDesignFile(fileName, 1);
+        mainHooks_checkLevelMapping();
     } else {
         mainHooks_setBlockUpdateWatermarksFromHooks(true);
         mainHooks_processDesignFile(fileName, state);
@@ -311,8 +377,10 @@ int mainHooks_processDesignFile(const std::string& fileName, int state) {
     hostDialog_closeAll();
     mainHooksPeers_rebuildReportLevelSummary();
     mainHooksPeers_reinitialiseConform();
+    if (mainHooksPeers_featureEditorOpen()) mainHooksPeers_featureEditorSyncByLevel();
     // 5
     if (!batch) {
+        mainHooksMenu_rebuild();
         readDrawingScale();
         mainHooksPeers_clearActiveWatermarkCount();
         if (mainMode_isGraphics()) {
@@ -331,6 +399,7 @@ int mainHooks_processDesignFile(const std::string& fileName, int state) {
     tablesForFile(design);
     // 8
     mainHooksPeers_reinitialiseDrafting();
+    mainSettings_buildPalette(&gSettings);
     mainHooksPeers_refreshReportViewerIcons();
     if (gSettings.cfg.bToolsReorderAllWindows)
         hostKeyin_queueCommand(CMD_KESTRALINE_TOOLS_REORDERWINDOWS, "", false);

@@ -7,6 +7,8 @@
 #include "app/draft/draftMenu.h"
 #include "app/reports/reportHistogram.h"
 #include "app/reports/reportView.h"
+#include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
 #include "app/watermark/watermarkInvalidate.h"
 #include "app/watermark/watermarkRead.h"
 #include "host/hostEvent.h"
@@ -51,6 +53,10 @@ bool mainHooksPeers_draftElementAppended(HostModelRef* model, uint32_t filePos, 
 void mainHooksPeers_draftInput(const HostInput& input) { draft_monitorInput(input); }
 void mainHooksPeers_reinitialiseDrafting() { draft_initialise(); }
 void mainHooksPeers_clearPendingDraft() { draft_clearPending(); }
+
+bool mainHooksPeers_featureEditorOpen() { return false; }
+bool mainHooksPeers_featureEditingAllowed() { return users_currentUserHasRight(USERS_RIGHT_EDIT_TABLES); }
+void mainHooksPeers_featureEditorSyncByLevel() {}
 
 void mainHooksPeers_refreshReportViewerIcons() {}
 void mainHooksPeers_closeHistogram() { newHisto_closeDialog(); }

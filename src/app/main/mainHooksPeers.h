@@ -74,6 +74,15 @@ void mainHooksPeers_reinitialiseDrafting();
 // The pending drafting state is dropped (the file is closing).
 void mainHooksPeers_clearPendingDraft();
 
+// ---- Feature table editor ----
+// Whether the feature table editor is open, and whether it may edit features there (the Edit
+// Feature Table right).  The editor is not part of this build: it is never open.
+bool mainHooksPeers_featureEditorOpen();
+bool mainHooksPeers_featureEditingAllowed();
+// The open editor shows its current level's by-level colour, weight and style again (a file was
+// opened or the level table changed).
+void mainHooksPeers_featureEditorSyncByLevel();
+
 // ---- Report viewer and histograms ----
 void mainHooksPeers_refreshReportViewerIcons();
 void mainHooksPeers_closeHistogram();

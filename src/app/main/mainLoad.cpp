@@ -453,6 +453,7 @@ void loadApplication(uint32_t* step) {
     decideLogin(step);
     queueWatermarkUpdates(step);
     queueWindowReordering(step);
+    mainHooks_noteOpenedBeforeLoad();
 }
 
 void closeStartupLog(uint32_t* step) {

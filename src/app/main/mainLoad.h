@@ -16,3 +16,17 @@ int mainLoad_define(const std::string& hostDir);
 
 // Publishes the dialog-hook table: the hooks of the parts built so far.
 int mainHooks_publishHooks();
+
+// ---- Starting with the host ----
+// The start-up file that makes the host load the application when it starts:
+// "$(MSDIR)config/appl/Kestraline Startup.cfg" ('/' separators; "" when it cannot be expanded).
+std::string mainLoad_startupFilePath();
+// Whether the application starts with the host (its start-up file exists).
+bool mainLoad_startsWithHost();
+// Writes (on) or removes (off) the start-up file, whole or not at all, and keeps the saved
+// AutoStart setting in step.  HOST_ERROR, with the reason shown, when the file cannot be changed.
+int mainLoad_setStartWithHost(bool on);
+// AUTOSTART [ON|OFF] [QUIET]: switches starting with the host; without ON or OFF it toggles,
+// asking first unless QUIET is given.  QUIET alone switches it off: another edition that the
+// user chose over this one sends it so.
+void cmd_kestraline_autostart(const std::string& unparsed);

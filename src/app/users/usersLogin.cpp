@@ -15,6 +15,7 @@
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainCommandTable.h"
+#include "app/main/mainHooks.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
@@ -22,6 +23,9 @@
 #include "app/server/serverUpgrade.h"
 #include "app/reports/reportSession.h"
 #include "app/users/usersCurrent.h"
+#include "app/users/usersInbox.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqStatus.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -151,6 +155,26 @@ int findProfile(const USERS_LOGIN_REQUEST& request, USERS_PROFILE* out) {
     return HOST_SUCCESS;
 }
 
+// A database that answers is brought up to date with this version; one that cannot be read, or
+// refuses the change, is read-only for this login.
+void checkDatabaseVersion(const std::string& database) {
+    const std::string readOnly = "Database '" + database + "' is set to Read-Only.)";
+    if (!pqDB_isReadable()) {
+        logLine("*** Database is not readable, skipping version check");
+        box("login.readOnly", readOnly);
+        return;
+    }
+    logLine("*** Database is readable, checking for version");
+    char version[64];
+    std::snprintf(version, sizeof version, "%d.%d.%d.%d", MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR, MAIN_VERSION_SUB,
+                  MAIN_VERSION_BUILD);
+    std::string error;
+    if (ftmDB_updateVersionTable(version, &error) != PQLIB_SUCCESS) {
+        logLine("*** Version table could not be written: " + error);
+        box("login.readOnly", readOnly);
+    }
+}
+
 bool isChoiceEntry(const std::string& name) { return name == "[New...]" || name == "[Edit...]"; }
 
 int loginSteps(const USERS_LOGIN_REQUEST& request) {
@@ -184,6 +208,17 @@ int loginSteps(const USERS_LOGIN_REQUEST& request) {
         }
     }
     std::string what;
+    if (request.database.empty() && request.databaseLogin) {
+        logLine("*** Database connection failed, no name defined");
+        if (errorMsg_logMessageExt("login.noDatabaseName",
+                                   "ERROR: Please enter an ODBC data source name, eg: 'Kestraline Demo', or pick one "
+                                   "from the drop down list.\n\nThe ODBC data source name appears under:\n'Control "
+                                   "Panel > ODBC > User DSN > Name \n\nTo set up a new datasource now, click "
+                                   "'Yes'.\n\nDo you wish to create a new data source?",
+                                   ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_YES)
+            hostKeyin_queueCommand(CMD_KESTRALINE_DATABASE_EDIT, "", false);
+        return HOST_ERROR;
+    }
     if (!request.database.empty()) {
         errorMsg_logInfoSmall("Attempting to connect to database '" + request.database + "'. Please wait...");
         logLine("*** Attaching to DB: " + request.database + " in " +
@@ -212,6 +247,8 @@ int loginSteps(const USERS_LOGIN_REQUEST& request) {
     gSettings.session.ulRights = profile.rights;
     box("login.success", std::string(profile.fullName[0] ? profile.fullName : profile.loginName) + what,
         ErrorMsgBox::Information);
+    if (!request.database.empty()) checkDatabaseVersion(request.database);
+    usersInbox_checkAtLogin(profile.loginName);
 
     if (profile.rights & USERS_RIGHT_ADMINISTRATOR) {
         logLine("*** Checking administrator for new server versions");
@@ -290,6 +327,8 @@ int users_login(const USERS_LOGIN_REQUEST& request) {
         gSettings.session.ulRights = MAINSETTINGS_RIGHT_CONFIGURE;
     }
     comLog_end(kBlock, 2);
+    // A design file the host had open before the load is processed now that tables can load.
+    if (status == HOST_SUCCESS) mainHooks_processOpenedBeforeLoad();
     return status;
 }
 
@@ -325,8 +364,10 @@ int users_autoLogin() {
     USERS_LOGIN_REQUEST request;
     request.loginName = l.User;
     request.standard = l.cStandardA;
-    if (l.Type == MAINSETTINGS_LOGIN_DATABASE)
+    if (l.Type == MAINSETTINGS_LOGIN_DATABASE) {
         request.database = l.cDatabaseNameA;
+        request.databaseLogin = true;
+    }
     else
         request.discipline = l.Discipline;
     // An automatic login trusts the saved login: a group named by the workspace needs no
@@ -404,7 +445,11 @@ void cmd_kestraline_database_connect(const std::string&) {
     bool database = false;
     for (const DISCIPLINES_ROW& row : list.rows)
         if (row.name == chosen && row.storage == DISCIPLINES_STORAGE_DATABASE) database = true;
-    (database ? request.database : request.discipline) = chosen;
+    // No discipline chosen while the login is set to a database is a database login without a
+    // name, which the login refuses with its question.
+    if (chosen.empty() || chosen == DISCIPLINES_NONE) database = database || gSettings.login.Type == MAINSETTINGS_LOGIN_DATABASE;
+    request.databaseLogin = database;
+    (database ? request.database : request.discipline) = database && chosen == DISCIPLINES_NONE ? "" : chosen;
     users_login(request);
 }
 

@@ -23,6 +23,7 @@ struct USERS_LOGIN_REQUEST {
     std::string standard;
     std::string discipline;     // a discipline login; empty with a database
     std::string database;       // a database login (a File DSN name)
+    bool databaseLogin = false; // a database login even when no database is named (refused)
     bool autoLogin = false;     // the stored automatic login: the profile is trusted as saved
 };
 

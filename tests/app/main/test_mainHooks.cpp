@@ -14,7 +14,10 @@
 #include "app/main/comConfig.h"
 #include "app/log/comLog.h"
 #include "app/main/mainCommandTable.h"
+#include "app/featuretables/ftmCheck.h"
 #include "app/main/mainHooks.h"
+#include "app/main/mainCommands.h"
+#include "app/main/mainHooksMenu.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
@@ -30,13 +33,17 @@
 #include "host/hostFence.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
+#include "host/hostKeyinTable.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "pqlib/pqStatus.h"
 #include "support/testSupport.h"
+#include "../featuretables/featureTestTree.h"
 
 namespace fs = std::filesystem;
 
@@ -320,6 +327,141 @@ TEST_F(Hooks, ReleasedHooksHearNothing) {
     mainHooks_register();
     hostFence_clear();
     EXPECT_EQ(runQueue().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hooks, AFileOpenBeforeTheLoadIsProcessedOnceAfterwards) {
+    // The host opened the file while the application was not listening.
+    mainHooks_release();
+    open();
+    ASSERT_EQ(dgnData_storeDrawingScaleInDGN(50), PQLIB_SUCCESS);
+    ds().ActiveScale = 1;
+    // The load registers the hooks, blocks file processing and notes the open file.
+    mainHooks_register();
+    mainHooks_setBlockUpdateWatermarksFromHooks(true);
+    mainHooks_noteOpenedBeforeLoad();
+    EXPECT_TRUE(mainHooks_checkBlockUpdateWatermarksFromHooks());
+    EXPECT_EQ(ds().ActiveScale, 1);
+    EXPECT_TRUE(mainHooks_processOpenedBeforeLoad());
+    EXPECT_FALSE(mainHooks_checkBlockUpdateWatermarksFromHooks());
+    EXPECT_EQ(ds().ActiveScale, 50);
+    EXPECT_FALSE(mainHooks_processOpenedBeforeLoad());
+
+    // A file opened after the load has had its own processing: the note is dropped.
+    mainHooks_noteOpenedBeforeLoad();
+    hostDgn_closeSession();
+    open();
+    EXPECT_FALSE(mainHooks_processOpenedBeforeLoad());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hooks, OpeningAFileChecksTheLevelsOfTheActiveTables) {
+    // Two features on levels the file lacks (one twice, in another case), one on a level it has,
+    // one on a missing level that does not compare levels, and a group.
+    PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
+    ASSERT_NE(forest, nullptr);
+    PQLIB_SYMBOLOGYFEATURE* roads = featureTable_createList("Roads");
+    PQLIB_SYMBOLOGYFEATURE* group = feattest::add(roads, "Edges", true);
+    auto onLevel = [](PQLIB_SYMBOLOGYFEATURE* parent, const char* name, const char* level, bool compare) {
+        PQLIB_SYMBOLOGYFEATURE* f = feattest::add(parent, name);
+        std::strncpy(f->symbology.sample.levelName, level, sizeof f->symbology.sample.levelName - 1);
+        f->symbology.match.matchLevel = compare;
+    };
+    onLevel(group, "Kerb", "KERB", true);
+    onLevel(group, "Kerb again", "kerb", true);
+    onLevel(roads, "Centre line", "road", true);
+    onLevel(roads, "Verge", "VERGE", true);
+    onLevel(roads, "Anything", "NOWHERE", false);
+    featureTable_addListIds(roads);
+    *forest = roads;
+    struct Release {
+        ~Release() { ftmCheck_destroy(); }
+    } release;
+    // Opening the file runs the check.
+    open();
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Status),
+              "2 levels of the active feature tables are not defined in 'd.kdgn, Plan': KERB, VERGE");
+    EXPECT_EQ(mainHooks_checkLevelMapping(), 2);
+    ftmCheck_destroy();
+    EXPECT_EQ(mainHooks_checkLevelMapping(), 0);
+}
+
+TEST_F(Hooks, OpeningAFileRebuildsTheMainMenuFromItsFile) {
+    mainHooksMenu_reset();
+    const std::vector<MAINHOOKSMENU_ENTRY> builtIn = mainHooksMenu_entries();
+    ASSERT_FALSE(builtIn.empty());
+    kltest::writeFile(dir.file("Menus/Main.menu"), "# office menu\r\nCheck\r\n Conform | KESTRALINE DIALOG CONFORM \r\n-\r\n"
+                                                  "Ölstraße|KESTRALINE DATABASE MESSAGES\r\n|no label\r\nno keyin|\r\n");
+    gMainState.menuFile = dir.file("Menus/Main.menu");
+    hostCfg_define("KESTRALINE_MENU_FILE", gMainState.menuFile, HOSTCFG_LEVEL_USER);
+    open();
+    const std::vector<MAINHOOKSMENU_ENTRY>& m = mainHooksMenu_entries();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].heading, "Check");
+    EXPECT_EQ(m[0].label, "Conform");
+    EXPECT_EQ(m[0].keyin, "KESTRALINE DIALOG CONFORM");
+    EXPECT_TRUE(m[1].keyin.empty());
+    EXPECT_EQ(m[2].label, "Ölstraße");
+    EXPECT_EQ(mainHooksMenu_source(), gMainState.menuFile);
+
+    // A changed file is read at the next open; one that cannot be read gives the built-in menu.
+    hostDgn_closeSession();
+    kltest::writeFile(gMainState.menuFile, "Inbox|KESTRALINE DATABASE MESSAGES\n");
+    open();
+    ASSERT_EQ(mainHooksMenu_entries().size(), 1u);
+    hostDgn_closeSession();
+    std::filesystem::remove(gMainState.menuFile);
+    open();
+    EXPECT_EQ(mainHooksMenu_entries().size(), builtIn.size());
+    EXPECT_EQ(mainHooksMenu_source(), "");
+    mainHooksMenu_reset();
+}
+
+TEST_F(Hooks, TheBuiltInMenuOffersOnlyCommandsThatHaveHandlers) {
+    mainHooksMenu_reset();
+    ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
+    ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+    for (const MAINHOOKSMENU_ENTRY& e : mainHooksMenu_entries()) {
+        if (e.keyin.empty()) continue;
+        HostKeyinParse p = hostKeyin_parse(e.keyin);
+        ASSERT_EQ(p.status, HOST_SUCCESS) << e.keyin;
+        EXPECT_TRUE(hostKeyin_hasHandler(p.number)) << e.keyin;
+        EXPECT_TRUE(p.rest.empty()) << e.keyin;
+    }
+}
+
+TEST_F(Hooks, TheToolboxQueuesTheChosenEntry) {
+    mainHooksMenu_reset();
+    answer("main.toolbox => 3\n");
+    std::vector<std::string> queued;
+    hostKeyin_setHostCommandCallback([&](const std::string& text, bool* recognised) {
+        queued.push_back(text);
+        *recognised = true;
+        return HOST_SUCCESS;
+    });
+    cmd_kestraline_dialog_toolbox("");
+    hostKeyin_runQueue();
+    hostKeyin_setHostCommandCallback(nullptr);
+    ASSERT_EQ(hostUi_history().size(), 1u);
+    EXPECT_EQ(hostUi_history()[0].answer, "Auto-Login [OFF]");
+    EXPECT_EQ(queued, (std::vector<std::string>{"KESTRALINE AUTOLOGIN"}));
+}
+
+TEST_F(Hooks, ColourTableChangesReachThePalette) {
+    open();
+    HostDgnFile* file = hostModel_file(hostModel_getActive());
+    HostColourTable table;
+    ASSERT_EQ(hostSymb_getColourTable(file, table), HOST_SUCCESS);
+    table[7] = HostRgb{1, 2, 3};
+    std::string err;
+    ASSERT_EQ(hostSymb_setColourTable(file, table, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(gSettings.palette.Colours[7], mainSettings_paletteEntry(1, 2, 3));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
-// Other editions at load, and the user's abort request during long operations.
+// Other editions at load, starting with the host (AUTOSTART), and the user's abort request during
+// long operations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/main/mainLoad.h"
+#include "app/main/mainSettings.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainOtherVersion.h"
 #include "app/main/mainUtility.h"
@@ -112,4 +117,48 @@ TEST_F(LifecycleTest, UserAbortIsPolledAndAskedAbout) {
     EXPECT_FALSE(mainUtility_handleUserAbort("Abort the report?", true));
     hostUi_requestAbort();
     EXPECT_TRUE(mainUtility_handleUserAbort("Abort the report?", true));
+}
+
+TEST_F(LifecycleTest, AutoStartWritesAndRemovesTheStartupFile) {
+    const std::string startup = dir.file("config/appl/Kestraline Startup.cfg");
+    EXPECT_EQ(mainLoad_startupFilePath(), startup);
+    struct Step {
+        const char* keyin;
+        const char* answers;  // "" none
+        bool startsAfter;
+        bool asked;
+    };
+    const std::vector<Step> steps = {
+        {"ON QUIET", "", true, false},
+        {"", "main.autoStart => No\n", true, true},   // declined: still on
+        {"", "main.autoStart => Yes\n", false, true}, // toggled off
+        {"", "main.autoStart => Yes\n", true, true},  // toggled on
+        {"QUIET", "", false, false},                  // what another edition sends: off, no question
+        {"OFF", "", false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keyin);
+        hostUi_reset();
+        if (*s.answers) answer(s.answers);
+        cmd_kestraline_autostart(s.keyin);
+        EXPECT_EQ(std::filesystem::exists(startup), s.startsAfter);
+        EXPECT_EQ(gSettings.login.AutoStart, s.startsAfter ? 1 : 0);
+        bool asked = false;
+        for (const HostUiRecord& r : hostUi_history()) asked |= r.id == "main.autoStart";
+        EXPECT_EQ(asked, s.asked);
+        if (s.startsAfter) {
+            EXPECT_EQ(kltest::readFile(startup), "#\r\n# Loads Kestraline when the host starts.\r\n#\r\nMS_DGNAPPS > KESTRALINE\r\n");
+        }
+    }
+    // The host reads the file at start: it names this application among those to load.
+    cmd_kestraline_autostart("ON QUIET");
+    std::string error, value;
+    ASSERT_EQ(hostCfg_processFile(startup, HOSTCFG_LEVEL_APPLICATION, &error), HOST_SUCCESS) << error;
+    ASSERT_EQ(hostCfg_getVariable("MS_DGNAPPS", &value, false), HOST_SUCCESS);
+    EXPECT_EQ(value, "KESTRALINE");
+    hostUi_reset();
+    cmd_kestraline_autostart("SOMETIMES");
+    ASSERT_EQ(hostUi_history().size(), 1u);
+    EXPECT_EQ(hostUi_history()[0].text, "Usage: KESTRALINE AUTOSTART [ON|OFF] [QUIET]");
+    EXPECT_TRUE(std::filesystem::exists(startup));
 }

@@ -9,11 +9,14 @@
 #include "app/featuretables/disciplines.h"
 #include "app/main/mainCommandTable.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainHooks.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettingsTestSupport.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "app/users/usersLogin.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostUiAnswers.h"
@@ -213,6 +216,25 @@ TEST_F(Login, AdministratorKeyinsNeedTheLogin) {
 
     hostKeyin_execute("KESTRALINE DATABASE DISCONNECT");
     EXPECT_FALSE(loginDialog_loggedIn());
+}
+
+TEST_F(Login, TheFirstLoginProcessesAFileOpenedBeforeTheLoad) {
+    std::string err;
+    ASSERT_EQ(hostDgnJson_importText(R"({"models":[{"name":"Plan","elements":[]}]})", "p.json", dir.file("p.kdgn"),
+                                     false, &err),
+              HOST_SUCCESS)
+        << err;
+    ASSERT_EQ(hostDgn_openSession(dir.file("p.kdgn"), false, &err), HOST_SUCCESS) << err;
+    mainHooks_setBlockUpdateWatermarksFromHooks(true);
+    mainHooks_noteOpenedBeforeLoad();
+    // A failed login leaves it waiting; the successful one processes it, once.
+    EXPECT_EQ(users_login(request("zane", "wrong")), HOST_ERROR);
+    EXPECT_TRUE(mainHooks_checkBlockUpdateWatermarksFromHooks());
+    ASSERT_EQ(users_login(request("zane", "s3cret")), HOST_SUCCESS);
+    EXPECT_FALSE(mainHooks_checkBlockUpdateWatermarksFromHooks());
+    EXPECT_FALSE(mainHooks_processOpenedBeforeLoad());
+    hostDgn_closeSession();
+    mainHooks_setBlockUpdateWatermarksFromHooks(false);
 }
 
 TEST_F(Login, NoUsersOpensTheUserManager) {

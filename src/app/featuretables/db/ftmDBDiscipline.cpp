@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -238,4 +239,60 @@ int ftmDB_readFeatureTableList(PQLIB_LINKEDLISTNODE* list) {
     for (const auto& [name, info] : found)
         if (featureTableInfo_add(list, &info) != PQLIB_SUCCESS) return PQLIB_ERROR;
     return PQLIB_SUCCESS;
+}
+
+namespace {
+
+// "8.0.1.76" as numbers, for comparing; missing parts count as 0, text after a number is ignored.
+std::vector<long> versionParts(const std::string& text) {
+    std::vector<long> parts;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t dot = text.find('.', at);
+        std::string piece = text.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        parts.push_back(std::strtol(piece.c_str(), nullptr, 10));
+        if (dot == std::string::npos) break;
+        at = dot + 1;
+    }
+    while (!parts.empty() && parts.back() == 0) parts.pop_back();
+    return parts;
+}
+
+}  // namespace
+
+std::string ftmDB_readVersion() {
+    if (!pqDB_isConnected() || !pqDB_findTable(FTMDB_VERSION_TABLE)) return std::string();
+    int cursor = 0;
+    if (pqDB_openCursorWithID(&cursor, "SELECT * FROM " + pqDB_quoteTableName(FTMDB_VERSION_TABLE) + ";") != PQLIB_SUCCESS)
+        return std::string();
+    std::string version;
+    MS_sqlda row;
+    while (pqDB_fetchRowByID(&row, cursor) == 0)
+        if (columnText(row, "Component") == FTMDB_VERSION_COMPONENT) version = columnText(row, "Version");
+    pqDB_closeCursorByID(cursor);
+    pqDB_freeSQLDADescriptor(&row);
+    return version;
+}
+
+int ftmDB_updateVersionTable(const std::string& version, std::string* errorText) {
+    if (!pqDB_isConnected() || version.empty()) return PQLIB_ERROR;
+    if (!pqDB_findTable(FTMDB_VERSION_TABLE)) {
+        MS_sqlda columns;
+        pqDBUtils_appendSqlColumn(&columns, "Component", PQDB_SQL_VARCHAR, 64, 0, false);
+        pqDBUtils_appendSqlColumn(&columns, "Version", PQDB_SQL_VARCHAR, 32, 0, true);
+        int status = pqDB_createTableFromSqlData(FTMDB_VERSION_TABLE, columns, errorText);
+        if (status != PQLIB_SUCCESS) return status;
+    }
+    std::string stored = ftmDB_readVersion();
+    if (!stored.empty() && versionParts(stored) >= versionParts(version)) return PQLIB_SUCCESS;
+    const std::string table = pqDB_quoteTableName(FTMDB_VERSION_TABLE);
+    int status = stored.empty()
+                     ? pqDB_processSQLWithValues("INSERT INTO " + table + " (Component, Version) VALUES (?, ?);",
+                                                 {std::string(FTMDB_VERSION_COMPONENT), version})
+                     : pqDB_processSQLWithValues("UPDATE " + table + " SET Version = ? WHERE Component = ?;",
+                                                 {version, std::string(FTMDB_VERSION_COMPONENT)});
+    if (status != PQLIB_SUCCESS && errorText)
+        pqDB_getErrorText(errorText, "Error:  Couldn't write the table '" + std::string(FTMDB_VERSION_TABLE) + "'", 4096,
+                          status);
+    return status;
 }

@@ -55,3 +55,17 @@ int ftmDB_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName
 // Appends the feature tables of the attached database, in name order, each with its
 // information, to list.  PQLIB_ERROR when no database is attached or its tables cannot be listed.
 int ftmDB_readFeatureTableList(PQLIB_LINKEDLISTNODE* list);
+
+// The version table "DCS_Version": one row per component (Component VARCHAR(64), Version
+// VARCHAR(32)), the version being "<major>.<minor>.<sub>.<build>".  It tells other installations
+// which program version last brought the database up to date.
+constexpr const char* FTMDB_VERSION_TABLE = "DCS_Version";
+constexpr const char* FTMDB_VERSION_COMPONENT = "Kestraline";
+
+// Brings the version table of the attached database up to date: creates it when missing and
+// records version for the program's component, unless the database already records a newer
+// one (a database written by a later version is never marked down).  PQLIB_ERROR, with
+// *errorText, when the database refuses the change (it is read-only).
+int ftmDB_updateVersionTable(const std::string& version, std::string* errorText);
+// The version the database records for the program's component ("" when none).
+std::string ftmDB_readVersion();
