@@ -10,6 +10,7 @@
 #include "app/draft/draftContext.h"
 #include "app/draft/draftKeyin.h"
 #include "app/draft/draftMenu.h"
+#include "app/draft/draftWait.h"
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureModel.h"
 #include "app/featuretables/featureTree.h"
@@ -110,6 +111,7 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
             hostActive_startDefaultCommand();
             remember(feature, name, keyinText, featureId);
             c.activeFeatureId = feature->id;
+            draftWait_begin(feature->id);
             c.settingsPending = hostModel_getActive() == nullptr;
             draft_callFeatureKeyinExt(keyinText ? keyinText : feature->symbology.keyin, feature);
             draft_setNonKeyinSettings(feature);
@@ -195,6 +197,7 @@ void draft_resetFunc() {
     c.mode = DRAFT_MODE_PLACE;
     c.activeFeatureId = FEATURE_ID_NONE;
     c.settingsPending = false;
+    draftWait_clear();
     if (hostPick_isPrimitiveActive() && hostPick_primitiveName() == kSelectionPrimitive) hostPick_endPrimitive();
     hostActive_startDefaultCommand();
     hostMsg_status(DRAFT_TITLE_MENU);

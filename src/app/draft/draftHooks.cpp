@@ -12,6 +12,7 @@
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftContext.h"
 #include "app/draft/draftKeyin.h"
+#include "app/draft/draftWait.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostActive.h"
 #include "host/hostElmdscr.h"
@@ -105,10 +106,18 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     active->colour = hostActive_colourValue(p.colour);
     active->weight = p.weight;
     std::snprintf(active->lineStyleName, sizeof active->lineStyleName, "%s", styleText(p).c_str());
+    // Cancelling forgets the wait command, which then has nothing more to wait for.
+    const bool waiting = draftWait_isActive();
+    auto disableWait = [&] {
+        if (!waiting) return;
+        logLine(log, "Kestraline Drafting wait command is active\n");
+        logLine(log, "Disabling wait command, active settings are no longer active\n");
+    };
     std::string differences;
     if (!matches(feature, active.get(), model, &differences)) {
         logLine(log, "Active settings does not match active feature\n");
         cancel(feature, "the active symbology and the required symbology for this feature.", differences, log, "");
+        disableWait();
         return;
     }
     logLine(log, "Active settings match active feature\n");
@@ -116,14 +125,20 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     if (!matches(feature, record.get(), model, &differences)) {
         cancel(feature, "the added element symbology and the required symbology of this feature.", differences, log,
                "Active feature does not match added element\n");
+        disableWait();
         return;
     }
     logLine(log, "Active feature matches added element\n");
     if (feature->symbology.match.matchAttribute) addAttributes(feature, model, filePos, log);
+    draftWait_elementAppended(model, filePos, newDescr, log);
 }
 
 bool draft_monitorInput(const HostInput& input) {
     DraftContext& c = draft_context();
+    if (input.kind == HOST_INPUT_RESET) {
+        draftWait_reset();
+        return true;
+    }
     if (input.kind != HOST_INPUT_KEYIN || !c.settingsPending || c.activeFeatureId == FEATURE_ID_NONE) return true;
     if (!hostModel_getActive()) return true;
     const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.activeFeatureId);

@@ -27,7 +27,18 @@ std::string format(const char* fmt, double value) {
     return buf;
 }
 
-void send(const std::string& keyin) { hostKeyin_send(keyin, true); }
+// Where rewritten keyins go: to the host, or into a list while one is being collected.
+std::vector<std::string>*& collector() {
+    static std::vector<std::string>* list = nullptr;
+    return list;
+}
+
+void send(const std::string& keyin) {
+    if (collector())
+        collector()->push_back(keyin);
+    else
+        hostKeyin_send(keyin, true);
+}
 
 // The number at the start of a value: up to the first comma.  False when it is not a number.
 bool leadingNumber(const std::string& text, double* out) {
@@ -337,4 +348,14 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
     }
     if (!pending.text.empty()) send(pending.text);
     return PQLIB_SUCCESS;
+}
+
+int draft_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature,
+                              std::vector<std::string>* out) {
+    if (!keyinText || !out) return PQLIB_ERROR;
+    std::vector<std::string>* before = collector();
+    collector() = out;
+    int status = draft_callFeatureKeyinExt(keyinText, feature);
+    collector() = before;
+    return status;
 }
