@@ -153,6 +153,14 @@ bool cellsFollowScale(const PQLIB_SYMBOLOGYFEATURE* f) {
     return f && !f->symbology.scaleLock && f->symbology.cellScaleMode != 1;
 }
 
+// Whether the feature's text sizes and line spacing follow the drawing scale.  A feature whose
+// text sizes are compared at scale 1 alone, or that locks its scale, keeps them as stored: scaled,
+// every text drafted for it would differ from it and cancel the drafting.  Without a feature they
+// follow the scale.
+bool textsFollowScale(const PQLIB_SYMBOLOGYFEATURE* f) {
+    return !f || (!f->symbology.scaleLock && f->symbology.textScaleMode != 1);
+}
+
 bool isNote(const PQLIB_SYMBOLOGYFEATURE* f) { return f && f->symbology.featureType == FEATURE_TYPE_NOTE; }
 
 }  // namespace
@@ -199,7 +207,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                 if (!done && startsWith(keyin, p)) {
                     double v = 0;
                     if (leadingNumber(after(keyin, p), &v)) {
-                        send(std::string(p) + format("%f", v * S));
+                        send(std::string(p) + format("%f", textsFollowScale(feature) ? v * S : v));
                         done = true;
                     }
                 }
@@ -212,7 +220,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                 if (!done && startsWith(keyin, p)) {
                     double v = 0;
                     if (leadingNumber(after(keyin, p), &v)) {
-                        send("ls=" + format("%f", spacingType == 3 ? v : v * S));
+                        send("ls=" + format("%f", spacingType == 3 || !textsFollowScale(feature) ? v : v * S));
                         done = true;
                     }
                 }

@@ -73,6 +73,7 @@ TEST_F(DraftWait, ActionsRunAfterEachElementAndOnReset) {
                         "Kestraline DraftCmd OnResetCmd active graphicgroup 7;"
                         "Kestraline DraftCmd PostPlaceOrResetCmd wt=2";
     PQLIB_SYMBOLOGYFEATURE* f = addFeature(t, "Edge With Actions", keyin.c_str(), FEATURE_TYPE_LINEAR);
+    f->symbology.textScaleMode = 0;  // its texts follow the drawing scale
     ASSERT_EQ(draft_callByFeature(0, t.root, f, nullptr, nullptr, f->id), 0);
     EXPECT_TRUE(draftWait_isActive());
     // Nothing runs at activation.
@@ -113,11 +114,12 @@ TEST_F(DraftWait, RestartPutsTheFeatureBack) {
     EXPECT_TRUE(draftWait_isActive());
 }
 
-// Texts placed take the case, offset and justification the feature asks
+// Texts placed take the case, offset (at the drawing scale) and justification the feature asks
 // for; a text that does not match the feature's pattern is named in a warning and kept.
 TEST_F(DraftWait, TextsPlacedFollowTheStringOptions) {
     Design d;
     Tables t;
+    setScale(2);
     PQLIB_SYMBOLOGYFEATURE* f = addFeature(
         t, "Street Name",
         "lv=ROAD-TEXT;ft=Engineering;Kestraline Criteria elementTypeMask 17:1;th=1;tw=1;place text;Kestraline DraftCmd String Case 1;"
@@ -130,7 +132,8 @@ TEST_F(DraftWait, TextsPlacedFollowTheStringOptions) {
     HostElmInfo text = element(d.model, 1);
     // Only ASCII letters change case; the sharp s is kept as it is.
     EXPECT_EQ(text.text, "HAUPTSTRAßE");
-    EXPECT_EQ(text.origin, (HostPoint{11.5, 8, 0}));
+    EXPECT_EQ(text.origin, (HostPoint{13, 6, 0}));
+    EXPECT_DOUBLE_EQ(text.height, 1);  // the feature compares its text sizes at scale 1
     EXPECT_EQ(text.justification, 2);
     EXPECT_NE(lastBox().find("Text \"HAUPTSTRAßE\" placed for feature 'Street Name' does not match \"*STRASSE\""),
               std::string::npos)
