@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/pqSymbCapture.h"
@@ -40,10 +41,35 @@ std::string styleText(const HostActiveParams& p) {
     return std::to_string(p.lineStyle);
 }
 
+// A feature drafted by ranges is met by any symbology its ranges allow (the one chosen from them).
 bool matches(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* record, HostModelRef* model,
              std::string* differences) {
+    bool byRanges = draft_context().byRangesOpen;
     return comSymb_match(&feature->symbology, record, toolsDrawingScale_getEffective(), 0, tools_getErrorScale(model),
-                         nullptr, differences, false, nullptr, false, nullptr, model);
+                         nullptr, differences, byRanges, nullptr, false, nullptr, model);
+}
+
+// Writes the feature's symbology onto the element just added, so that what the check tolerated
+// (sizes within the error tolerance, the drawing scale's rounding) is stored exactly as the
+// feature gives it.  Nothing is asked and no level is created: the check has already found the
+// element conforming.  A feature drafted by ranges keeps the symbology chosen from its ranges.
+void resymbolise(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t filePos, std::string* log) {
+    if (draft_context().byRangesOpen) return;
+    logLine(log, "Attempting resymbolising of added element\n");
+    HostElmDescr descr;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, descr, &err) != HOST_SUCCESS) return;
+    std::vector<uint8_t> before = descr.bytes;
+    PQSYMB_WRITEOPTIONS options;
+    options.showMessages = false;
+    options.allowLevelCreation = false;
+    if (pqSymb_writeToElement(&descr, &options, &feature->symbology, model) != HOST_SUCCESS || !options.done) return;
+    if (descr.bytes == before) return;
+    if (hostElmdscr_rewrite(model, filePos, descr, &err) != HOST_SUCCESS) {
+        hostMsg_error(err);
+        return;
+    }
+    logLine(log, "Symbology changed successfully\n");
 }
 
 void cancel(const PQLIB_SYMBOLOGYFEATURE* feature, const char* why, const std::string& differences, std::string* log,
@@ -130,6 +156,7 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     }
     logLine(log, "Active feature matches added element\n");
     if (feature->symbology.match.matchAttribute) addAttributes(feature, model, filePos, log);
+    resymbolise(feature, model, filePos, log);
     draftWait_elementAppended(model, filePos, newDescr, log);
 }
 
