@@ -20,6 +20,7 @@
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "pqlib/pqString.h"
 
 namespace {
 
@@ -126,12 +127,12 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
 
     // The element as the active settings would have made it.
     auto active = std::make_unique<PQLIB_SYMBOLOGY>();
-    std::memcpy(active.get(), record.get(), sizeof(PQLIB_SYMBOLOGY));
+    *active = *record;
     const HostActiveParams& p = hostActive_get();
-    std::snprintf(active->levelName, sizeof active->levelName, "%s", p.level.c_str());
+    pqString_setField(active->levelName, p.level);
     active->colour = hostActive_colourValue(p.colour);
     active->weight = p.weight;
-    std::snprintf(active->lineStyleName, sizeof active->lineStyleName, "%s", styleText(p).c_str());
+    pqString_setField(active->lineStyleName, styleText(p));
     // Cancelling forgets the wait command, which then has nothing more to wait for.
     const bool waiting = draftWait_isActive();
     auto disableWait = [&] {

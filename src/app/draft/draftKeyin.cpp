@@ -257,7 +257,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
             else
                 send(keyin);
             if (number && isNote(feature) && scaled && v * S > 0)
-                send(std::string(height ? "th=" : "tw=") + format("%f", v * S));
+                send(std::string(height ? "th=" : "tw=") + format("%f", textsFollowScale(feature) ? v * S : v));
         }
         if (!consumed && startsWith(keyin, "dimension text color ")) {
             consumed = true;

@@ -148,6 +148,7 @@ TEST_F(DraftKeyin, DimensionTextAndNotes) {
     ASSERT_EQ(hostKeyin_execute("lock useannotationscale on"), HOST_SUCCESS);
     sent.clear();
     setScale(10);
+    t.note->symbology.textScaleMode = 0;  // the note's text sizes follow the drawing scale
     draft_callFeatureKeyinExt("dimension text height 2;dimension text width 1", t.note);
     EXPECT_EQ(sent, (Keyins{"dimension text height 0.500000", "th=20.000000", "dimension text width 0.250000",
                             "tw=10.000000"}));
