@@ -11,6 +11,7 @@
 #include "app/draft/draftContext.h"
 #include "app/draft/draftKeyin.h"
 #include "app/log/errorMsg.h"
+#include "app/main/mainCommandTable.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
@@ -45,6 +46,16 @@ WaitState& state() {
     static WaitState s;
     return s;
 }
+
+// Set while a queued action runs: what an action places or resets is not waited for again, so
+// an action that places an element (a data point) cannot feed itself for ever.
+bool& inAction() {
+    static bool running = false;
+    return running;
+}
+
+// Queued actions carry this mark before their keyin, which no keyin typed or stored begins with.
+constexpr char kActionMark = '\x1e';
 
 constexpr int kMaxJustification = 14;
 
@@ -110,9 +121,23 @@ void addFeatureKeyin(std::vector<std::string>& to, const std::string& keyin) {
     to.insert(to.end(), rewritten.begin(), rewritten.end());
 }
 
+void queueAction(const std::string& keyin) {
+    hostKeyin_queueCommand(CMD_KESTRALINE_DRAFTCMD_POSTPLACECMD, std::string(1, kActionMark) + keyin, false);
+}
+
 void queueActions(const std::vector<std::string>& keyins, bool restart) {
-    for (const std::string& k : keyins) hostKeyin_queueKeyin(k, false);
-    if (restart) hostKeyin_queueKeyin("KESTRALINE Draft " + std::to_string(state().featureId), false);
+    for (const std::string& k : keyins) queueAction(k);
+    if (restart) queueAction("KESTRALINE Draft " + std::to_string(state().featureId));
+}
+
+// Runs a queued action: true when the argument was one.
+bool runAction(const std::string& unparsed) {
+    if (unparsed.empty() || unparsed.front() != kActionMark) return false;
+    bool before = inAction();
+    inAction() = true;
+    hostKeyin_send(unparsed.substr(1), true);
+    inAction() = before;
+    return true;
 }
 
 std::string withCase(std::string text, int textCase) {
@@ -245,12 +270,13 @@ void draftWait_elementAppended(HostModelRef* model, uint32_t filePos, const Host
             hostMsg_error(err);
         }
     }
-    queueActions(s.postPlace, s.restartAfterPlace);
+    // What the wait command's own actions place is not followed by them again.
+    if (!inAction()) queueActions(s.postPlace, s.restartAfterPlace);
 }
 
 void draftWait_reset() {
     const WaitState& s = state();
-    if (!draftWait_isActive() || draft_context().activeFeatureId != s.featureId) return;
+    if (inAction() || !draftWait_isActive() || draft_context().activeFeatureId != s.featureId) return;
     queueActions(s.onReset, s.restartOnReset);
 }
 
@@ -277,6 +303,7 @@ void cmd_kestraline_draftcmd_postplace(const std::string& unparsed) {
 }
 
 void cmd_kestraline_draftcmd_postplacecmd(const std::string& unparsed) {
+    if (runAction(unparsed)) return;
     std::string keyin = argument(unparsed);
     if (!needKeyin(keyin, "PostPlaceCmd") || !forActiveFeature()) return;
     state().postPlace.push_back(keyin);

@@ -177,6 +177,24 @@ TEST_F(DraftWait, SuggestedTextIsAskedFor) {
     EXPECT_EQ(element(d.model, 1).text, "Mill Lane");
 }
 
+// An action that places an element is not followed by the actions again (it would feed itself).
+TEST_F(DraftWait, ActionsDoNotFollowWhatTheyPlace) {
+    Design d;
+    Tables t;
+    PQLIB_SYMBOLOGYFEATURE* f = addFeature(
+        t, "Twin Points",
+        "lv=ROAD;co=3;wt=2;lc=0;Kestraline Criteria elementTypeMask 3:1;place point;"
+        "Kestraline DraftCmd PostPlaceCmd xy=9,9;Kestraline DraftCmd OnResetCmd reset",
+        FEATURE_TYPE_LINEAR);
+    ASSERT_EQ(draft_callByFeature(0, t.root, f, nullptr, nullptr, f->id), 0);
+    run({"xy=1,1"});
+    EXPECT_EQ(hostElmdscr_lastPosition(d.model), 2u);  // the point given and the action's one
+    EXPECT_EQ(element(d.model, 2).points.front(), (HostPoint{9, 9, 0}));
+    run({"reset"});
+    EXPECT_TRUE(hostKeyin_queueEmpty());
+    EXPECT_EQ(draft_context().activeFeatureId, f->id);
+}
+
 // A drafting check that cancels the feature switches the wait command off; nothing queued runs.
 TEST_F(DraftWait, CancelledDraftingStopsWaiting) {
     Design d;
