@@ -20,7 +20,8 @@ namespace {
 
 // 1000 units of resolution per master unit; level ROAD is id 10, style HIDDEN number 8 (the
 // first custom number), font 3 "Engineering", text style NAMES id 1.
-const char* kDesign = R"({"levels":[{"id":10,"name":"ROAD"}],"lineStyles":[{"name":"HIDDEN"}],
+const char* kDesign = R"({"levels":[{"id":10,"name":"ROAD"},{"id":11,"name":"DIMS"}],"lineStyles":[{"name":"HIDDEN"}],
+  "dimensionStyles":[{"name":"ROAD-WIDTH"}],
   "fonts":[{"number":3,"name":"Engineering"}],
   "textStyles":[{"name":"NAMES","font":"Engineering","width":2,"height":2,"justification":7}],
   "models":[{"name":"M","uorPerMaster":1000,"elements":[]}]})";
@@ -95,6 +96,96 @@ TEST_F(PlaceTest, LineStringsAndShapesEndWithAReset) {
     EXPECT_EQ(shape.points.front(), shape.points.back());
 }
 
+// Blocks, circles, arcs, ellipses and points from their data points; closed ones take the active
+// fill and area mode.
+TEST_F(PlaceTest, CurvesAndBlocksFromTheirPoints) {
+    run({"lv=ROAD", "co=2", "active fill opaque", "active fillcolor 5", "place block", "xy=0,0", "xy=2,1",
+         "place circle", "xy=1,1", "xy=1,4", "active area hole", "place ellipse", "xy=0,0", "xy=0,4", "xy=-1,2",
+         "active fill none", "place arc", "xy=0,0", "xy=1,0", "xy=0,-1", "place point", "xy=3,3"});
+    ASSERT_EQ(count(), 5u);
+    HostElmInfo block = element(1);
+    EXPECT_EQ(block.type, HOST_ELM_SHAPE);
+    EXPECT_EQ(block.points, (std::vector<HostPoint>{{0, 0, 0}, {2000, 0, 0}, {2000, 1000, 0}, {0, 1000, 0}, {0, 0, 0}}));
+    EXPECT_EQ(block.fillType, HOST_FILL_OPAQUE);
+    EXPECT_EQ(block.fillColour, 5u);
+    EXPECT_EQ(block.colour, 2u);
+    HostElmInfo circle = element(2);
+    EXPECT_EQ(circle.type, HOST_ELM_ELLIPSE);
+    EXPECT_EQ(circle.origin, (HostPoint{1000, 1000, 0}));
+    EXPECT_DOUBLE_EQ(circle.primary, 3000);
+    EXPECT_DOUBLE_EQ(circle.secondary, 3000);
+    EXPECT_EQ(circle.properties & HOST_ELMPROP_HOLE, 0u);
+    HostElmInfo ellipse = element(3);
+    EXPECT_DOUBLE_EQ(ellipse.primary, 4000);
+    EXPECT_DOUBLE_EQ(ellipse.secondary, 1000);
+    EXPECT_DOUBLE_EQ(ellipse.rotation, 90);
+    EXPECT_EQ(ellipse.properties & HOST_ELMPROP_HOLE, HOST_ELMPROP_HOLE);
+    HostElmInfo arc = element(4);
+    EXPECT_EQ(arc.type, HOST_ELM_ARC);
+    EXPECT_DOUBLE_EQ(arc.primary, 1000);
+    EXPECT_DOUBLE_EQ(arc.startAngle, 0);
+    EXPECT_DOUBLE_EQ(arc.sweepAngle, 270);  // counter-clockwise round to the end point
+    EXPECT_EQ(arc.fillType, HOST_FILL_NONE);
+    HostElmInfo point = element(5);
+    EXPECT_EQ(point.type, HOST_ELM_LINE);
+    EXPECT_EQ(point.points, (std::vector<HostPoint>{{3000, 3000, 0}, {3000, 3000, 0}}));
+    // Degenerate input writes nothing and says why.
+    run({"place block", "xy=0,0", "xy=0,5"});
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "A block needs two opposite corners that differ in x and y");
+    run({"place circle", "xy=1,1", "xy=1,1"});
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "An ellipse needs a radius greater than 0");
+    EXPECT_EQ(count(), 5u);
+}
+
+// Dimensions and notes take the dimension level, style, font and the active dimension settings.
+TEST_F(PlaceTest, DimensionsAndNotesTakeTheDimensionSettings) {
+    run({"lv=ROAD", "co=1", "dimension level DIMS", "dimstyle active ROAD-WIDTH", "dimension text height 2",
+         "dimension text color 4", "dimension text font Engineering", "dimension text justification right",
+         "dimension extension color 6", "place dimension", "xy=0,0", "xy=10,0", "place note", "xy=1,1", "xy=4,5"});
+    ASSERT_EQ(count(), 2u);
+    HostElmInfo dim = element(1);
+    EXPECT_EQ(dim.type, HOST_ELM_DIMENSION);
+    EXPECT_EQ(dim.dimType, HOST_DIM_SIZE);
+    EXPECT_EQ(dim.level, 11u);
+    EXPECT_EQ(dim.colour, 1u);
+    EXPECT_EQ(dim.dimStyle, 1u);
+    EXPECT_EQ(dim.font, 3u);
+    EXPECT_EQ(dim.points, (std::vector<HostPoint>{{0, 0, 0}, {10000, 0, 0}}));
+    HostDimStyle style;
+    HostDimStyle effective = hostSymbStyle_applyDimSettings(style, dim.dimSettings);
+    EXPECT_DOUBLE_EQ(effective.textHeight, 2000);
+    EXPECT_EQ(effective.textColour, 4u);
+    EXPECT_EQ(effective.extColour, 6u);
+    EXPECT_EQ(effective.font, 3u);
+    EXPECT_EQ(effective.justification, 2);
+    HostElmInfo note = element(2);
+    EXPECT_EQ(note.dimType, HOST_DIM_NOTE);
+    EXPECT_EQ(note.points, (std::vector<HostPoint>{{1000, 1000, 0}, {4000, 5000, 0}}));
+}
+
+// Hatching, cross-hatching and patterns fill the area of the vertices given, closed by a reset.
+TEST_F(PlaceTest, HatchesAndPatternsFromTheActivePattern) {
+    run({"lv=ROAD", "pd=0.5", "pa=45", "place hatch", "xy=0,0", "xy=4,0", "xy=4,4", "reset", "place crosshatch",
+         "xy=0,0", "xy=4,0", "xy=4,4", "reset"});
+    ASSERT_EQ(count(), 2u);
+    HostElmInfo hatch = element(1);
+    EXPECT_EQ(hatch.type, HOST_ELM_SHAPE);
+    EXPECT_EQ(hatch.points.size(), 4u);
+    EXPECT_EQ(hatch.patternKind, HOST_PATTERN_HATCH);
+    EXPECT_DOUBLE_EQ(hatch.patternSpacing, 0.5);
+    EXPECT_DOUBLE_EQ(hatch.patternAngle, 45);
+    HostElmInfo cross = element(2);
+    EXPECT_EQ(cross.patternKind, HOST_PATTERN_CROSSHATCH);
+    EXPECT_DOUBLE_EQ(cross.patternAngle2, 135);
+    run({"place pattern", "xy=0,0", "xy=4,0", "xy=4,4", "reset"});
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "No pattern cell: give it with ap=NAME");
+    run({"ap=BRICK", "ps=2", "place pattern", "xy=0,0", "xy=4,0", "xy=4,4", "reset"});
+    ASSERT_EQ(count(), 3u);
+    EXPECT_EQ(element(3).patternKind, HOST_PATTERN_CELL);
+    EXPECT_EQ(element(3).patternCell, "BRICK");
+    EXPECT_DOUBLE_EQ(element(3).patternScale, 2);
+}
+
 TEST_F(PlaceTest, TextTakesTheTextSettings) {
     run({"lv=ROAD", "ft=Engineering", "th=2.5", "tw=1.5", "aa=90", "textstyle active NAMES", "textstyle color 4",
          "string=Ünïcödé \"quoted\"", "place text", "xy=10,20", "xy=30,40"});
@@ -153,9 +244,9 @@ TEST_F(PlaceTest, RefusalsWriteNothing) {
         EXPECT_EQ(hostMsg_last(HostMsgArea::Error), c.message);
         EXPECT_EQ(count(), 0u);
     }
-    // Other commands only become current: their points go to the default command.
+    // A dimension waits for its second point.
     run({"lv=ROAD", "place dimension", "xy=1,1"});
-    EXPECT_FALSE(hostPick_isPrimitiveActive());
+    EXPECT_TRUE(hostPick_isPrimitiveActive());
     EXPECT_EQ(count(), 0u);
     // The default command ends the placement.
     run({"place line", "xy=0,0"});

@@ -10,6 +10,8 @@
 #include "app/draft/draftContext.h"
 #include "app/draft/draftKeyin.h"
 #include "app/draft/draftMenu.h"
+#include "app/draft/draftRanges.h"
+#include "app/draft/draftWait.h"
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureModel.h"
 #include "app/featuretables/featureTree.h"
@@ -26,6 +28,7 @@
 #include "host/hostSelect.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqString.h"
 
 namespace {
 
@@ -110,6 +113,7 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
             hostActive_startDefaultCommand();
             remember(feature, name, keyinText, featureId);
             c.activeFeatureId = feature->id;
+            draftWait_begin(feature->id);
             c.settingsPending = hostModel_getActive() == nullptr;
             draft_callFeatureKeyinExt(keyinText ? keyinText : feature->symbology.keyin, feature);
             draft_setNonKeyinSettings(feature);
@@ -125,6 +129,8 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
     }
     if (!title.empty()) setTitle(title);
     c.byRangesOpen = gSettings.cfg.bDraftByRanges && feature && feature->symbology.draftByRanges;
+    c.rangesChoice.reset();
+    if (c.byRangesOpen && c.mode != DRAFT_MODE_CONFORMCHANGE) draftRanges_open(feature);
     return result;
 }
 
@@ -157,12 +163,13 @@ void draft_dataFunc(int view, const HostPoint& point) {
     (void)point;
     DraftContext& c = draft_context();
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
-    std::memset(record.get(), 0, sizeof(PQLIB_SYMBOLOGYFEATURE));
     if (const PQLIB_SYMBOLOGYFEATURE* last = draft_featureById(c.lastFeatureId)) {
-        std::memcpy(record.get(), last, sizeof(PQLIB_SYMBOLOGYFEATURE));
+        *record = *last;
+        // The values chosen from the feature's ranges stand for its own.
+        if (c.byRangesOpen && c.rangesChoice) record->symbology = *c.rangesChoice;
     } else {
-        std::snprintf(record->symbology.name, sizeof record->symbology.name, "%s", c.fallbackName.c_str());
-        std::snprintf(record->symbology.keyin, sizeof record->symbology.keyin, "%s", c.fallbackKeyin.c_str());
+        pqString_setField(record->symbology.name, c.fallbackName);
+        pqString_setField(record->symbology.keyin, c.fallbackKeyin);
         featureKeyin_prepareForReading(&record->symbology);
         std::string err;
         if (featureKeyin_getDialogFromKeyin(&record->symbology, record->symbology.keyin, &err) != PQLIB_SUCCESS) {
@@ -195,6 +202,7 @@ void draft_resetFunc() {
     c.mode = DRAFT_MODE_PLACE;
     c.activeFeatureId = FEATURE_ID_NONE;
     c.settingsPending = false;
+    draftWait_clear();
     if (hostPick_isPrimitiveActive() && hostPick_primitiveName() == kSelectionPrimitive) hostPick_endPrimitive();
     hostActive_startDefaultCommand();
     hostMsg_status(DRAFT_TITLE_MENU);

@@ -1,5 +1,6 @@
 #include "app/draft/draftContext.h"
 
+#include "app/draft/draftWait.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/featuretables/featureTree.h"
 
@@ -50,6 +51,7 @@ void draft_clearPending() {
     c.activeFeatureId = FEATURE_ID_NONE;
     c.settingsPending = false;
     c.mode = DRAFT_MODE_PLACE;
+    draftWait_clear();
 }
 
 void draft_resetContext(bool clearHooks) {
@@ -57,4 +59,5 @@ void draft_resetContext(bool clearHooks) {
     DraftConformHooks hooks = std::move(c.conform);
     c = DraftContext{};
     if (!clearHooks) c.conform = std::move(hooks);
+    draftWait_clear();
 }

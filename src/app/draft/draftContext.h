@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/featuretables/featureRecord.h"
@@ -43,6 +44,9 @@ struct DraftContext {
     uint32_t activeFeatureId = FEATURE_ID_NONE;  // the feature being placed, checked on append
     bool settingsPending = false;              // activated before a design file could take them
     bool byRangesOpen = false;                 // the Draft-by-ranges choices are offered
+    // The feature's criteria with the values chosen from its ranges (null: none chosen), sizes
+    // at drawing scale 1 as the write-back takes them.
+    std::shared_ptr<PQLIB_SYMBOLOGYDIALOG> rangesChoice;
     bool menuOpen = false;                     // the Drafting Menu has been shown
     DraftConformHooks conform;
 };

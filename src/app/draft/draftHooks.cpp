@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/pqSymbCapture.h"
@@ -12,12 +13,14 @@
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftContext.h"
 #include "app/draft/draftKeyin.h"
+#include "app/draft/draftWait.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostActive.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "pqlib/pqString.h"
 
 namespace {
 
@@ -39,10 +42,35 @@ std::string styleText(const HostActiveParams& p) {
     return std::to_string(p.lineStyle);
 }
 
+// A feature drafted by ranges is met by any symbology its ranges allow (the one chosen from them).
 bool matches(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* record, HostModelRef* model,
              std::string* differences) {
+    bool byRanges = draft_context().byRangesOpen;
     return comSymb_match(&feature->symbology, record, toolsDrawingScale_getEffective(), 0, tools_getErrorScale(model),
-                         nullptr, differences, false, nullptr, false, nullptr, model);
+                         nullptr, differences, byRanges, nullptr, false, nullptr, model);
+}
+
+// Writes the feature's symbology onto the element just added, so that what the check tolerated
+// (sizes within the error tolerance, the drawing scale's rounding) is stored exactly as the
+// feature gives it.  Nothing is asked and no level is created: the check has already found the
+// element conforming.  A feature drafted by ranges keeps the symbology chosen from its ranges.
+void resymbolise(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t filePos, std::string* log) {
+    if (draft_context().byRangesOpen) return;
+    logLine(log, "Attempting resymbolising of added element\n");
+    HostElmDescr descr;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, descr, &err) != HOST_SUCCESS) return;
+    std::vector<uint8_t> before = descr.bytes;
+    PQSYMB_WRITEOPTIONS options;
+    options.showMessages = false;
+    options.allowLevelCreation = false;
+    if (pqSymb_writeToElement(&descr, &options, &feature->symbology, model) != HOST_SUCCESS || !options.done) return;
+    if (descr.bytes == before) return;
+    if (hostElmdscr_rewrite(model, filePos, descr, &err) != HOST_SUCCESS) {
+        hostMsg_error(err);
+        return;
+    }
+    logLine(log, "Symbology changed successfully\n");
 }
 
 void cancel(const PQLIB_SYMBOLOGYFEATURE* feature, const char* why, const std::string& differences, std::string* log,
@@ -99,16 +127,24 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
 
     // The element as the active settings would have made it.
     auto active = std::make_unique<PQLIB_SYMBOLOGY>();
-    std::memcpy(active.get(), record.get(), sizeof(PQLIB_SYMBOLOGY));
+    *active = *record;
     const HostActiveParams& p = hostActive_get();
-    std::snprintf(active->levelName, sizeof active->levelName, "%s", p.level.c_str());
+    pqString_setField(active->levelName, p.level);
     active->colour = hostActive_colourValue(p.colour);
     active->weight = p.weight;
-    std::snprintf(active->lineStyleName, sizeof active->lineStyleName, "%s", styleText(p).c_str());
+    pqString_setField(active->lineStyleName, styleText(p));
+    // Cancelling forgets the wait command, which then has nothing more to wait for.
+    const bool waiting = draftWait_isActive();
+    auto disableWait = [&] {
+        if (!waiting) return;
+        logLine(log, "Kestraline Drafting wait command is active\n");
+        logLine(log, "Disabling wait command, active settings are no longer active\n");
+    };
     std::string differences;
     if (!matches(feature, active.get(), model, &differences)) {
         logLine(log, "Active settings does not match active feature\n");
         cancel(feature, "the active symbology and the required symbology for this feature.", differences, log, "");
+        disableWait();
         return;
     }
     logLine(log, "Active settings match active feature\n");
@@ -116,14 +152,21 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     if (!matches(feature, record.get(), model, &differences)) {
         cancel(feature, "the added element symbology and the required symbology of this feature.", differences, log,
                "Active feature does not match added element\n");
+        disableWait();
         return;
     }
     logLine(log, "Active feature matches added element\n");
     if (feature->symbology.match.matchAttribute) addAttributes(feature, model, filePos, log);
+    resymbolise(feature, model, filePos, log);
+    draftWait_elementAppended(model, filePos, newDescr, log);
 }
 
 bool draft_monitorInput(const HostInput& input) {
     DraftContext& c = draft_context();
+    if (input.kind == HOST_INPUT_RESET) {
+        draftWait_reset();
+        return true;
+    }
     if (input.kind != HOST_INPUT_KEYIN || !c.settingsPending || c.activeFeatureId == FEATURE_ID_NONE) return true;
     if (!hostModel_getActive()) return true;
     const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.activeFeatureId);

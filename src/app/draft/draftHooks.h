@@ -11,7 +11,12 @@
 //   2. otherwise the element itself is compared with the feature; a difference cancels with
 //      "Drafting of feature '%s' cancelled due to differences between the added element
 //      symbology and the required symbology of this feature. The differences are:\n%s";
-//   3. a feature that asks for attribute data has it added to the element.
+//   3. a feature that asks for attribute data has it added to the element;
+//   4. the feature's symbology is written onto the element (draft by ranges aside), so what the
+//      comparison tolerated is stored exactly as the feature gives it;
+//   5. the drafting wait command follows the element (draftWait.h).
+// A feature drafted by ranges is compared with its ranges.  A reset given while drafting runs
+// the wait command's reset actions.
 // Cancelling shows the summary "Drafting of feature '%s' cancelled" and the text above in the
 // message centre, ends the placement and forgets the active feature.
 #pragma once

@@ -27,7 +27,18 @@ std::string format(const char* fmt, double value) {
     return buf;
 }
 
-void send(const std::string& keyin) { hostKeyin_send(keyin, true); }
+// Where rewritten keyins go: to the host, or into a list while one is being collected.
+std::vector<std::string>*& collector() {
+    static std::vector<std::string>* list = nullptr;
+    return list;
+}
+
+void send(const std::string& keyin) {
+    if (collector())
+        collector()->push_back(keyin);
+    else
+        hostKeyin_send(keyin, true);
+}
 
 // The number at the start of a value: up to the first comma.  False when it is not a number.
 bool leadingNumber(const std::string& text, double* out) {
@@ -142,6 +153,14 @@ bool cellsFollowScale(const PQLIB_SYMBOLOGYFEATURE* f) {
     return f && !f->symbology.scaleLock && f->symbology.cellScaleMode != 1;
 }
 
+// Whether the feature's text sizes and line spacing follow the drawing scale.  A feature whose
+// text sizes are compared at scale 1 alone, or that locks its scale, keeps them as stored: scaled,
+// every text drafted for it would differ from it and cancel the drafting.  Without a feature they
+// follow the scale.
+bool textsFollowScale(const PQLIB_SYMBOLOGYFEATURE* f) {
+    return !f || (!f->symbology.scaleLock && f->symbology.textScaleMode != 1);
+}
+
 bool isNote(const PQLIB_SYMBOLOGYFEATURE* f) { return f && f->symbology.featureType == FEATURE_TYPE_NOTE; }
 
 }  // namespace
@@ -188,7 +207,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                 if (!done && startsWith(keyin, p)) {
                     double v = 0;
                     if (leadingNumber(after(keyin, p), &v)) {
-                        send(std::string(p) + format("%f", v * S));
+                        send(std::string(p) + format("%f", textsFollowScale(feature) ? v * S : v));
                         done = true;
                     }
                 }
@@ -201,7 +220,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                 if (!done && startsWith(keyin, p)) {
                     double v = 0;
                     if (leadingNumber(after(keyin, p), &v)) {
-                        send("ls=" + format("%f", spacingType == 3 ? v : v * S));
+                        send("ls=" + format("%f", spacingType == 3 || !textsFollowScale(feature) ? v : v * S));
                         done = true;
                     }
                 }
@@ -238,7 +257,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
             else
                 send(keyin);
             if (number && isNote(feature) && scaled && v * S > 0)
-                send(std::string(height ? "th=" : "tw=") + format("%f", v * S));
+                send(std::string(height ? "th=" : "tw=") + format("%f", textsFollowScale(feature) ? v * S : v));
         }
         if (!consumed && startsWith(keyin, "dimension text color ")) {
             consumed = true;
@@ -337,4 +356,14 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
     }
     if (!pending.text.empty()) send(pending.text);
     return PQLIB_SUCCESS;
+}
+
+int draft_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature,
+                              std::vector<std::string>* out) {
+    if (!keyinText || !out) return PQLIB_ERROR;
+    std::vector<std::string>* before = collector();
+    collector() = out;
+    int status = draft_callFeatureKeyinExt(keyinText, feature);
+    collector() = before;
+    return status;
 }

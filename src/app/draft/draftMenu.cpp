@@ -6,6 +6,7 @@
 
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftContext.h"
+#include "app/draft/draftRanges.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
 #include "app/log/errorMsg.h"
@@ -203,6 +204,10 @@ void cmd_kestraline_draftmenu(const std::string& unparsed) {
             return;
         }
         open.erase(it);
+        return;
+    }
+    if (first == "ranges") {
+        draftRanges_reopen();
         return;
     }
     if (noTables(forest)) return;

@@ -9,6 +9,8 @@
 //                                                       when not given)
 //   KESTRALINE DRAFTMENU TEAROFF GROUP                  a menu of one group (its full name)
 //   KESTRALINE DRAFTMENU CLOSE [DIALOG | ALL]           close a tear-off menu, or all of them
+//   KESTRALINE DRAFTMENU RANGES                         the Draft-by-ranges choices again
+//                                                       (draftRanges.h)
 //   KESTRALINE Draft ID                                 activate the feature with that id
 //
 // The menu is written to standard output; messages go through the application's message box.

@@ -3,6 +3,8 @@
 #include "app/conform/conformKeyins.h"
 #include "app/draft/draftMenu.h"
 #include "app/draft/draftSettings.h"
+#include "app/draft/draftWait.h"
+#include "app/draft/draftCell.h"
 #include "app/featuretables/disciplineConvert.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
@@ -162,6 +164,25 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_predefinedtext_text, CMD_KESTRALINE_DRAFTCMD_PREDEFINEDTEXT_TEXT),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_predefinedtext_note, CMD_KESTRALINE_DRAFTCMD_PREDEFINEDTEXT_NOTE),
     MAINCMD_ENTRY(cmd_kestraline_draftcmd_font_active, CMD_KESTRALINE_DRAFTCMD_FONT_ACTIVE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_onreset, CMD_KESTRALINE_DRAFTCMD_ONRESET),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_onresetcmd, CMD_KESTRALINE_DRAFTCMD_ONRESETCMD),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_onresetrestart, CMD_KESTRALINE_DRAFTCMD_ONRESETRESTART),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_postplace, CMD_KESTRALINE_DRAFTCMD_POSTPLACE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_postplacecmd, CMD_KESTRALINE_DRAFTCMD_POSTPLACECMD),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_postplacerestart, CMD_KESTRALINE_DRAFTCMD_POSTPLACERESTART),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_postplaceorresetcmd, CMD_KESTRALINE_DRAFTCMD_POSTPLACEORRESETCMD),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_postplaceorresetrestart, CMD_KESTRALINE_DRAFTCMD_POSTPLACEORRESETRESTART),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_placecell_interactive, CMD_KESTRALINE_DRAFTCMD_PLACECELL_INTERACTIVE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_placecell_origin, CMD_KESTRALINE_DRAFTCMD_PLACECELL_ORIGIN),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_selectcell_regex, CMD_KESTRALINE_DRAFTCMD_SELECTCELL_REGEX),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_selectcell_dialog, CMD_KESTRALINE_DRAFTCMD_SELECTCELL_DIALOG),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_string_case, CMD_KESTRALINE_DRAFTCMD_STRING_CASE),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_string_match, CMD_KESTRALINE_DRAFTCMD_STRING_MATCH),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_string_offset, CMD_KESTRALINE_DRAFTCMD_STRING_OFFSET),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_string_origin, CMD_KESTRALINE_DRAFTCMD_STRING_ORIGIN),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_string_regex, CMD_KESTRALINE_DRAFTCMD_STRING_REGEX),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_string_suggest, CMD_KESTRALINE_DRAFTCMD_STRING_SUGGEST),
+    MAINCMD_ENTRY(cmd_kestraline_draftcmd_placetext, CMD_KESTRALINE_DRAFTCMD_PLACETEXT),
     MAINCMD_ENTRY(cmd_kestraline_draftmenu, CMD_KESTRALINE_DRAFTMENU),
     MAINCMD_ENTRY(cmd_kestraline_draft, CMD_KESTRALINE_DRAFT),
     MAINCMD_ENTRY(cmd_kestraline_settings_upgradeserverversion, CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION),

@@ -191,10 +191,17 @@ TEST_F(DraftActivate, HatchSettingsWithoutKeyins) {
 TEST_F(DraftActivate, ByRangesSizesAreScaled) {
     Tables t;
     draft_context().lastFeatureId = t.note->id;
+    t.note->symbology.textScaleMode = 0;  // its text sizes follow the drawing scale
     setScale(10);
     draftByRanges_sendTextHeightCmd(0.25, false);
     draftByRanges_sendTextWidthCmd(2, true);
     EXPECT_EQ(sent, (std::vector<std::string>{"th=2.500000", "dimension text width 2.000000", "tw=20.000000"}));
+    // A note whose texts are compared at scale 1 alone keeps its sizes.
+    sent.clear();
+    t.note->symbology.textScaleMode = 1;
+    draftByRanges_sendTextHeightCmd(0.25, false);
+    draftByRanges_sendTextWidthCmd(2, true);
+    EXPECT_EQ(sent, (std::vector<std::string>{"th=0.250000", "dimension text width 2.000000", "tw=2.000000"}));
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST_F(DraftHooks, AnElementDrawnAsTheFeatureSaysKeepsDrafting) {
                        ".\n"
                        "Append element type 3, active drafting feature name 'Road Edge'\n"
                        "Active settings match active feature\n"
-                       "Active feature matches added element\n");
+                       "Active feature matches added element\n"
+                       "Attempting resymbolising of added element\n");
     EXPECT_EQ(draft_context().activeFeatureId, t.roadEdge->id);
     EXPECT_EQ(hostActive_get().placementCommand, "place line");
 }
@@ -118,6 +119,35 @@ TEST_F(DraftHooks, AnElementThatDiffersCancelsDrafting) {
                          0),
               0u);
     EXPECT_EQ(draft_context().activeFeatureId, FEATURE_ID_NONE);
+}
+
+// What the check tolerated is written onto the element as the feature gives it.
+TEST_F(DraftHooks, ToleratedDifferencesAreResymbolised) {
+    Design d;
+    Tables t;
+    gSettings.cfg.dMaxErrorScale = 1;  // sizes within 1 per cent
+    PQLIB_SYMBOLOGYFEATURE* f = drafttest::feature(
+        "Street", "lv=ROAD-TEXT;ft=Engineering;th=2.5;tw=2.5;Kestraline Criteria elementTypeMask 17:1;place text",
+        FEATURE_TYPE_TEXT);
+    drafttest::add(t.root, t.root->firstChild, {f});
+    featureTable_addListIds(t.root);
+    ASSERT_EQ(draft_callByFeature(0, t.root, f, nullptr, nullptr, f->id), 0);
+    ASSERT_EQ(hostKeyin_execute("th=2.51"), HOST_SUCCESS);
+    ASSERT_EQ(hostKeyin_execute("string=Mill Road"), HOST_SUCCESS);
+    ASSERT_EQ(hostKeyin_execute("xy=1,1"), HOST_SUCCESS);
+    EXPECT_NE(log.find("Active feature matches added element\n"
+                       "Attempting resymbolising of added element\n"
+                       "Symbology changed successfully\n"),
+              std::string::npos)
+        << log << hostMsg_last(HostMsgArea::Error);
+    HostElmDescr descr;
+    HostElmNode node;
+    std::string err;
+    ASSERT_EQ(hostElmdscr_read(d.model, 1, descr, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostElmdscr_decode(descr.bytes.data(), descr.bytes.size(), node, &err), HOST_SUCCESS) << err;
+    EXPECT_DOUBLE_EQ(node.info.height, 2.5);
+    EXPECT_EQ(node.info.text, "Mill Road");
+    EXPECT_EQ(draft_context().activeFeatureId, f->id);
 }
 
 // Settings activated before a design file was open are applied by the first keyin after it.

@@ -73,6 +73,33 @@ TEST_F(DraftKeyin, FeatureRulesForCellAndLineStyleScales) {
     EXPECT_EQ(sent, (Keyins{"as=2.000000"}));
 }
 
+// Text sizes and line spacing follow the drawing scale when the feature compares its texts at the
+// drawing scale; one that compares them at scale 1 alone (the default) or locks its scale keeps
+// them, so the texts drafted for it still match it.
+TEST_F(DraftKeyin, FeatureRulesForTextSizes) {
+    Tables t;
+    setScale(50);
+    struct Case {
+        const char* name;
+        int textScaleMode;
+        int scaleLock;
+        Keyins expected;
+    } cases[] = {
+        {"at the drawing scale", 0, 0, {"th=0.125000", "tw=0.125000", "ls=0.050000"}},
+        {"at the drawing scale and 1", 2, 0, {"th=0.125000", "tw=0.125000", "ls=0.050000"}},
+        {"at scale 1 alone", 1, 0, {"th=0.002500", "tw=0.002500", "ls=0.001000"}},
+        {"scale locked", 0, 1, {"th=0.002500", "tw=0.002500", "ls=0.001000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        t.roadName->symbology.textScaleMode = c.textScaleMode;
+        t.roadName->symbology.scaleLock = c.scaleLock;
+        draft_callFeatureKeyinExt("th=0.0025;tw=0.0025;ls=0.001", t.roadName);
+        EXPECT_EQ(sent, c.expected);
+    }
+}
+
 TEST_F(DraftKeyin, ColourStyleTextAndMirrorRules) {
     struct Case {
         const char* name;
@@ -121,6 +148,7 @@ TEST_F(DraftKeyin, DimensionTextAndNotes) {
     ASSERT_EQ(hostKeyin_execute("lock useannotationscale on"), HOST_SUCCESS);
     sent.clear();
     setScale(10);
+    t.note->symbology.textScaleMode = 0;  // the note's text sizes follow the drawing scale
     draft_callFeatureKeyinExt("dimension text height 2;dimension text width 1", t.note);
     EXPECT_EQ(sent, (Keyins{"dimension text height 0.500000", "th=20.000000", "dimension text width 0.250000",
                             "tw=10.000000"}));
