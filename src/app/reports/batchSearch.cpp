@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "app/reports/reportRows.h"
 #include "app/reports/reportScan.h"
 #include "app/featuretables/featureName.h"
 #include "app/conform/pqSymbWrite.h"
-#include "app/featuretables/featureText.h"
+#include "app/conform/pqSymbCapture.h"
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
@@ -75,6 +76,21 @@ bool parseNumber(const std::string& text, double* value) {
     char* end = nullptr;
     *value = std::strtod(t.c_str(), &end);
     return *end == '\0' && std::isfinite(*value);
+}
+
+// The symbology of the element at a file position as the report tables show it ("" when it
+// cannot be read).
+std::string symbologyAt(HostModelRef* model, uint32_t filePos) {
+    HostElmDescr descr;
+    std::string err;
+    if (hostElmdscr_read(model, filePos, descr, &err) != HOST_SUCCESS) return "";
+    auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+    PQSYMB_CAPTURECONTEXT context;
+    if (pqSymb_readFromElementExt(&descr, nullptr, filePos, model, record.get(), &context) != PQLIB_SUCCESS) return "";
+    REPORT_SCAN_ELEMENT e;
+    e.record = record.get();
+    e.filePos = filePos;
+    return reportRows_elementValues(e)["Symbology"].value_or("");
 }
 
 }  // namespace
@@ -144,16 +160,18 @@ int batchSearch_replace(HostModelRef* model, const std::vector<BATCH_FOUND_ELEME
     if (found.empty()) return PQLIB_SUCCESS;
     HostDgnFile* file = hostModel_file(model);
     if (hostDgn_batchBegin(file, error) != HOST_SUCCESS) return PQLIB_ERROR;
-    std::string newSymbology;
-    if (feature) featureText_getSymbologyDescription(&feature->symbology, newSymbology);
     PQSYMB_WRITEOPTIONS options;
     options.changeAll = true;
     for (const BATCH_FOUND_ELEMENT& f : found) {
         std::string err;
         if (feature) {
             options.done = true;
+            HostElmDescr before, after;
+            hostElmdscr_read(model, f.filePos, before, &err);
             if (pqSymb_writeToElementAt(model, f.filePos, &options, &feature->symbology) == HOST_SUCCESS && options.done) {
-                ++counts->symbology[{f.symbology, newSymbology}];
+                // An element that already shows the feature's symbology is left as it was.
+                if (hostElmdscr_read(model, f.filePos, after, &err) == HOST_SUCCESS && after.bytes != before.bytes)
+                    ++counts->symbology[{f.symbology, symbologyAt(model, f.filePos)}];
             } else {
                 ++counts->failed;
             }
