@@ -291,12 +291,17 @@ int batchSearch_importBilingual(HostModelRef* model, const std::vector<const BAT
     HostDgnFile* file = hostModel_file(model);
     if (hostDgn_batchBegin(file, error) != HOST_SUCCESS) return PQLIB_ERROR;
     std::set<uint32_t> used;
+    std::multimap<std::string, const BATCH_FOUND_ELEMENT*> byText;
+    for (const BATCH_FOUND_ELEMENT& f : found)
+        if (isText(f.type)) byText.emplace(f.text, &f);
     for (const BATCH_OUTPUT_ROW* r : rows) {
         // The origin is written with five decimals: a text is the row's when it reads the first
         // language and its origin rounds to the row's.
         const BATCH_FOUND_ELEMENT* target = nullptr;
-        for (const BATCH_FOUND_ELEMENT& f : found) {
-            if (!isText(f.type) || used.count(f.filePos) || f.text != r->value1) continue;
+        auto [first, last] = byText.equal_range(r->value1);
+        for (auto it = first; it != last; ++it) {
+            const BATCH_FOUND_ELEMENT& f = *it->second;
+            if (used.count(f.filePos)) continue;
             if (std::fabs(f.x - r->x) > 1e-5 || std::fabs(f.y - r->y) > 1e-5 || std::fabs(f.z - r->z) > 1e-5) continue;
             target = &f;
             break;
