@@ -63,8 +63,14 @@ size_t designFileCount() {
     return n;
 }
 
+// The two words of the questions that say what is searched for.
 std::string searchedFor(const std::string& pattern) {
     return pattern.empty() ? "all elements" : "elements of feature '" + pattern + "'";
+}
+
+std::string listNote() {
+    return "Every design file in the list-box (" + std::to_string(designFileCount()) +
+           ") will be searched.\n\nDo you wish to continue?";
 }
 
 // Opens each design file of the list as the session's file and calls the function with its
@@ -166,19 +172,13 @@ void replace(const Arguments& a) {
                                                "' is not one of the loaded feature tables.");
         return;
     }
-    std::string with = feature ? "the symbology of feature" : "the";
-    std::string what = feature ? "'" + a.with + "'" : "";
-    std::string and_ = subst.enabled ? std::string(feature ? "and " : "") + std::to_string(subst.rows.size()) +
-                                           " text/cell substitutions"
-                                     : "";
-    if (!feature) {
-        with = std::to_string(subst.rows.size());
-        what = "text/cell substitutions";
-        and_ = "";
-    }
-    if (!confirm("This will search for " + searchedFor(a.pattern) + " " + "in every design file in the list-box (" +
-                 std::to_string(designFileCount()) + ")" + " and replace it with " + with + " " + what + " " + and_ +
-                 "\n\nDo you wish to continue?"))
+    // "This will search for %s %s and replace it with %s %s %s\n\n%s"
+    std::string with1 = feature ? "the symbology of feature" : std::to_string(subst.rows.size());
+    std::string with2 = feature ? "'" + a.with + "'" : "text/cell substitutions";
+    std::string with3 = feature && subst.enabled ? "and " + std::to_string(subst.rows.size()) + " text/cell substitutions"
+                                                 : "";
+    if (!confirm("This will search for " + searchedFor(a.pattern) + " and replace it with " + with1 + " " + with2 + " " +
+                 with3 + "\n\n" + listNote()))
         return;
     REPORT_STORE store;
     if (!openTables({REPORT_KIND_SEARCHREPLACE}, &store)) return;
@@ -220,8 +220,8 @@ void replace(const Arguments& a) {
 }
 
 void match(const Arguments& a) {
-    if (!confirm("This will search for " + searchedFor(a.pattern) + " in every design file in the list-box (" +
-                 std::to_string(designFileCount()) + ") and list them in the match list and match summary reports."))
+    if (!confirm("This will search for " + searchedFor(a.pattern) +
+                 " and list them in the match list and match summary reports.\n\n" + listNote()))
         return;
     REPORT_STORE store;
     if (!openTables({REPORT_KIND_MATCHLIST, REPORT_KIND_MATCHSUMMARY}, &store)) return;
@@ -263,8 +263,9 @@ void exportFound(const Arguments& a, const std::string& browsed) {
     std::string path = a.path.empty() ? browsed : a.path;
     std::string what = a.bilingual ? "text in two languages" : "text";
     if (!path.empty() &&
-        !confirm("This will search for text " + searchedFor(a.pattern) + " and output the " + what +
-                 " to a new file named:\n\n'" + path + "'.\n\nDo you wish to continue?"))
+        !confirm("This will search for " +
+                 (a.pattern.empty() ? std::string("all text elements") : "text elements of feature '" + a.pattern + "'") +
+                 " and output the " + what + " to a new file named:\n\n'" + path + "'.\n\n" + listNote()))
         return;
     std::vector<BATCH_OUTPUT_ROW> rows;
     if (!path.empty())
