@@ -6,8 +6,10 @@
 // match-summary tables that tell what was found and changed.
 //
 // This module owns no state: found elements are values owned by the caller and kept for one
-// model at a time.  The changes to one model are written as one batch of its design file: all of
-// them, or (when one cannot be written) none.
+// model at a time.  The changes to one model are written as one batch of its design file, so a
+// process stopped half-way leaves the file as it was; an element that cannot be rewritten undoes
+// the model's changes, while one the feature's symbology is refused for (counted as failed) does
+// not.
 #pragma once
 
 #include <cstdint>
