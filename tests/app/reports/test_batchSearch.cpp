@@ -5,6 +5,8 @@
 // with the commands' refusals.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -187,7 +189,7 @@ struct Workstation {
     std::string client = dir.path.string() + "/client/";
     std::string designs = dir.path.string() + "/designs/";
     std::string reports = dir.path.string() + "/tmp/Kestraline/Reports/Road Reports/";
-    Workstation() {
+    explicit Workstation(const std::string& storage = "ReportDiscipline = Road Reports\n") {
         fs::create_directories(client);
         fs::create_directories(designs);
         fs::create_directories(dir.path / "tmp");
@@ -196,7 +198,7 @@ struct Workstation {
                 {"dgn", "import", kExamples + "designs/" + name + ".json", designs + name + ".kdgn"});
             EXPECT_EQ(r.status, 0) << r.err;
         }
-        kltest::writeFile(dir.file("job.repjob"), "ReportName = Search_Run\nReportDiscipline = Road Reports\n"
+        kltest::writeFile(dir.file("job.repjob"), "ReportName = Search_Run\n" + storage +
                                                   "FeatureTables = Roads,Survey\n"
                                                   "DGN = " + designs + "check-clean.kdgn\n"
                                                   "DGN = " + designs + "check-faults.kdgn\n"
@@ -293,6 +295,38 @@ TEST(BatchSearchSession, ReplaceAndMatchWriteTheirTables) {
     // The import needs its file.
     r = w.run({"KESTRALINE BATCH PROCESS IMPORTBILINGUAL"});
     EXPECT_NE(r.err.find("Operation Aborted: No input file has been defined."), std::string::npos) << r.err;
+}
+
+// Without a report discipline the tables go to the embedded SQLite report database.
+TEST(BatchSearchSession, MatchTablesInTheReportDatabase) {
+    Workstation w("");
+    kltest::RunResult r = w.run({"KESTRALINE BATCH PROCESS MATCH FOR \"Roads.Text.*\""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    sqlite3* db = nullptr;
+    std::string path = w.dir.path.string() + "/tmp/Kestraline/Reports/Kestraline Reports.sqlite";
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << path << r.err;
+    std::vector<std::string> rows;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT Feature, Symbology, Num_Features FROM Report_MtS_Search_Run ORDER BY Feature",
+                                 -1, &st, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " | " +
+                       reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + " | " +
+                       std::to_string(sqlite3_column_int(st, 2)));
+    sqlite3_finalize(st);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Roads.Text.Annotation Label | ANNOTATION x 0 x 0 x 0 | 1",
+                                              "Roads.Text.Note | ROAD-TEXT x 0 x 0 x 0 | 1",
+                                              "Roads.Text.Road Name | ROAD-TEXT x ByLevel x 0 x 0 | 1"}));
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*), MIN(Search_For) FROM Report_MtL_Search_Run", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "Roads.Text.*");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 }  // namespace
