@@ -21,6 +21,7 @@
 #include "app/server/serverUpgrade.h"
 #include "app/main/mainHooks.h"
 #include "app/main/supportOptions.h"
+#include "app/reports/batchSubstCmd.h"
 #include "app/reports/reportCmd.h"
 #include "app/featuretables/db/ftmDBDisciplineDsn.h"
 #include "app/featuretables/standardsUpdate.h"
@@ -290,6 +291,13 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_report_prompt_scanperioddefined, CMD_KESTRALINE_REPORT_PROMPT_SCANPERIODDEFINED),
     MAINCMD_ENTRY(cmd_kestraline_batch_process, CMD_KESTRALINE_BATCH_PROCESS),
     MAINCMD_ENTRY(cmd_kestraline_batch_browsefile, CMD_KESTRALINE_BATCH_BROWSEFILE),
+    MAINCMD_ENTRY(cmd_kestraline_batch_definesubstitutions, CMD_KESTRALINE_BATCH_DEFINESUBSTITUTIONS),
+    MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_editinsert, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_EDITINSERT),
+    MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_editdelete, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_EDITDELETE),
+    MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_fileopen, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_FILEOPEN),
+    MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_filesaveas, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_FILESAVEAS),
+    MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_fileedit, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_FILEEDIT),
+    MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_fileinsert, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_FILEINSERT),
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/main/mainSettings.h"
 #include "app/reports/batchOutput.h"
 #include "app/reports/batchReport.h"
+#include "app/reports/batchSearchCmd.h"
 #include "app/reports/reportDesignList.h"
 #include "app/reports/reportLog.h"
 #include "app/reports/reportName.h"
@@ -568,6 +569,8 @@ void cmd_kestraline_batch_process(const std::string& unparsed) {
         if (!confirm("This will search for text elements and output the text to a new file named:\n\n'" + path + "'.\n\n"))
             return;
         exportTexts(path);
+    } else if (batchSearchCmd_run(command, rest, batchFile)) {
+        // replace, match, exportfound, importbilingual
     } else {
         reportLog_message("batch.command", "Unknown batch command '" + command +
                                                "'. Use one of: report, brand, unbrand, scale, multiscale, deletescale, "

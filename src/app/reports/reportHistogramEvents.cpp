@@ -1,5 +1,9 @@
 #include "app/reports/reportHistogramEvents.h"
 
+#include "app/watermark/watermarkInfo.h"
+#include "app/watermark/watermarkRead.h"
+#include "pqlib/pqStatus.h"
+
 namespace {
 
 ReportHistogramEventSource g_source;
@@ -9,8 +13,30 @@ ReportHistogramEventSource g_source;
 void reportHistogramEvents_setSource(ReportHistogramEventSource source) { g_source = std::move(source); }
 
 std::vector<ReportHistogramEvent> reportHistogramEvents_watermarks(HostModelRef* model) {
-    if (!g_source) return {};
+    if (!g_source) return reportHistogramEvents_fromWatermarkCells(model);
     return g_source(model);
+}
+
+std::vector<ReportHistogramEvent> reportHistogramEvents_fromRecord(const WatermarkInfo& info) {
+    std::vector<ReportHistogramEvent> out;
+    // A date of 0 was never set: the record says nothing of when.
+    if (info.placedTime)
+        out.push_back({ReportHistogramEventKind::WatermarkPlaced, info.placedTime * 1000.0, info.description});
+    if (info.changedTime)
+        out.push_back({ReportHistogramEventKind::WatermarkInvalidated, info.changedTime * 1000.0, info.description});
+    return out;
+}
+
+std::vector<ReportHistogramEvent> reportHistogramEvents_fromWatermarkCells(HostModelRef* model) {
+    std::vector<ReportHistogramEvent> out;
+    if (!model) return out;
+    for (uint32_t pos : marker_findAnyWatermark(model)) {
+        WatermarkInfo info;
+        // A cell whose record cannot be read has no dates to show; the others still count.
+        if (watermark_readAtFilePos(&info, pos, model, nullptr) != PQLIB_SUCCESS) continue;
+        for (ReportHistogramEvent& e : reportHistogramEvents_fromRecord(info)) out.push_back(std::move(e));
+    }
+    return out;
 }
 
 std::string reportHistogramEvents_title(const ReportHistogramEvent& event) {

@@ -1,8 +1,9 @@
 // The watermark events a histogram marks on its time axis: when the model's watermarks were
-// placed and invalidated.  The watermark module hands them in through a source function; until
-// one is set there are no watermark events.
+// placed and invalidated.  By default they are read from the model's watermark cells (the
+// watermark record's placing date, and its date of invalidation when it has one); a caller may
+// hand in another source function instead.
 //
-// This module owns the source function (process-wide, cleared by passing nullptr).
+// This module owns the source function (process-wide; nullptr goes back to the watermark cells).
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 struct HostModelRef;
+struct WatermarkInfo;
 
 enum class ReportHistogramEventKind { WatermarkPlaced, WatermarkInvalidated, ScanStart, ScanEnd };
 
@@ -21,10 +23,17 @@ struct ReportHistogramEvent {
 
 using ReportHistogramEventSource = std::function<std::vector<ReportHistogramEvent>(HostModelRef* model)>;
 
-// Sets (or, with nullptr, clears) the function that lists a model's watermark events.
+// Sets the function that lists a model's watermark events; nullptr goes back to the watermark
+// cells of the model (reportHistogramEvents_fromWatermarkCells).
 void reportHistogramEvents_setSource(ReportHistogramEventSource source);
-// The model's watermark events, in the order the source gives them; none without a source.
+// The model's watermark events, in the order the source gives them.
 std::vector<ReportHistogramEvent> reportHistogramEvents_watermarks(HostModelRef* model);
+
+// The events of one watermark record: placed at its placing date, and invalidated at its date
+// of invalidation when it has one.  The name is the watermark's description.
+std::vector<ReportHistogramEvent> reportHistogramEvents_fromRecord(const WatermarkInfo& info);
+// The events of every readable watermark cell of the model, in file order.
+std::vector<ReportHistogramEvent> reportHistogramEvents_fromWatermarkCells(HostModelRef* model);
 
 // The event's name on the axis: "Watermark placed", "Watermark 'NAME' placed", "Watermark
 // invalidated", "Watermark 'NAME' invalidated", "Scan Start", "Scan End".

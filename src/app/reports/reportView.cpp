@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/log/errorMsg.h"
+#include "app/reports/reportCache.h"
 #include "app/reports/reportViewNames.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
@@ -23,8 +24,6 @@
 namespace {
 
 ReportViewState g_state;
-
-constexpr const char* kCacheFile = "report.xml";
 
 std::string formatReal(const std::string& text) {
     if (text.empty()) return text;
@@ -108,24 +107,6 @@ const char* stateText(ReportViewRowState s) {
     }
 }
 
-// "1-3,7" from the rows (0-based) in a given state; and back.
-std::string rowList(const std::vector<ReportViewRowState>& states, ReportViewRowState wanted) {
-    std::string out;
-    for (size_t i = 0; i < states.size();) {
-        if (states[i] != wanted) {
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j + 1 < states.size() && states[j + 1] == wanted) ++j;
-        if (!out.empty()) out += ',';
-        out += std::to_string(i + 1);
-        if (j > i) out += "-" + std::to_string(j + 1);
-        i = j + 1;
-    }
-    return out;
-}
-
 // Parses "1-3,7" into 0-based indexes below limit.  False with *bad the part that is wrong.
 bool parseRowList(const std::string& text, size_t limit, std::vector<size_t>* rows, std::string* bad) {
     rows->clear();
@@ -166,10 +147,8 @@ void reportView_setSource(const ReportViewSource& source) {
     g_state = ReportViewState{};
     g_state.queries = queries;
     g_state.source = source;
-    if (source.storage == ReportViewStorage::NativeFile && !source.folder.empty()) {
-        std::string error;
-        reportView_readCache(source.folder, &error);
-    }
+    std::string error;
+    reportView_readCache(&error);
 }
 
 int viewRep_getSqlQuery(std::string* query, const std::string& tableName, int kind) {
@@ -379,89 +358,95 @@ void viewRep_updateAllIcons(const std::vector<size_t>& rows, ReportViewRowState 
     std::vector<ReportViewRowState>& states = currentStates();
     for (size_t r : rows)
         if (r < states.size()) states[r] = state;
-    if (g_state.source.storage == ReportViewStorage::NativeFile && !g_state.source.folder.empty()) {
-        std::string error;
-        if (reportView_writeCache(g_state.source.folder, &error) != PQLIB_SUCCESS)
-            errorMsg_logMessageExt("report.cache.write", "WARNING: " + error, ErrorMsgBox::Warning,
-                                   ERRORMSG_ICON_WARNING, true);
-    }
+    std::string error;
+    if (reportView_writeCache(&error) != PQLIB_SUCCESS)
+        errorMsg_logMessageExt("report.cache.write", "WARNING: " + error, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING,
+                               true);
 }
 
 namespace {
 
-struct CacheTable {
-    const char* element;
-    int kind;
-};
-const CacheTable kCacheTables[] = {
-    {"ErrorList", REPORTVIEW_KIND_ALLERRORS},
-    {"ErrorSummary", REPORTVIEW_KIND_ERRORSUMMARY},
-    {"FeatureSummary", REPORTVIEW_KIND_FEATURESUMMARY},
-};
+// The viewer's kinds of the cache's three tables, in the cache's order.
+const int kCacheKinds[REPORT_CACHE_TABLES] = {REPORTVIEW_KIND_ALLERRORS, REPORTVIEW_KIND_ERRORSUMMARY,
+                                              REPORTVIEW_KIND_FEATURESUMMARY};
 
 }  // namespace
 
-int reportView_writeCache(const std::string& folder, std::string* error) {
-    HostXmlDocumentPtr doc = hostXml_createDocument("Report_Cache");
-    HostXmlElement root = hostXml_root(*doc);
-    if (g_state.cacheCreated == 0) g_state.cacheCreated = static_cast<long long>(std::time(nullptr));
-    const USERS_PROFILE* user = users_currentProfile();
-    std::string database;
-    if (g_state.source.storage == ReportViewStorage::Database) pqDB_getActiveDatabase(&database);
-    hostXmlElement_addAttribute(root, "ReportName", g_state.source.reportName);
-    hostXmlElement_addAttribute(root, "DatabaseName", database);
-    hostXmlElement_addAttribute(root, "UserName", user ? user->loginName : "");
-    hostXmlElement_addAttributeTime(root, "ReportCreated", g_state.cacheCreated);
-    for (const CacheTable& t : kCacheTables) {
-        HostXmlElement el = hostXmlElement_addChild(root, t.element);
-        const std::vector<ReportViewRowState>& states = g_state.rowStates[t.kind];
-        hostXmlElement_addAttribute(el, "RowsConformed", rowList(states, ReportViewRowState::Conformed));
-        hostXmlElement_addAttribute(el, "RowsDropped", rowList(states, ReportViewRowState::Dropped));
-        hostXmlElement_addAttribute(el, "RowsDeleted", rowList(states, ReportViewRowState::Deleted));
-    }
-    std::string path = (std::filesystem::path(folder) / kCacheFile).string();
-    return hostFile_replace(path, hostXml_toString(*doc), error) == HOST_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
+std::string reportView_cachePath() {
+    const ReportViewSource& source = g_state.source;
+    if (source.reportName.empty()) return "";
+    std::string folder = !source.reportsFolder.empty() ? source.reportsFolder
+                         : source.storage == ReportViewStorage::NativeFile ? source.folder
+                                                                           : std::string();
+    if (folder.empty()) return "";
+    return reportCache_path(reportCache_reportFolder(folder, source.reportName));
 }
 
-int reportView_readCache(const std::string& folder, std::string* error) {
-    std::string path = (std::filesystem::path(folder) / kCacheFile).string();
+int reportView_writeCache(std::string* error) {
+    std::string path = reportView_cachePath();
+    if (path.empty()) return PQLIB_SUCCESS;
+    // The run made the cache with its own name, database, user and time: they stay.
+    REPORT_CACHE cache;
+    std::string ignored;
+    if (reportCache_read(path, &cache, &ignored) != PQLIB_SUCCESS || cache.reportName != g_state.source.reportName) {
+        cache = REPORT_CACHE{};
+        cache.reportName = g_state.source.reportName;
+        if (g_state.source.storage == ReportViewStorage::Database) pqDB_getActiveDatabase(&cache.databaseName);
+        const USERS_PROFILE* user = users_currentProfile();
+        cache.userName = user ? user->loginName : "";
+        cache.created = g_state.cacheCreated ? g_state.cacheCreated : static_cast<long long>(std::time(nullptr));
+    }
+    g_state.cacheCreated = cache.created;
+    for (int t = 0; t < REPORT_CACHE_TABLES; ++t) {
+        const std::vector<ReportViewRowState>& states = g_state.rowStates[kCacheKinds[t]];
+        const ReportViewRowState wanted[REPORT_CACHE_CHANGES] = {ReportViewRowState::Conformed, ReportViewRowState::Dropped,
+                                                                 ReportViewRowState::Deleted};
+        for (int c = 0; c < REPORT_CACHE_CHANGES; ++c) {
+            std::vector<bool>& rows = cache.rows[t][c];
+            rows.assign(states.size(), false);
+            for (size_t r = 0; r < states.size(); ++r) rows[r] = states[r] == wanted[c];
+        }
+    }
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return PQLIB_SUCCESS;
-    HostXmlDocumentPtr doc = hostXml_loadFile(path, error);
-    if (!doc) return PQLIB_ERROR;
-    HostXmlElement root = hostXml_root(*doc);
-    std::string name;
-    hostXmlElement_getAttribute(root, "ReportName", &name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return reportCache_write(path, cache, error);
+}
+
+int reportView_readCache(std::string* error) {
+    std::string path = reportView_cachePath();
+    if (path.empty()) return PQLIB_SUCCESS;
+    std::error_code ec;
+    ReportCacheForm form = ReportCacheForm::Masks;
+    if (!std::filesystem::exists(path, ec)) {
+        // Earlier viewers kept the cache beside the table files of the report folder.
+        if (g_state.source.storage != ReportViewStorage::NativeFile || g_state.source.folder.empty())
+            return PQLIB_SUCCESS;
+        path = (std::filesystem::path(g_state.source.folder) / REPORT_CACHE_FILE).string();
+        if (!std::filesystem::exists(path, ec)) return PQLIB_SUCCESS;
+        form = ReportCacheForm::RowNumbers;
+    }
+    REPORT_CACHE cache;
+    if (reportCache_read(path, &cache, error, form) != PQLIB_SUCCESS) return PQLIB_ERROR;
     // A cache of another report (or of an earlier one of the same name) says nothing of this one.
-    if (hostXmlElement_name(root) != "Report_Cache" || name != g_state.source.reportName) return PQLIB_SUCCESS;
-    int64_t created = 0;
-    if (hostXmlElement_getAttributeTime(root, "ReportCreated", &created) == HOST_SUCCESS)
-        g_state.cacheCreated = created;
-    for (const CacheTable& t : kCacheTables) {
-        HostXmlElement el = hostXmlElement_child(root, t.element);
-        if (!el.valid()) continue;
-        std::vector<ReportViewRowState>& states = g_state.rowStates[t.kind];
-        const std::pair<const char*, ReportViewRowState> attributes[] = {
-            {"RowsConformed", ReportViewRowState::Conformed},
-            {"RowsDropped", ReportViewRowState::Dropped},
-            {"RowsDeleted", ReportViewRowState::Deleted},
-        };
-        for (const auto& [attribute, state] : attributes) {
-            std::string list, bad;
-            std::vector<size_t> rows;
-            hostXmlElement_getAttribute(el, attribute, &list);
-            if (!parseRowList(list, REPORTVIEW_MAX_ROWS, &rows, &bad)) continue;
-            for (size_t r : rows) {
+    if (cache.reportName != g_state.source.reportName) return PQLIB_SUCCESS;
+    g_state.cacheCreated = cache.created;
+    for (int t = 0; t < REPORT_CACHE_TABLES; ++t) {
+        std::vector<ReportViewRowState>& states = g_state.rowStates[kCacheKinds[t]];
+        const ReportViewRowState given[REPORT_CACHE_CHANGES] = {ReportViewRowState::Conformed, ReportViewRowState::Dropped,
+                                                                ReportViewRowState::Deleted};
+        for (int c = 0; c < REPORT_CACHE_CHANGES; ++c) {
+            const std::vector<bool>& rows = cache.rows[t][c];
+            for (size_t r = 0; r < rows.size() && r < REPORTVIEW_MAX_ROWS; ++r) {
+                if (!rows[r]) continue;
                 if (states.size() <= r) states.resize(r + 1, ReportViewRowState::None);
-                states[r] = state;
+                states[r] = given[c];
             }
         }
     }
     return PQLIB_SUCCESS;
 }
 
-int reportView_destroyCache(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(folder) / kCacheFile, ec);
-    return ec ? PQLIB_ERROR : PQLIB_SUCCESS;
+int reportView_destroyCache() {
+    std::string path = reportView_cachePath();
+    return path.empty() ? PQLIB_SUCCESS : reportCache_destroy(path);
 }

@@ -83,8 +83,11 @@ ReportViewRowState reportView_rowState(size_t row);
 // Records what was done to rows and writes the report cache when the report has a folder.
 void viewRep_updateAllIcons(const std::vector<size_t>& rows, ReportViewRowState state);
 
-// The report cache of a folder ("report.xml"): which rows of the error list, error summary and
-// feature summary were conformed, dropped or deleted.  Rows are kept as number lists ("1-3,7").
-int reportView_writeCache(const std::string& folder, std::string* error);
-int reportView_readCache(const std::string& folder, std::string* error);
-int reportView_destroyCache(const std::string& folder);
+// The report cache of the chosen report (reportCache): which rows of the error list, error
+// summary and feature summary were conformed, dropped or deleted.  The path is "" when the report
+// has no folder to keep it in.  Writing keeps the name, database, user and time the run gave the
+// cache; reading also finds a cache an earlier viewer left beside the XML table files.
+std::string reportView_cachePath();
+int reportView_writeCache(std::string* error);
+int reportView_readCache(std::string* error);
+int reportView_destroyCache();

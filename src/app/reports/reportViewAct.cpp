@@ -181,9 +181,9 @@ int dropCell(HostModelRef* model, uint32_t filePos, std::string* err) {
     return hostDgn_batchCommit(file, err);
 }
 
-// The loaded feature a user names: by its full name, with or without its table's name (case
-// ignored), or by its own name when only one loaded feature has it.
-const PQLIB_SYMBOLOGYFEATURE* findLoadedFeature(const std::string& wanted) {
+}  // namespace
+
+const PQLIB_SYMBOLOGYFEATURE* reportViewAct_findLoadedFeature(const std::string& wanted) {
     PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
     if (!forest || !*forest || wanted.empty()) return nullptr;
     const PQLIB_SYMBOLOGYFEATURE* byLeaf = nullptr;
@@ -209,6 +209,8 @@ const PQLIB_SYMBOLOGYFEATURE* findLoadedFeature(const std::string& wanted) {
     }
     return leafMatches == 1 ? byLeaf : nullptr;
 }
+
+namespace {
 
 }  // namespace
 
@@ -350,7 +352,7 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
             hostUi_textPrompt("report.view.feature", "Select feature to conform to", "", &featureName) != HOST_SUCCESS)
             return PQLIB_ERROR;
         featureName = hostText_trim(featureName);
-        feature = findLoadedFeature(featureName);
+        feature = reportViewAct_findLoadedFeature(featureName);
         if (!feature) {
             errorMsg_logMessageExt("report.view.noFeature",
                                    "ERROR: The feature '" + featureName +

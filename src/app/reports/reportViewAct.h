@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/conform/pqSymbology.h"
+#include "app/featuretables/featureRecord.h"
 #include "app/reports/reportViewRows.h"
 
 struct HostModelRef;
@@ -27,6 +28,9 @@ struct ReportViewRowSymbology {
 
 enum class ReportViewAction { Conform, Drop, Delete };
 
+// The loaded feature a user names: by its full name, with or without its table's name (case
+// ignored), or by its own name when only one loaded feature has it; null when none.
+const PQLIB_SYMBOLOGYFEATURE* reportViewAct_findLoadedFeature(const std::string& wanted);
 // Rebuilds the symbology of a listed row.  Values are split at semicolons, commas, the letter
 // x between blanks and line breaks; the first part is the element's.
 int viewRep_findFeatureFromRow(const ReportViewResult& result, size_t row, ReportViewRowSymbology* out);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/log/errorMsg.h"
+#include "app/reports/reportSession.h"
 #include "app/reports/reportView.h"
 #include "app/reports/reportViewAct.h"
 #include "app/reports/reportViewNames.h"
@@ -61,6 +62,7 @@ void chooseReport(const std::string& args) {
     splitWord(rest, &where, &target);
     if (where.empty()) {
         source.storage = ReportViewStorage::Database;
+        source.reportsFolder = reportSession_runOptions(false).reportFolder;
     } else if (hostText_equalNoCase(where, "FOLDER") && !target.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(target, ec)) {
@@ -76,6 +78,8 @@ void chooseReport(const std::string& args) {
                          ? pqDB_attachDatabase(p.stem().string(), p.parent_path().empty() ? "." : p.parent_path().string())
                          : pqDB_attachDatabase(target, dsnSearchPath());
         if (status != PQLIB_SUCCESS) return;  // the database layer told the user why
+        // A report run keeps the cache of a database report in the session's report folder.
+        source.reportsFolder = reportSession_runOptions(false).reportFolder;
     } else {
         warn("report.view.usage", std::string("ERROR: Unknown VIEWREPORT REPORT arguments '") + rest + "'. " + kUsage);
         return;

@@ -24,6 +24,9 @@ struct ReportViewSource {
     ReportViewStorage storage = ReportViewStorage::Database;
     std::string reportName;
     std::string folder;  // NativeFile: the folder holding the tables' XML files
+    // The folder holding the report's own folder (its cache); "" for a NativeFile report means
+    // its table folder, and a Database report without one keeps no cache.
+    std::string reportsFolder;
 };
 
 // The query text of each kind, as the report job keeps them; "<TABLE>" stands for the table.

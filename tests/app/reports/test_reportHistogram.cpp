@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main/comConfig.h"
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/reports/reportHistogram.h"
+#include "app/watermark/certify.h"
+#include "app/watermark/watermarkPlace.h"
+#include "app/watermark/watermarkRead.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
 #include "host/hostElm.h"
@@ -225,6 +229,63 @@ TEST_F(ReportHistogramFile, DrawsPngAndSvgAndKeepsAnOldDrawingOnFailure) {
     EXPECT_EQ(kltest::readFile(dir.file("keyin drawn.png")).substr(0, 4), "\x89PNG");
     cmd_kestraline_histogram("FROB");
     EXPECT_EQ(hostUi_history().back().text.rfind("ERROR: Unknown HISTOGRAM word 'FROB'.", 0), 0u);
+}
+
+// Without a source of its own the histogram reads the model's watermark cells: a watermark
+// placed and later rejected shows both events, named by its description, at the record's dates.
+TEST(ReportHistogramWatermarks, PlacedAndInvalidatedWatermarksShowOnTheAxis) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    gSettings.conform.period.bActiveDate1 = gSettings.conform.period.bActiveDate2 = 0;
+    hostUi_reset();
+    watermark_unblockWatermarkUpdateAll();
+    reportHistogramEvents_setSource(nullptr);
+    kltest::TempDir dir;
+    std::string err;
+    kltest::writeFile(dir.file("lib.json"), R"({"levels":[{"id":60,"name":"STAMP"}],"models":[
+      {"name":"WMARK","elements":[{"type":"shape","level":"STAMP","points":[[0,0],[100,0],[100,50],[0,50],[0,0]]}]}]})");
+    ASSERT_EQ(hostDgnJson_import(dir.file("lib.json"), dir.file("lib.kdgn"), false, &err), HOST_SUCCESS) << err;
+    kltest::writeFile(dir.file("d.json"), R"({"levels":[{"id":10,"name":"ROAD"},{"id":60,"name":"STAMP"}],
+      "cellLibraries":[")" + dir.file("lib.kdgn") + R"("],
+      "models":[{"name":"Plan","elements":[{"type":"line","level":"ROAD","points":[[0,0],[1000,0]]}]}]})");
+    ASSERT_EQ(hostDgnJson_import(dir.file("d.json"), dir.file("d.kdgn"), false, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgn_openSession(dir.file("d.kdgn"), false, &err, "Plan"), HOST_SUCCESS) << err;
+    HostModelRef* model = hostModel_getActive();
+    ASSERT_NE(model, nullptr);
+
+    ReportHistogram h;
+    ASSERT_EQ(reportHistogram_build(model, &h, &err), PQLIB_SUCCESS) << err;
+    EXPECT_TRUE(h.events.empty());
+
+    CertifyRequest request;
+    request.userName = "zoë";
+    request.description = "Straßen Ω";
+    request.signature = true;  // no conformance check is wanted here
+    WatermarkInfo info;
+    ASSERT_EQ(certify_sealRecord(model, request, &info, &err), PQLIB_SUCCESS) << err;
+    uint32_t pos = 0;
+    ASSERT_EQ(watermark_placeWaterMark(model, "WMARK", {}, 1.0, &info, &pos, &err), PQLIB_SUCCESS) << err;
+    std::string placedDay = reportHistogram_formatTime(info.placedTime * 1000.0, "%d %b %Y");
+    ASSERT_EQ(reportHistogram_build(model, &h, &err), PQLIB_SUCCESS) << err;
+    ASSERT_EQ(h.events.size(), 1u);
+    EXPECT_EQ(h.events[0].label, "Watermark 'Straßen Ω' placed: " + placedDay);
+
+    ASSERT_EQ(watermark_rejectWaterMark(model, pos, nullptr, 1.0, "", WATERMARK_STATUS_CHANGED), PQLIB_SUCCESS);
+    ASSERT_EQ(reportHistogram_build(model, &h, &err), PQLIB_SUCCESS) << err;
+    ASSERT_EQ(h.events.size(), 2u);
+    EXPECT_EQ(h.events[0].label, "Watermark 'Straßen Ω' placed: " + placedDay);
+    EXPECT_EQ(h.events[1].label.rfind("Watermark 'Straßen Ω' invalidated: ", 0), 0u) << h.events[1].label;
+
+    // A source of the caller's own replaces the cells.
+    reportHistogramEvents_setSource([](HostModelRef*) { return std::vector<ReportHistogramEvent>{}; });
+    ASSERT_EQ(reportHistogram_build(model, &h, &err), PQLIB_SUCCESS) << err;
+    EXPECT_TRUE(h.events.empty());
+    reportHistogramEvents_setSource(nullptr);
+    watermarkRead_clearActiveTable();
+    hostDgn_closeSession();
+    hostUi_reset();
 }
 
 }  // namespace

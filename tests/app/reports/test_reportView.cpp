@@ -214,7 +214,7 @@ TEST(ReportViewXml, ReadsXmlTablesAndKeepsTheReportCache) {
     const std::string folder = dir.path.string();
     reportfixture::writeXmlTable(folder, REPORTVIEW_KIND_ALLERRORS, "XmlR1", errorRows());
     reportfixture::writeXmlTable(folder, REPORTVIEW_KIND_ERRORSUMMARY, "XmlR1", {});
-    ReportViewSource source{ReportViewStorage::NativeFile, "XmlR1", folder};
+    ReportViewSource source{ReportViewStorage::NativeFile, "XmlR1", folder, ""};
     reportView_setSource(source);
 
     ASSERT_EQ(reportView_setKind(REPORTVIEW_KIND_ERRORSUMMARY), PQLIB_SUCCESS);
@@ -228,10 +228,13 @@ TEST(ReportViewXml, ReadsXmlTablesAndKeepsTheReportCache) {
     viewRep_updateAllIcons({0, 1}, ReportViewRowState::Deleted);
     viewRep_updateAllIcons({2}, ReportViewRowState::Dropped);
 
-    // A new viewer of the same report finds what was done in the cache.
-    std::string cache = kltest::readFile(folder + "/report.xml");
+    // A new viewer of the same report finds what was done in the cache, kept in the report's
+    // own folder as the run makes it: bit masks in hexadecimal, row 1 the lowest bit.
+    const std::string cachePath = folder + "/XmlR1/report.xml";
+    EXPECT_EQ(reportView_cachePath(), cachePath);
+    std::string cache = kltest::readFile(cachePath);
     EXPECT_NE(cache.find("<Report_Cache ReportName=\"XmlR1\""), std::string::npos) << cache;
-    EXPECT_NE(cache.find("<ErrorList RowsConformed=\"\" RowsDropped=\"3\" RowsDeleted=\"1-2\""), std::string::npos)
+    EXPECT_NE(cache.find("<ErrorList RowsConformed=\"\" RowsDropped=\"04\" RowsDeleted=\"03\""), std::string::npos)
         << cache;
     reportView_reset();
     reportView_setSource(source);
@@ -245,7 +248,8 @@ TEST(ReportViewXml, ReadsXmlTablesAndKeepsTheReportCache) {
     kltest::writeFile(folder + "/Report_All_XmlR1.xml", "<ECSchema><ColumnNames>");
     EXPECT_EQ(viewRep_submit(), PQLIB_ERROR);
     EXPECT_NE(hostUi_history().back().text.find("Report_All_XmlR1.xml"), std::string::npos);
-    EXPECT_EQ(reportView_destroyCache(folder), PQLIB_SUCCESS);
+    EXPECT_EQ(reportView_destroyCache(), PQLIB_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(cachePath));
     reportView_reset();
     hostMsg_setTerminal(true);
     hostUi_reset();
