@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "app/conform/conformBorder.h"
 #include "app/conform/conformByRanges.h"
 #include "app/conform/conformDefine.h"
 #include "app/conform/conformGlobal.h"
@@ -35,6 +36,7 @@
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
 #include "host/hostFence.h"
+#include "host/hostKeyin.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostPick.h"
@@ -847,17 +849,60 @@ int conform_actionFindBorder() {
         hostMsg_error("No design file is open");
         return HOST_ERROR;
     }
-    const char* borders = gSettings.cfg.pBorderSheets;
-    std::string found;
-    for (const HostRefEntry& r : hostRef_enumerate(model, 1))
-        if (r.model && (!borders || !*borders || toolsDrawingScale_isBorderSheet(hostModel_displayName(r.model), borders)))
-            found += (found.empty() ? "" : ", ") + hostModel_displayName(r.model);
-    if (found.empty()) {
-        errorMsg_logMessageExt("conform.noBorder", "No allowed border sheets are attached to the current model.",
+    std::vector<CONFORM_BORDERSHEET> sheets = conformBorder_sheets(model, gSettings.cfg.pBorderSheets);
+    if (sheets.empty()) {
+        errorMsg_logMessageExt("conform.noBorderSheets",
+                               "No standard border sheets are defined (_KESTRALINE_BORDERSHEETS is empty).",
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return refresh();
     }
-    s.message = "Border sheet: " + found;
+    // The border dialog: every standard border sheet, those attached marked, the first of them chosen.
+    std::vector<std::string> choices;
+    int preset = -1;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        choices.push_back(sheets[i].entry + (sheets[i].attached ? " (attached)" : ""));
+        if (sheets[i].attached && preset < 0) preset = static_cast<int>(i);
+    }
+    const char* placeKeyin = gSettings.cfg.pPlaceBorderKeyin;
+    if (placeKeyin && *placeKeyin) choices.push_back("Place Border Command");
+    int choice = hostUi_radioChoice("conform.borderSheets", "Border Sheets",
+                                    "Choose a standard border sheet: an attached one shows its scan border shapes, "
+                                    "another is attached.",
+                                    choices, preset < 0 ? 0 : preset, nullptr, nullptr);
+    if (choice < 0) return refresh();
+    if (choice == static_cast<int>(sheets.size())) {
+        CONFORM_GLOBALFIX place{"Place Border Command", CONFORM_FIX_PLACE_BORDER, placeKeyin, 0};
+        if (s.model) conform_applyGlobalFix(place);
+        else if (hostKeyin_send(placeKeyin, false) == HOST_SUCCESS) s.message = "Place the border sheet in the model.";
+        return refresh();
+    }
+    const CONFORM_BORDERSHEET& chosen = sheets[static_cast<size_t>(choice)];
+    std::string attached;
+    if (!chosen.attached) {
+        if (conform_attachBorderSheet(model, chosen.entry) != HOST_SUCCESS) return refresh();
+        attached = s.message + "\n\n";
+    }
+    s.scanShapesKnown = false;
+    const char* plotShapes = gSettings.cfg.pBorderSheetsPlotShape;
+    if (!plotShapes || !*plotShapes) {
+        s.message = attached + "No scan shape feature is defined (_KESTRALINE_BORDERSHEETS_PLOT_SHAPE): the whole model is "
+                               "scanned.";
+        return refresh();
+    }
+    std::vector<CONFORM_BORDERSHAPE> shapes = conformBorder_findShapes(model, chosen.entry.c_str(), plotShapes);
+    if (shapes.empty()) {
+        errorMsg_logMessageExt("conform.noScanShapes",
+                               "No scan border shapes were detected in the standard border sheet.\n\nMake sure the "
+                               "correct border sheet is attached and that the administrator has defined the scan shape "
+                               "feature correctly.",
+                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        return refresh();
+    }
+    std::string err;
+    hostView_zoomToRange(hostView_current(), conformBorder_extent(shapes), &err);
+    s.message = attached + (shapes.size() == 1 ? std::string("1 scan border shape") : format("%d scan border shapes",
+                                                                                             static_cast<int>(shapes.size()))) +
+                " found in '" + shapes.front().sheet + "'.";
     return refresh();
 }
 

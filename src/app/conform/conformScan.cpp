@@ -181,14 +181,16 @@ int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, C
             return 0;
         }
     }
-    // 4. Fence.
+    // 4. Fence, or the scan boundary: the element (a component by its complex element) is
+    // passed when it lies outside every clip shape.
     bool graphic = hostElm_isGraphic(element);
-    if (s.fenceOnly) {
+    bool clipped = s.clips && !s.clips->empty();
+    if (s.fenceOnly || clipped) {
         HostElmInfo info;
         std::string err;
         if (!graphic || hostElm_decode(descr.bytes.data(), hostElm_recordBytes(descr.bytes.data(), descr.bytes.size()),
                                        info, &err) != HOST_SUCCESS ||
-            !hostFence_rangeOverlaps(info.range))
+            !(s.fenceOnly ? hostFence_rangeOverlaps(info.range) : conformBorder_overlaps(*s.clips, info.range)))
             return 0;
     }
     // 5. Selection.
@@ -265,6 +267,12 @@ int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, ui
             if (interactive) conformDialog_updateDialog(true);
             return status;
         }
+    }
+    // Outside a fence, the pass scans within the scan border shapes of the border sheets.
+    if (!s.fenceOnly && model == st.model && !conform_scanShapes().empty()) {
+        s.clips = &conform_scanShapes();
+        s.clipShapes = static_cast<int>(s.clips->size());
+        st.usedScanBorder = true;
     }
     HostScanCriteria criteria;
     int outcome = CONFORM_SCAN_END;
