@@ -1,5 +1,6 @@
 #include "app/conform/conformState.h"
 
+#include "app/conform/conformDraft.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
@@ -54,6 +55,7 @@ int conform_deleteFlaggedFeatures() {
 }
 
 int conform_initialise(const char* tableName) {
+    conformDraft_installHooks();
     conform_stop(true);
     CONFORM_STATE& s = conform_state();
     s.model = nullptr;

@@ -2,7 +2,8 @@
 // the summary; without scan feature types there is no pass; ignore all hides the elements like
 // the one ignored and its group goes with the pass; change all rewrites the elements like the
 // current one but never one that already carries the chosen feature; an unknown cell whose parts
-// conform passes only with its toggle; a component is fixed inside its cell, ranges recomputed.
+// conform passes only with its toggle; a component is fixed inside its cell, ranges recomputed;
+// a feature drafted with the conform-change option on becomes the change target.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,9 +12,12 @@
 #include <string>
 
 #include "app/conform/conformActions.h"
+#include "app/conform/conformDraft.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformState.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/draft/draftActivate.h"
+#include "app/draft/draftContext.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
@@ -22,6 +26,7 @@
 #include "host/hostElmdscr.h"
 #include "host/hostUi.h"
 #include "matchFixture.h"
+#include "pqlib/pqStatus.h"
 
 namespace {
 
@@ -346,6 +351,56 @@ TEST_F(PassTest, AddPutsTheElementsSymbologyIntoTheTableAndElementsLikeItConform
     quiet.reset();
     EXPECT_EQ(conform_state().message.rfind("End of design file.\n\n1 unmatched feature(s)\n0 changed\n0 ignored\n1 added to the table\n", 0), 0u)
         << conform_state().message;
+}
+
+}  // namespace
+
+namespace {
+
+// A feature picked from the Drafting Menu while an element is shown: with the conform-change
+// option on it becomes the chosen candidate (drafting in its conform-change mode), and
+// resetting drafting ends the pass; with the option off drafting places as usual.
+TEST_F(PassTest, ADraftedFeatureBecomesTheChangeTargetOnlyWithTheConformChangeOption) {
+    open(std::string(kRedLine) + "," + kRedLine);
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    CONFORM_STATE& s = conform_state();
+    ASSERT_EQ(s.currentElement, 1u);
+    PQLIB_SYMBOLOGYFEATURE* kerb = nullptr;
+    int kerbNumber = 0;
+    for (size_t i = 0; i < s.candidates.size(); ++i)
+        if (s.candidates[i].name == "Construction Kerb") {
+            kerb = s.candidates[i].feature;
+            kerbNumber = static_cast<int>(i + 1);
+        }
+    ASSERT_TRUE(kerb);
+    ASSERT_NE(kerbNumber, 1) << "the kerb is not the nearest: picking it must move the selection";
+
+    ASSERT_EQ(conformDraft_setChangeOption("off"), HOST_SUCCESS);
+    int before = s.selected;
+    EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
+    EXPECT_NE(draft_context().mode, DRAFT_MODE_CONFORMCHANGE);
+    EXPECT_EQ(s.selected, before);
+
+    ASSERT_EQ(conformDraft_setChangeOption("on"), HOST_SUCCESS);
+    EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
+    EXPECT_EQ(draft_context().mode, DRAFT_MODE_CONFORMCHANGE);
+    EXPECT_EQ(s.selected, kerbNumber - 1);
+    conform_actionChange(0);
+    EXPECT_EQ(read(1)->elementClass, 2) << "the kerb feature was written";
+
+    // Nothing shown: drafting is told no pass is open.
+    EXPECT_EQ(conformDraft_setFeature(kerb), PQLIB_ERROR);
+    conformCommands_findNext();
+    ASSERT_EQ(s.currentElement, 2u);
+    EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
+    draft_resetFunc();
+    quiet.reset();
+    EXPECT_FALSE(s.started);
+    EXPECT_FALSE(conform_hasCurrent());
+    EXPECT_EQ(conformDraft_setChangeOption("maybe"), HOST_ERROR);
+    conformDraft_setChangeOption("off");
+    draft_resetContext(false);
 }
 
 }  // namespace
