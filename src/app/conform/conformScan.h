@@ -35,6 +35,7 @@ struct ConformGetNextErrorS {
     bool periodBefore1 = false, periodBefore2 = false;  // segment 1: modified before the date
     int periodOperator = 0;       // how the dates join: 0 Until, 1 And, 2 Or
     uint32_t lastPosition = 0;    // for the progress percentage
+    bool largeShown = false;      // a completion bar follows the large complex element being scanned
     CONFORM_STATS* stats = nullptr;
     // matching
     bool useRanges = false;

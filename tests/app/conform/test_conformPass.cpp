@@ -3,7 +3,8 @@
 // the one ignored and its group goes with the pass; change all rewrites the elements like the
 // current one but never one that already carries the chosen feature; an unknown cell whose parts
 // conform passes only with its toggle; a component is fixed inside its cell, ranges recomputed;
-// a feature drafted with the conform-change option on becomes the change target.
+// a feature drafted with the conform-change option on becomes the change target; a large complex
+// element shows a completion bar.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "app/conform/conformActions.h"
 #include "app/conform/conformDraft.h"
+#include "app/conform/conformProgress.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformState.h"
 #include "app/conform/pqSymbCapture.h"
@@ -24,6 +26,7 @@
 #include "app/featuretables/ftmCheck.h"
 #include "app/main/mainMode.h"
 #include "host/hostElmdscr.h"
+#include "host/hostMsg.h"
 #include "host/hostUi.h"
 #include "matchFixture.h"
 #include "pqlib/pqStatus.h"
@@ -401,6 +404,52 @@ TEST_F(PassTest, ADraftedFeatureBecomesTheChangeTargetOnlyWithTheConformChangeOp
     EXPECT_EQ(conformDraft_setChangeOption("maybe"), HOST_ERROR);
     conformDraft_setChangeOption("off");
     draft_resetContext(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConformProgress, TheBarFillsATenthForEachTenPercent) {
+    struct {
+        int percent;
+        const char* text;
+    } cases[] = {{0, "Work [----------] 0%"},     {9, "Work [----------] 9%"},  {55, "Work [#####-----] 55%"},
+                 {100, "Work [##########] 100%"}, {130, "Work [##########] 100%"}, {-5, "Work [----------] 0%"}};
+    for (const auto& c : cases) EXPECT_EQ(conformProgress_bar("Work", c.percent), c.text) << c.percent;
+}
+
+// A cell of more than a hundred parts is worked through with a completion bar, shown step by
+// step and ended; a small one shows none.
+TEST_F(PassTest, ALargeComplexElementShowsACompletionBar) {
+    gSettings.cfg.bAllowUnknownConformingCells = 1;
+    // With component checking the scan goes through the parts; without it, the unknown cell's parts
+    // are matched in one go.  Either way one bar.
+    for (auto [parts, components] : {std::pair{120, true}, std::pair{120, false}, std::pair{20, true}}) {
+        SCOPED_TRACE(std::to_string(parts) + (components ? " with components" : ""));
+        gSettings.cfg.bCheckCellComponents = components;
+        std::string cell = R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)";
+        for (int i = 0; i < parts; ++i) cell += std::string(i ? "," : "") + kGoodLine;
+        open(cell + "]}");
+        hostMsg_reset();
+        std::optional<Quiet> quiet(std::in_place);
+        conform_startPass();
+        quiet.reset();
+        EXPECT_EQ(conform_state().message.rfind("End of design file.", 0), 0u) << conform_state().message;
+        std::vector<std::string> bars;
+        for (const std::string& line : hostMsg_history())
+            if (line.find("Processing large complex element...") != std::string::npos) bars.push_back(line);
+        if (parts < 100) {
+            EXPECT_TRUE(bars.empty());
+            continue;
+        }
+        // One bar, each step once.
+        ASSERT_EQ(bars.size(), 11u);
+        EXPECT_NE(bars.front().find("[----------] 0%"), std::string::npos) << bars.front();
+        EXPECT_NE(bars[1].find("[#---------] 10%"), std::string::npos) << bars[1];
+        EXPECT_NE(bars.back().find("[##########] 100%"), std::string::npos) << bars.back();
+        conform_initialise("");
+    }
 }
 
 }  // namespace
