@@ -12,6 +12,7 @@
 #include "app/conform/conformByRanges.h"
 #include "app/conform/conformDefine.h"
 #include "app/conform/conformGlobal.h"
+#include "app/conform/conformRepair.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
@@ -195,10 +196,11 @@ int conform_validateWrittenElm(HostModelRef* model, uint32_t filePos) {
     return hostElmdscr_rewrite(model, filePos, d, &err);
 }
 
-int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
-                         PQSYMB_WRITEOPTIONS* options) {
-    if (!model || !criteria || !options) return HOST_ERROR;
-    hostUndo_mark(hostModel_file(model));
+namespace {
+
+// The write itself: the element, or a component inside its complex element.
+int writeOnly(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
+              PQSYMB_WRITEOPTIONS* options) {
     if (offset == 0) return pqSymb_writeToElementAt(model, filePos, options, criteria);
     // A component: written on its own, put back into its complex element, and the whole element
     // rebuilt (sizes and ranges) and rewritten in one write.
@@ -232,6 +234,25 @@ int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, c
         options->done = false;
         return HOST_ERROR;
     }
+    return HOST_SUCCESS;
+}
+
+}  // namespace
+
+int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
+                         PQSYMB_WRITEOPTIONS* options) {
+    if (!model || !criteria || !options) return HOST_ERROR;
+    hostUndo_mark(hostModel_file(model));
+    CONFORM_DIMLAYOUT layout;
+    if (gSettings.conform.iAttemptMultiLineDimRepair && offset == 0) layout = conformRepair_takeDimLayout(model, filePos);
+    int rc = writeOnly(model, filePos, offset, criteria, options);
+    if (rc != HOST_SUCCESS || !options->done) return rc;
+    // The repairs the user asked for follow the change, each one more whole write.
+    std::string err;
+    if (conformRepair_restoreDimLayout(model, filePos, layout, &err) != HOST_SUCCESS)
+        hostMsg_error("The dimension's text layout could not be kept: " + err);
+    if (gSettings.conform.iAutoFixTagValues && offset == 0 && conformRepair_fixTagValues(model, filePos, *criteria, &err) < 0)
+        hostMsg_error("The element's tag values could not be set: " + err);
     return HOST_SUCCESS;
 }
 
