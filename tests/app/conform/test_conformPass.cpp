@@ -453,3 +453,50 @@ TEST_F(PassTest, ALargeComplexElementShowsACompletionBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// Delete all and drop all ask first, then act on every whole element like the current one and
+// nothing else; unanswered, the question's default (No) changes nothing.
+TEST_F(PassTest, DeleteAllAndDropAllActOnEveryElementLikeTheCurrentAfterAsking) {
+    open(std::string(kRedLine) + "," + kRedLine + "," + kGoodLine + "," + kRedLine);
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    conform_actionDeleteAll();  // no answer: No
+    EXPECT_EQ(conform_state().currentElement, 1u);
+    EXPECT_FALSE(bytes(1).empty());
+    std::string err;
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.deleteAll => Yes\nconform.dropAll => Yes\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    conform_actionDeleteAll();
+    const std::string& asked = hostUi_history().back().text;
+    EXPECT_EQ(asked.rfind("WARNING: This will delete all elements in the design file that match the symbology:\n'", 0), 0u)
+        << asked;
+    EXPECT_NE(asked.find("'\n\nAre you sure you wish to delete all of these elements?"), std::string::npos) << asked;
+    EXPECT_TRUE(bytes(1).empty());
+    EXPECT_TRUE(bytes(2).empty());
+    EXPECT_FALSE(bytes(3).empty());
+    EXPECT_TRUE(bytes(4).empty());
+    EXPECT_EQ(conform_state().message, "3 elements deleted.");
+    EXPECT_EQ(conform_state().stats.deleted, 3);
+
+    // Two unknown cells and a good line: the cells go to their parts, the line stays.
+    std::string cell = R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)" +
+                       std::string(kGoodLine) + "," + kGoodLine + "]}";
+    open(cell + "," + kGoodLine + "," + cell);
+    conform_initialise("");
+    conform_startPass();
+    ASSERT_EQ(conform_state().currentElement, 1u);
+    std::vector<uint8_t> line = bytes(2);
+    conform_actionDropAll();
+    quiet.reset();
+    EXPECT_TRUE(bytes(1).empty());
+    EXPECT_TRUE(bytes(3).empty());
+    EXPECT_EQ(bytes(2), line);
+    EXPECT_EQ(read(4)->elementType, 3) << "the parts are elements of their own";
+    EXPECT_EQ(conform_state().message, "2 elements dropped:\n\nPress <Next> to continue");
+    EXPECT_EQ(conform_state().stats.dropped, 2);
+}
+
+}  // namespace
