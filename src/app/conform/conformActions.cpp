@@ -893,6 +893,10 @@ int conform_actionFindBorder() {
         return refresh();
     }
     const CONFORM_BORDERSHEET& chosen = sheets[static_cast<size_t>(choice)];
+    if (chosen.attached && !chosen.sheet) {
+        hostMsg_error("The border sheet '" + chosen.entry + "' is attached but cannot be read: " + chosen.problem);
+        return refresh();
+    }
     std::string attached;
     if (!chosen.attached) {
         if (conform_attachBorderSheet(model, chosen.entry) != HOST_SUCCESS) return refresh();

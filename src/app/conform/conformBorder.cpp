@@ -108,9 +108,12 @@ std::vector<CONFORM_BORDERSHEET> conformBorder_sheets(HostModelRef* model, const
             b.sheet = model;
         } else {
             for (const HostRefEntry& r : refs)
-                if (r.model && toolsDrawingScale_isBorderSheet(refName(r), entry.c_str())) {
+                if (toolsDrawingScale_isBorderSheet(refName(r), entry.c_str())) {
+                    // An attachment whose file is missing or damaged is still attached: it is
+                    // not attached again, and says why it cannot be read.
                     b.attached = true;
                     b.sheet = r.model;
+                    b.problem = r.model ? "" : r.problem;
                     b.origin = r.info.origin;
                     b.scale = r.info.scale > 0 ? r.info.scale : 1;
                     break;

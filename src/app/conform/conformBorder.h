@@ -25,7 +25,9 @@ struct CONFORM_BORDERSHEET {
     std::string entry;        // as configured ("border-a1.kdgn, A1 Border")
     std::string file, model;  // its file part and model part ("" for any model)
     bool attached = false;
-    HostModelRef* sheet = nullptr;  // the attached sheet's model (the model itself when it is the sheet)
+    HostModelRef* sheet = nullptr;  // the attached sheet's model (the model itself when it is the sheet);
+                                    // null for an attachment whose file cannot be read
+    std::string problem;            // why an attached sheet cannot be read
     HostPoint origin;               // the attachment's placement
     double scale = 1;
 };

@@ -19,6 +19,7 @@
 #include "app/featuretables/ftmCheck.h"
 #include "app/main/mainMode.h"
 #include "host/hostElmdscr.h"
+#include "host/hostMsg.h"
 #include "host/hostRef.h"
 #include "host/hostSelect.h"
 #include "host/hostUi.h"
@@ -276,6 +277,26 @@ TEST_F(BorderTest, FindBorderListsEverySheetAndAttachesOrShowsTheOneChosen) {
     ASSERT_EQ(refs.size(), 2u);
     EXPECT_EQ(refs[1].file, "a0.kdgn");
     EXPECT_NE(hostUi_history().back().text.find("No scan border shapes were detected"), std::string::npos);
+}
+
+// A border sheet whose file is damaged is still attached: it is not attached a second time, and
+// the user is told why its shapes cannot be had.
+TEST_F(BorderTest, ADamagedSheetIsNotAttachedAgain) {
+    open("");
+    kltest::writeFile(design->dir.file("border.kdgn"), "not a design file");
+    std::vector<CONFORM_BORDERSHEET> sheets = conformBorder_sheets(model(), gSettings.cfg.pBorderSheets);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_TRUE(sheets[0].attached);
+    EXPECT_EQ(sheets[0].sheet, nullptr);
+    EXPECT_NE(sheets[0].problem.find("cannot be opened"), std::string::npos) << sheets[0].problem;
+    answer("conform.borderSheets => 1\n");
+    std::optional<Quiet> quiet(std::in_place);
+    conform_actionFindBorder();
+    quiet.reset();
+    EXPECT_EQ(hostRef_list(model()).size(), 1u);
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Error).rfind("The border sheet 'border.kdgn, Sheet' is attached but cannot be read: ", 0),
+              0u)
+        << hostMsg_last(HostMsgArea::Error);
 }
 
 }  // namespace
