@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/conform/conformBorder.h"
+#include "app/conform/conformProgress.h"
 #include "app/conform/conformState.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
@@ -446,7 +447,11 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
         case CONFORM_FIX_DELETE_OUTSIDE: {
             int n = 0;
             hostUndo_mark(hostModel_file(s.model));
+            // Each delete is a committed, undoable write: a long list shows how far it has got.
+            ConformProgress bar;
+            if (s.outside.size() > CONFORM_LARGE_COMPLEX) conformProgress_begin(bar, "Deleting elements outside the border...");
             for (uint32_t pos : s.outside) {
+                conformProgress_update(bar, static_cast<size_t>(n), s.outside.size());
                 if (hostElmdscr_delete(s.model, pos, &err) != HOST_SUCCESS) {
                     errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.", ErrorMsgBox::Error,
                                            ERRORMSG_ICON_CRITICAL, true);
@@ -454,6 +459,7 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
                 }
                 ++n;
             }
+            conformProgress_end(bar);
             if (n == 0) return HOST_ERROR;
             s.stats.deleted += n;
             s.message = n == 1 ? std::string("One element deleted.") : std::to_string(n) + " elements deleted.";

@@ -1,5 +1,5 @@
 // The completion bar of a long piece of work inside the conform pass (a large complex element
-// worked through component by component): the status line shows the text, a bar of ten steps
+// worked through component by component, a long list of elements deleted): the status line shows the text, a bar of ten steps
 // and the percentage, again only when the bar moves on a step.  Nothing is kept between bars.
 #pragma once
 
