@@ -1,5 +1,6 @@
 #include "app/conform/conformDraft.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
