@@ -106,8 +106,9 @@ bool hostFence_rangeInside(const HostRange& range) {
     return true;
 }
 
-bool hostFence_rangeOverlaps(const HostRange& range) {
-    const auto& poly = fence().points;
+bool hostFence_rangeOverlaps(const HostRange& range) { return hostFence_polygonOverlapsRange(fence().points, range); }
+
+bool hostFence_polygonOverlapsRange(const std::vector<HostPoint>& poly, const HostRange& range) {
     if (poly.size() < 3) return false;
     auto box = corners(range);
     for (auto& c : box)

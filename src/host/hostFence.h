@@ -19,6 +19,8 @@ const std::vector<HostPoint>& hostFence_points();
 bool hostFence_rangeInside(const HostRange& range);
 // The range's xy rectangle and the fence polygon share any point.
 bool hostFence_rangeOverlaps(const HostRange& range);
+// The same test against any polygon (at least 3 points; z ignored), for other clip shapes.
+bool hostFence_polygonOverlapsRange(const std::vector<HostPoint>& polygon, const HostRange& range);
 
 // Called with true when a fence is defined, false when it is cleared.
 int hostFence_onChanged(std::function<void(bool defined)> fn);

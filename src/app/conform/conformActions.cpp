@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <map>
 
+#include "app/conform/conformBorder.h"
 #include "app/conform/conformByRanges.h"
 #include "app/conform/conformDefine.h"
 #include "app/conform/conformGlobal.h"
+#include "app/conform/conformRepair.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
@@ -35,6 +38,7 @@
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
 #include "host/hostFence.h"
+#include "host/hostKeyin.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostPick.h"
@@ -193,10 +197,11 @@ int conform_validateWrittenElm(HostModelRef* model, uint32_t filePos) {
     return hostElmdscr_rewrite(model, filePos, d, &err);
 }
 
-int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
-                         PQSYMB_WRITEOPTIONS* options) {
-    if (!model || !criteria || !options) return HOST_ERROR;
-    hostUndo_mark(hostModel_file(model));
+namespace {
+
+// The write itself: the element, or a component inside its complex element.
+int writeOnly(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
+              PQSYMB_WRITEOPTIONS* options) {
     if (offset == 0) return pqSymb_writeToElementAt(model, filePos, options, criteria);
     // A component: written on its own, put back into its complex element, and the whole element
     // rebuilt (sizes and ranges) and rewritten in one write.
@@ -230,6 +235,25 @@ int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, c
         options->done = false;
         return HOST_ERROR;
     }
+    return HOST_SUCCESS;
+}
+
+}  // namespace
+
+int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
+                         PQSYMB_WRITEOPTIONS* options) {
+    if (!model || !criteria || !options) return HOST_ERROR;
+    hostUndo_mark(hostModel_file(model));
+    CONFORM_DIMLAYOUT layout;
+    if (gSettings.conform.iAttemptMultiLineDimRepair && offset == 0) layout = conformRepair_takeDimLayout(model, filePos);
+    int rc = writeOnly(model, filePos, offset, criteria, options);
+    if (rc != HOST_SUCCESS || !options->done) return rc;
+    // The repairs the user asked for follow the change, each one more whole write.
+    std::string err;
+    if (conformRepair_restoreDimLayout(model, filePos, layout, &err) != HOST_SUCCESS)
+        hostMsg_error("The dimension's text layout could not be kept: " + err);
+    if (gSettings.conform.iAutoFixTagValues && offset == 0 && conformRepair_fixTagValues(model, filePos, *criteria, &err) < 0)
+        hostMsg_error("The element's tag values could not be set: " + err);
     return HOST_SUCCESS;
 }
 
@@ -540,35 +564,70 @@ int conform_actionChangeAll(int number) {
     return refresh();
 }
 
+namespace {
+
+// A drop or delete of the current element done: tracked, counted, and the element let go.
+int removedCurrent(const char* action, const std::string& original, int& count, const char* message) {
+    conform_trackEvent(action, original, "", "");
+    ++count;
+    fixed(std::string(message) + kPressNext);
+    return refresh();
+}
+
+// The question before Drop all and Delete all; true for Yes.
+bool confirmAll(const char* id, const char* verb, const std::string& symbology) {
+    std::string text = std::string("WARNING: This will ") + verb +
+                       " all elements in the design file that match the symbology:\n'" + symbology +
+                       "'\n\nAre you sure you wish to " + verb + " all of these elements?";
+    return errorMsg_logMessageExt(id, text, ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) == ERRORMSG_RESULT_YES;
+}
+
+// Every element of the model like the current one (whole elements, in file order) handed to act,
+// which returns 1 when it acted, 0 to pass the element by and -1 to stop.  The count acted on.
+int forEachLikeCurrent(const std::function<int(uint32_t filePos)>& act) {
+    CONFORM_STATE& s = conform_state();
+    auto like = currentAsFeature();
+    if (!like) return 0;
+    int count = 0;
+    uint32_t pos = 0;
+    for (;;) {
+        uint32_t p = 0;
+        size_t o = 0;
+        bool aborted = false;
+        if (!conformFind_byFeature(like.get(), s.model, pos, 0, &p, &o, false, &aborted)) break;
+        pos = p + 1;
+        if (o != 0) continue;  // components of other elements are left to them
+        int rc = act(p);
+        if (rc < 0) break;
+        count += rc;
+    }
+    return count;
+}
+
+}  // namespace
+
 int conform_actionDelete() {
     CONFORM_STATE& s = conform_state();
     if (!conform_hasCurrent()) return refresh();
-    std::string err;
+    std::string original = symbologyText(s.symbology.get());
     if (s.currentOffset) {
         if (errorMsg_logMessageExt("conform.deleteComponent",
                                    "WARNING: This element is a component of a complex header. The complex header must be "
                                    "dropped before the element can be deleted.\n\nDo you wish to drop the complex "
                                    "element now?",
-                                   ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) == ERRORMSG_RESULT_YES) {
-            if (conform_dropElement(s.model, s.currentElement) == HOST_SUCCESS) {
-                conform_trackEvent("Drop", symbologyText(s.symbology.get()), "", "");
-                ++s.stats.dropped;
-                fixed(std::string("Feature dropped:") + kPressNext);
-            }
-        }
+                                   ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) == ERRORMSG_RESULT_YES &&
+            conform_dropElement(s.model, s.currentElement) == HOST_SUCCESS)
+            return removedCurrent("Drop", original, s.stats.dropped, "Feature dropped:");
         return refresh();
     }
-    std::string original = symbologyText(s.symbology.get());
+    std::string err;
     hostUndo_mark(hostModel_file(s.model));
     if (hostElmdscr_delete(s.model, s.currentElement, &err) != HOST_SUCCESS) {
         errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.", ErrorMsgBox::Error,
                                ERRORMSG_ICON_CRITICAL, true);
         return refresh();
     }
-    conform_trackEvent("Delete", original, "", "");
-    ++s.stats.deleted;
-    fixed(std::string("Feature deleted:") + kPressNext);
-    return refresh();
+    return removedCurrent("Delete", original, s.stats.deleted, "Feature deleted:");
 }
 
 int conform_actionDeleteAll() {
@@ -582,38 +641,21 @@ int conform_actionDeleteAll() {
         return refresh();
     }
     std::string symbology = symbologyText(s.symbology.get());
-    if (errorMsg_logMessageExt("conform.deleteAll",
-                               format("WARNING: This will delete all elements in the design file that match the "
-                                      "symbology:\n'%s'\n\nAre you sure you wish to delete all of these elements?",
-                                      symbology.c_str()),
-                               ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) != ERRORMSG_RESULT_YES)
-        return refresh();
-    auto like = currentAsFeature();
-    if (!like) return HOST_ERROR;
-    int deleted = 0;
-    uint32_t pos = 0;
-    std::string err;
+    if (!confirmAll("conform.deleteAll", "delete", symbology)) return refresh();
     hostUndo_mark(hostModel_file(s.model));
-    for (;;) {
-        uint32_t p = 0;
-        size_t o = 0;
-        bool aborted = false;
-        if (!conformFind_byFeature(like.get(), s.model, pos, 0, &p, &o, false, &aborted)) break;
-        if (o != 0) {  // components of other elements are not deleted here
-            pos = p + 1;
-            continue;
-        }
-        if (hostElmdscr_delete(s.model, p, &err) != HOST_SUCCESS) {
+    int done = 0;
+    int deleted = forEachLikeCurrent([&](uint32_t pos) {
+        std::string err;
+        if (hostElmdscr_delete(s.model, pos, &err) != HOST_SUCCESS) {
             errorMsg_logMessageExt("conform.deleteAllFailed", "ERROR: Couldn't delete element.\n\nAborting 'Delete All'.",
                                    ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-            break;
+            return -1;
         }
         conform_trackEvent("Delete", symbology, "", "");
-        ++deleted;
         ++s.stats.deleted;
-        hostMsg_status(format("Delete All (%d)", deleted));
-        pos = p + 1;
-    }
+        hostMsg_status(format("Delete All (%d)", ++done));
+        return 1;
+    });
     fixed(deleted == 1 ? format("%d element deleted:", deleted) + kPressNext : format("%d elements deleted.", deleted));
     return refresh();
 }
@@ -626,6 +668,7 @@ int conform_actionDrop() {
     std::string err;
     if (hostElmdscr_read(s.model, pos, d, &err) != HOST_SUCCESS) return refresh();
     int type = hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
+    int rc = HOST_ERROR;
     if (type == HOST_ELM_SHAREDCELL) {
         int how = g_dropSharedChoice;
         if (how < 0) {
@@ -637,63 +680,38 @@ int conform_actionDrop() {
             if (how < 0) return refresh();
             if (remember) g_dropSharedChoice = how;
         }
-        std::string original = symbologyText(s.symbology.get());
-        if (conform_dropSharedCell(s.model, pos, how == 1) != HOST_SUCCESS) {
-            errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.", ErrorMsgBox::Error,
-                                   ERRORMSG_ICON_CRITICAL, true);
-            return refresh();
-        }
-        conform_trackEvent("Drop", original, "", "");
-        ++s.stats.dropped;
-        fixed(std::string("Feature dropped:") + kPressNext);
-        return refresh();
-    }
-    if (!hostElm_isComplexType(type)) {
+        rc = conform_dropSharedCell(s.model, pos, how == 1);
+    } else if (!hostElm_isComplexType(type)) {
         hostMsg_error("Only cells and other complex elements can be dropped");
         return refresh();
+    } else {
+        rc = conform_dropElement(s.model, pos);
     }
-    std::string original = symbologyText(s.symbology.get());
-    if (conform_dropElement(s.model, pos) != HOST_SUCCESS) {
+    if (rc != HOST_SUCCESS) {
         errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.", ErrorMsgBox::Error,
                                ERRORMSG_ICON_CRITICAL, true);
         return refresh();
     }
-    conform_trackEvent("Drop", original, "", "");
-    ++s.stats.dropped;
-    fixed(std::string("Feature dropped:") + kPressNext);
-    return refresh();
+    return removedCurrent("Drop", symbologyText(s.symbology.get()), s.stats.dropped, "Feature dropped:");
 }
 
 int conform_actionDropAll() {
     CONFORM_STATE& s = conform_state();
     if (!conform_hasCurrent()) return refresh();
     std::string symbology = symbologyText(s.symbology.get());
-    if (errorMsg_logMessageExt("conform.dropAll",
-                               format("WARNING: This will drop all elements in the design file that match the "
-                                      "symbology:\n'%s'\n\nAre you sure you wish to drop all of these elements?",
-                                      symbology.c_str()),
-                               ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) != ERRORMSG_RESULT_YES)
-        return refresh();
-    auto like = currentAsFeature();
-    if (!like) return HOST_ERROR;
-    int dropped = 0;
-    uint32_t pos = 0;
-    for (;;) {
-        uint32_t p = 0;
-        size_t o = 0;
-        bool aborted = false;
-        if (!conformFind_byFeature(like.get(), s.model, pos, 0, &p, &o, false, &aborted)) break;
-        pos = p + 1;
+    if (!confirmAll("conform.dropAll", "drop", symbology)) return refresh();
+    int done = 0;
+    int dropped = forEachLikeCurrent([&](uint32_t pos) {
         HostElmDescr d;
         std::string err;
-        if (o != 0 || hostElmdscr_read(s.model, p, d, &err) != HOST_SUCCESS) continue;
+        if (hostElmdscr_read(s.model, pos, d, &err) != HOST_SUCCESS) return 0;
         int type = hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
-        if (!hostElm_isComplexType(type) || conform_dropElement(s.model, p) != HOST_SUCCESS) continue;
+        if (!hostElm_isComplexType(type) || conform_dropElement(s.model, pos) != HOST_SUCCESS) return 0;
         conform_trackEvent("Drop", symbology, "", "");
-        ++dropped;
         ++s.stats.dropped;
-        hostMsg_status(format("Drop All (%d)", dropped));
-    }
+        hostMsg_status(format("Drop All (%d)", ++done));
+        return 1;
+    });
     fixed((dropped == 1 ? std::string("1 element dropped:") : format("%d elements dropped:", dropped)) + kPressNext);
     return refresh();
 }
@@ -847,17 +865,64 @@ int conform_actionFindBorder() {
         hostMsg_error("No design file is open");
         return HOST_ERROR;
     }
-    const char* borders = gSettings.cfg.pBorderSheets;
-    std::string found;
-    for (const HostRefEntry& r : hostRef_enumerate(model, 1))
-        if (r.model && (!borders || !*borders || toolsDrawingScale_isBorderSheet(hostModel_displayName(r.model), borders)))
-            found += (found.empty() ? "" : ", ") + hostModel_displayName(r.model);
-    if (found.empty()) {
-        errorMsg_logMessageExt("conform.noBorder", "No allowed border sheets are attached to the current model.",
+    std::vector<CONFORM_BORDERSHEET> sheets = conformBorder_sheets(model, gSettings.cfg.pBorderSheets);
+    if (sheets.empty()) {
+        errorMsg_logMessageExt("conform.noBorderSheets",
+                               "No standard border sheets are defined (_KESTRALINE_BORDERSHEETS is empty).",
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return refresh();
     }
-    s.message = "Border sheet: " + found;
+    // The border dialog: every standard border sheet, those attached marked, the first of them chosen.
+    std::vector<std::string> choices;
+    int preset = -1;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        choices.push_back(sheets[i].entry + (sheets[i].attached ? " (attached)" : ""));
+        if (sheets[i].attached && preset < 0) preset = static_cast<int>(i);
+    }
+    const char* placeKeyin = gSettings.cfg.pPlaceBorderKeyin;
+    if (placeKeyin && *placeKeyin) choices.push_back("Place Border Command");
+    int choice = hostUi_radioChoice("conform.borderSheets", "Border Sheets",
+                                    "Choose a standard border sheet: an attached one shows its scan border shapes, "
+                                    "another is attached.",
+                                    choices, preset < 0 ? 0 : preset, nullptr, nullptr);
+    if (choice < 0) return refresh();
+    if (choice == static_cast<int>(sheets.size())) {
+        CONFORM_GLOBALFIX place{"Place Border Command", CONFORM_FIX_PLACE_BORDER, placeKeyin, 0};
+        if (s.model) conform_applyGlobalFix(place);
+        else if (hostKeyin_send(placeKeyin, false) == HOST_SUCCESS) s.message = "Place the border sheet in the model.";
+        return refresh();
+    }
+    const CONFORM_BORDERSHEET& chosen = sheets[static_cast<size_t>(choice)];
+    if (chosen.attached && !chosen.sheet) {
+        hostMsg_error("The border sheet '" + chosen.entry + "' is attached but cannot be read: " + chosen.problem);
+        return refresh();
+    }
+    std::string attached;
+    if (!chosen.attached) {
+        if (conform_attachBorderSheet(model, chosen.entry) != HOST_SUCCESS) return refresh();
+        attached = s.message + "\n\n";
+    }
+    s.scanShapesKnown = false;
+    const char* plotShapes = gSettings.cfg.pBorderSheetsPlotShape;
+    if (!plotShapes || !*plotShapes) {
+        s.message = attached + "No scan shape feature is defined (_KESTRALINE_BORDERSHEETS_PLOT_SHAPE): the whole model is "
+                               "scanned.";
+        return refresh();
+    }
+    std::vector<CONFORM_BORDERSHAPE> shapes = conformBorder_findShapes(model, chosen.entry.c_str(), plotShapes);
+    if (shapes.empty()) {
+        errorMsg_logMessageExt("conform.noScanShapes",
+                               "No scan border shapes were detected in the standard border sheet.\n\nMake sure the "
+                               "correct border sheet is attached and that the administrator has defined the scan shape "
+                               "feature correctly.",
+                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+        return refresh();
+    }
+    std::string err;
+    hostView_zoomToRange(hostView_current(), conformBorder_extent(shapes), &err);
+    s.message = attached + (shapes.size() == 1 ? std::string("1 scan border shape") : format("%d scan border shapes",
+                                                                                             static_cast<int>(shapes.size()))) +
+                " found in '" + shapes.front().sheet + "'.";
     return refresh();
 }
 

@@ -7,12 +7,14 @@
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/conformState.h"
 #include "app/conform/matchTolerance.h"
+#include "app/conform/pqSymbology.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqString.h"
@@ -78,6 +80,9 @@ std::string scaleRange(const std::string& text, double scale) {
     flush();
     return out;
 }
+
+// "ByLevel" and the entries rebuilt from a level ("ByLevel (3)").
+bool isByLevel(const std::string& value) { return value.rfind("ByLevel", 0) == 0; }
 
 const PQLIB_SYMBOLOGYFEATURE* activeFeature() {
     if (!conform_hasCurrent()) return nullptr;
@@ -213,6 +218,45 @@ std::vector<std::string> conformByRanges_allowedStyles(const PQLIB_SYMBOLOGYDIAL
     return out;
 }
 
+CONFORM_BYLEVEL conformByRangesHooks_rebuildV8SymbologyByLevel(const PQLIB_SYMBOLOGYDIALOG& c, const std::string& levelName) {
+    CONFORM_BYLEVEL out;
+    HostModelRef* model = conform_state().model ? conform_state().model : hostModel_getActive();
+    HostLevelInfo level;
+    if (!model || levelName.empty() || hostLevel_byName(hostModel_file(model), levelName, level) != HOST_SUCCESS) return out;
+    if (c.match.rangeToggles[FEATURE_RANGE_COLOUR] && c.colourRange[0] &&
+        (comSymb_matchColourInRangeString(c.colourRange, level.colour) ||
+         comSymb_matchColourInRangeString(c.colourRange, PQSYMB_COLOUR_BYLEVEL)))
+        out.colour = "ByLevel (" + std::to_string(level.colour) + ")";
+    if (c.match.rangeToggles[FEATURE_RANGE_WEIGHT] && c.weightRange[0] &&
+        (comSymb_matchWeightInRangeString(c.weightRange, level.weight) ||
+         comSymb_matchWeightInRangeString(c.weightRange, PQSYMB_WEIGHT_BYLEVEL)))
+        out.weight = "ByLevel (" + std::to_string(level.weight) + ")";
+    std::string style = hostSymb_lineStyleText(hostModel_file(model), level.style);
+    if (c.match.rangeToggles[FEATURE_RANGE_STYLE] && c.styleRange[0] &&
+        (comSymb_matchStyleInRangeString(c.styleRange, style.c_str()) || comSymb_matchStyleInRangeString(c.styleRange, "ByLevel")))
+        out.style = "ByLevel (" + style + ")";
+    return out;
+}
+
+bool conformByRanges_checkCellScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize axis, double entered,
+                                    bool applyDrawingScale, const CONFORM_RANGESCALE& scale, std::string* message) {
+    double value = applyDrawingScale ? entered * scale.drawingScale : entered;
+    if (conformByRangesHooks_general(c, axis, number(value), scale, nullptr)) return true;
+    if (message) {
+        std::string allowed = conformByRanges_rangeAtScale(c, axis, scale);
+        char text[1024];
+        if (applyDrawingScale)
+            snprintf(text, sizeof text,
+                     "The cell scale '%.3lf' (entered as '%.3lf' at active scale %.3lf) is not within the allowed range of "
+                     "'%s'.",
+                     value, entered, scale.drawingScale, allowed.c_str());
+        else
+            snprintf(text, sizeof text, "The cell scale '%lf' is not within the allowed range of '%s'.", value, allowed.c_str());
+        *message = text;
+    }
+    return false;
+}
+
 int conformByRangesHooks_close() { return HOST_SUCCESS; }
 
 int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
@@ -232,9 +276,25 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
         form.fields.push_back(f);
     };
     choice("level", "Level", conformByRanges_allowedLevels(*criteria), element ? element->levelName : "");
-    choice("colour", "Colour", conformByRanges_allowedColours(*criteria), element ? std::to_string(element->colour) : "");
-    choice("weight", "Weight", conformByRanges_allowedWeights(*criteria), element ? std::to_string(element->weight) : "");
-    choice("style", "Style", conformByRanges_allowedStyles(*criteria), element ? element->lineStyleName : "");
+    // ByLevel stands for the chosen level's own colour, weight and style: its entries follow the level.
+    auto chosenLevel = [&]() -> std::string {
+        const HostUiField* f = hostUi_formField(form, "level");
+        return f ? f->value : std::string(criteria->sample.levelName);
+    };
+    std::string byLevelFor = chosenLevel();
+    CONFORM_BYLEVEL byLevel = conformByRangesHooks_rebuildV8SymbologyByLevel(*criteria, byLevelFor);
+    auto withByLevel = [](std::vector<std::string> allowed, const std::string& entry) {
+        std::erase_if(allowed, [](const std::string& a) { return isByLevel(a); });
+        if (!entry.empty()) allowed.push_back(entry);
+        return allowed;
+    };
+    bool elementByLevel = element && element->colour == PQSYMB_COLOUR_BYLEVEL;
+    choice("colour", "Colour", withByLevel(conformByRanges_allowedColours(*criteria), byLevel.colour),
+           element ? (elementByLevel ? byLevel.colour : std::to_string(element->colour)) : "");
+    choice("weight", "Weight", withByLevel(conformByRanges_allowedWeights(*criteria), byLevel.weight),
+           element ? (element->weight == PQSYMB_WEIGHT_BYLEVEL ? byLevel.weight : std::to_string(element->weight)) : "");
+    choice("style", "Style", withByLevel(conformByRanges_allowedStyles(*criteria), byLevel.style),
+           element ? (isByLevel(element->lineStyleName) ? byLevel.style : std::string(element->lineStyleName)) : "");
     struct SizeField {
         const char* name;
         const char* label;
@@ -278,6 +338,28 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
     for (;;) {
         if (hostUi_form(form) != HostUiButton::OK) return kFailure;
         bool allValid = true;
+        if (chosenLevel() != byLevelFor) {
+            byLevelFor = chosenLevel();
+            CONFORM_BYLEVEL now = conformByRangesHooks_rebuildV8SymbologyByLevel(*criteria, byLevelFor);
+            const std::pair<const char*, const std::string*> rebuilt[] = {
+                {"colour", &now.colour}, {"weight", &now.weight}, {"style", &now.style}};
+            for (const auto& [name, entry] : rebuilt) {
+                HostUiField* f = hostUi_formField(form, name);
+                if (!f) continue;
+                f->choices = withByLevel(f->choices, *entry);
+                if (!isByLevel(f->value)) continue;
+                if (!entry->empty()) {
+                    f->value = *entry;
+                    continue;
+                }
+                errorMsg_logMessageExt("conform.byRangesInvalid",
+                                       "The " + std::string(name) + " ByLevel of level '" + byLevelFor +
+                                           "' is not within the feature's allowed range.",
+                                       ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+                f->value = f->choices.empty() ? "" : f->choices.front();
+                allValid = false;
+            }
+        }
         for (size_t i = 0; i < sizes.size(); ++i) {
             HostUiField* f = hostUi_formField(form, sizes[i].name);
             std::string message;
@@ -294,10 +376,12 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
     }
     // The choices go into the sample record at drawing scale 1: the write applies the active scale.
     auto take = [&](const char* name) -> const HostUiField* { return hostUi_formField(form, name); };
-    if (const HostUiField* f = take("level")) pqString_copyNA(criteria->sample.levelName, f->value, sizeof criteria->sample.levelName);
-    if (const HostUiField* f = take("colour")) criteria->sample.colour = static_cast<uint32_t>(std::stoul(f->value));
-    if (const HostUiField* f = take("weight")) criteria->sample.weight = static_cast<uint32_t>(std::stoul(f->value));
-    if (const HostUiField* f = take("style")) pqString_copyNA(criteria->sample.lineStyleName, f->value, sizeof criteria->sample.lineStyleName);
+    if (const HostUiField* f = take("level")) pqString_setField(criteria->sample.levelName, f->value);
+    if (const HostUiField* f = take("colour"))
+        criteria->sample.colour = isByLevel(f->value) ? PQSYMB_COLOUR_BYLEVEL : static_cast<uint32_t>(std::stoul(f->value));
+    if (const HostUiField* f = take("weight"))
+        criteria->sample.weight = isByLevel(f->value) ? PQSYMB_WEIGHT_BYLEVEL : static_cast<uint32_t>(std::stoul(f->value));
+    if (const HostUiField* f = take("style")) pqString_setField(criteria->sample.lineStyleName, isByLevel(f->value) ? "ByLevel" : f->value);
     for (size_t i = 0; i < sizes.size(); ++i) {
         double v = std::strtod(valid[i].c_str(), nullptr);
         switch (sizes[i].which) {

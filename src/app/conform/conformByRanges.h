@@ -46,6 +46,19 @@ std::vector<std::string> conformByRanges_allowedLevels(const PQLIB_SYMBOLOGYDIAL
 std::vector<std::string> conformByRanges_allowedColours(const PQLIB_SYMBOLOGYDIALOG& criteria);
 std::vector<std::string> conformByRanges_allowedWeights(const PQLIB_SYMBOLOGYDIALOG& criteria);
 std::vector<std::string> conformByRanges_allowedStyles(const PQLIB_SYMBOLOGYDIALOG& criteria);
+// The ByLevel entries of the colour, weight and style lists for a level: "ByLevel (N)" (for the
+// style "ByLevel (NAME)") with the level's own value, offered when the feature's range allows that
+// value (or names ByLevel itself); "" when not offered.  Rebuilt whenever the chosen level changes.
+struct CONFORM_BYLEVEL {
+    std::string colour, weight, style;
+};
+CONFORM_BYLEVEL conformByRangesHooks_rebuildV8SymbologyByLevel(const PQLIB_SYMBOLOGYDIALOG& criteria,
+                                                               const std::string& levelName);
+// Checks a cell scale for one axis when a cell of the feature is placed or changed by ranges.
+// With applyDrawingScale the entered value is a scale at drawing scale 1 and is multiplied by the
+// active scale first.  True when allowed, else *message says why.
+bool conformByRanges_checkCellScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize axis, double entered,
+                                    bool applyDrawingScale, const CONFORM_RANGESCALE& scale, std::string* message);
 // Opens the window modally for the criteria; on OK the chosen values are written into the
 // criteria's sample record and 0 is returned; 0x8000 on Cancel or without criteria.
 int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria);

@@ -1,8 +1,11 @@
 #include "app/conform/conformGlobal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "app/conform/conformBorder.h"
+#include "app/conform/conformProgress.h"
 #include "app/conform/conformState.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
@@ -12,6 +15,7 @@
 #include "host/hostDgn.h"
 #include "host/hostDgnSaveAs.h"
 #include "host/hostElmdscr.h"
+#include "host/hostKeyin.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostPick.h"
@@ -178,6 +182,24 @@ int checkCells(int check, ConformGlobalError kind, const char* list, bool allowO
 
 }  // namespace
 
+int conform_attachBorderSheet(HostModelRef* model, const std::string& entry) {
+    CONFORM_STATE& s = conform_state();
+    if (!model) return HOST_ERROR;
+    // "FILE, MODEL": the model part names the sheet's model ("" its first).
+    size_t comma = entry.find(',');
+    HostRefInfo info;
+    info.file = hostText_trim(entry.substr(0, comma));
+    info.modelName = comma == std::string::npos ? "" : hostText_trim(entry.substr(comma + 1));
+    std::string err;
+    if (info.file.empty() || hostRef_attach(model, info, &err) != HOST_SUCCESS) {
+        hostMsg_error(err.empty() ? "'" + entry + "' is not a border sheet file" : err);
+        return HOST_ERROR;
+    }
+    s.scanShapesKnown = false;
+    s.message = "Border sheet '" + entry + "' attached.";
+    return HOST_SUCCESS;
+}
+
 std::string conform_ordinal(int n) {
     const char* suffix = (n % 100 >= 11 && n % 100 <= 13) ? "th"
                          : n % 10 == 1                   ? "st"
@@ -239,15 +261,43 @@ int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings) {
                 "extra Title Blocks in the model before continuing."))
             return rc;
     if (c.bCheckBorderSheets && c.pBorderSheets && *c.pBorderSheets) {
-        bool attached = false;
-        for (const HostRefEntry& r : hostRef_enumerate(s.model, 1))
-            if (r.model && toolsDrawingScale_isBorderSheet(hostModel_displayName(r.model), c.pBorderSheets)) attached = true;
-        if (!attached) {
+        std::vector<CONFORM_BORDERSHEET> sheets = conformBorder_sheets(s.model, c.pBorderSheets);
+        if (std::none_of(sheets.begin(), sheets.end(), [](const CONFORM_BORDERSHEET& b) { return b.attached; })) {
             setError(ConformGlobalError::BorderSheet,
                      "No allowed border sheets are attached to the current model.\n\nChoose a standard border sheet "
                      "from the list below:");
-            for (const std::string& b : entries(c.pBorderSheets)) addFix("Attach '" + b + "'", CONFORM_FIX_ATTACH_BORDER, b);
+            for (const CONFORM_BORDERSHEET& b : sheets) addFix("Attach '" + b.entry + "'", CONFORM_FIX_ATTACH_BORDER, b.entry);
+            if (c.pPlaceBorderKeyin && *c.pPlaceBorderKeyin)
+                addFix("Place Border Command", CONFORM_FIX_PLACE_BORDER, c.pPlaceBorderKeyin);
             return 6;
+        }
+        if (c.pBorderSheetsPlotShape && *c.pBorderSheetsPlotShape && conform_scanShapes().empty()) {
+            setError(ConformGlobalError::BorderSheet,
+                     "No scan border shapes were detected in the standard border sheet.\n\nMake sure the correct border "
+                     "sheet is attached and that the administrator has defined the scan shape feature correctly.");
+            return 6;
+        }
+    }
+    if (!c.bBorderSheetsIgnoreOutside && !conform_scanShapes().empty()) {
+        hostMsg_status("Scanning for elements outside the clipping region...");
+        std::vector<uint32_t> outside = conformBorder_elementsOutside(s.model, conform_scanShapes(), c.pCheckIgnoredLevels);
+        if (!outside.empty()) {
+            // Moving an element to a level that is not checked is a fix only where such levels exist.
+            bool excluded = c.pCheckIgnoredLevels && *c.pCheckIgnoredLevels;
+            std::string text;
+            if (outside.size() == 1)
+                text = std::string("Found 1 element outside the scan boundary.\n\n") +
+                       (excluded ? "This element should be deleted or moved to an excluded level."
+                                 : "This element should be deleted or moved within the scan border.");
+            else
+                text = "Found " + std::to_string(outside.size()) + " elements outside the scan boundary.\n\n" +
+                       (excluded ? "These elements should be deleted or moved to an excluded level."
+                                 : "These elements should be deleted or moved within the scan border.");
+            setError(ConformGlobalError::OutsideBorder, text);
+            s.outside = std::move(outside);
+            addFix("Select elements outside border", CONFORM_FIX_SELECT_OUTSIDE);
+            addFix("Delete elements outside border", CONFORM_FIX_DELETE_OUTSIDE);
+            return 7;
         }
     }
     return 0;
@@ -258,6 +308,7 @@ int conform_clearGlobalSettings() {
     s.globalError = ConformGlobalError::None;
     s.globalText.clear();
     s.fixes.clear();
+    s.outside.clear();
     s.selected = -1;
     return HOST_SUCCESS;
 }
@@ -375,14 +426,43 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
             }
             s.message = "One element deleted.";
             return HOST_SUCCESS;
-        case CONFORM_FIX_ATTACH_BORDER: {
-            HostRefInfo info;
-            info.file = fix.value;
-            if (hostRef_attach(s.model, info, &err) != HOST_SUCCESS) {
-                hostMsg_error(err);
+        case CONFORM_FIX_ATTACH_BORDER:
+            return conform_attachBorderSheet(s.model, fix.value);
+        case CONFORM_FIX_PLACE_BORDER:
+            // The administrator's own command places the border.
+            if (hostKeyin_send(fix.value, false) != HOST_SUCCESS) {
+                hostMsg_error("The border placement command '" + fix.value + "' could not be started");
                 return HOST_ERROR;
             }
-            s.message = "Border sheet '" + fix.value + "' attached.";
+            s.scanShapesKnown = false;
+            s.message = "Place the border sheet in the model.";
+            return HOST_SUCCESS;
+        case CONFORM_FIX_SELECT_OUTSIDE: {
+            int n = 0;
+            for (uint32_t pos : s.outside)
+                if (hostSelect_contains(s.model, pos) || hostSelect_add(s.model, pos) == HOST_SUCCESS) ++n;
+            s.message = n == 1 ? std::string("One element selected.") : std::to_string(n) + " elements selected.";
+            return HOST_SUCCESS;
+        }
+        case CONFORM_FIX_DELETE_OUTSIDE: {
+            int n = 0;
+            hostUndo_mark(hostModel_file(s.model));
+            // Each delete is a committed, undoable write: a long list shows how far it has got.
+            ConformProgress bar;
+            if (s.outside.size() > CONFORM_LARGE_COMPLEX) conformProgress_begin(bar, "Deleting elements outside the border...");
+            for (uint32_t pos : s.outside) {
+                conformProgress_update(bar, static_cast<size_t>(n), s.outside.size());
+                if (hostElmdscr_delete(s.model, pos, &err) != HOST_SUCCESS) {
+                    errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.", ErrorMsgBox::Error,
+                                           ERRORMSG_ICON_CRITICAL, true);
+                    break;
+                }
+                ++n;
+            }
+            conformProgress_end(bar);
+            if (n == 0) return HOST_ERROR;
+            s.stats.deleted += n;
+            s.message = n == 1 ? std::string("One element deleted.") : std::to_string(n) + " elements deleted.";
             return HOST_SUCCESS;
         }
         default:

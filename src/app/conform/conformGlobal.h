@@ -1,15 +1,17 @@
 // The model-wide checks of the conform pass, run when a pass starts from the start of the model:
-// model and file naming conventions, the colour table, signature cells, title blocks and border
-// sheets, in that order.  The first that fails becomes the current error of the pass, with the
-// fixes the user may choose instead of candidate features; applying a fix is conform_applyGlobalFix.
+// model and file naming conventions, the colour table, signature cells, title blocks, border
+// sheets and elements outside the scan boundary, in that order.  The first that fails becomes
+// the current error of the pass, with the fixes the user may choose instead of candidate
+// features; applying a fix is conform_applyGlobalFix.
 #pragma once
 
 #include <string>
 
 struct DICTIONARY_SETTINGS;
+struct HostModelRef;
 struct CONFORM_GLOBALFIX;
 
-// Runs the checks in order; 0 when all pass, else the number of the failing check (1-6) with the
+// Runs the checks in order; 0 when all pass, else the number of the failing check (1-7) with the
 // conform state holding its text and fixes.
 int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings);
 // The colour-table check alone (the Check colour table action); 0 when the table is standard.
@@ -22,5 +24,8 @@ int conform_ignoreGlobalSettings();
 int conform_setGlobalSettings(int check, const std::string& text);
 // Applies a fix of the current model-wide error; HOST_SUCCESS when it was applied.
 int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix);
+// Attaches a border sheet of the list ("FILE[, MODEL]") to the model; the pass finds its scan
+// boundary again.  HOST_SUCCESS with the message area saying so.
+int conform_attachBorderSheet(HostModelRef* model, const std::string& entry);
 // "1st", "2nd", "3rd", "4th" ...
 std::string conform_ordinal(int n);

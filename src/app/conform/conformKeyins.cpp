@@ -6,6 +6,7 @@
 
 #include "app/conform/conformActions.h"
 #include "app/conform/conformCriteria.h"
+#include "app/conform/conformDraft.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
@@ -101,8 +102,12 @@ bool actionWord(const std::string& keyin) {
         {"deleteall", cmd_kestraline_conform_deleteall}, {"add", cmd_kestraline_conform_add},
         {"selectall", cmd_kestraline_conform_selectall}, {"zoom", cmd_kestraline_conform_zoom},
         {"showdiffs", cmd_kestraline_conform_showdiffs}, {"levels", cmd_kestraline_conform_levels},
+        {"draftchange", [](const std::string& a) { conformDraft_setChangeOption(a); }},
+        {"mldimrepair", cmd_kestraline_conform_mldimrepair},
+        {"autofixtagvalues", cmd_kestraline_conform_autofixtagvalues},
     };
-    bool takesArgument = word == "change" || word == "changeall" || word == "showdiffs" || word == "levels";
+    bool takesArgument = word == "change" || word == "changeall" || word == "showdiffs" || word == "levels" ||
+                         word == "draftchange" || word == "mldimrepair" || word == "autofixtagvalues";
     if (!arg.empty() && !takesArgument) return false;
     for (const auto& [name, handler] : kWords)
         if (word == name) {

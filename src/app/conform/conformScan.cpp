@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/conform/conformGlobal.h"
+#include "app/conform/conformProgress.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
 #include "app/conform/conformTypes.h"
@@ -87,6 +88,29 @@ bool codeInRanges(const std::string& filter, uint32_t code) {
     return false;
 }
 
+// Follows the scan through the components of a large complex element with a completion bar.
+struct LargeComplex {
+    uint32_t filePos = 0;
+    ConformProgress bar;
+    void visit(const HostScanHit& hit, const HostElmDescr& descr) {
+        if (filePos && hit.filePos == filePos) {
+            conformProgress_update(bar, hit.offset, descr.bytes.size());
+            return;
+        }
+        done();
+        if (hit.offset == 0 && hostElm_isComplexType(hit.type) && descr.bytes.size() > HOST_COMPLEX_OFS_COUNT + 2 &&
+            hostElm_get16(descr.bytes.data(), HOST_COMPLEX_OFS_COUNT) > CONFORM_LARGE_COMPLEX) {
+            filePos = hit.filePos;
+            conformProgress_begin(bar, "Processing large complex element...");
+        }
+    }
+    // complete: the scan went past the element (a scan stopped inside it leaves the bar where it is).
+    void done(bool complete = true) {
+        if (filePos && complete) conformProgress_end(bar);
+        filePos = 0;
+    }
+};
+
 }  // namespace
 
 bool conform_inScanPeriod(const ConformGetNextErrorS& s, double modified) {
@@ -151,14 +175,23 @@ bool conform_matchCellComponents(const HostElmDescr& descr, ConformGetNextErrorS
     if (hostElmdscr_records(descr.bytes.data(), descr.bytes.size(), records, &err) != HOST_SUCCESS) return false;
     auto component = std::make_unique<PQLIB_SYMBOLOGY>();
     bool any = false;
-    for (const HostElmComponent& r : records) {
+    ConformProgress bar;
+    // The scan shows its own bar when it goes through the parts one by one.
+    if (!s.largeShown && records.size() > CONFORM_LARGE_COMPLEX + 1)
+        conformProgress_begin(bar, "Processing large complex element...");
+    for (size_t i = 0; i < records.size(); ++i) {
+        const HostElmComponent& r = records[i];
+        conformProgress_update(bar, i, records.size());
         if (r.depth == 0 || hostElm_isComplexType(r.type) || !hostElm_isGraphic(descr.bytes.data() + r.offset)) continue;
         if (pqSymb_readFromElementExt(&descr, descr.bytes.data() + r.offset, descr.filePos, s.model, component.get(),
-                                      &s.context) != PQLIB_SUCCESS)
+                                      &s.context) != PQLIB_SUCCESS ||
+            !conform_findFeature(component.get(), s)) {
+            conformProgress_end(bar);
             return false;
-        if (!conform_findFeature(component.get(), s)) return false;
+        }
         any = true;
     }
+    conformProgress_end(bar);
     return any;
 }
 
@@ -181,14 +214,16 @@ int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, C
             return 0;
         }
     }
-    // 4. Fence.
+    // 4. Fence, or the scan boundary: the element (a component by its complex element) is
+    // passed when it lies outside every clip shape.
     bool graphic = hostElm_isGraphic(element);
-    if (s.fenceOnly) {
+    bool clipped = s.clips && !s.clips->empty();
+    if (s.fenceOnly || clipped) {
         HostElmInfo info;
         std::string err;
         if (!graphic || hostElm_decode(descr.bytes.data(), hostElm_recordBytes(descr.bytes.data(), descr.bytes.size()),
                                        info, &err) != HOST_SUCCESS ||
-            !hostFence_rangeOverlaps(info.range))
+            !(s.fenceOnly ? hostFence_rangeOverlaps(info.range) : conformBorder_overlaps(*s.clips, info.range)))
             return 0;
     }
     // 5. Selection.
@@ -227,7 +262,10 @@ int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePo
     HostElmDescr descr;
     int outcome = CONFORM_SCAN_END;
     int rc;
+    LargeComplex large;
     while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
+        if (rc == HOST_SUCCESS && c.components) large.visit(hit, descr);
+        s.largeShown = large.filePos != 0;
         if (askAbort("Abort Scanning Design file ?")) {
             s.aborted = true;
             outcome = CONFORM_SCAN_ABORTED;
@@ -246,6 +284,7 @@ int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePo
             break;
         }
     }
+    large.done(outcome != CONFORM_SCAN_FOUND);
     hostScan_end(scan);
     return outcome;
 }
@@ -265,6 +304,12 @@ int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, ui
             if (interactive) conformDialog_updateDialog(true);
             return status;
         }
+    }
+    // Outside a fence, the pass scans within the scan border shapes of the border sheets.
+    if (!s.fenceOnly && model == st.model && !conform_scanShapes().empty()) {
+        s.clips = &conform_scanShapes();
+        s.clipShapes = static_cast<int>(s.clips->size());
+        st.usedScanBorder = true;
     }
     HostScanCriteria criteria;
     int outcome = CONFORM_SCAN_END;
@@ -319,7 +364,9 @@ bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* 
     bool found = false;
     int rc;
     static bool skipAlsoConforming = false;
+    LargeComplex large;
     while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
+        if (rc == HOST_SUCCESS && c.components) large.visit(hit, descr);
         if (askAbort("Abort Change-All operation?")) {
             if (aborted) *aborted = true;
             break;
@@ -363,6 +410,7 @@ bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* 
         found = true;
         break;
     }
+    large.done(!found);
     hostScan_end(scan);
     return found;
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "app/conform/conformBorder.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureRecord.h"
@@ -24,7 +25,8 @@ struct ConformGetNextErrorS {
     HostModelRef* model = nullptr;
     PQLIB_SYMBOLOGYFEATURE* forest = nullptr;
     size_t visited = 0;           // elements the callback was given
-    int clipShapes = 0;           // scan-boundary clip shapes (none are used by this host)
+    int clipShapes = 0;           // scan-boundary clip shapes
+    const std::vector<CONFORM_BORDERSHAPE>* clips = nullptr;  // elements outside every one are passed
     bool selectionOnly = false;   // only selected elements
     bool fenceOnly = false;       // only elements inside the fence
     bool periodOn = false;        // only elements last modified inside the scan period
@@ -33,6 +35,7 @@ struct ConformGetNextErrorS {
     bool periodBefore1 = false, periodBefore2 = false;  // segment 1: modified before the date
     int periodOperator = 0;       // how the dates join: 0 Until, 1 And, 2 Or
     uint32_t lastPosition = 0;    // for the progress percentage
+    bool largeShown = false;      // a completion bar follows the large complex element being scanned
     CONFORM_STATS* stats = nullptr;
     // matching
     bool useRanges = false;

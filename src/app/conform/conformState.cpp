@@ -1,8 +1,10 @@
 #include "app/conform/conformState.h"
 
+#include "app/conform/conformDraft.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
+#include "app/main/mainSettings.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 
@@ -53,6 +55,7 @@ int conform_deleteFlaggedFeatures() {
 }
 
 int conform_initialise(const char* tableName) {
+    conformDraft_installHooks();
     conform_stop(true);
     CONFORM_STATE& s = conform_state();
     s.model = nullptr;
@@ -73,6 +76,15 @@ bool conform_forgetStaleModel() {
     return true;
 }
 
+const std::vector<CONFORM_BORDERSHAPE>& conform_scanShapes() {
+    CONFORM_STATE& s = conform_state();
+    if (!s.scanShapesKnown) {
+        s.scanShapes = conformBorder_findShapes(s.model, gSettings.cfg.pBorderSheets, gSettings.cfg.pBorderSheetsPlotShape);
+        s.scanShapesKnown = true;
+    }
+    return s.scanShapes;
+}
+
 int conform_start(HostModelRef* model) {
     CONFORM_STATE& s = conform_state();
     s.model = model;
@@ -84,6 +96,9 @@ int conform_start(HostModelRef* model) {
     s.complexHeader = 0;
     s.usedScanBorder = false;
     s.globalChecked = false;
+    s.scanShapesKnown = false;
+    s.scanShapes.clear();
+    s.outside.clear();
     return HOST_SUCCESS;
 }
 
@@ -100,6 +115,9 @@ int conform_stop(bool clear) {
         s.selected = -1;
         s.globalError = ConformGlobalError::None;
         s.fixes.clear();
+        s.outside.clear();
+        s.scanShapesKnown = false;
+        s.scanShapes.clear();
         s.globalText.clear();
         s.symbology.reset();
         conform_deleteFlaggedFeatures();

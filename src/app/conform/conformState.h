@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/conform/conformBorder.h"
 #include "app/conform/matchScore.h"
 #include "app/featuretables/featureRecord.h"
 
@@ -31,6 +32,7 @@ enum class ConformGlobalError {
     SignatureCell,
     TitleBlock,
     BorderSheet,
+    OutsideBorder,
 };
 
 // One fix offered for a model-wide error.
@@ -42,7 +44,8 @@ struct CONFORM_GLOBALFIX {
 };
 constexpr int CONFORM_FIX_RENAME_MODEL = 1, CONFORM_FIX_RENAME_FILE = 2, CONFORM_FIX_COLOURTABLE = 3,
               CONFORM_FIX_PLACE_CELL = 4, CONFORM_FIX_SELECT_CELL = 5, CONFORM_FIX_DELETE_CELL = 6,
-              CONFORM_FIX_ATTACH_BORDER = 7;
+              CONFORM_FIX_ATTACH_BORDER = 7, CONFORM_FIX_PLACE_BORDER = 8, CONFORM_FIX_SELECT_OUTSIDE = 9,
+              CONFORM_FIX_DELETE_OUTSIDE = 10;
 
 // One candidate feature with its score against the current element.
 struct CONFORM_CANDIDATE {
@@ -76,7 +79,14 @@ struct CONFORM_STATE {
     uint64_t forestChange = 0;      // change count of the forest when the candidates were made
     bool trackingOn = false;
     std::string trackingTable;
-    bool usedScanBorder = false;
+    bool usedScanBorder = false;    // the pass scanned within scan border shapes
+    // The scan boundary of the pass, found once per pass (again after a border sheet is attached).
+    bool scanShapesKnown = false;
+    std::vector<CONFORM_BORDERSHAPE> scanShapes;
+    std::vector<uint32_t> outside;  // the elements outside the boundary that the model-wide error lists
+    // Drafting's conform-change option: a feature picked from the Drafting Menu while the pass
+    // shows an element becomes the feature the element is changed to.
+    bool draftChange = false;
 };
 
 CONFORM_STATE& conform_state();
@@ -90,6 +100,9 @@ int conform_initialise(const char* tableName);
 // Forgets a pass whose model is no longer the active one (another design file or model was
 // opened under it) so that nothing refers to a model that has gone; true when it did.
 bool conform_forgetStaleModel();
+// The scan border shapes the pass scans within (found on first use in the pass); empty when the
+// configuration names no border sheets or scan-shape features, or none is attached.
+const std::vector<CONFORM_BORDERSHAPE>& conform_scanShapes();
 // Zeroes the statistics and positions for a pass over the model.
 int conform_start(HostModelRef* model);
 // Stops the pass; with clear the current element and candidates are forgotten as well, and the

@@ -1,6 +1,7 @@
 // Changing by ranges: a typed size is checked against the feature's range at the active drawing
 // scale (with the window's texts), the hint shows the range at that scale, the allowed values of
-// ranged properties are listed, and the window writes the chosen values at scale 1.
+// ranged properties are listed, and the window writes the chosen values at scale 1; ByLevel
+// follows the chosen level; a cell scale typed for a cell drafted by ranges is checked.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,11 @@
 #include <string>
 
 #include "app/conform/conformByRanges.h"
+#include "app/conform/conformDraft.h"
+#include "app/draft/draftContext.h"
+#include "app/featuretables/featureTable.h"
+#include "app/featuretables/featureTree.h"
+#include "app/featuretables/ftmCheck.h"
 #include "app/main/mainMode.h"
 #include "host/hostUi.h"
 #include "matchFixture.h"
@@ -28,6 +34,17 @@ std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> textFeature(const char* heightRange, doub
     }
     f->match.matchTextHeight = 1;
     return f;
+}
+
+// A cell feature whose X scale is the range 0.5 to 1.5.
+std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> cellFeature() {
+    auto cell = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+    std::memset(cell.get(), 0, sizeof *cell);
+    cell->featureType = FEATURE_TYPE_CELL;
+    cell->sample.scaleX = cell->sample.scaleY = cell->sample.scaleZ = 1;
+    set(cell->cellScaleXRange, "0.5-1.5");
+    cell->match.cellScaleRangeToggles[0] = 1;
+    return cell;
 }
 
 CONFORM_RANGESCALE atScale(double scale, const std::string& list = "") {
@@ -132,6 +149,111 @@ TEST(ConformByRanges, TheWindowRefusesAValueOutsideTheRangeAndWritesTheOneAccept
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
     EXPECT_EQ(conformDialog_getDraftByRangesSettings(f.get()), 0x8000);
     EXPECT_EQ(conformDialog_getDraftByRangesSettings(nullptr), 0x8000);
+    hostUi_reset();
+}
+
+// The cell of a feature changed or placed by ranges: a scale entered at drawing scale 1 is
+// multiplied by the active scale first, and the message says so.
+TEST(ConformByRanges, ACellScaleIsCheckedAsEnteredOrAtTheActiveScale) {
+    auto cell = cellFeature();
+    struct Case {
+        double entered;
+        bool applyScale;
+        double scale;
+        bool allowed;
+        const char* message;
+    } cases[] = {
+        {1.0, false, 1, true, ""},
+        {2.0, false, 1, false, "The cell scale '2.000000' is not within the allowed range of '0.5-1.5'."},
+        {1, true, 10, true, ""},  // 1 at scale 10 is 10, within 5-15
+        {0.1, true, 10, false,
+         "The cell scale '1.000' (entered as '0.100' at active scale 10.000) is not within the allowed range of '5-15'."},
+        {10, false, 10, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entered) + (c.applyScale ? " scaled" : "") + " at " + std::to_string(c.scale));
+        std::string message;
+        EXPECT_EQ(conformByRanges_checkCellScale(*cell, ConformRangeSize::CellX, c.entered, c.applyScale, atScale(c.scale),
+                                                 &message),
+                  c.allowed);
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+// Drafting places that feature's cell: a typed active scale outside the range is refused before
+// the host takes it; other keyins, and features not drafted by ranges, pass.
+TEST(ConformByRanges, ATypedActiveScaleForADraftedCellIsCheckedAgainstTheRange) {
+    matchtest::resetSettings();
+    hostUi_reset();
+    hostUi_setResponder(HostUiResponder::Scripted);
+    mainMode_setGraphics(true);
+    matchtest::Design design;
+    PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Cells");
+    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    f->symbology = *cellFeature();
+    f->symbology.draftByRanges = 1;
+    feature_pasteChainByFeature(root, f, root, 0, false);
+    *ftmCheck_forest() = root;
+    featureTable_addListIds(root);
+    draft_context().activeFeatureId = f->id;
+    gSettings.cfg.bDraftByRanges = 1;
+    struct Case {
+        const char* keyin;
+        bool passes;
+    } cases[] = {{"as=1", true}, {"as=2", false}, {"active scale 0.25", false}, {"XS=1.5", true},
+                 {"ys=1.6", true},  // only the X scale is a range
+                 {"co=3", true},   {"as=abc", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyin);
+        size_t boxes = hostUi_history().size();
+        EXPECT_EQ(conformDraft_checkPlacementScale(c.keyin), c.passes);
+        EXPECT_EQ(hostUi_history().size(), boxes + (c.passes ? 0 : 1));
+    }
+    EXPECT_EQ(hostUi_history().back().text, "The cell scale '0.250000' is not within the allowed range of '0.5-1.5'.");
+    gSettings.cfg.bDraftByRanges = 0;
+    EXPECT_TRUE(conformDraft_checkPlacementScale("as=2"));
+    draft_resetContext(false);
+    ftmCheck_destroy();
+    hostUi_reset();
+}
+
+// ByLevel stands for the chosen level's own value: it is offered when the range allows that
+// value, and choosing another level rebuilds it (and refuses it when the new level's is not allowed).
+TEST(ConformByRanges, ByLevelFollowsTheChosenLevel) {
+    matchtest::resetSettings();
+    hostUi_reset();
+    hostUi_setResponder(HostUiResponder::Scripted);
+    mainMode_setGraphics(true);
+    matchtest::Design design;  // ROAD colour 3 weight 2, KERB colour 3 weight 4
+    auto f = matchtest::linearFeature();
+    set(f->colourRange, "3-4");
+    set(f->weightRange, "1-2");
+    set(f->levelRange, "ROAD,KERB");
+    f->match.rangeToggles[FEATURE_RANGE_COLOUR] = f->match.rangeToggles[FEATURE_RANGE_WEIGHT] = 1;
+    f->match.rangeToggles[FEATURE_RANGE_LEVEL] = 1;
+    CONFORM_BYLEVEL road = conformByRangesHooks_rebuildV8SymbologyByLevel(*f, "ROAD");
+    EXPECT_EQ(road.colour, "ByLevel (3)");
+    EXPECT_EQ(road.weight, "ByLevel (2)");
+    EXPECT_EQ(road.style, "") << "the style is not a range";
+    CONFORM_BYLEVEL kerb = conformByRangesHooks_rebuildV8SymbologyByLevel(*f, "KERB");
+    EXPECT_EQ(kerb.colour, "ByLevel (3)");
+    EXPECT_EQ(kerb.weight, "") << "KERB's weight 4 is outside 1-2";
+    EXPECT_EQ(conformByRangesHooks_rebuildV8SymbologyByLevel(*f, "NOSUCH").colour, "");
+
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.byRanges => level=KERB; weight=ByLevel (2)\n"
+                                               "conform.byRangesInvalid => OK\n"
+                                               "conform.byRanges => level=ROAD; weight=2; colour=ByLevel (3)\n");
+    std::string err;
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(conformDialog_getDraftByRangesSettings(f.get()), HOST_SUCCESS);
+    EXPECT_STREQ(f->sample.levelName, "ROAD");
+    EXPECT_EQ(f->sample.weight, 2u);
+    EXPECT_EQ(f->sample.colour, PQSYMB_COLOUR_BYLEVEL) << "ROAD's colour is allowed too: ByLevel stands";
+    bool refused = false;
+    for (const HostUiRecord& r : hostUi_history())
+        if (r.id == "conform.byRangesInvalid") refused = r.text == "The weight ByLevel of level 'KERB' is not within the feature's allowed range.";
+    EXPECT_TRUE(refused);
     hostUi_reset();
 }
 

@@ -2,7 +2,9 @@
 // the summary; without scan feature types there is no pass; ignore all hides the elements like
 // the one ignored and its group goes with the pass; change all rewrites the elements like the
 // current one but never one that already carries the chosen feature; an unknown cell whose parts
-// conform passes only with its toggle; a component is fixed inside its cell, ranges recomputed.
+// conform passes only with its toggle; a component is fixed inside its cell, ranges recomputed;
+// a feature drafted with the conform-change option on becomes the change target; a large complex
+// element shows a completion bar.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,17 +13,23 @@
 #include <string>
 
 #include "app/conform/conformActions.h"
+#include "app/conform/conformDraft.h"
+#include "app/conform/conformProgress.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformState.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/draft/draftActivate.h"
+#include "app/draft/draftContext.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/main/mainMode.h"
 #include "host/hostElmdscr.h"
+#include "host/hostMsg.h"
 #include "host/hostUi.h"
 #include "matchFixture.h"
+#include "pqlib/pqStatus.h"
 
 namespace {
 
@@ -346,6 +354,149 @@ TEST_F(PassTest, AddPutsTheElementsSymbologyIntoTheTableAndElementsLikeItConform
     quiet.reset();
     EXPECT_EQ(conform_state().message.rfind("End of design file.\n\n1 unmatched feature(s)\n0 changed\n0 ignored\n1 added to the table\n", 0), 0u)
         << conform_state().message;
+}
+
+}  // namespace
+
+namespace {
+
+// A feature picked from the Drafting Menu while an element is shown: with the conform-change
+// option on it becomes the chosen candidate (drafting in its conform-change mode), and
+// resetting drafting ends the pass; with the option off drafting places as usual.
+TEST_F(PassTest, ADraftedFeatureBecomesTheChangeTargetOnlyWithTheConformChangeOption) {
+    open(std::string(kRedLine) + "," + kRedLine);
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    CONFORM_STATE& s = conform_state();
+    ASSERT_EQ(s.currentElement, 1u);
+    PQLIB_SYMBOLOGYFEATURE* kerb = nullptr;
+    int kerbNumber = 0;
+    for (size_t i = 0; i < s.candidates.size(); ++i)
+        if (s.candidates[i].name == "Construction Kerb") {
+            kerb = s.candidates[i].feature;
+            kerbNumber = static_cast<int>(i + 1);
+        }
+    ASSERT_TRUE(kerb);
+    ASSERT_NE(kerbNumber, 1) << "the kerb is not the nearest: picking it must move the selection";
+
+    ASSERT_EQ(conformDraft_setChangeOption("off"), HOST_SUCCESS);
+    int before = s.selected;
+    EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
+    EXPECT_NE(draft_context().mode, DRAFT_MODE_CONFORMCHANGE);
+    EXPECT_EQ(s.selected, before);
+
+    ASSERT_EQ(conformDraft_setChangeOption("on"), HOST_SUCCESS);
+    EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
+    EXPECT_EQ(draft_context().mode, DRAFT_MODE_CONFORMCHANGE);
+    EXPECT_EQ(s.selected, kerbNumber - 1);
+    conform_actionChange(0);
+    EXPECT_EQ(read(1)->elementClass, 2) << "the kerb feature was written";
+
+    // Nothing shown: drafting is told no pass is open.
+    EXPECT_EQ(conformDraft_setFeature(kerb), PQLIB_ERROR);
+    conformCommands_findNext();
+    ASSERT_EQ(s.currentElement, 2u);
+    EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
+    draft_resetFunc();
+    quiet.reset();
+    EXPECT_FALSE(s.started);
+    EXPECT_FALSE(conform_hasCurrent());
+    EXPECT_EQ(conformDraft_setChangeOption("maybe"), HOST_ERROR);
+    conformDraft_setChangeOption("off");
+    draft_resetContext(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConformProgress, TheBarFillsATenthForEachTenPercent) {
+    struct {
+        int percent;
+        const char* text;
+    } cases[] = {{0, "Work [----------] 0%"},     {9, "Work [----------] 9%"},  {55, "Work [#####-----] 55%"},
+                 {100, "Work [##########] 100%"}, {130, "Work [##########] 100%"}, {-5, "Work [----------] 0%"}};
+    for (const auto& c : cases) EXPECT_EQ(conformProgress_bar("Work", c.percent), c.text) << c.percent;
+}
+
+// A cell of more than a hundred parts is worked through with a completion bar, shown step by
+// step and ended; a small one shows none.
+TEST_F(PassTest, ALargeComplexElementShowsACompletionBar) {
+    gSettings.cfg.bAllowUnknownConformingCells = 1;
+    // With component checking the scan goes through the parts; without it, the unknown cell's parts
+    // are matched in one go.  Either way one bar.
+    for (auto [parts, components] : {std::pair{120, true}, std::pair{120, false}, std::pair{20, true}}) {
+        SCOPED_TRACE(std::to_string(parts) + (components ? " with components" : ""));
+        gSettings.cfg.bCheckCellComponents = components;
+        std::string cell = R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)";
+        for (int i = 0; i < parts; ++i) cell += std::string(i ? "," : "") + kGoodLine;
+        open(cell + "]}");
+        hostMsg_reset();
+        std::optional<Quiet> quiet(std::in_place);
+        conform_startPass();
+        quiet.reset();
+        EXPECT_EQ(conform_state().message.rfind("End of design file.", 0), 0u) << conform_state().message;
+        std::vector<std::string> bars;
+        for (const std::string& line : hostMsg_history())
+            if (line.find("Processing large complex element...") != std::string::npos) bars.push_back(line);
+        if (parts < 100) {
+            EXPECT_TRUE(bars.empty());
+            continue;
+        }
+        // One bar, each step once.
+        ASSERT_EQ(bars.size(), 11u);
+        EXPECT_NE(bars.front().find("[----------] 0%"), std::string::npos) << bars.front();
+        EXPECT_NE(bars[1].find("[#---------] 10%"), std::string::npos) << bars[1];
+        EXPECT_NE(bars.back().find("[##########] 100%"), std::string::npos) << bars.back();
+        conform_initialise("");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Delete all and drop all ask first, then act on every whole element like the current one and
+// nothing else; unanswered, the question's default (No) changes nothing.
+TEST_F(PassTest, DeleteAllAndDropAllActOnEveryElementLikeTheCurrentAfterAsking) {
+    open(std::string(kRedLine) + "," + kRedLine + "," + kGoodLine + "," + kRedLine);
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    conform_actionDeleteAll();  // no answer: No
+    EXPECT_EQ(conform_state().currentElement, 1u);
+    EXPECT_FALSE(bytes(1).empty());
+    std::string err;
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.deleteAll => Yes\nconform.dropAll => Yes\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    conform_actionDeleteAll();
+    const std::string& asked = hostUi_history().back().text;
+    EXPECT_EQ(asked.rfind("WARNING: This will delete all elements in the design file that match the symbology:\n'", 0), 0u)
+        << asked;
+    EXPECT_NE(asked.find("'\n\nAre you sure you wish to delete all of these elements?"), std::string::npos) << asked;
+    EXPECT_TRUE(bytes(1).empty());
+    EXPECT_TRUE(bytes(2).empty());
+    EXPECT_FALSE(bytes(3).empty());
+    EXPECT_TRUE(bytes(4).empty());
+    EXPECT_EQ(conform_state().message, "3 elements deleted.");
+    EXPECT_EQ(conform_state().stats.deleted, 3);
+
+    // Two unknown cells and a good line: the cells go to their parts, the line stays.
+    std::string cell = R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)" +
+                       std::string(kGoodLine) + "," + kGoodLine + "]}";
+    open(cell + "," + kGoodLine + "," + cell);
+    conform_initialise("");
+    conform_startPass();
+    ASSERT_EQ(conform_state().currentElement, 1u);
+    std::vector<uint8_t> line = bytes(2);
+    conform_actionDropAll();
+    quiet.reset();
+    EXPECT_TRUE(bytes(1).empty());
+    EXPECT_TRUE(bytes(3).empty());
+    EXPECT_EQ(bytes(2), line);
+    EXPECT_EQ(read(4)->elementType, 3) << "the parts are elements of their own";
+    EXPECT_EQ(conform_state().message, "2 elements dropped:\n\nPress <Next> to continue");
+    EXPECT_EQ(conform_state().stats.dropped, 2);
 }
 
 }  // namespace
