@@ -65,6 +65,15 @@ struct REPORT_RUN_RESULT {
     std::string error;  // why the run stopped ("" when it ran)
 };
 
+// The run in progress, as opening a design file during it needs to know it (all empty when no
+// run is going on).
+struct BATCH_RUNNING_JOB {
+    bool running = false;
+    bool useBranding = true;   // the files' branding decides their tables (not OverrideBranding)
+    std::string jobStandard, jobDiscipline, jobDatabase, jobTables;
+};
+const BATCH_RUNNING_JOB& batch_runningJob();
+
 // The report job of the session (what the report dialog shows and the keyins change).
 REPORT_JOB& report_currentJob();
 

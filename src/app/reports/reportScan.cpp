@@ -6,9 +6,13 @@
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/conform/conformTypes.h"
 #include "app/conform/pqSymbCheck.h"
 #include "app/featuretables/featureName.h"
 #include "app/main/mainSettings.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "host/hostElm.h"
+#include "host/hostFence.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
 #include "host/hostScan.h"
@@ -42,7 +46,8 @@ bool reportScan_levelAllowed(const std::string& levels, const char* levelName) {
 
 int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const std::string& levels,
                      const std::function<void(const REPORT_SCAN_ELEMENT&)>& onElement,
-                     const std::function<void(const std::string&)>& onProblem, REPORT_SCAN_SUMMARY* sum) {
+                     const std::function<void(const std::string&)>& onProblem, REPORT_SCAN_SUMMARY* sum,
+                     const REPORT_SCAN_OPTIONS& o) {
     std::string err;
     HostScan* scan = pqSymbCheck_beginScan(model, &err);
     if (!scan) {
@@ -50,7 +55,14 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
         return PQLIB_ERROR;
     }
     const PQSYMB_CHECKSCALE checkScale = pqSymbCheck_scaleOf(model);
-    const double scale = checkScale.scale, errorScale = checkScale.errorScale;
+    double scale = checkScale.scale;
+    const double errorScale = checkScale.errorScale;
+    if (o.defaultScale > 0) {
+        double own = 0;
+        std::string multi;
+        if (toolsDrawingScale_get(&own, &multi, nullptr, false, model) != PQLIB_SUCCESS || !(own > 0))
+            scale = o.defaultScale;
+    }
     const char* scaleList = checkScale.list();
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     PQSYMB_CAPTURECONTEXT ctx;
@@ -60,7 +72,15 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
     HostElmDescr descr;
     int rc;
     using Clock = std::chrono::steady_clock;
+    // The complex element whose components are being checked, and how many of them failed.
+    uint32_t complexPos = 0;
+    long complexErrors = 0, complexComponents = 0;
+    bool skipComplex = false;
     while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
+        if (o.cancelled && o.cancelled()) {
+            sum->stopped = true;
+            break;
+        }
         if (rc != HOST_SUCCESS) {
             ++sum->damaged;
             if (onProblem) onProblem(err);
@@ -73,6 +93,35 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
             continue;
         }
         if (!reportScan_levelAllowed(levels, record->levelName)) continue;
+        const uint8_t* element = descr.bytes.data() + hit.offset;
+        if (o.scanTypes && !pqSymb_elmIsScannedFor(record->elementType, record.get())) continue;
+        if (hit.offset != 0) {
+            if (descr.filePos != complexPos) {
+                complexPos = descr.filePos;
+                complexErrors = 0;
+                complexComponents = 0;
+                skipComplex = false;
+                std::vector<HostElmComponent> parts;
+                if (hostElmdscr_records(descr.bytes.data(), descr.bytes.size(), parts, nullptr) == HOST_SUCCESS)
+                    complexComponents = static_cast<long>(parts.size()) - 1;
+            }
+            if (skipComplex) continue;
+        }
+        if ((o.inPeriod || o.fenceOnly) && hit.offset == 0) {
+            bool inside = true;
+            if (o.inPeriod) inside = o.inPeriod(hostElm_getDouble(element, HOST_ELM_OFS_MTIME));
+            if (inside && o.fenceOnly) {
+                HostElmInfo info;
+                inside = hostElm_isGraphic(element) &&
+                         hostElm_decode(element, hostElm_recordBytes(element, descr.bytes.size() - hit.offset), info,
+                                        nullptr) == HOST_SUCCESS &&
+                         hostFence_rangeOverlaps(info.range);
+            }
+            if (!inside) {
+                ++sum->outside;
+                continue;
+            }
+        }
         ++sum->checked;
         result.record = record.get();
         result.filePos = hit.filePos;
@@ -80,8 +129,8 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
         result.nearest.clear();
         result.differences.clear();
         auto t0 = Clock::now();
-        result.feature = tables ? pqSymb_findMatchingFeatureExt(tables, record.get(), false, true, scale, 0, errorScale,
-                                                                scaleList, model)
+        result.feature = tables ? pqSymb_findMatchingFeatureExt(tables, record.get(), o.useRanges, true, scale, 0,
+                                                                errorScale, scaleList, model)
                                 : nullptr;
         if (result.feature) {
             ++sum->passed;
@@ -96,11 +145,15 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
                     feature_buildFullPathNameAExt(result.nearest, best->feature, false, false);
                     std::string differences;
                     PQLIB_MATCHFLAGS flags{};
-                    feature_matchBySymbologyExt(best->feature, record.get(), false, true, scale, 0, errorScale,
+                    feature_matchBySymbologyExt(best->feature, record.get(), o.useRanges, true, scale, 0, errorScale,
                                                 scaleList, &differences, &flags, false, model);
                     result.differences = splitLines(differences);
                 }
             }
+            // A cell whose components fail by the thousand: asked before going on with it.
+            if (hit.offset != 0 && o.orphanLimit > 0 && o.orphanContinue && ++complexErrors % o.orphanLimit == 0 &&
+                !o.orphanContinue(complexComponents, complexPos, o.orphanLimit))
+                skipComplex = true;
         }
         sum->matchSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         if (onElement) onElement(result);

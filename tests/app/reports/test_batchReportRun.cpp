@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/users/usersFile.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -283,4 +284,129 @@ TEST(BatchReportExample, DemoJobCountsMatchTheHandCount) {
     EXPECT_NE(csv.find(w.client + "designs/retired-sheet.kdgn,,,[Not Found]"), std::string::npos) << csv;
     std::string log = kltest::readFile(w.client + "Batch.log");
     EXPECT_NE(log.find("Scanning Ref Model: (1/1) 'check-faults.kdgn, Check Faults'"), std::string::npos);
+}
+
+// Certification and the watermark report of a job: a checking group that may certify, the stamp
+// library as the job's watermark cell library, and the clean design with a marker cell where the
+// watermark goes.  The clean design is certified and the faulty one (no marker) is not; a later
+// report verifies what is there, skips a watermark of another cell and counts missing markers.
+namespace {
+
+std::string groupLine(const std::string& login, uint32_t rights) {
+    std::string line = login + ";" + std::to_string(users_hashText(login)) + ";Checking Group;" +
+                       std::to_string(users_hashText("Checking Group")) + ";0;0;" + std::to_string(rights) +
+                       ";;;MARK;WMARK;;";
+    line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
+    line += ";;;;0;;0;0;";
+    return line;
+}
+
+struct CertifyWorkstation {
+    kltest::TempDir dir;
+    std::string root = dir.path.string() + "/examples/";
+    std::string client = dir.path.string() + "/client/";
+    std::string designs = dir.path.string() + "/designs/";
+    CertifyWorkstation() {
+        fs::copy(kExamples, root, fs::copy_options::recursive);
+        fs::create_directories(client);
+        fs::create_directories(designs);
+        std::string users = kltest::readFile(root + "server/Users/Kestraline.pwl");
+        users += groupLine("checkers", 0x10000000u | 0x800u | 0x80u | 0x10u | 0x8u) + "\r\n";
+        kltest::writeFile(root + "server/Users/Kestraline.pwl", users);
+        for (const char* name : {"cells", "stamps"})
+            EXPECT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                             designs + name + ".kdgn"})
+                          .status,
+                      0);
+        EXPECT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/check-clean.json", designs + "plain.kdgn"})
+                      .status,
+                  0);
+        // The two example designs with the stamp level and one marker cell each.
+        for (const char* name : {"check-clean", "check-faults"}) {
+            std::string json = kltest::readFile(kExamples + "designs/" + name + ".json");
+            auto replaceFirst = [&](const std::string& what, const std::string& with) {
+                size_t at = json.find(what);
+                ASSERT_NE(at, std::string::npos) << what;
+                json.replace(at, what.size(), with);
+            };
+            replaceFirst("\"levels\": [", "\"levels\": [{\"id\": 60, \"name\": \"STAMP\", \"colour\": 3},");
+            replaceFirst("\"cells.kdgn\"", "\"cells.kdgn\", \"stamps.kdgn\"");
+            replaceFirst("\"elements\": [", "\"elements\": [{\"type\": \"cell\", \"name\": \"MARK\", "
+                                            "\"fromLibrary\": true, \"origin\": [500, 500], \"scale\": 1},");
+            kltest::writeFile(designs + name + ".json", json);
+            EXPECT_EQ(kltest::runKestraline({"dgn", "import", designs + name + ".json", designs + name + ".kdgn"}).status, 0);
+        }
+        kltest::writeFile(dir.file("wm.cfg"), "_KESTRALINE_USERS_CURRENT_GROUP = checkers\n");
+    }
+    kltest::RunResult run(const std::string& settings, bool certify) {
+        std::string job = dir.file("job.repjob");
+        kltest::writeFile(job, settings + "FeatureTables = Roads,Survey\nUpdateWatermarks = 1\n"
+                                          "WaterMarkCellLibrary = " + designs + "stamps.kdgn\n"
+                                          "DGN = " + designs + "check-clean.kdgn\n"
+                                          "DGN = " + designs + "check-faults.kdgn\n"
+                                          "DGN = " + designs + "plain.kdgn\n");
+        std::vector<std::string> args = {"batch", "--cfg", root + "client/Config/Kestraline.cfg", "--cfg",
+                                         dir.file("wm.cfg"), "--level", "Application", "--log", client + "session.log",
+                                         "-il" + client + "Batch.log", "-ij" + job};
+        if (certify) args.push_back("-icertify");
+        return kltest::runKestraline(args, "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + client,
+                                                "TMPDIR=" + dir.path.string() + "/tmp"});
+    }
+    // The watermark rows of report R in the embedded report database: file name -> status.
+    std::vector<std::pair<std::string, std::string>> watermarkRows(const std::string& report) {
+        std::string folder = dir.path.string() + "/tmp/Kestraline/Reports/";
+        EXPECT_EQ(pqDB_attachDatabase("Kestraline Reports", folder), PQLIB_SUCCESS);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& row : query("SELECT * FROM Report_Wat_" + report + " ORDER BY Design_File"))
+            out.push_back({fs::path(row.at("Design_File")).filename().string(), row.at("WaterMark_Status")});
+        pqDB_disconnectDatabase();
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(BatchReportWatermarks, CertifyInBatchThenReportWhatIsThere) {
+    CertifyWorkstation w;
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    kltest::RunResult r = w.run("ReportName = Sealing\nUserName = API Certify\nWaterMarkCell = WMARK\nTargetCell = MARK\n", true);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(w.watermarkRows("Sealing"),
+              (Rows{{"check-clean.kdgn", "CERTIFIED"},
+                    {"check-faults.kdgn", "FAILED: ERRORS FOUND"},
+                    {"plain.kdgn", "MISSING MARKER CELL"}}));
+    EXPECT_NE(r.out.find("Number of watermarks skipped = 0\nNumber of missing marker cells = 1\n"), std::string::npos)
+        << r.out;
+    kltest::RunResult v = kltest::runKestraline({"verify", w.designs + "check-clean.kdgn"});
+    EXPECT_NE(v.out.find("\tCERTIFIED\tVALID\tAPI Certify\t"), std::string::npos) << v.out;
+
+    // A later report verifies: the seal holds, the faulty design has none.
+    r = w.run("ReportName = Audit\nWaterMarkCell = WMARK\nTargetCell = MARK\nReportWatermarks = 1\n", false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w.watermarkRows("Audit"),
+              (Rows{{"check-clean.kdgn", "CERTIFIED"},
+                    {"check-faults.kdgn", "NO WATERMARK"},
+                    {"plain.kdgn", "NO WATERMARK"}}));
+
+    // A job that seals with another cell skips the watermark it finds.
+    r = w.run("ReportName = Other\nWaterMarkCell = SIG\nTargetCell = MARK\nReportWatermarks = 1\n", false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w.watermarkRows("Other"),
+              (Rows{{"check-clean.kdgn", "WATERMARK WMARK SKIPPED"},
+                    {"check-faults.kdgn", "NO WATERMARK"},
+                    {"plain.kdgn", "NO WATERMARK"}}));
+    EXPECT_NE(r.out.find("Number of watermarks skipped = 1\n"), std::string::npos) << r.out;
+}
+
+TEST(BatchReportWatermarks, CertifyingNeedsTheRightAndTheCell) {
+    CertifyWorkstation w;
+    kltest::RunResult r = w.run("ReportName = NoCell\nWaterMarkCell = NOSUCHCELL\nTargetCell = MARK\n", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the WaterMark cell 'NOSUCHCELL' could not be found"), std::string::npos) << r.err;
+    kltest::writeFile(w.dir.file("wm.cfg"), "");
+    r = w.run("ReportName = NoRight\nWaterMarkCell = WMARK\nTargetCell = MARK\n", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'Certify' privilege"), std::string::npos) << r.err;
+    for (const char* name : {"check-clean", "plain"})
+        EXPECT_EQ(kltest::runKestraline({"verify", w.designs + name + ".kdgn"}).out, "NO WATERMARK\n");
 }
