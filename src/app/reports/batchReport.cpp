@@ -18,6 +18,7 @@
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
+#include "app/reports/batchReportChecks.h"
 #include "app/reports/batchReportWatermark.h"
 #include "app/reports/reportCache.h"
 #include "app/reports/reportDesignList.h"
@@ -353,8 +354,9 @@ REPORT_VALUES designValues(Run& r, const REPORT_DESIGN_ROW& row, HostDgnFile* fi
     v["Num_Passed"] = reportRows_int(tally.passed);
     v["Num_Errors"] = reportRows_int(tally.failed);
     v["Num_Missing_Refs"] = reportRows_int(0);
-    // Naming conventions, borders and colour tables are not configured for this check: the
-    // columns stay empty (not checked) rather than claiming a pass.
+    // The model-wide checks: a check that is not configured leaves its column empty.
+    for (const std::string& label : batchReportChecks_model(model, &v).labels)
+        reportLog_line(row.path + " (" + info.name + "): " + label);
     int design = 0, sheet = 0;
     for (const HostModelInfo& m : hostModel_list(file)) (m.kind == HOST_MODEL_SHEET ? sheet : design)++;
     v["Num_Design_Models"] = reportRows_int(design);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/reports/batchReportChecks.h"
 #include "app/users/usersFile.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
@@ -409,4 +410,57 @@ TEST(BatchReportWatermarks, CertifyingNeedsTheRightAndTheCell) {
     EXPECT_NE(r.err.find("'Certify' privilege"), std::string::npos) << r.err;
     for (const char* name : {"check-clean", "plain"})
         EXPECT_EQ(kltest::runKestraline({"verify", w.designs + name + ".kdgn"}).out, "NO WATERMARK\n");
+}
+
+// The design-file checks fill their BIT columns (empty when the check is not configured) and
+// name what failed in the batch log.
+TEST(BatchReportChecks, ModelWideChecksFillTheDesignColumns) {
+    Workstation w;
+    kltest::RunResult r = w.run("ReportName = Checks\nOutput_Design_ValidFileName = 1\nOutput_Design_ValidModelName = 1\n"
+                                "Output_Design_ValidColourTable = 1\nOutput_Design_CorrectBorder = 1\n",
+                                "_KESTRALINE_CONVENTION_FILENAME_PROMPT = 1\n_KESTRALINE_CONVENTION_FILENAME = check-*.kdgn\n"
+                                "_KESTRALINE_CONVENTION_MODELNAME_PROMPT = 1\n_KESTRALINE_CONVENTION_MODELNAME = Check Clean\n"
+                                "_KESTRALINE_CHECK_TITLEBLOCK = 1\n_KESTRALINE_TITLEBLOCK_CELLS = TBLOCK\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT * FROM Report_Dgn_Checks WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 2u);
+    struct Expect {
+        const char* model;
+        const char* fileName;
+        const char* modelName;
+    } expect[] = {{"Check Clean", "1", "1"}, {"Check Faults", "1", "0"}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows[i].at("Model_Name"), expect[i].model);
+        EXPECT_EQ(rows[i].at("Valid_File_Name"), expect[i].fileName) << expect[i].model;
+        EXPECT_EQ(rows[i].at("Valid_Model_Name"), expect[i].modelName) << expect[i].model;
+        EXPECT_EQ(rows[i].at("Valid_Colour_Table"), "<NULL>") << "no colour table is configured";
+        EXPECT_EQ(rows[i].at("Valid_Border"), "<NULL>") << "no border sheet is configured";
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("check-faults.kdgn (Check Faults): INVALID MODEL NAME: 'Check Faults'"), std::string::npos) << log;
+    EXPECT_NE(log.find("check-clean.kdgn (Check Clean): NO TITLE BLOCK CELLS"), std::string::npos) << log;
+    EXPECT_EQ(log.find("check-clean.kdgn (Check Clean): INVALID"), std::string::npos) << log;
+}
+
+TEST(BatchReportChecks, LabelsOfFailedChecks) {
+    struct Case {
+        int check;
+        std::string text, name, label;
+    } cases[] = {
+        {1, "Invalid model name: 'Plan 2'.\n\nThe model should ...", "Plan 2", "INVALID MODEL NAME: 'Plan 2'"},
+        {2, "The file naming convention contains an invalid regular expression on line 3:\n'[a-'\n\n...", "x.kdgn",
+         "INVALID FILE NAME CONVENTION FOR TEMPLATE 3 VALUE '[a-'"},
+        {1, "The model naming convention contains an invalid regular expression:\n'(('\n\n...", "M",
+         "INVALID MODEL NAME CONVENTION FOR TEMPLATE 1 VALUE '(('"},
+        {2, "Invalid design file name: 'é.kdgn'.", "é.kdgn", "INVALID DESIGN FILE NAME: 'é.kdgn'"},
+        {3, "The active colour table is incorrect.", "", "INVALID COLOUR TABLE"},
+        {4, "MULTIPLE SIGNATURE CELLS 2", "", "MULTIPLE SIGNATURE CELLS"},
+        {4, "NO SIGNATURE CELLS SIG", "", "NO SIGNATURE CELLS"},
+        {5, "MULTIPLE TITLEBLOCK CELLS 3", "", "MULTIPLE TITLEBLOCK CELLS"},
+        {5, "NO TITLE BLOCK CELLS TB", "", "NO TITLE BLOCK CELLS"},
+        {6, "", "", "NO BORDER SHEET"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(batchReportChecks_label(c.check, c.text, c.name), c.label) << c.text;
 }
