@@ -23,6 +23,8 @@ MainHooksReportJob mainHooksPeers_reportJob() {
     const BATCH_RUNNING_JOB& run = batch_runningJob();
     MainHooksReportJob job;
     job.running = run.running;
+    // A file the run opens for its own commands keeps the run's tables, as the level collection does.
+    job.collectingLevels = run.keepTables;
     job.useBranding = run.useBranding;
     job.jobStandard = run.jobStandard;
     job.jobDiscipline = run.jobDiscipline;

@@ -1,6 +1,7 @@
 #include "app/reports/batchReport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include "host/hostDgn.h"
 #include "host/hostFence.h"
 #include "host/hostFile.h"
+#include "host/hostKeyin.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
@@ -104,6 +106,7 @@ struct Run {
     std::vector<REPORT_VALUES> detail;
     bool aborted = false;
     bool certify = false;                // watermarks are placed, not only verified
+    bool sessionMoved = false;           // custom commands opened files as the session's
     BATCH_WATERMARK_SETTINGS watermark;  // what the watermark report looks for
     REPORT_SCAN_OPTIONS scan;            // what limits the scan of every model
 };
@@ -209,18 +212,29 @@ struct CellLibraryForRun {
 // The run in progress, for the hooks that ask while it runs.
 BATCH_RUNNING_JOB gRunning;
 struct RunningMark {
-    explicit RunningMark(const REPORT_JOB& job) {
-        gRunning = BATCH_RUNNING_JOB{};
-        gRunning.running = true;
-        gRunning.useBranding = !on(job, "OverrideBranding");
-        gRunning.jobStandard = reportJob_text(job, "StandardName");
-        gRunning.jobDiscipline = reportJob_text(job, "FeatureDiscipline");
-        gRunning.jobDatabase = reportJob_text(job, "FeatureDatasource");
-        gRunning.jobTables = reportJob_text(job, "FeatureTables");
-    }
-    ~RunningMark() { gRunning = BATCH_RUNNING_JOB{}; }
+    explicit RunningMark(const REPORT_JOB& job) { batch_setRunningJob(&job); }
+    ~RunningMark() { batch_setRunningJob(nullptr); }
     RunningMark(const RunningMark&) = delete;
     RunningMark& operator=(const RunningMark&) = delete;
+};
+
+// The session's own design file, opened again after the run's custom commands had the session.
+struct SessionFileBack {
+    std::string path, model;
+    bool moved = false;
+    SessionFileBack() {
+        if (HostDgnFile* f = hostDgn_sessionFile()) {
+            path = hostDgn_path(f);
+            if (HostModelRef* m = hostModel_getActive()) model = hostModel_info(m).name;
+        }
+    }
+    ~SessionFileBack() {
+        std::string err;
+        if (moved && !path.empty() && hostDgn_openSession(path, false, &err, model) != HOST_SUCCESS)
+            reportLog_line("WARNING: Could not open design file: '" + path + "' again: " + err);
+    }
+    SessionFileBack(const SessionFileBack&) = delete;
+    SessionFileBack& operator=(const SessionFileBack&) = delete;
 };
 
 int fail(Run& r, const std::string& text) {
@@ -492,6 +506,75 @@ void logWatermarkRows(Run& r, const REPORT_DESIGN_ROW& row, HostModelRef* model,
     }
 }
 
+// The result a custom command leaves for the report, and its message.
+constexpr const char* kCustomResult = "KESTRALINE_REPORT_CUSTOM_RESULT";
+constexpr const char* kCustomMessage = "KESTRALINE_REPORT_CUSTOM_MESSAGE";
+
+void forgetVariable(const char* name) {
+    HostCfgVariable v;
+    if (hostCfg_find(name, &v) == HOST_SUCCESS) hostCfg_undefine(name, v.level);
+}
+
+// The value of a custom command's column: the result it defined, else (pass/fail) whether its
+// keyin ran.  "" when it gave nothing a column of its type can hold.
+std::string customValue(const REPORT_CUSTOM_COMMAND& command, int status, bool defined, const std::string& result) {
+    std::string text = hostText_trimBlanks(result);
+    switch (command.type) {
+        case REPORT_CUSTOM_PASSFAIL:
+            if (!defined) return status == HOST_SUCCESS ? "1" : "0";
+            for (const char* pass : {"1", "pass", "passed", "true", "yes", "ok"})
+                if (hostText_equalNoCase(text, pass)) return "1";
+            return "0";
+        case REPORT_CUSTOM_INTEGER: {
+            char* end = nullptr;
+            long long n = defined ? std::strtoll(text.c_str(), &end, 10) : 0;
+            return defined && !text.empty() && end && *end == 0 ? std::to_string(n) : "";
+        }
+        case REPORT_CUSTOM_REAL: {
+            char* end = nullptr;
+            double d = defined ? std::strtod(text.c_str(), &end) : 0;
+            return defined && !text.empty() && end && *end == 0 ? reportRows_real(d) : "";
+        }
+        default: return defined ? result : REPORT_VALUE_NOT_CHECKED;
+    }
+}
+
+// Runs the job's custom commands on a design file, opened as the session's file for them, each
+// result going to its column of the file's design row.  The run keeps its own feature tables
+// while the file is open (the file-open hooks leave them alone).
+void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* values) {
+    std::vector<const REPORT_CUSTOM_COMMAND*> commands;
+    for (const REPORT_CUSTOM_COMMAND& c : r.job.customCommands)
+        if (c.enabled) commands.push_back(&c);
+    if (commands.empty()) return;
+    gRunning.keepTables = true;
+    r.sessionMoved = true;
+    std::string err;
+    if (hostDgn_openSession(row.path, false, &err, row.model) != HOST_SUCCESS) {
+        gRunning.keepTables = false;
+        reportLog_line("WARNING: Custom commands were not run on '" + row.path + "': " + err);
+        return;
+    }
+    for (const REPORT_CUSTOM_COMMAND* c : commands) {
+        forgetVariable(kCustomResult);
+        forgetVariable(kCustomMessage);
+        int status = hostKeyin_send(c->command, true);
+        std::string result, message;
+        bool defined = hostCfg_getVariable(kCustomResult, &result, true) == HOST_SUCCESS;
+        if (hostCfg_getVariable(kCustomMessage, &message, true) == HOST_SUCCESS && !message.empty())
+            reportLog_line(row.path + ": " + c->name + ": " + message);
+        std::string value = customValue(*c, status, defined, result);
+        if (value.empty() || status != HOST_SUCCESS)
+            reportLog_line("WARNING: Custom command '" + c->name + "' (" + c->command + ") gave no result for '" +
+                           row.path + "'");
+        if (!value.empty()) (*values)[reportTables_customColumnName(c->name)] = value;
+    }
+    forgetVariable(kCustomResult);
+    forgetVariable(kCustomMessage);
+    hostDgn_closeSession();
+    gRunning.keepTables = false;
+}
+
 // batch_processDesignFile with report_processModelsFunc: the design row at index and its
 // reference rows.  Returns the index of the next design row.
 size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTERS& c) {
@@ -589,10 +672,13 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         return next;
     }
     designRows.front()["Num_Missing_Refs"] = reportRows_int(missing);
-    for (const REPORT_VALUES& v : designRows) insert(r, REPORT_KIND_DESIGN, v);
     c.elementsChecked += checked;
     c.refErrors += refErrors;
     if (r.watermarks) logWatermarkRows(r, named, model, c);
+    // Custom commands see the file as the session's file, after this run's handle is closed.
+    closer.reset();
+    runCustomCommands(r, named, &designRows.front());
+    for (const REPORT_VALUES& v : designRows) insert(r, REPORT_KIND_DESIGN, v);
     writeFileRows(r, c);
     c.errors += fileErrors;
     ++c.filesProcessed;
@@ -917,10 +1003,22 @@ std::string report_summaryText(const REPORT_COUNTERS& c) {
 
 const BATCH_RUNNING_JOB& batch_runningJob() { return gRunning; }
 
+void batch_setRunningJob(const REPORT_JOB* job) {
+    gRunning = BATCH_RUNNING_JOB{};
+    if (!job) return;
+    gRunning.running = true;
+    gRunning.useBranding = !on(*job, "OverrideBranding");
+    gRunning.jobStandard = reportJob_text(*job, "StandardName");
+    gRunning.jobDiscipline = reportJob_text(*job, "FeatureDiscipline");
+    gRunning.jobDatabase = reportJob_text(*job, "FeatureDatasource");
+    gRunning.jobTables = reportJob_text(*job, "FeatureTables");
+}
+
 int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RESULT* result) {
     auto started = Clock::now();
     *result = REPORT_RUN_RESULT{};
     Run r{job, o, *result};
+    SessionFileBack sessionFile;
     std::optional<PeriodOff> periodOff;
     RunningMark running(job);
     CellLibraryForRun library(expandedPath(reportJob_text(job, "WaterMarkCellLibrary")));
@@ -1142,6 +1240,7 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
     writeOutputs(r);
     result->summary = report_summaryText(c);
     if (r.aborted) result->summary += "The report was stopped before every file was checked.\n";
+    sessionFile.moved = r.sessionMoved;
     // Certification changed watermarks: the session's table of them is read again.
     if (r.certify && hostModel_getActive()) watermarkRead_findValidWatermarks(hostModel_getActive(), false);
     return PQLIB_SUCCESS;

@@ -118,6 +118,8 @@ int eachDesignFile(const std::function<int(const REPORT_DESIGN_ROW&, std::string
     std::string previous = hostDgn_sessionFile() ? hostDgn_path(hostDgn_sessionFile()) : "";
     int done = 0, failed = 0;
     const std::vector<REPORT_DESIGN_ROW> rows = report_currentJob().rows;
+    // The files are opened as the job's: the file-open hooks take the job's tables, not dialogs.
+    batch_setRunningJob(&report_currentJob());
     for (size_t i = 0; i < rows.size(); ++i) {
         const REPORT_DESIGN_ROW& row = rows[i];
         if (row.reference) continue;
@@ -144,6 +146,7 @@ int eachDesignFile(const std::function<int(const REPORT_DESIGN_ROW&, std::string
         }
         hostDgn_closeSession();
     }
+    batch_setRunningJob(nullptr);
     if (!previous.empty()) {
         std::string err;
         hostDgn_openSession(previous, false, &err);

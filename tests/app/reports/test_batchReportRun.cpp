@@ -464,3 +464,31 @@ TEST(BatchReportChecks, LabelsOfFailedChecks) {
     };
     for (const Case& c : cases) EXPECT_EQ(batchReportChecks_label(c.check, c.text, c.name), c.label) << c.text;
 }
+
+// Custom commands run on every design file: a pass/fail column holds whether the keyin ran, a
+// column whose command leaves no result stays empty and is named in the log.
+TEST(BatchReportCustomCommands, EachFileGetsItsResults) {
+    Workstation w;
+    kltest::RunResult r = w.run(
+        "ReportName = Custom\n"
+        "Output_Design_CustomCmdsA = 1,Shows (Naming)+,kestraline configuration show _KESTRALINE_REPORT_NAMING,0,,,\n"
+        "Output_Design_CustomCmdsA = 1,Bogus cmd,no such keyin at all,0,,,\n"
+        "Output_Design_CustomCmdsA = 1,Count,kestraline configuration show X,1,,,\n"
+        "Output_Design_CustomCmdsA = 0,Off,no such keyin either,0,,,\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT * FROM Report_Dgn_Custom WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("ShowsNaming"), "1");
+        EXPECT_EQ(row.at("Boguscmd"), "0");
+        EXPECT_EQ(row.at("Count"), "<NULL>");
+        EXPECT_EQ(row.count("Off"), 0u);
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("WARNING: Custom command 'Count' (kestraline configuration show X) gave no result for '" +
+                       w.designs + "check-faults.kdgn'"),
+              std::string::npos)
+        << log;
+}
