@@ -84,6 +84,12 @@ REPORT_LIST_OPTIONS listOptions() {
     o.autoGetRefs = gSettings.cfg.bReportAutoGetRefs != 0;
     o.refsNestLevel = gSettings.cfg.iReportRefsNestLevel;
     o.addUndisplayedRefs = reportJob_number(report_currentJob(), "AddUndisplayedRefs") != 0;
+    o.chooseModels = [](const std::string& file, const std::vector<std::string>& models) {
+        std::vector<std::string> warnings;
+        std::vector<std::string> chosen = reportDesignList_askModels(file, models, &warnings);
+        for (const std::string& w : warnings) reportLog_message("report.designList", w);
+        return chosen;
+    };
     return o;
 }
 

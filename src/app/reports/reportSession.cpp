@@ -151,6 +151,12 @@ int reportSession_openJob(const std::string& path, bool startup, std::string* er
     lo.autoGetRefs = gSettings.cfg.bReportAutoGetRefs != 0;
     lo.refsNestLevel = gSettings.cfg.iReportRefsNestLevel;
     lo.addUndisplayedRefs = reportJob_number(job, "AddUndisplayedRefs") != 0;
+    lo.chooseModels = [](const std::string& file, const std::vector<std::string>& models) {
+        std::vector<std::string> warnings;
+        std::vector<std::string> chosen = reportDesignList_askModels(file, models, &warnings);
+        for (const std::string& w : warnings) reportLog_message("report.designList", w);
+        return chosen;
+    };
     REPORT_LIST_RESULT list;
     // Relative design paths are relative to the job file's folder.
     for (REPORT_JOB_LINE& l : read.designLines)
