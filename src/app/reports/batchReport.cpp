@@ -38,6 +38,7 @@
 #include "host/hostFence.h"
 #include "host/hostFile.h"
 #include "host/hostKeyin.h"
+#include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
@@ -468,8 +469,17 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
         conform_prepareScan(period, model);
         options.inPeriod = [&period](double modified) { return conform_inScanPeriod(period, modified); };
     }
+    // DefaultLevelMode 1: a row that names no levels checks the levels displayed in its file.
+    std::string levels = row.levels;
+    if (reportJob_number(r.job, "DefaultLevelMode") == 1 &&
+        (levels.empty() || hostText_equalNoCase(levels, REPORT_ALL_LEVELS))) {
+        levels.clear();
+        for (const HostLevelInfo& l : hostLevel_list(hostModel_file(model)))
+            if (l.displayed) levels += (levels.empty() ? "" : ",") + l.name;
+        if (levels.empty()) levels = ",";  // no level is displayed: nothing is checked
+    }
     auto t0 = Clock::now();
-    int rc = reportScan_model(model, r.tables, row.levels, onElement, onProblem, &s, options);
+    int rc = reportScan_model(model, r.tables, levels, onElement, onProblem, &s, options);
     c.scanSeconds += since(t0);
     if (s.stopped) r.aborted = true;
     c.matchSeconds += s.matchSeconds;
@@ -1178,6 +1188,7 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
     }
     reportCache_create(reportCache_path((r.store.database ? folderOf(o.reportFolder) : r.store.folder) + result->reportName + "/"),
                        result->reportName, result->location, o.userName);
+
     // Step 7: the files, scanned as the job says.
     ScanTypesForRun scanTypes(reportJob_text(job, "ScanType"));
     r.scan.scanTypes = scanTypes.limited && !r.certify;

@@ -30,6 +30,7 @@ struct Workstation {
     kltest::TempDir dir;
     std::string client = dir.path.string() + "/client/";
     std::string designs = dir.path.string() + "/designs/";
+    std::string examples = kExamples;  // the workstation's configuration comes from here
     Workstation() {
         fs::create_directories(client);
         fs::create_directories(designs);
@@ -53,13 +54,25 @@ struct Workstation {
                                           "DGN = " + designs + "notes.kdgn\n");
         std::string cfg = dir.file("extra.cfg");
         kltest::writeFile(cfg, extraCfg);
-        std::vector<std::string> args = {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--cfg", cfg,
+        std::vector<std::string> args = {"batch", "--cfg", examples + "client/Config/Kestraline.cfg", "--cfg", cfg,
                                          "--level", "Application", "--log", client + "session.log",
                                          "-il" + client + "Batch.log", "-ij" + job};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         return kltest::runKestraline(args, "",
-                                     {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + client,
+                                     {"KL_EXAMPLE_ROOT=" + examples, "KL_DEMO_CLIENT_DIR=" + client,
                                       "TMPDIR=" + dir.path.string() + "/tmp"});
+    }
+    // A copy of the example configuration whose administrator's scan period is the one given.
+    void setScanPeriod(const std::string& settings) {
+        std::string root = dir.path.string() + "/examples/";
+        if (examples != root) fs::copy(kExamples, root, fs::copy_options::recursive);
+        examples = root;
+        std::string path = root + "server/Config/Global Configuration.cfg";
+        std::string text = kltest::readFile(path);
+        size_t at = text.find("_KESTRALINE_SCANPERIOD_SETTINGS");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, "_KESTRALINE_SCANPERIOD_SETTINGS = " + settings);
+        kltest::writeFile(path, text);
     }
 };
 
@@ -491,4 +504,30 @@ TEST(BatchReportCustomCommands, EachFileGetsItsResults) {
                        w.designs + "check-faults.kdgn'"),
               std::string::npos)
         << log;
+}
+
+// What the job and the session's settings say limits the scan: the scan types, the scan period
+// (elements last modified outside it are left out), the levels a row names.
+TEST(BatchReportScan, JobAndPeriodLimitWhatIsChecked) {
+    Workstation w;
+    struct Case {
+        const char* what;
+        std::string settings, period;
+        const char* summary;
+    } cases[] = {
+        {"every type", "", "", "checked = 26\nTotal number of errors = 7\n"},
+        {"cells and text", "ScanType = Cells, Text\n", "", "checked = 13\nTotal number of errors = 3\n"},
+        {"levels shown, all shown", "DefaultLevelMode = 1\n", "", "checked = 26\nTotal number of errors = 7\n"},
+        {"a period after 2030", "", "1, 0, 0, 1, 1, 2030, 0, 0, 0, 0, 1, 1, 2030, 0",
+         "checked = 0\nTotal number of errors = 0\n"},
+        {"a period before 2030", "", "1, 1, 0, 1, 1, 2030, 0, 0, 0, 0, 1, 1, 2030, 0",
+         "checked = 26\nTotal number of errors = 7\n"},
+    };
+    for (const Case& c : cases) {
+        if (!c.period.empty()) w.setScanPeriod(c.period);
+        kltest::RunResult r = w.run("ReportName = Scan\n" + c.settings);
+        ASSERT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_NE(r.out.find(std::string("Total number of elements ") + c.summary), std::string::npos)
+            << c.what << "\n" << r.out;
+    }
 }
