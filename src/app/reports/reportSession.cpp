@@ -18,6 +18,7 @@
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "host/hostUi.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 
@@ -240,7 +241,12 @@ void reportSession_runStartupJob(const std::string& path) {
         return;
     }
     REPORT_RUN_RESULT result;
-    if (batch_report_generate(batch, gMainState.certify != 0, &result) != PQLIB_SUCCESS) {
+    // Ctrl-C stops the run between elements (the files checked so far stay in the report)
+    // instead of ending the process in the middle of a write.
+    if (batch) hostUi_catchInterrupt(true);
+    int rc = batch_report_generate(batch, gMainState.certify != 0, &result);
+    if (batch) hostUi_catchInterrupt(false);
+    if (rc != PQLIB_SUCCESS) {
         if (batch) {
             std::cerr << "kestraline: the report job did not run: " << result.error << "\n";
             hostApp_exitProcess(1);
