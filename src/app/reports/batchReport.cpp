@@ -141,7 +141,9 @@ struct PeriodOff {
 struct ScanTypesForRun {
     decltype(gSettings.conform.scanType) saved = gSettings.conform.scanType;
     bool limited = false;  // false: every type is named, nothing is left out
-    explicit ScanTypesForRun(const std::string& list) {
+    // apply false: nothing changes (a certification scans every kind of element).
+    ScanTypesForRun(const std::string& list, bool apply) {
+        if (!apply) return;
         auto& t = gSettings.conform.scanType;
         std::vector<std::string> names;
         std::string item;
@@ -1190,8 +1192,8 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
                        result->reportName, result->location, o.userName);
 
     // Step 7: the files, scanned as the job says.
-    ScanTypesForRun scanTypes(reportJob_text(job, "ScanType"));
-    r.scan.scanTypes = scanTypes.limited && !r.certify;
+    ScanTypesForRun scanTypes(reportJob_text(job, "ScanType"), !r.certify);
+    r.scan.scanTypes = scanTypes.limited;
     r.scan.useRanges = on(job, "AllowRanges");
     // Nothing may be left unchecked in a certified file: no fence limits its scan.
     r.scan.fenceOnly = on(job, "ClipByFence") && hostFence_isDefined() && !r.certify;
