@@ -49,7 +49,14 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
                      const std::function<void(const std::string&)>& onProblem, REPORT_SCAN_SUMMARY* sum,
                      const REPORT_SCAN_OPTIONS& o) {
     std::string err;
-    HostScan* scan = pqSymbCheck_beginScan(model, &err);
+    // The element types the settings scan (tags go with their elements); the components of cells
+    // and complex elements too when component checking is on.
+    HostScanCriteria criteria;
+    criteria.typeMask[0] = gSettings.cfg.typeMask[0];
+    criteria.typeMask[1] = gSettings.cfg.typeMask[1];
+    criteria.typeMask[HOST_ELM_TAG / 64] &= ~(uint64_t{1} << (HOST_ELM_TAG % 64));
+    criteria.components = gSettings.cfg.bCheckCellComponents || gSettings.cfg.bCheckComplexComponents;
+    HostScan* scan = hostScan_begin(model, criteria, &err);
     if (!scan) {
         if (onProblem) onProblem(err);
         return PQLIB_ERROR;
@@ -76,6 +83,8 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
     uint32_t complexPos = 0;
     long complexErrors = 0, complexComponents = 0;
     bool skipComplex = false;
+    uint32_t headerPos = 0;  // the last whole element, whether it was checked and whether it matched
+    bool headerChecked = false, headerMatched = false;
     while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
         if (o.cancelled && o.cancelled()) {
             sum->stopped = true;
@@ -85,6 +94,10 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
             ++sum->damaged;
             if (onProblem) onProblem(err);
             continue;
+        }
+        if (hit.offset == 0) {
+            headerPos = hit.filePos;
+            headerChecked = headerMatched = false;
         }
         if (pqSymb_readFromElementExt(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
             ++sum->damaged;
@@ -96,6 +109,13 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
         const uint8_t* element = descr.bytes.data() + hit.offset;
         if (o.scanTypes && !pqSymb_elmIsScannedFor(record->elementType, record.get())) continue;
         if (hit.offset != 0) {
+            // A component: checked on its own only in a cell that conforms to no feature (an orphan
+            // cell) or a complex element that does not, as the component switches allow.
+            int headerType = hostElm_get16(descr.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
+            bool cellPart = headerType == HOST_ELM_CELL || headerType == HOST_ELM_SHAREDCELLDEF;
+            if (cellPart ? !gSettings.cfg.bCheckCellComponents : !gSettings.cfg.bCheckComplexComponents) continue;
+            // An element left out as a whole leaves out its components as well.
+            if (descr.filePos == headerPos && (!headerChecked || headerMatched)) continue;
             if (descr.filePos != complexPos) {
                 complexPos = descr.filePos;
                 complexErrors = 0;
@@ -132,6 +152,10 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
         result.feature = tables ? pqSymb_findMatchingFeatureExt(tables, record.get(), o.useRanges, true, scale, 0,
                                                                 errorScale, scaleList, model)
                                 : nullptr;
+        if (hit.offset == 0) {
+            headerChecked = true;
+            headerMatched = result.feature != nullptr;
+        }
         if (result.feature) {
             ++sum->passed;
         } else {
