@@ -48,6 +48,7 @@
 #include "pqlib/pqDB.h"
 #include "pqlib/pqDBFileDsn.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringToken.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -146,16 +147,8 @@ struct ScanTypesForRun {
         if (!apply) return;
         auto& t = gSettings.conform.scanType;
         std::vector<std::string> names;
-        std::string item;
-        for (size_t i = 0; i <= list.size(); ++i) {
-            if (i == list.size() || list[i] == ',') {
-                std::string n = hostText_trim(item);
-                if (!n.empty()) names.push_back(n);
-                item.clear();
-            } else {
-                item += list[i];
-            }
-        }
+        for (const std::string& field : pqStringToken_splitCSV(list, ',', '\0'))
+            if (!hostText_trim(field).empty()) names.push_back(hostText_trim(field));
         auto named = [&](const char* n) {
             for (const std::string& x : names)
                 if (hostText_equalNoCase(x, n)) return 1;
@@ -189,14 +182,8 @@ struct CellLibraryForRun {
         wasDefined = hostCfg_find("MS_CELLLIST", &before) == HOST_SUCCESS;
         std::string value = wasDefined ? before.value : "";
         if (wasDefined) {
-            std::string expanded = before.expanded;
-            size_t start = 0;
-            while (start <= expanded.size()) {
-                size_t end = expanded.find(';', start);
-                if (expanded.substr(start, end == std::string::npos ? std::string::npos : end - start) == library) return;
-                if (end == std::string::npos) break;
-                start = end + 1;
-            }
+            for (const std::string& entry : pqStringToken_splitCSV(before.expanded, ';', '\0'))
+                if (entry == library) return;
         }
         int level = wasDefined ? before.level : HOSTCFG_LEVEL_USER;
         changed = hostCfg_define("MS_CELLLIST", value.empty() ? library : value + ";" + library, level) == HOST_SUCCESS;

@@ -13,6 +13,7 @@
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringMatch.h"
+#include "pqlib/pqStringToken.h"
 
 namespace fs = std::filesystem;
 
@@ -269,23 +270,18 @@ std::vector<std::string> reportDesignList_askModels(const std::string& file, con
         return {};
     if (hostText_trimBlanks(answer).empty()) return models;
     std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= answer.size()) {
-        size_t comma = answer.find(',', start);
-        std::string name = hostText_trimBlanks(answer.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (!name.empty()) {
-            bool found = false;
-            for (const std::string& m : models)
-                if (hostText_equalNoCase(m, name)) {
-                    if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
-                    found = true;
-                }
-            if (!found && warnings)
-                warnings->push_back("WARNING: '" + name + "' is not a model of the design file: '" + file +
-                                    "'. It will be skipped.");
-        }
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    for (const std::string& field : pqStringToken_splitCSV(answer, ',', '\0')) {
+        std::string name = hostText_trimBlanks(field);
+        if (name.empty()) continue;
+        bool found = false;
+        for (const std::string& m : models)
+            if (hostText_equalNoCase(m, name)) {
+                if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+                found = true;
+            }
+        if (!found && warnings)
+            warnings->push_back("WARNING: '" + name + "' is not a model of the design file: '" + file +
+                                "'. It will be skipped.");
     }
     return out;
 }
