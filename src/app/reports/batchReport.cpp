@@ -546,6 +546,7 @@ void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* valu
     for (const REPORT_CUSTOM_COMMAND& c : r.job.customCommands)
         if (c.enabled) commands.push_back(&c);
     if (commands.empty()) return;
+    const std::vector<std::string> columns = reportTables_customColumnNames(r.job.customCommands);
     gRunning.keepTables = true;
     r.sessionMoved = true;
     std::string err;
@@ -554,7 +555,8 @@ void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* valu
         reportLog_line("WARNING: Custom commands were not run on '" + row.path + "': " + err);
         return;
     }
-    for (const REPORT_CUSTOM_COMMAND* c : commands) {
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const REPORT_CUSTOM_COMMAND* c = commands[k];
         forgetVariable(kCustomResult);
         forgetVariable(kCustomMessage);
         int status = hostKeyin_send(c->command, true);
@@ -566,7 +568,7 @@ void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* valu
         if (value.empty() || status != HOST_SUCCESS)
             reportLog_line("WARNING: Custom command '" + c->name + "' (" + c->command + ") gave no result for '" +
                            row.path + "'");
-        if (!value.empty()) (*values)[reportTables_customColumnName(c->name)] = value;
+        if (!value.empty()) (*values)[columns[k]] = value;
     }
     forgetVariable(kCustomResult);
     forgetVariable(kCustomMessage);
