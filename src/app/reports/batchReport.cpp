@@ -105,7 +105,9 @@ struct Run {
     PQLIB_SYMBOLOGYFEATURE* tables = nullptr;
     std::string tableNames;
     Group errorSummary, featureSummary;
-    std::vector<REPORT_VALUES> detail;
+    // The detail rows of the file being checked, already in their table's column order (a file
+    // may hold a great many errors: a row keeps only its table's columns).
+    std::vector<std::vector<REPORT_VALUE>> detail;
     bool aborted = false;
     bool certify = false;                // watermarks are placed, not only verified
     bool sessionMoved = false;           // custom commands opened files as the session's
@@ -419,7 +421,10 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
     }
     if (r.kinds & REPORT_KIND_ALLERRORS) {
         reportLog_line("Writing " + std::to_string(r.detail.size()) + " entries to Detailed Error Report");
-        for (const REPORT_VALUES& v : r.detail) insert(r, REPORT_KIND_ALLERRORS, v);
+        std::string error;
+        for (const std::vector<REPORT_VALUE>& row : r.detail)
+            if (reportStore_insert(&r.store, REPORT_KIND_ALLERRORS, row, &error) != PQLIB_SUCCESS)
+                reportLog_message("report.append", error);
     }
     if (r.kinds & REPORT_KIND_ERRORSUMMARY) {
         reportLog_line("Writing " + std::to_string(r.errorSummary.rows.size()) + " entries to Error Summary");
@@ -446,7 +451,8 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
         v["Reference_Logical_Name"] = row.reference ? row.displayName : "";
         if (r.kinds & REPORT_KIND_FEATURESUMMARY) r.featureSummary.add(v);
         if (!e.feature) {
-            if (r.kinds & REPORT_KIND_ALLERRORS) r.detail.push_back(v);
+            if (r.kinds & REPORT_KIND_ALLERRORS)
+                r.detail.push_back(reportRows_project(r.store.tables[REPORT_KIND_ALLERRORS].columns, v));
             if (r.kinds & REPORT_KIND_ERRORSUMMARY) r.errorSummary.add(v);
         }
     };
