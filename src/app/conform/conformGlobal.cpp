@@ -469,3 +469,49 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
             return HOST_ERROR;
     }
 }
+
+int conform_checkGlobalSettingsEach(HostModelRef* model, DICTIONARY_SETTINGS* settings, int results[6],
+                                    std::string texts[6]) {
+    for (int i = 0; i < 6; ++i) {
+        results[i] = -1;
+        texts[i].clear();
+    }
+    if (!settings || !model) return HOST_ERROR;
+    CONFORM_STATE& s = conform_state();
+    HostModelRef* model0 = s.model;
+    ConformGlobalError error0 = s.globalError;
+    std::string text0 = s.globalText;
+    std::vector<CONFORM_GLOBALFIX> fixes0 = s.fixes;
+    int selected0 = s.selected;
+    s.model = model;
+    const DICTIONARY_CONFIG& c = settings->cfg;
+    auto take = [&](int check, int rc) {
+        results[check - 1] = rc ? check : 0;
+        if (rc) texts[check - 1] = s.globalText;
+    };
+    if (c.bConventionModelnamePrompt && c.pConventionModelname && *c.pConventionModelname)
+        take(1, checkConvention(1, c.pConventionModelname, hostModel_info(model).name, true));
+    if (c.bConventionFilenamePrompt && c.pConventionFilename && *c.pConventionFilename)
+        take(2, checkConvention(2, c.pConventionFilename,
+                                std::filesystem::path(hostDgn_path(hostModel_file(model))).filename().string(), false));
+    if (!c.bAllowAnyColourTable && !entries(c.pColourTables).empty()) take(3, conform_checkColourTable());
+    if (c.bCheckSignatureCell && !entries(c.pSignatureCellCells).empty())
+        take(4, checkCells(4, ConformGlobalError::SignatureCell, c.pSignatureCellCells, c.bSignatureCellAllowOne,
+                           "Signature", "NO SIGNATURE CELLS %s", "MULTIPLE SIGNATURE CELLS %d"));
+    if (c.bCheckTitleBlock && !entries(c.pTitleBlockCells).empty())
+        take(5, checkCells(5, ConformGlobalError::TitleBlock, c.pTitleBlockCells, c.bTitleBlockAllowOne, "Title Block",
+                           "NO TITLE BLOCK CELLS %s", "MULTIPLE TITLEBLOCK CELLS %d"));
+    if (c.bCheckBorderSheets && c.pBorderSheets && *c.pBorderSheets) {
+        bool attached = false;
+        for (const HostRefEntry& r : hostRef_enumerate(model, 1))
+            if (r.model && toolsDrawingScale_isBorderSheet(hostModel_displayName(r.model), c.pBorderSheets)) attached = true;
+        results[5] = attached ? 0 : 6;
+        if (!attached) texts[5] = "NO BORDER SHEET";
+    }
+    s.model = model0;
+    s.globalError = error0;
+    s.globalText = text0;
+    s.fixes = fixes0;
+    s.selected = selected0;
+    return HOST_SUCCESS;
+}

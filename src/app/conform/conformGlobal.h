@@ -29,3 +29,10 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix);
 int conform_attachBorderSheet(HostModelRef* model, const std::string& entry);
 // "1st", "2nd", "3rd", "4th" ...
 std::string conform_ordinal(int n);
+
+// Each model-wide check of a model on its own, for reports: the pass's state is left as it was
+// and no fix is offered.  Per check (1-6, in the order above) -1 when it is switched off or not
+// configured, 0 when it passed, else the check's number, with what it says in texts[check - 1].
+struct HostModelRef;
+int conform_checkGlobalSettingsEach(HostModelRef* model, DICTIONARY_SETTINGS* settings, int results[6],
+                                    std::string texts[6]);

@@ -5,6 +5,7 @@
 #include "app/draft/draftContext.h"
 #include "app/draft/draftHooks.h"
 #include "app/draft/draftMenu.h"
+#include "app/reports/batchReport.h"
 #include "app/reports/reportHistogram.h"
 #include "app/reports/reportView.h"
 #include "app/users/usersCurrent.h"
@@ -20,7 +21,19 @@ void mainHooksPeers_reinitialiseConform() { conform_initialise(""); }
 void mainHooksPeers_conformScalesChanged() {}
 void mainHooksPeers_fenceItemsChanged(bool) {}
 
-MainHooksReportJob mainHooksPeers_reportJob() { return {}; }
+MainHooksReportJob mainHooksPeers_reportJob() {
+    const BATCH_RUNNING_JOB& run = batch_runningJob();
+    MainHooksReportJob job;
+    job.running = run.running;
+    // A file the run opens for its own commands keeps the run's tables, as the level collection does.
+    job.collectingLevels = run.keepTables;
+    job.useBranding = run.useBranding;
+    job.jobStandard = run.jobStandard;
+    job.jobDiscipline = run.jobDiscipline;
+    job.jobDatabase = run.jobDatabase;
+    job.jobTables = run.jobTables;
+    return job;
+}
 void mainHooksPeers_rebuildReportLevelSummary() {}
 void mainHooksPeers_refreshReportDialog(HostModelRef*) {}
 

@@ -1,14 +1,17 @@
 #include "app/reports/batchReport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
+#include "app/conform/conformScan.h"
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/main/comConfig.h"
@@ -16,6 +19,8 @@
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
+#include "app/reports/batchReportChecks.h"
+#include "app/reports/batchReportWatermark.h"
 #include "app/reports/reportCache.h"
 #include "app/reports/reportDesignList.h"
 #include "app/reports/reportLog.h"
@@ -26,22 +31,32 @@
 #include "app/tools/toolsDrawingScale.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
+#include "app/watermark/marker.h"
+#include "app/watermark/watermarkRead.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
+#include "host/hostFence.h"
 #include "host/hostFile.h"
+#include "host/hostKeyin.h"
+#include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "host/hostUi.h"
 #include "host/hostView.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqDBFileDsn.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringToken.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Errors in one complex element before the run asks whether to go on with it.
+constexpr long kOrphanErrorLimit = 1000;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -90,11 +105,129 @@ struct Run {
     PQLIB_SYMBOLOGYFEATURE* tables = nullptr;
     std::string tableNames;
     Group errorSummary, featureSummary;
-    std::vector<REPORT_VALUES> detail;
+    // The detail rows of the file being checked, already in their table's column order (a file
+    // may hold a great many errors: a row keeps only its table's columns).
+    std::vector<std::vector<REPORT_VALUE>> detail;
     bool aborted = false;
+    bool certify = false;                // watermarks are placed, not only verified
+    bool sessionMoved = false;           // custom commands opened files as the session's
+    BATCH_WATERMARK_SETTINGS watermark;  // what the watermark report looks for
+    REPORT_SCAN_OPTIONS scan;            // what limits the scan of every model
 };
 
 bool on(const REPORT_JOB& job, const char* key) { return reportJob_number(job, key) != 0; }
+
+std::string expandedPath(const std::string& path) {
+    std::string out, why;
+    if (path.find("$(") != std::string::npos && hostCfg_expandExt(path, &out, &why, false) == HOST_SUCCESS) return out;
+    return path;
+}
+
+bool scanPeriodDefined() {
+    const auto& p = gSettings.conform.period;
+    return p.bActiveDate1 || p.bActiveDate2;
+}
+
+// The scan period put aside for one run, and put back when the run ends however it ends.
+struct PeriodOff {
+    uint8_t active1 = gSettings.conform.period.bActiveDate1, active2 = gSettings.conform.period.bActiveDate2;
+    PeriodOff() { gSettings.conform.period.bActiveDate1 = gSettings.conform.period.bActiveDate2 = 0; }
+    ~PeriodOff() {
+        gSettings.conform.period.bActiveDate1 = active1;
+        gSettings.conform.period.bActiveDate2 = active2;
+    }
+    PeriodOff(const PeriodOff&) = delete;
+    PeriodOff& operator=(const PeriodOff&) = delete;
+};
+
+// The scan types of a job ("Linear, Shapes, ...") as the conform settings hold them, for one run.
+struct ScanTypesForRun {
+    decltype(gSettings.conform.scanType) saved = gSettings.conform.scanType;
+    bool limited = false;  // false: every type is named, nothing is left out
+    // apply false: nothing changes (a certification scans every kind of element).
+    ScanTypesForRun(const std::string& list, bool apply) {
+        if (!apply) return;
+        auto& t = gSettings.conform.scanType;
+        std::vector<std::string> names;
+        for (const std::string& field : pqStringToken_splitCSV(list, ',', '\0'))
+            if (!hostText_trim(field).empty()) names.push_back(hostText_trim(field));
+        auto named = [&](const char* n) {
+            for (const std::string& x : names)
+                if (hostText_equalNoCase(x, n)) return 1;
+            return 0;
+        };
+        t.iLinear = named("Linear");
+        t.iShape = named("Shapes");
+        t.iText = named("Text") || named("Text & Dimensions");
+        t.iDim = named("Dimensions") || named("Text & Dimensions");
+        t.iCells = named("Cells");
+        t.iLeader = named("Leaders");
+        t.iHatch = named("Hatches");
+        t.iSolid = named("Solids");
+        t.iTags = named("Tags");
+        t.iToggleAll = 0;
+        limited = !(t.iLinear && t.iShape && t.iText && t.iDim && t.iCells && t.iLeader && t.iHatch && t.iSolid && t.iTags);
+        if (!limited) t = saved;
+    }
+    ~ScanTypesForRun() { gSettings.conform.scanType = saved; }
+    ScanTypesForRun(const ScanTypesForRun&) = delete;
+    ScanTypesForRun& operator=(const ScanTypesForRun&) = delete;
+};
+
+// The job's watermark cell library joins the cell libraries (MS_CELLLIST) for one run, so that
+// certification finds its cells there; the variable is put back as it was when the run ends.
+struct CellLibraryForRun {
+    bool changed = false, wasDefined = false;
+    HostCfgVariable before;
+    explicit CellLibraryForRun(const std::string& library) {
+        if (library.empty()) return;
+        wasDefined = hostCfg_find("MS_CELLLIST", &before) == HOST_SUCCESS;
+        std::string value = wasDefined ? before.value : "";
+        if (wasDefined) {
+            for (const std::string& entry : pqStringToken_splitCSV(before.expanded, ';', '\0'))
+                if (entry == library) return;
+        }
+        int level = wasDefined ? before.level : HOSTCFG_LEVEL_USER;
+        changed = hostCfg_define("MS_CELLLIST", value.empty() ? library : value + ";" + library, level) == HOST_SUCCESS;
+    }
+    ~CellLibraryForRun() {
+        if (!changed) return;
+        if (wasDefined)
+            hostCfg_define("MS_CELLLIST", before.value, before.level);
+        else
+            hostCfg_undefine("MS_CELLLIST", HOSTCFG_LEVEL_USER);
+    }
+    CellLibraryForRun(const CellLibraryForRun&) = delete;
+    CellLibraryForRun& operator=(const CellLibraryForRun&) = delete;
+};
+
+// The run in progress, for the hooks that ask while it runs.
+BATCH_RUNNING_JOB gRunning;
+struct RunningMark {
+    explicit RunningMark(const REPORT_JOB& job) { batch_setRunningJob(&job); }
+    ~RunningMark() { batch_setRunningJob(nullptr); }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+};
+
+// The session's own design file, opened again after the run's custom commands had the session.
+struct SessionFileBack {
+    std::string path, model;
+    bool moved = false;
+    SessionFileBack() {
+        if (HostDgnFile* f = hostDgn_sessionFile()) {
+            path = hostDgn_path(f);
+            if (HostModelRef* m = hostModel_getActive()) model = hostModel_info(m).name;
+        }
+    }
+    ~SessionFileBack() {
+        std::string err;
+        if (moved && !path.empty() && hostDgn_openSession(path, false, &err, model) != HOST_SUCCESS)
+            reportLog_line("WARNING: Could not open design file: '" + path + "' again: " + err);
+    }
+    SessionFileBack(const SessionFileBack&) = delete;
+    SessionFileBack& operator=(const SessionFileBack&) = delete;
+};
 
 int fail(Run& r, const std::string& text) {
     r.result.error = text;
@@ -227,8 +360,9 @@ REPORT_VALUES designValues(Run& r, const REPORT_DESIGN_ROW& row, HostDgnFile* fi
     v["Num_Passed"] = reportRows_int(tally.passed);
     v["Num_Errors"] = reportRows_int(tally.failed);
     v["Num_Missing_Refs"] = reportRows_int(0);
-    // Naming conventions, borders and colour tables are not configured for this check: the
-    // columns stay empty (not checked) rather than claiming a pass.
+    // The model-wide checks: a check that is not configured leaves its column empty.
+    for (const std::string& label : batchReportChecks_model(model, &v).labels)
+        reportLog_line(row.path + " (" + info.name + "): " + label);
     int design = 0, sheet = 0;
     for (const HostModelInfo& m : hostModel_list(file)) (m.kind == HOST_MODEL_SHEET ? sheet : design)++;
     v["Num_Design_Models"] = reportRows_int(design);
@@ -287,7 +421,10 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
     }
     if (r.kinds & REPORT_KIND_ALLERRORS) {
         reportLog_line("Writing " + std::to_string(r.detail.size()) + " entries to Detailed Error Report");
-        for (const REPORT_VALUES& v : r.detail) insert(r, REPORT_KIND_ALLERRORS, v);
+        std::string error;
+        for (const std::vector<REPORT_VALUE>& row : r.detail)
+            if (reportStore_insert(&r.store, REPORT_KIND_ALLERRORS, row, &error) != PQLIB_SUCCESS)
+                reportLog_message("report.append", error);
     }
     if (r.kinds & REPORT_KIND_ERRORSUMMARY) {
         reportLog_line("Writing " + std::to_string(r.errorSummary.rows.size()) + " entries to Error Summary");
@@ -303,14 +440,9 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
 }
 
 // Scans one model (master or reference) into the gathered rows.
-bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelTally* tally, REPORT_COUNTERS& c,
-               std::vector<std::string>* watermarks) {
+bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelTally* tally, REPORT_COUNTERS& c) {
     REPORT_SCAN_SUMMARY s;
-    std::string watermarkCell = reportJob_text(r.job, "WaterMarkCell");
     auto onElement = [&](const REPORT_SCAN_ELEMENT& e) {
-        if (r.watermarks && e.record->elementType == 2 && !watermarkCell.empty() &&
-            hostText_equalNoCase(e.record->cellName, watermarkCell))
-            watermarks->push_back(std::to_string(e.filePos));
         bool needValues = !e.feature || (r.kinds & REPORT_KIND_FEATURESUMMARY);
         if (!needValues) return;
         REPORT_VALUES v = reportRows_elementValues(e);
@@ -319,14 +451,32 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
         v["Reference_Logical_Name"] = row.reference ? row.displayName : "";
         if (r.kinds & REPORT_KIND_FEATURESUMMARY) r.featureSummary.add(v);
         if (!e.feature) {
-            if (r.kinds & REPORT_KIND_ALLERRORS) r.detail.push_back(v);
+            if (r.kinds & REPORT_KIND_ALLERRORS)
+                r.detail.push_back(reportRows_project(r.store.tables[REPORT_KIND_ALLERRORS].columns, v));
             if (r.kinds & REPORT_KIND_ERRORSUMMARY) r.errorSummary.add(v);
         }
     };
     auto onProblem = [&](const std::string& p) { reportLog_line("WARNING: " + p); };
+    // The scan period (when one is set for this run) as the conform pass applies it to this model.
+    ConformGetNextErrorS period;
+    REPORT_SCAN_OPTIONS options = r.scan;
+    if (scanPeriodDefined()) {
+        conform_prepareScan(period, model);
+        options.inPeriod = [&period](double modified) { return conform_inScanPeriod(period, modified); };
+    }
+    // DefaultLevelMode 1: a row that names no levels checks the levels displayed in its file.
+    std::string levels = row.levels;
+    if (reportJob_number(r.job, "DefaultLevelMode") == 1 &&
+        (levels.empty() || hostText_equalNoCase(levels, REPORT_ALL_LEVELS))) {
+        levels.clear();
+        for (const HostLevelInfo& l : hostLevel_list(hostModel_file(model)))
+            if (l.displayed) levels += (levels.empty() ? "" : ",") + l.name;
+        if (levels.empty()) levels = ",";  // no level is displayed: nothing is checked
+    }
     auto t0 = Clock::now();
-    int rc = reportScan_model(model, r.tables, row.levels, onElement, onProblem, &s);
+    int rc = reportScan_model(model, r.tables, levels, onElement, onProblem, &s, options);
     c.scanSeconds += since(t0);
+    if (s.stopped) r.aborted = true;
     c.matchSeconds += s.matchSeconds;
     tally->checked += s.checked;
     tally->passed += s.passed;
@@ -334,16 +484,102 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
     return rc == PQLIB_SUCCESS;
 }
 
-void logWatermarkRow(Run& r, const REPORT_DESIGN_ROW& row, const std::vector<std::string>& found) {
-    REPORT_VALUES v;
-    v["Design_File"] = row.path;
-    v["Model_Name"] = row.model;
-    v["Reference_Logical_Name"] = "";
-    v["Feature_Tables"] = r.tableNames;
-    v["User_Name"] = "";
-    v["Action_Date"] = "";
-    v["WaterMark_Status"] = found.empty() ? "No Watermark" : "Watermark Not Verified";
-    insert(r, REPORT_KIND_WATERMARKS, v);
+// report_logCertification: the watermark rows of a design row, verified or certified.
+void logWatermarkRows(Run& r, const REPORT_DESIGN_ROW& row, HostModelRef* model, REPORT_COUNTERS& c) {
+    BATCH_WATERMARK_OUTCOME out;
+    BATCH_WATERMARK_SETTINGS s = r.watermark;
+    s.tables = r.tables;
+    s.tableNames = r.tableNames;
+    if (r.certify)
+        batchReportWatermark_certifyModel(model, s, &out);
+    else
+        batchReportWatermark_verifyModel(model, s, &out);
+    for (const std::string& m : out.messages) reportLog_line(m);
+    c.watermarksSkipped += out.skipped;
+    c.missingMarkers += out.missingMarkers;
+    for (const BATCH_WATERMARK_ROW& w : out.rows) {
+        if (r.certify) reportLog_line(row.path + ": " + w.status);
+        REPORT_VALUES v;
+        v["Design_File"] = row.path;
+        v["Model_Name"] = row.model;
+        v["Reference_Logical_Name"] = "";
+        v["Action_Date"] = w.actionDate;
+        v["User_Name"] = w.userName;
+        v["Feature_Tables"] = w.featureTables;
+        v["WaterMark_Status"] = w.status;
+        insert(r, REPORT_KIND_WATERMARKS, v);
+    }
+}
+
+// The result a custom command leaves for the report, and its message.
+constexpr const char* kCustomResult = "KESTRALINE_REPORT_CUSTOM_RESULT";
+constexpr const char* kCustomMessage = "KESTRALINE_REPORT_CUSTOM_MESSAGE";
+
+void forgetVariable(const char* name) {
+    HostCfgVariable v;
+    if (hostCfg_find(name, &v) == HOST_SUCCESS) hostCfg_undefine(name, v.level);
+}
+
+// The value of a custom command's column: the result it defined, else (pass/fail) whether its
+// keyin ran.  "" when it gave nothing a column of its type can hold.
+std::string customValue(const REPORT_CUSTOM_COMMAND& command, int status, bool defined, const std::string& result) {
+    std::string text = hostText_trimBlanks(result);
+    switch (command.type) {
+        case REPORT_CUSTOM_PASSFAIL:
+            if (!defined) return status == HOST_SUCCESS ? "1" : "0";
+            for (const char* pass : {"1", "pass", "passed", "true", "yes", "ok"})
+                if (hostText_equalNoCase(text, pass)) return "1";
+            return "0";
+        case REPORT_CUSTOM_INTEGER: {
+            char* end = nullptr;
+            long long n = defined ? std::strtoll(text.c_str(), &end, 10) : 0;
+            return defined && !text.empty() && end && *end == 0 ? std::to_string(n) : "";
+        }
+        case REPORT_CUSTOM_REAL: {
+            char* end = nullptr;
+            double d = defined ? std::strtod(text.c_str(), &end) : 0;
+            return defined && !text.empty() && end && *end == 0 ? reportRows_real(d) : "";
+        }
+        default: return defined ? result : REPORT_VALUE_NOT_CHECKED;
+    }
+}
+
+// Runs the job's custom commands on a design file, opened as the session's file for them, each
+// result going to its column of the file's design row.  The run keeps its own feature tables
+// while the file is open (the file-open hooks leave them alone).
+void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* values) {
+    std::vector<const REPORT_CUSTOM_COMMAND*> commands;
+    for (const REPORT_CUSTOM_COMMAND& c : r.job.customCommands)
+        if (c.enabled) commands.push_back(&c);
+    if (commands.empty()) return;
+    const std::vector<std::string> columns = reportTables_customColumnNames(r.job.customCommands);
+    gRunning.keepTables = true;
+    r.sessionMoved = true;
+    std::string err;
+    if (hostDgn_openSession(row.path, false, &err, row.model) != HOST_SUCCESS) {
+        gRunning.keepTables = false;
+        reportLog_line("WARNING: Custom commands were not run on '" + row.path + "': " + err);
+        return;
+    }
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const REPORT_CUSTOM_COMMAND* c = commands[k];
+        forgetVariable(kCustomResult);
+        forgetVariable(kCustomMessage);
+        int status = hostKeyin_send(c->command, true);
+        std::string result, message;
+        bool defined = hostCfg_getVariable(kCustomResult, &result, true) == HOST_SUCCESS;
+        if (hostCfg_getVariable(kCustomMessage, &message, true) == HOST_SUCCESS && !message.empty())
+            reportLog_line(row.path + ": " + c->name + ": " + message);
+        std::string value = customValue(*c, status, defined, result);
+        if (value.empty() || status != HOST_SUCCESS)
+            reportLog_line("WARNING: Custom command '" + c->name + "' (" + c->command + ") gave no result for '" +
+                           row.path + "'");
+        if (!value.empty()) (*values)[columns[k]] = value;
+    }
+    forgetVariable(kCustomResult);
+    forgetVariable(kCustomMessage);
+    hostDgn_closeSession();
+    gRunning.keepTables = false;
 }
 
 // batch_processDesignFile with report_processModelsFunc: the design row at index and its
@@ -363,7 +599,7 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
     };
     HostDgnFile* file = nullptr;
     std::string err;
-    if (hostDgn_open(row.path, true, &file, &err) != HOST_SUCCESS) {
+    if (hostDgn_open(row.path, !r.certify, &file, &err) != HOST_SUCCESS) {
         reportLog_message("report.openDesign", "WARNING: Could not open design file: '" + row.path +
                                                    "'.\n\nEnsure the path is correct and that the file is a valid "
                                                    "design file.");
@@ -395,17 +631,18 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
     reportLog_line("Scanning Master File: (" + std::to_string(ordinal) + "/" + std::to_string(total) + ") '" +
                    hostModel_displayName(model) + "'");
     ModelTally master;
-    std::vector<std::string> watermarks;
-    scanModel(r, model, named, &master, c, &watermarks);
-    insert(r, REPORT_KIND_DESIGN, designValues(r, named, file, model, master, 1.0));
-    long fileErrors = master.failed;
-    c.elementsChecked += master.checked;
+    scanModel(r, model, named, &master, c);
+    // The file's design rows are written with its other rows, once every model of it is
+    // checked: a run cancelled part-way leaves whole files only.
+    std::vector<REPORT_VALUES> designRows;
+    designRows.push_back(designValues(r, named, file, model, master, 1.0));
+    long fileErrors = master.failed, checked = master.checked, refErrors = 0;
     // References listed under the design row, found among the model's attachments.
     std::vector<HostRefEntry> refs;
-    if (next > index + 1) refs = hostRef_enumerate(model);
+    if (next > index + 1 && !r.aborted) refs = hostRef_enumerate(model);
     long missing = 0;
     int refOrdinal = 0, refTotal = static_cast<int>(next - index - 1);
-    for (size_t i = index + 1; i < next; ++i) {
+    for (size_t i = index + 1; i < next && !r.aborted; ++i) {
         // A reference's rows name the design file and model it is attached to, and its own
         // logical name, so that a row leads back to the element through the master.
         REPORT_DESIGN_ROW ref = rows[i];
@@ -423,30 +660,32 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         }
         if (!found || !found->model) {
             ++missing;
-            designRowFor(ref, REPORT_VALUE_NOT_FOUND);
+            designRows.push_back(missingValues(ref, REPORT_VALUE_NOT_FOUND, r.store.tables[REPORT_KIND_DESIGN].columns));
             continue;
         }
         reportLog_line("Scanning Ref Model: (" + std::to_string(refOrdinal) + "/" + std::to_string(refTotal) + ") '" +
                        hostModel_displayName(found->model) + "'");
         ModelTally t;
-        scanModel(r, found->model, ref, &t, c, &watermarks);
-        insert(r, REPORT_KIND_DESIGN,
-               designValues(r, ref, hostModel_file(found->model), found->model, t, found->effectiveScale));
-        c.elementsChecked += t.checked;
-        c.refErrors += t.failed;
+        scanModel(r, found->model, ref, &t, c);
+        designRows.push_back(designValues(r, ref, hostModel_file(found->model), found->model, t, found->effectiveScale));
+        checked += t.checked;
+        refErrors += t.failed;
         fileErrors += t.failed;
     }
-    if (missing) {
-        std::string error;
-        std::vector<std::pair<std::string, std::string>> keys = {{"Design_File", named.path}};
-        if (r.modelNames) keys.push_back({"Model_Name", named.model});
-        keys.push_back({"Reference_Logical_Name", ""});
-        if (!r.modelNames) keys.pop_back();
-        if (reportStore_update(&r.store, REPORT_KIND_DESIGN, "Num_Missing_Refs", std::to_string(missing), keys, &error) !=
-            PQLIB_SUCCESS)
-            reportLog_message("report.update", error);
+    if (r.aborted) {
+        r.detail.clear();
+        r.errorSummary.clear();
+        r.featureSummary.clear();
+        return next;
     }
-    if (r.watermarks) logWatermarkRow(r, named, watermarks);
+    designRows.front()["Num_Missing_Refs"] = reportRows_int(missing);
+    c.elementsChecked += checked;
+    c.refErrors += refErrors;
+    if (r.watermarks) logWatermarkRows(r, named, model, c);
+    // Custom commands see the file as the session's file, after this run's handle is closed.
+    closer.reset();
+    runCustomCommands(r, named, &designRows.front());
+    for (const REPORT_VALUES& v : designRows) insert(r, REPORT_KIND_DESIGN, v);
     writeFileRows(r, c);
     c.errors += fileErrors;
     ++c.filesProcessed;
@@ -769,10 +1008,27 @@ std::string report_summaryText(const REPORT_COUNTERS& c) {
     return s;
 }
 
+const BATCH_RUNNING_JOB& batch_runningJob() { return gRunning; }
+
+void batch_setRunningJob(const REPORT_JOB* job) {
+    gRunning = BATCH_RUNNING_JOB{};
+    if (!job) return;
+    gRunning.running = true;
+    gRunning.useBranding = !on(*job, "OverrideBranding");
+    gRunning.jobStandard = reportJob_text(*job, "StandardName");
+    gRunning.jobDiscipline = reportJob_text(*job, "FeatureDiscipline");
+    gRunning.jobDatabase = reportJob_text(*job, "FeatureDatasource");
+    gRunning.jobTables = reportJob_text(*job, "FeatureTables");
+}
+
 int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RESULT* result) {
     auto started = Clock::now();
     *result = REPORT_RUN_RESULT{};
     Run r{job, o, *result};
+    SessionFileBack sessionFile;
+    std::optional<PeriodOff> periodOff;
+    RunningMark running(job);
+    CellLibraryForRun library(expandedPath(reportJob_text(job, "WaterMarkCellLibrary")));
     reportLog_line("***** Create Reports *****");
     if (!(o.rights & USERS_RIGHT_REPORTS)) {
         result->error = errorMsg_noPrivilegeText("Create Reports");
@@ -792,8 +1048,43 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
     if (on(job, "ReportAllErrors")) r.kinds |= REPORT_KIND_ALLERRORS;
     if (on(job, "ReportErrorSummary")) r.kinds |= REPORT_KIND_ERRORSUMMARY;
     if (on(job, "ReportFeatureSummary")) r.kinds |= REPORT_KIND_FEATURESUMMARY;
+    // Certifying needs the right to, and reports what it did in the watermark report.
+    if (o.certify) {
+        if (!(o.rights & USERS_RIGHT_CERTIFY)) {
+            result->error = errorMsg_noPrivilegeText("Certify");
+            errorMsg_noPrivilege("Certify");
+            if (mainMode_isNonGraphical()) reportLog_line(result->error);
+            return PQLIB_ERROR;
+        }
+        r.certify = true;
+        if (reportJob_text(job, "WaterMarkCellLibrary").empty()) {
+            reportLog_line("WARNING: No 'WaterMarkCellLibrary' entry in the report job file. Certification will be "
+                           "disabled.");
+            r.certify = false;
+        }
+    }
+    // Step 2: a scan period limits what is certified, or is put aside for this run.
+    if (r.certify && scanPeriodDefined()) {
+        int answer = reportLog_askYesNoCancel(
+            "report.scanPeriod",
+            "WARNING: The scan period mode is currently enabled. Do you wish to certify only the portion of the file "
+            "that is in the scan period?\n\nPress 'Yes' to continue certification within the scan period, 'No' to "
+            "temporarily disable the scan period and certify the entire file, or 'Cancel' to abort the certification.",
+            gSettings.prompts.disabled.iScanPeriodDefined != 0);
+        if (answer < 0) {
+            result->error = "The certification was cancelled.";
+            return PQLIB_ERROR;
+        }
+        if (answer == 0) periodOff.emplace();
+    }
     // Step 3: the watermark report needs the certify right.
-    r.watermarks = on(job, "ReportWatermarks");
+    r.watermarks = on(job, "ReportWatermarks") || r.certify;
+    if (r.watermarks && (reportJob_text(job, "TargetCell").empty() || reportJob_text(job, "WaterMarkCell").empty())) {
+        reportLog_line(std::string("WARNING: No '") + (reportJob_text(job, "TargetCell").empty() ? "TargetCell" : "WaterMarkCell") +
+                       "' entry in the report job file. Watermark report will be disabled.");
+        r.watermarks = false;
+        r.certify = false;
+    }
     if (r.watermarks && !(o.rights & USERS_RIGHT_CERTIFY)) {
         if (!o.interactive) {
             reportLog_line("WARNING: Watermark report disabled - the user does not have the 'Watermark' privilege.");
@@ -807,10 +1098,31 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
         }
         r.watermarks = false;
     }
-    if (r.watermarks) r.kinds |= REPORT_KIND_WATERMARKS;
-    if (o.certify)
-        reportLog_line("WARNING: Watermarks cannot be placed by this installation; the files are reported but not "
-                       "certified.");
+    if (r.watermarks) {
+        r.kinds |= REPORT_KIND_WATERMARKS;
+        r.watermark.watermarkCell = reportJob_text(job, "WaterMarkCell");
+        r.watermark.markerCell = reportJob_text(job, "TargetCell");
+        r.watermark.signatureCell = reportJob_text(job, "SignatureCell");
+        r.watermark.userName = o.userName;
+        r.watermark.replaceExisting = on(job, "UpdateWatermarks");
+        r.watermark.interactive = o.interactive;
+        MarkerLibCells cells;
+        std::string why;
+        int found = marker_findLibCells(r.watermark.watermarkCell, r.watermark.markerCell, {}, &cells, &why);
+        if (r.certify && found != PQLIB_SUCCESS)
+            return fail(r, "ERROR: Certification failure - the WaterMark cell '" + r.watermark.watermarkCell +
+                               "' could not be found in any cell libraries defined by 'MS_CELLLIST'.\n\nPlease check "
+                               "that you have the correct cell library installed.");
+        if (r.certify && !r.watermark.markerCell.empty() && !cells.markerFound &&
+            !reportLog_ask("report.noMarkers",
+                           "WARNING: The marker cell '" + r.watermark.markerCell +
+                               "' could not be found in any cell library.\n\nDo you wish to continue with the "
+                               "certification?",
+                           gSettings.prompts.disabled.iBatchCommandPrompt != 0)) {
+            result->error = "The certification was cancelled.";
+            return PQLIB_ERROR;
+        }
+    }
     // Step 4: outputs switched on in the session without a path are switched off.
     const char* cont = o.certify ? "Do you wish to continue with the certification?" : "Do you wish to continue with the report?";
     struct { int32_t on; const char* key; const char* what; } outputs[] = {
@@ -873,7 +1185,35 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
     }
     reportCache_create(reportCache_path((r.store.database ? folderOf(o.reportFolder) : r.store.folder) + result->reportName + "/"),
                        result->reportName, result->location, o.userName);
-    // Step 7: the files.
+
+    // Step 7: the files, scanned as the job says.
+    ScanTypesForRun scanTypes(reportJob_text(job, "ScanType"), !r.certify);
+    r.scan.scanTypes = scanTypes.limited;
+    r.scan.useRanges = on(job, "AllowRanges");
+    // Nothing may be left unchecked in a certified file: no fence limits its scan.
+    r.scan.fenceOnly = on(job, "ClipByFence") && hostFence_isDefined() && !r.certify;
+    result->counters.fence = r.scan.fenceOnly;
+    if (on(job, "ApplyGlobalScale") && reportJob_real(job, "DefaultGlobalScale") > 0)
+        r.scan.defaultScale = reportJob_real(job, "DefaultGlobalScale");
+    r.scan.cancelled = [&]() {
+        if (!hostUi_abortPending()) return false;
+        hostUi_clearAbort();
+        bool stop = !o.interactive || reportLog_ask("report.abort", "Abort Report Generation ?", false);
+        if (stop) reportLog_line("The report was cancelled.");
+        return stop;
+    };
+    r.scan.orphanLimit = kOrphanErrorLimit;
+    r.scan.orphanContinue = [&](long components, uint32_t filePos, long errors) {
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "Kestraline has detected a large Orphan cell (with %ld components at file pos: %u) containing "
+                      "more than %ld errors. This may take a long time to process and cause your MicroStation session "
+                      "to appear to hang in the mean time.\n\nYou can either cancel this operation by clicking "
+                      "'Cancel', or hit 'OK' to continue to the next %ld errors and risk the processing of this cell "
+                      "taking a long time to complete.\n\nDo you wish to continue?",
+                      components, filePos, errors, errors);
+        return reportLog_ask("report.orphanCell", text, false);
+    };
     r.tables = o.tables;
     r.tableNames = o.loadedTableNames;
     REPORT_COUNTERS& c = result->counters;
@@ -908,5 +1248,8 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
     writeOutputs(r);
     result->summary = report_summaryText(c);
     if (r.aborted) result->summary += "The report was stopped before every file was checked.\n";
+    sessionFile.moved = r.sessionMoved;
+    // Certification changed watermarks: the session's table of them is read again.
+    if (r.certify && hostModel_getActive()) watermarkRead_findValidWatermarks(hostModel_getActive(), false);
     return PQLIB_SUCCESS;
 }

@@ -65,6 +65,18 @@ struct REPORT_RUN_RESULT {
     std::string error;  // why the run stopped ("" when it ran)
 };
 
+// The run in progress, as opening a design file during it needs to know it (all empty when no
+// run is going on).
+struct BATCH_RUNNING_JOB {
+    bool running = false;
+    bool useBranding = true;   // the files' branding decides their tables (not OverrideBranding)
+    bool keepTables = false;   // a file is open for the run's own commands: its tables stay
+    std::string jobStandard, jobDiscipline, jobDatabase, jobTables;
+};
+const BATCH_RUNNING_JOB& batch_runningJob();
+// Marks the session's job as running (a batch command walking its list), or no job (null).
+void batch_setRunningJob(const REPORT_JOB* job);
+
 // The report job of the session (what the report dialog shows and the keyins change).
 REPORT_JOB& report_currentJob();
 

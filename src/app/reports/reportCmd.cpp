@@ -85,6 +85,12 @@ REPORT_LIST_OPTIONS listOptions() {
     o.autoGetRefs = gSettings.cfg.bReportAutoGetRefs != 0;
     o.refsNestLevel = gSettings.cfg.iReportRefsNestLevel;
     o.addUndisplayedRefs = reportJob_number(report_currentJob(), "AddUndisplayedRefs") != 0;
+    o.chooseModels = [](const std::string& file, const std::vector<std::string>& models) {
+        std::vector<std::string> warnings;
+        std::vector<std::string> chosen = reportDesignList_askModels(file, models, &warnings);
+        for (const std::string& w : warnings) reportLog_message("report.designList", w);
+        return chosen;
+    };
     return o;
 }
 
@@ -119,6 +125,8 @@ int eachDesignFile(const std::function<int(const REPORT_DESIGN_ROW&, std::string
     std::string previous = hostDgn_sessionFile() ? hostDgn_path(hostDgn_sessionFile()) : "";
     int done = 0, failed = 0;
     const std::vector<REPORT_DESIGN_ROW> rows = report_currentJob().rows;
+    // The files are opened as the job's: the file-open hooks take the job's tables, not dialogs.
+    batch_setRunningJob(&report_currentJob());
     for (size_t i = 0; i < rows.size(); ++i) {
         const REPORT_DESIGN_ROW& row = rows[i];
         if (row.reference) continue;
@@ -145,6 +153,7 @@ int eachDesignFile(const std::function<int(const REPORT_DESIGN_ROW&, std::string
         }
         hostDgn_closeSession();
     }
+    batch_setRunningJob(nullptr);
     if (!previous.empty()) {
         std::string err;
         hostDgn_openSession(previous, false, &err);

@@ -10,8 +10,10 @@
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringMatch.h"
+#include "pqlib/pqStringToken.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +124,10 @@ void reportDesignList_addDesign(std::vector<REPORT_DESIGN_ROW>* rows, const std:
             models.push_back(model);  // checked when the file is processed
         } else if (o.addAllModels == REPORT_MODELS_ALL) {
             for (const HostModelInfo& m : hostModel_list(f)) models.push_back(m.name);
+        } else if (o.addAllModels == REPORT_MODELS_CHOOSE) {
+            std::vector<std::string> all;
+            for (const HostModelInfo& m : hostModel_list(f)) all.push_back(m.name);
+            models = o.chooseModels ? o.chooseModels(file, all) : all;
         } else {
             std::vector<HostModelInfo> all = hostModel_list(f);
             models.push_back(all.empty() ? "" : all.front().name);
@@ -251,4 +257,31 @@ void reportDesignList_build(std::vector<REPORT_DESIGN_ROW>* rows, const std::vec
         noAuto.autoGetRefs = o.autoGetRefs && !(i + 1 < lines.size() && lines[i + 1].reference);
         reportDesignList_addDesign(rows, l.value, noAuto, result);
     }
+}
+
+std::vector<std::string> reportDesignList_askModels(const std::string& file, const std::vector<std::string>& models,
+                                                    std::vector<std::string>* warnings) {
+    std::string listed;
+    for (const std::string& m : models) listed += "\n  " + m;
+    std::string answer;
+    if (hostUi_textPromptExt("report.chooseModels", "Choose Models",
+                             "The design file:\n '" + file + "'\nholds the models:" + listed,
+                             "Models to report on, separated by commas (empty: all of them)", "", &answer) != HOST_SUCCESS)
+        return {};
+    if (hostText_trimBlanks(answer).empty()) return models;
+    std::vector<std::string> out;
+    for (const std::string& field : pqStringToken_splitCSV(answer, ',', '\0')) {
+        std::string name = hostText_trimBlanks(field);
+        if (name.empty()) continue;
+        bool found = false;
+        for (const std::string& m : models)
+            if (hostText_equalNoCase(m, name)) {
+                if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+                found = true;
+            }
+        if (!found && warnings)
+            warnings->push_back("WARNING: '" + name + "' is not a model of the design file: '" + file +
+                                "'. It will be skipped.");
+    }
+    return out;
 }

@@ -7,6 +7,7 @@
 // Nothing is kept between calls; design files opened to look at them are closed again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,15 @@ struct REPORT_LIST_OPTIONS {
     bool autoGetRefs = false;        // add every reference of a design row
     int refsNestLevel = 0;           // how deep (0: as each attachment's own nest depth allows)
     bool addUndisplayedRefs = true;  // references switched off for display as well
+    // AddAllModels = 2: which of a file's models to take (null: all of them).
+    std::function<std::vector<std::string>(const std::string& file, const std::vector<std::string>& models)> chooseModels;
 };
+
+// Asks which models of a file to take: their names separated by commas, nothing for all of them
+// (what is taken when nobody answers), none when the question is cancelled.  Names that are no
+// model of the file are left out with a warning in *warnings.
+std::vector<std::string> reportDesignList_askModels(const std::string& file, const std::vector<std::string>& models,
+                                                    std::vector<std::string>* warnings);
 
 struct REPORT_LIST_RESULT {
     std::vector<std::string> warnings;     // each a whole message

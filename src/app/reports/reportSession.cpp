@@ -18,6 +18,7 @@
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "host/hostUi.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 
@@ -151,6 +152,12 @@ int reportSession_openJob(const std::string& path, bool startup, std::string* er
     lo.autoGetRefs = gSettings.cfg.bReportAutoGetRefs != 0;
     lo.refsNestLevel = gSettings.cfg.iReportRefsNestLevel;
     lo.addUndisplayedRefs = reportJob_number(job, "AddUndisplayedRefs") != 0;
+    lo.chooseModels = [](const std::string& file, const std::vector<std::string>& models) {
+        std::vector<std::string> warnings;
+        std::vector<std::string> chosen = reportDesignList_askModels(file, models, &warnings);
+        for (const std::string& w : warnings) reportLog_message("report.designList", w);
+        return chosen;
+    };
     REPORT_LIST_RESULT list;
     // Relative design paths are relative to the job file's folder.
     for (REPORT_JOB_LINE& l : read.designLines)
@@ -234,7 +241,12 @@ void reportSession_runStartupJob(const std::string& path) {
         return;
     }
     REPORT_RUN_RESULT result;
-    if (batch_report_generate(batch, gMainState.certify != 0, &result) != PQLIB_SUCCESS) {
+    // Ctrl-C stops the run between elements (the files checked so far stay in the report)
+    // instead of ending the process in the middle of a write.
+    if (batch) hostUi_catchInterrupt(true);
+    int rc = batch_report_generate(batch, gMainState.certify != 0, &result);
+    if (batch) hostUi_catchInterrupt(false);
+    if (rc != PQLIB_SUCCESS) {
         if (batch) {
             std::cerr << "kestraline: the report job did not run: " << result.error << "\n";
             hostApp_exitProcess(1);

@@ -1,6 +1,9 @@
 #include "app/reports/reportTables.h"
 
+#include <cctype>
 #include <cstdio>
+
+#include "host/hostText.h"
 
 namespace {
 
@@ -143,8 +146,34 @@ const std::vector<REPORT_SWITCH_COLUMN>& reportTables_featureSummaryColumns() { 
 std::string reportTables_customColumnName(const std::string& commandName) {
     static const std::string removed = " .*&%(){}!^-+=/\\";
     std::string out;
-    for (char c : commandName)
-        if (removed.find(c) == std::string::npos) out += c;
+    for (char c : commandName) {
+        if (removed.find(c) != std::string::npos) continue;
+        // Whatever else a column name cannot hold in both storages (SQL and XML element names)
+        // becomes an underscore; letters outside ASCII stay.
+        unsigned char u = static_cast<unsigned char>(c);
+        out += (u >= 0x80 || std::isalnum(u) || c == '_') ? c : '_';
+    }
+    if (out.empty() || std::isdigit(static_cast<unsigned char>(out[0]))) out.insert(out.begin(), '_');
+    return out;
+}
+
+std::vector<std::string> reportTables_customColumnNames(const std::vector<REPORT_CUSTOM_COMMAND>& commands) {
+    std::vector<std::string> out;
+    for (const REPORT_CUSTOM_COMMAND& c : commands) {
+        if (!c.enabled) continue;
+        std::string name = reportTables_customColumnName(c.name), unique = name;
+        for (int n = 2;; ++n) {
+            bool taken = false;
+            for (const std::string& o : out) taken = taken || hostText_equalNoCase(o, unique);
+            for (const auto& d : reportTables_designColumns())
+                for (const REPORT_COLUMN& col : d.columns) taken = taken || hostText_equalNoCase(col.name, unique);
+            for (const char* fixed : {"Design_File", "Model_Name", "Reference_Logical_Name"})
+                taken = taken || hostText_equalNoCase(fixed, unique);
+            if (!taken) break;
+            unique = name + "_" + std::to_string(n);
+        }
+        out.push_back(unique);
+    }
     return out;
 }
 
@@ -167,8 +196,12 @@ std::vector<REPORT_COLUMN> reportTables_columns(uint32_t bit, const REPORT_COLUM
         case REPORT_KIND_DESIGN:
             addDesignFile(out, s.modelNames);
             addSwitched(out, kDesign, s.design);
-            for (const REPORT_CUSTOM_COMMAND& c : s.customCommands)
-                if (c.enabled) out.push_back({reportTables_customColumnName(c.name), reportTables_customColumnType(c.type)});
+            {
+                std::vector<std::string> names = reportTables_customColumnNames(s.customCommands);
+                size_t k = 0;
+                for (const REPORT_CUSTOM_COMMAND& c : s.customCommands)
+                    if (c.enabled) out.push_back({names[k++], reportTables_customColumnType(c.type)});
+            }
             break;
         case REPORT_KIND_ALLERRORS:
             addDesignFile(out, s.modelNames);

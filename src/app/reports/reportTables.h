@@ -79,8 +79,14 @@ struct REPORT_CUSTOM_COMMAND {
     int type = REPORT_CUSTOM_PASSFAIL;
     std::string text1, text2, text3;
 };
-// The column name of a custom command: its name without " .*&%(){}!^-+=/\".
+// The column name of a custom command: its name without " .*&%(){}!^-+=/\"; any other ASCII
+// character that is not a letter, digit or underscore becomes an underscore, and a name that
+// would start with a digit (or be empty) starts with one, so the name is a column in SQL and an
+// element name in XML storage.
 std::string reportTables_customColumnName(const std::string& commandName);
+// The columns of the enabled commands in order, a name already taken (by another command or a
+// design-file column) followed by "_2", "_3", ...
+std::vector<std::string> reportTables_customColumnNames(const std::vector<REPORT_CUSTOM_COMMAND>& commands);
 const char* reportTables_customColumnType(int type);
 
 // What decides the columns: the switches (key suffix -> on), whether model names are reported,

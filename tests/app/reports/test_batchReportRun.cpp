@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/reports/batchReportChecks.h"
+#include "app/users/usersFile.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -28,6 +30,7 @@ struct Workstation {
     kltest::TempDir dir;
     std::string client = dir.path.string() + "/client/";
     std::string designs = dir.path.string() + "/designs/";
+    std::string examples = kExamples;  // the workstation's configuration comes from here
     Workstation() {
         fs::create_directories(client);
         fs::create_directories(designs);
@@ -51,13 +54,25 @@ struct Workstation {
                                           "DGN = " + designs + "notes.kdgn\n");
         std::string cfg = dir.file("extra.cfg");
         kltest::writeFile(cfg, extraCfg);
-        std::vector<std::string> args = {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--cfg", cfg,
+        std::vector<std::string> args = {"batch", "--cfg", examples + "client/Config/Kestraline.cfg", "--cfg", cfg,
                                          "--level", "Application", "--log", client + "session.log",
                                          "-il" + client + "Batch.log", "-ij" + job};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         return kltest::runKestraline(args, "",
-                                     {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + client,
+                                     {"KL_EXAMPLE_ROOT=" + examples, "KL_DEMO_CLIENT_DIR=" + client,
                                       "TMPDIR=" + dir.path.string() + "/tmp"});
+    }
+    // A copy of the example configuration whose administrator's scan period is the one given.
+    void setScanPeriod(const std::string& settings) {
+        std::string root = dir.path.string() + "/examples/";
+        if (examples != root) fs::copy(kExamples, root, fs::copy_options::recursive);
+        examples = root;
+        std::string path = root + "server/Config/Global Configuration.cfg";
+        std::string text = kltest::readFile(path);
+        size_t at = text.find("_KESTRALINE_SCANPERIOD_SETTINGS");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, "_KESTRALINE_SCANPERIOD_SETTINGS = " + settings);
+        kltest::writeFile(path, text);
     }
 };
 
@@ -283,4 +298,236 @@ TEST(BatchReportExample, DemoJobCountsMatchTheHandCount) {
     EXPECT_NE(csv.find(w.client + "designs/retired-sheet.kdgn,,,[Not Found]"), std::string::npos) << csv;
     std::string log = kltest::readFile(w.client + "Batch.log");
     EXPECT_NE(log.find("Scanning Ref Model: (1/1) 'check-faults.kdgn, Check Faults'"), std::string::npos);
+}
+
+// Certification and the watermark report of a job: a checking group that may certify, the stamp
+// library as the job's watermark cell library, and the clean design with a marker cell where the
+// watermark goes.  The clean design is certified and the faulty one (no marker) is not; a later
+// report verifies what is there, skips a watermark of another cell and counts missing markers.
+namespace {
+
+std::string groupLine(const std::string& login, uint32_t rights) {
+    std::string line = login + ";" + std::to_string(users_hashText(login)) + ";Checking Group;" +
+                       std::to_string(users_hashText("Checking Group")) + ";0;0;" + std::to_string(rights) +
+                       ";;;MARK;WMARK;;";
+    line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
+    line += ";;;;0;;0;0;";
+    return line;
+}
+
+struct CertifyWorkstation {
+    kltest::TempDir dir;
+    std::string root = dir.path.string() + "/examples/";
+    std::string client = dir.path.string() + "/client/";
+    std::string designs = dir.path.string() + "/designs/";
+    CertifyWorkstation() {
+        fs::copy(kExamples, root, fs::copy_options::recursive);
+        fs::create_directories(client);
+        fs::create_directories(designs);
+        std::string users = kltest::readFile(root + "server/Users/Kestraline.pwl");
+        users += groupLine("checkers", 0x10000000u | 0x800u | 0x80u | 0x10u | 0x8u) + "\r\n";
+        kltest::writeFile(root + "server/Users/Kestraline.pwl", users);
+        for (const char* name : {"cells", "stamps"})
+            EXPECT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                             designs + name + ".kdgn"})
+                          .status,
+                      0);
+        EXPECT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/check-clean.json", designs + "plain.kdgn"})
+                      .status,
+                  0);
+        // The two example designs with the stamp level and one marker cell each.
+        for (const char* name : {"check-clean", "check-faults"}) {
+            std::string json = kltest::readFile(kExamples + "designs/" + name + ".json");
+            auto replaceFirst = [&](const std::string& what, const std::string& with) {
+                size_t at = json.find(what);
+                ASSERT_NE(at, std::string::npos) << what;
+                json.replace(at, what.size(), with);
+            };
+            replaceFirst("\"levels\": [", "\"levels\": [{\"id\": 60, \"name\": \"STAMP\", \"colour\": 3},");
+            replaceFirst("\"cells.kdgn\"", "\"cells.kdgn\", \"stamps.kdgn\"");
+            replaceFirst("\"elements\": [", "\"elements\": [{\"type\": \"cell\", \"name\": \"MARK\", "
+                                            "\"fromLibrary\": true, \"origin\": [500, 500], \"scale\": 1},");
+            kltest::writeFile(designs + name + ".json", json);
+            EXPECT_EQ(kltest::runKestraline({"dgn", "import", designs + name + ".json", designs + name + ".kdgn"}).status, 0);
+        }
+        kltest::writeFile(dir.file("wm.cfg"), "_KESTRALINE_USERS_CURRENT_GROUP = checkers\n");
+    }
+    kltest::RunResult run(const std::string& settings, bool certify) {
+        std::string job = dir.file("job.repjob");
+        kltest::writeFile(job, settings + "FeatureTables = Roads,Survey\nUpdateWatermarks = 1\n"
+                                          "WaterMarkCellLibrary = " + designs + "stamps.kdgn\n"
+                                          "DGN = " + designs + "check-clean.kdgn\n"
+                                          "DGN = " + designs + "check-faults.kdgn\n"
+                                          "DGN = " + designs + "plain.kdgn\n");
+        std::vector<std::string> args = {"batch", "--cfg", root + "client/Config/Kestraline.cfg", "--cfg",
+                                         dir.file("wm.cfg"), "--level", "Application", "--log", client + "session.log",
+                                         "-il" + client + "Batch.log", "-ij" + job};
+        if (certify) args.push_back("-icertify");
+        return kltest::runKestraline(args, "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + client,
+                                                "TMPDIR=" + dir.path.string() + "/tmp"});
+    }
+    // The watermark rows of report R in the embedded report database: file name -> status.
+    std::vector<std::pair<std::string, std::string>> watermarkRows(const std::string& report) {
+        std::string folder = dir.path.string() + "/tmp/Kestraline/Reports/";
+        EXPECT_EQ(pqDB_attachDatabase("Kestraline Reports", folder), PQLIB_SUCCESS);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& row : query("SELECT * FROM Report_Wat_" + report + " ORDER BY Design_File"))
+            out.push_back({fs::path(row.at("Design_File")).filename().string(), row.at("WaterMark_Status")});
+        pqDB_disconnectDatabase();
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(BatchReportWatermarks, CertifyInBatchThenReportWhatIsThere) {
+    CertifyWorkstation w;
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    kltest::RunResult r = w.run("ReportName = Sealing\nUserName = API Certify\nWaterMarkCell = WMARK\nTargetCell = MARK\n", true);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(w.watermarkRows("Sealing"),
+              (Rows{{"check-clean.kdgn", "CERTIFIED"},
+                    {"check-faults.kdgn", "FAILED: ERRORS FOUND"},
+                    {"plain.kdgn", "MISSING MARKER CELL"}}));
+    EXPECT_NE(r.out.find("Number of watermarks skipped = 0\nNumber of missing marker cells = 1\n"), std::string::npos)
+        << r.out;
+    kltest::RunResult v = kltest::runKestraline({"verify", w.designs + "check-clean.kdgn"});
+    EXPECT_NE(v.out.find("\tCERTIFIED\tVALID\tAPI Certify\t"), std::string::npos) << v.out;
+
+    // A later report verifies: the seal holds, the faulty design has none.
+    r = w.run("ReportName = Audit\nWaterMarkCell = WMARK\nTargetCell = MARK\nReportWatermarks = 1\n", false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w.watermarkRows("Audit"),
+              (Rows{{"check-clean.kdgn", "CERTIFIED"},
+                    {"check-faults.kdgn", "NO WATERMARK"},
+                    {"plain.kdgn", "NO WATERMARK"}}));
+
+    // A job that seals with another cell skips the watermark it finds.
+    r = w.run("ReportName = Other\nWaterMarkCell = SIG\nTargetCell = MARK\nReportWatermarks = 1\n", false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w.watermarkRows("Other"),
+              (Rows{{"check-clean.kdgn", "WATERMARK WMARK SKIPPED"},
+                    {"check-faults.kdgn", "NO WATERMARK"},
+                    {"plain.kdgn", "NO WATERMARK"}}));
+    EXPECT_NE(r.out.find("Number of watermarks skipped = 1\n"), std::string::npos) << r.out;
+}
+
+TEST(BatchReportWatermarks, CertifyingNeedsTheRightAndTheCell) {
+    CertifyWorkstation w;
+    kltest::RunResult r = w.run("ReportName = NoCell\nWaterMarkCell = NOSUCHCELL\nTargetCell = MARK\n", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the WaterMark cell 'NOSUCHCELL' could not be found"), std::string::npos) << r.err;
+    kltest::writeFile(w.dir.file("wm.cfg"), "");
+    r = w.run("ReportName = NoRight\nWaterMarkCell = WMARK\nTargetCell = MARK\n", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'Certify' privilege"), std::string::npos) << r.err;
+    for (const char* name : {"check-clean", "plain"})
+        EXPECT_EQ(kltest::runKestraline({"verify", w.designs + name + ".kdgn"}).out, "NO WATERMARK\n");
+}
+
+// The design-file checks fill their BIT columns (empty when the check is not configured) and
+// name what failed in the batch log.
+TEST(BatchReportChecks, ModelWideChecksFillTheDesignColumns) {
+    Workstation w;
+    kltest::RunResult r = w.run("ReportName = Checks\nOutput_Design_ValidFileName = 1\nOutput_Design_ValidModelName = 1\n"
+                                "Output_Design_ValidColourTable = 1\nOutput_Design_CorrectBorder = 1\n",
+                                "_KESTRALINE_CONVENTION_FILENAME_PROMPT = 1\n_KESTRALINE_CONVENTION_FILENAME = check-*.kdgn\n"
+                                "_KESTRALINE_CONVENTION_MODELNAME_PROMPT = 1\n_KESTRALINE_CONVENTION_MODELNAME = Check Clean\n"
+                                "_KESTRALINE_CHECK_TITLEBLOCK = 1\n_KESTRALINE_TITLEBLOCK_CELLS = TBLOCK\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT * FROM Report_Dgn_Checks WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 2u);
+    struct Expect {
+        const char* model;
+        const char* fileName;
+        const char* modelName;
+    } expect[] = {{"Check Clean", "1", "1"}, {"Check Faults", "1", "0"}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows[i].at("Model_Name"), expect[i].model);
+        EXPECT_EQ(rows[i].at("Valid_File_Name"), expect[i].fileName) << expect[i].model;
+        EXPECT_EQ(rows[i].at("Valid_Model_Name"), expect[i].modelName) << expect[i].model;
+        EXPECT_EQ(rows[i].at("Valid_Colour_Table"), "<NULL>") << "no colour table is configured";
+        EXPECT_EQ(rows[i].at("Valid_Border"), "<NULL>") << "no border sheet is configured";
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("check-faults.kdgn (Check Faults): INVALID MODEL NAME: 'Check Faults'"), std::string::npos) << log;
+    EXPECT_NE(log.find("check-clean.kdgn (Check Clean): NO TITLE BLOCK CELLS"), std::string::npos) << log;
+    EXPECT_EQ(log.find("check-clean.kdgn (Check Clean): INVALID"), std::string::npos) << log;
+}
+
+TEST(BatchReportChecks, LabelsOfFailedChecks) {
+    struct Case {
+        int check;
+        std::string text, name, label;
+    } cases[] = {
+        {1, "Invalid model name: 'Plan 2'.\n\nThe model should ...", "Plan 2", "INVALID MODEL NAME: 'Plan 2'"},
+        {2, "The file naming convention contains an invalid regular expression on line 3:\n'[a-'\n\n...", "x.kdgn",
+         "INVALID FILE NAME CONVENTION FOR TEMPLATE 3 VALUE '[a-'"},
+        {1, "The model naming convention contains an invalid regular expression:\n'(('\n\n...", "M",
+         "INVALID MODEL NAME CONVENTION FOR TEMPLATE 1 VALUE '(('"},
+        {2, "Invalid design file name: 'é.kdgn'.", "é.kdgn", "INVALID DESIGN FILE NAME: 'é.kdgn'"},
+        {3, "The active colour table is incorrect.", "", "INVALID COLOUR TABLE"},
+        {4, "MULTIPLE SIGNATURE CELLS 2", "", "MULTIPLE SIGNATURE CELLS"},
+        {4, "NO SIGNATURE CELLS SIG", "", "NO SIGNATURE CELLS"},
+        {5, "MULTIPLE TITLEBLOCK CELLS 3", "", "MULTIPLE TITLEBLOCK CELLS"},
+        {5, "NO TITLE BLOCK CELLS TB", "", "NO TITLE BLOCK CELLS"},
+        {6, "", "", "NO BORDER SHEET"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(batchReportChecks_label(c.check, c.text, c.name), c.label) << c.text;
+}
+
+// Custom commands run on every design file: a pass/fail column holds whether the keyin ran, a
+// column whose command leaves no result stays empty and is named in the log.
+TEST(BatchReportCustomCommands, EachFileGetsItsResults) {
+    Workstation w;
+    kltest::RunResult r = w.run(
+        "ReportName = Custom\n"
+        "Output_Design_CustomCmdsA = 1,Shows (Naming)+,kestraline configuration show _KESTRALINE_REPORT_NAMING,0,,,\n"
+        "Output_Design_CustomCmdsA = 1,Bogus cmd,no such keyin at all,0,,,\n"
+        "Output_Design_CustomCmdsA = 1,Count,kestraline configuration show X,1,,,\n"
+        "Output_Design_CustomCmdsA = 0,Off,no such keyin either,0,,,\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT * FROM Report_Dgn_Custom WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("ShowsNaming"), "1");
+        EXPECT_EQ(row.at("Boguscmd"), "0");
+        EXPECT_EQ(row.at("Count"), "<NULL>");
+        EXPECT_EQ(row.count("Off"), 0u);
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("WARNING: Custom command 'Count' (kestraline configuration show X) gave no result for '" +
+                       w.designs + "check-faults.kdgn'"),
+              std::string::npos)
+        << log;
+}
+
+// What the job and the session's settings say limits the scan: the scan types, the scan period
+// (elements last modified outside it are left out), the levels a row names.
+TEST(BatchReportScan, JobAndPeriodLimitWhatIsChecked) {
+    Workstation w;
+    struct Case {
+        const char* what;
+        std::string settings, period;
+        const char* summary;
+    } cases[] = {
+        {"every type", "", "", "checked = 26\nTotal number of errors = 7\n"},
+        {"cells and text", "ScanType = Cells, Text\n", "", "checked = 13\nTotal number of errors = 3\n"},
+        {"levels shown, all shown", "DefaultLevelMode = 1\n", "", "checked = 26\nTotal number of errors = 7\n"},
+        {"a period after 2030", "", "1, 0, 0, 1, 1, 2030, 0, 0, 0, 0, 1, 1, 2030, 0",
+         "checked = 0\nTotal number of errors = 0\n"},
+        {"a period before 2030", "", "1, 1, 0, 1, 1, 2030, 0, 0, 0, 0, 1, 1, 2030, 0",
+         "checked = 26\nTotal number of errors = 7\n"},
+    };
+    for (const Case& c : cases) {
+        if (!c.period.empty()) w.setScanPeriod(c.period);
+        kltest::RunResult r = w.run("ReportName = Scan\n" + c.settings);
+        ASSERT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_NE(r.out.find(std::string("Total number of elements ") + c.summary), std::string::npos)
+            << c.what << "\n" << r.out;
+    }
 }

@@ -8,6 +8,7 @@
 #include "app/reports/batchOutput.h"
 #include "app/reports/batchReport.h"
 #include "app/reports/reportDesignList.h"
+#include "host/hostStatus.h"
 #include "host/hostUi.h"
 #include "support/testSupport.h"
 
@@ -82,4 +83,51 @@ TEST(ReportMaxLoggable, AskedOnlyWhenInteractiveSwitchedOnAndReached) {
     gSettings.prompts.disabled.iMaxLoggableErrors = 1;
     for (long n : {10L, 1000L, 1000000L}) EXPECT_EQ(report_checkMaxLoggable(n, "R", true), REPORT_MAXLOG_CONTINUE);
     EXPECT_EQ(hostUi_history().size(), before + 1);
+}
+
+// AddAllModels = 2 in a session: the user names the models (unknown names are left out with a
+// warning), cancelling takes none of the file, and nobody answering takes them all.
+TEST(ReportDesignList, ModelsChosenByTheUser) {
+    kltest::TempDir dir;
+    ASSERT_EQ(kltest::runKestraline({"dgn", "import", std::string(KL_SOURCE_DIR) + "/examples/designs/stamps.json",
+                                     dir.file("plans.kdgn")})
+                  .status,
+              0);
+    REPORT_LIST_OPTIONS o;
+    o.addAllModels = REPORT_MODELS_CHOOSE;
+    o.batch = false;
+    std::vector<std::string> warnings;
+    o.chooseModels = [&](const std::string& file, const std::vector<std::string>& models) {
+        return reportDesignList_askModels(file, models, &warnings);
+    };
+    struct Case {
+        const char* answer;  // "" : nobody answers
+        std::vector<std::string> models;
+        size_t warnings;
+    } cases[] = {
+        {"mark, SIG , Nowhere, MARK", {"MARK", "SIG"}, 1},
+        {"[Cancel]", {}, 0},
+        {"\"\"", {"WMARK", "MARK", "SIG", "SIGM"}, 0},
+        {"", {"WMARK", "MARK", "SIG", "SIGM"}, 0},
+    };
+    for (const Case& c : cases) {
+        hostUi_reset();
+        if (*c.answer) {
+            kltest::writeFile(dir.file("answers.txt"), std::string("report.chooseModels => ") + c.answer + "\n");
+            std::string error;
+            ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &error), HOST_SUCCESS) << error;
+            hostUi_setResponder(HostUiResponder::Scripted);
+        } else {
+            hostUi_setResponder(HostUiResponder::None);
+        }
+        warnings.clear();
+        std::vector<REPORT_DESIGN_ROW> rows;
+        REPORT_LIST_RESULT result;
+        reportDesignList_addDesign(&rows, dir.file("plans.kdgn"), o, &result);
+        std::vector<std::string> models;
+        for (const REPORT_DESIGN_ROW& r : rows) models.push_back(r.model);
+        EXPECT_EQ(models, c.models) << c.answer;
+        EXPECT_EQ(warnings.size(), c.warnings) << c.answer;
+    }
+    hostUi_reset();
 }

@@ -46,6 +46,25 @@ TEST(ReportTables, DesignColumnsFollowTheirSwitches) {
     EXPECT_EQ(all[8].type, REPORT_TYPE_FLOAT);
 }
 
+// Custom-command columns are names in both storages: SQL and XML element names.  Names that
+// collapse into one another, or into a design-file column, are told apart.
+TEST(ReportTables, CustomCommandColumnsAreLegalAndDistinct) {
+    struct Case {
+        const char* name;
+        const char* column;
+    } cases[] = {{"Has Border (A1) + Title!", "HasBorderA1Title"}, {"1st check", "_1stcheck"},
+                 {"Prüfung (ö)", "Prüfungö"}, {"a<b>#c", "a_b__c"}, {"()", "_"}};
+    for (const Case& c : cases) EXPECT_EQ(reportTables_customColumnName(c.name), c.column) << c.name;
+    std::vector<REPORT_CUSTOM_COMMAND> commands = {{1, "Check A", "x", 0, "", "", ""},
+                                                   {1, "CheckA", "x", 0, "", "", ""},
+                                                   {0, "Check-A", "x", 0, "", "", ""},
+                                                   {1, "Check.A", "x", 0, "", "", ""},
+                                                   {1, "Num Errors", "x", 1, "", "", ""},
+                                                   {1, "Num_Errors", "x", 1, "", "", ""}};
+    EXPECT_EQ(reportTables_customColumnNames(commands),
+              (std::vector<std::string>{"CheckA", "CheckA_2", "CheckA_3", "NumErrors", "Num_Errors_2"}));
+}
+
 TEST(ReportTables, SummariesEndWithTheirCounts) {
     REPORT_COLUMN_SWITCHES s;
     s.errorSummary = {{"FeatureType", 1}, {"ComponentCount", 1}, {"DimScale", 1}};
