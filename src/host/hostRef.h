@@ -24,7 +24,8 @@ struct HostRefInfo {
     double scale = 1;
     int nestDepth = 0;  // how many levels of the referenced model's own references are seen
     bool displayed = true;
-    std::vector<HostPoint> clip;  // clipping polygon; empty when not clipped
+    std::vector<HostPoint> clip;  // clipping polygon in the referenced model's own coordinates;
+                                  // empty when not clipped
     HostPoint origin;
 };
 

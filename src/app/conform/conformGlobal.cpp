@@ -9,7 +9,6 @@
 #include "app/conform/conformState.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainSettings.h"
-#include "app/tools/toolsDrawingScale.h"
 #include "host/hostCell.h"
 #include "host/hostColorFile.h"
 #include "host/hostDgn.h"
@@ -502,9 +501,9 @@ int conform_checkGlobalSettingsEach(HostModelRef* model, DICTIONARY_SETTINGS* se
         take(5, checkCells(5, ConformGlobalError::TitleBlock, c.pTitleBlockCells, c.bTitleBlockAllowOne, "Title Block",
                            "NO TITLE BLOCK CELLS %s", "MULTIPLE TITLEBLOCK CELLS %d"));
     if (c.bCheckBorderSheets && c.pBorderSheets && *c.pBorderSheets) {
-        bool attached = false;
-        for (const HostRefEntry& r : hostRef_enumerate(model, 1))
-            if (r.model && toolsDrawingScale_isBorderSheet(hostModel_displayName(r.model), c.pBorderSheets)) attached = true;
+        std::vector<CONFORM_BORDERSHEET> sheets = conformBorder_sheets(model, c.pBorderSheets);
+        bool attached =
+            std::any_of(sheets.begin(), sheets.end(), [](const CONFORM_BORDERSHEET& b) { return b.attached; });
         results[5] = attached ? 0 : 6;
         if (!attached) texts[5] = "NO BORDER SHEET";
     }

@@ -440,7 +440,9 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
 }
 
 // Scans one model (master or reference) into the gathered rows.
-bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelTally* tally, REPORT_COUNTERS& c) {
+// clip: the clipping polygon of a reference when the job uses reference clipping (else null).
+bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelTally* tally, REPORT_COUNTERS& c,
+               const std::vector<HostPoint>* clip = nullptr) {
     REPORT_SCAN_SUMMARY s;
     auto onElement = [&](const REPORT_SCAN_ELEMENT& e) {
         bool needValues = !e.feature || (r.kinds & REPORT_KIND_FEATURESUMMARY);
@@ -460,6 +462,7 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
     // The scan period (when one is set for this run) as the conform pass applies it to this model.
     ConformGetNextErrorS period;
     REPORT_SCAN_OPTIONS options = r.scan;
+    if (clip) options.clip = *clip;
     if (scanPeriodDefined()) {
         conform_prepareScan(period, model);
         options.inPeriod = [&period](double modified) { return conform_inScanPeriod(period, modified); };
@@ -666,7 +669,8 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         reportLog_line("Scanning Ref Model: (" + std::to_string(refOrdinal) + "/" + std::to_string(refTotal) + ") '" +
                        hostModel_displayName(found->model) + "'");
         ModelTally t;
-        scanModel(r, found->model, ref, &t, c);
+        scanModel(r, found->model, ref, &t, c,
+                  on(r.job, "UseRefClipping") && !found->info.clip.empty() ? &found->info.clip : nullptr);
         designRows.push_back(designValues(r, ref, hostModel_file(found->model), found->model, t, found->effectiveScale));
         checked += t.checked;
         refErrors += t.failed;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/conform/conformBorder.h"
 #include "app/conform/conformGlobal.h"
 #include "app/featuretables/disciplines.h"
 #include "app/main/mainSettings.h"
@@ -74,6 +75,20 @@ BATCH_CHECK_RESULT batchReportChecks_model(HostModelRef* model, REPORT_VALUES* v
     bit("Valid_File_Name", results[1]);
     bit("Valid_Colour_Table", results[2]);
     bit("Valid_Border", results[5]);
+    // Elements outside the scan border shapes of the attached border sheet, as the conform pass
+    // finds them; a sheet attached without any such shape is reported as such.
+    const DICTIONARY_CONFIG& c = gSettings.cfg;
+    if (results[5] == 0 && !c.bBorderSheetsIgnoreOutside && c.pBorderSheetsPlotShape && *c.pBorderSheetsPlotShape) {
+        std::vector<CONFORM_BORDERSHAPE> shapes = conformBorder_findShapes(model, c.pBorderSheets, c.pBorderSheetsPlotShape);
+        if (shapes.empty()) {
+            out.labels.push_back("PLOT BORDER ELEMENT NOT FOUND");
+        } else {
+            size_t outside = conformBorder_elementsOutside(model, shapes, c.pCheckIgnoredLevels).size();
+            (*v)["No_Outside_Border"] = outside == 0 ? "1" : "0";
+            if (outside == 1) out.labels.push_back("ELEMENT OUTSIDE BORDER SHAPE");
+            if (outside > 1) out.labels.push_back("ELEMENTS OUTSIDE BORDER SHAPE");
+        }
+    }
     // The branding: a discipline that is not there, tables outside the workspace's lists or
     // missing from the discipline.
     std::string standard, discipline, database, tables, t2, t3, t4;

@@ -1,6 +1,6 @@
 // The design-file checks of a report run: the model-wide checks of the conform pass (naming
 // conventions, colour table, signature and title-block cells, border sheet), run without their
-// fixes, and the checks of a model's branding (its discipline and tables against the workspace's
+// fixes, elements outside the border sheet's scan shapes, and the checks of a model's branding (its discipline and tables against the workspace's
 // allowed and disallowed lists).  What each check found becomes a BIT column of the design-file
 // report and a label in the batch log.  Nothing is kept between calls.
 #pragma once
@@ -21,7 +21,7 @@ struct BATCH_CHECK_RESULT {
 std::string batchReportChecks_label(int check, const std::string& text, const std::string& name);
 
 // Runs the checks on a model and sets its design-file values: Valid_Model_Name, Valid_File_Name,
-// Valid_Colour_Table and Valid_Border ("1" passed, "0" failed, left empty when the check is not
-// configured), and Branded_Discipline and Branded_Tables replaced by the branding's labels when
+// Valid_Colour_Table, Valid_Border and No_Outside_Border ("1" passed, "0" failed, left empty when
+// the check is not configured or, for the last, no scan border shape is found), and Branded_Discipline and Branded_Tables replaced by the branding's labels when
 // it fails.
 BATCH_CHECK_RESULT batchReportChecks_model(HostModelRef* model, REPORT_VALUES* values);

@@ -127,15 +127,16 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
             }
             if (skipComplex) continue;
         }
-        if ((o.inPeriod || o.fenceOnly) && hit.offset == 0) {
+        if ((o.inPeriod || o.fenceOnly || !o.clip.empty()) && hit.offset == 0) {
             bool inside = true;
             if (o.inPeriod) inside = o.inPeriod(hostElm_getDouble(element, HOST_ELM_OFS_MTIME));
-            if (inside && o.fenceOnly) {
+            if (inside && (o.fenceOnly || !o.clip.empty())) {
                 HostElmInfo info;
                 inside = hostElm_isGraphic(element) &&
                          hostElm_decode(element, hostElm_recordBytes(element, descr.bytes.size() - hit.offset), info,
                                         nullptr) == HOST_SUCCESS &&
-                         hostFence_rangeOverlaps(info.range);
+                         (!o.fenceOnly || hostFence_rangeOverlaps(info.range)) &&
+                         (o.clip.empty() || hostFence_polygonOverlapsRange(o.clip, info.range));
             }
             if (!inside) {
                 ++sum->outside;

@@ -11,6 +11,7 @@
 
 #include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureRecord.h"
+#include "host/hostElm.h"
 
 struct HostModelRef;
 
@@ -35,6 +36,8 @@ struct REPORT_SCAN_OPTIONS {
     bool useRanges = false;        // features' ranges take part in matching
     bool scanTypes = false;        // only the element kinds the run's scan types ask for
     bool fenceOnly = false;        // only elements whose range overlaps the fence
+    std::vector<HostPoint> clip;   // only elements whose range overlaps this polygon (the clipping
+                                   // of a reference, in its own coordinates); empty: no clipping
     std::function<bool(double modified)> inPeriod;  // only elements last modified in the period
     double defaultScale = 0;       // the drawing scale of a model that defines none (0: its own)
     std::function<bool()> cancelled;  // polled between elements: true stops the scan

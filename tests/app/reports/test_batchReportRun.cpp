@@ -457,6 +457,63 @@ TEST(BatchReportChecks, ModelWideChecksFillTheDesignColumns) {
     EXPECT_EQ(log.find("check-clean.kdgn (Check Clean): INVALID"), std::string::npos) << log;
 }
 
+// With a standard border sheet configured, the run reports whether the sheet is attached and
+// whether anything lies outside its scan shapes, as the conform pass finds them.
+TEST(BatchReportChecks, BorderSheetAndElementsOutsideIt) {
+    Workstation w;
+    for (const char* name : {"border-a1", "conform-border"})
+        ASSERT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                         w.designs + name + ".kdgn"}).status, 0);
+    kltest::RunResult r = w.run("ReportName = Border\nOutput_Design_CorrectBorder = 1\n"
+                                "Output_Design_NothingOutsideBorder = 1\n"
+                                "DGN = " + w.designs + "conform-border.kdgn\n",
+                                kltest::readFile(kExamples + "designs/conform-border.cfg"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT Design_File, Valid_Border, No_Outside_Border FROM Report_Dgn_Border "
+                      "WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 3u);
+    // The bordered road: the sheet is there, and the stray line lies outside its frame.
+    EXPECT_EQ(rows[2].at("Design_File").find("conform-border.kdgn") != std::string::npos, true);
+    EXPECT_EQ(rows[2].at("Valid_Border"), "1");
+    EXPECT_EQ(rows[2].at("No_Outside_Border"), "0");
+    // The other designs have no sheet: their border fails and the outside check does not apply.
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows[i].at("Valid_Border"), "0") << rows[i].at("Design_File");
+        EXPECT_EQ(rows[i].at("No_Outside_Border"), "<NULL>") << rows[i].at("Design_File");
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("ELEMENT OUTSIDE BORDER SHAPE"), std::string::npos) << log;
+    EXPECT_NE(log.find("check-clean.kdgn (Check Clean): NO BORDER SHEET"), std::string::npos) << log;
+}
+
+// A clipped reference is checked only inside its clipping polygon when the job uses reference
+// clipping, and whole otherwise.
+TEST(BatchReportRun, ReferenceClipping) {
+    Workstation w;
+    std::string master = w.dir.file("clipped.json");
+    kltest::writeFile(master, R"({"version": 1, "models": [{"name": "Clipped", "elements": [],
+        "references": [{"file": "check-faults.kdgn", "logicalName": "FAULTS",
+                        "clip": [[-900000, -900000], [-899999, -900000], [-899999, -899999]]}]}]})");
+    ASSERT_EQ(kltest::runKestraline({"dgn", "import", master, w.designs + "clipped.kdgn"}).status, 0);
+    auto refErrors = [&](const char* report, const char* useClipping) {
+        kltest::RunResult r = w.run(std::string("ReportName = ") + report + "\nUseRefClipping = " + useClipping +
+                                    "\nDGN = " + w.designs + "clipped.kdgn\n REF = 1, FAULTS ? <ALL>\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"),
+                  PQLIB_SUCCESS);
+        Rows rows = query(std::string("SELECT Num_Errors FROM Report_Dgn_") + report +
+                          " WHERE Reference_Logical_Name = 'FAULTS'");
+        pqDB_disconnectDatabase();
+        return rows.size() == 1 ? rows[0].at("Num_Errors") : std::string("rows: ") + std::to_string(rows.size());
+    };
+    std::string whole = refErrors("Whole", "0");
+    EXPECT_NE(whole, "0");
+    EXPECT_EQ(whole.rfind("rows", 0), std::string::npos) << whole;
+    EXPECT_EQ(refErrors("Clipped", "1"), "0");
+}
+
 TEST(BatchReportChecks, LabelsOfFailedChecks) {
     struct Case {
         int check;
