@@ -299,6 +299,10 @@ bool mainHooks_processOpenedBeforeLoad() {
     HostModelRef* model = hostModel_getActive();
     if (!model || hostDgn_path(hostModel_file(model)) != path) return false;
     mainHooks_newDesignFile(path, 1);
+    // Outside graphics mode processing the file clears its watermark table without queueing the
+    // update that reads it, and the update the load queued for this file has run already: read
+    // the table again now, or instant invalidation would miss the session's first changes.
+    if (!mainMode_isGraphics()) mainHooksPeers_rereadActiveWatermarks(hostModel_getActive());
     return true;
 }
 

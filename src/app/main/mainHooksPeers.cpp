@@ -45,6 +45,9 @@ bool mainHooksPeers_blockWatermarkUpdateAll() {
     return false;
 }
 void mainHooksPeers_clearActiveWatermarkCount() { watermarkRead_clearActiveTable(); }
+void mainHooksPeers_rereadActiveWatermarks(HostModelRef* model) {
+    if (model) watermarkRead_findValidWatermarks(model, false);
+}
 // The cross symbology is read from _KESTRALINE_WATERMARK_CROSS each time a cross is drawn.
 void mainHooksPeers_rereadWatermarkCross() {}
 void mainHooksPeers_freeTransientWatermark() { watermark_destroyTransientElmDescr(); }

@@ -50,6 +50,8 @@ bool mainHooksPeers_certifyRunning();
 // true when update-all was already blocked.
 bool mainHooksPeers_blockWatermarkUpdateAll();
 void mainHooksPeers_clearActiveWatermarkCount();
+// Reads the active watermark table of the model again, at once (no check of the file).
+void mainHooksPeers_rereadActiveWatermarks(HostModelRef* model);
 void mainHooksPeers_rereadWatermarkCross();
 void mainHooksPeers_freeTransientWatermark();
 // Instant invalidation of a reference attached, detached or changed (HOST_REF_*) in a

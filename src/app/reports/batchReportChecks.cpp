@@ -5,6 +5,7 @@
 
 #include "app/conform/conformBorder.h"
 #include "app/conform/conformGlobal.h"
+#include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/disciplines.h"
 #include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"
@@ -12,6 +13,7 @@
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "pqlib/pqDBFileDsn.h"
 #include "pqlib/pqStatus.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +107,11 @@ BATCH_CHECK_RESULT batchReportChecks_model(HostModelRef* model, REPORT_VALUES* v
             disciplineLabel = "BRANDED WITH MISSING DISCIPLINE '" + discipline + "'";
             folder.clear();
         }
+    } else if (isDiscipline == 0 && !database.empty()) {
+        // A database branding names a File DSN of the configured folders.
+        std::string dsn;
+        if (pqDB_findFileDSN(&dsn, database, ftmDB_fileDsnSearchPath()) != PQLIB_SUCCESS)
+            disciplineLabel = "BRANDED WITH MISSING DATABASE '" + database + "'";
     }
     std::vector<std::string> allowed =
         disciplines_splitList(gSettings.cfg.pAllowedTableNames ? gSettings.cfg.pAllowedTableNames : "");

@@ -13,11 +13,18 @@
 #include <vector>
 
 #include "app/reports/batchReportChecks.h"
+#include "app/tools/dgnData.h"
 #include "app/users/usersFile.h"
+#include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 #include "support/testDatabase.h"
+#include "support/testHost.h"
 #include "support/testSupport.h"
 
 namespace fs = std::filesystem;
@@ -512,6 +519,34 @@ TEST(BatchReportRun, ReferenceClipping) {
     EXPECT_NE(whole, "0");
     EXPECT_EQ(whole.rfind("rows", 0), std::string::npos) << whole;
     EXPECT_EQ(refErrors("Clipped", "1"), "0");
+}
+
+// A model branded with a database names a File DSN of the configured folders; one that is not
+// there is labelled, one that is passes.
+TEST(BatchReportChecks, BrandedWithMissingDatabase) {
+    kltest::resetHost();
+    kltest::TempDir dir;
+    std::string err, path = dir.file("d.kdgn");
+    ASSERT_EQ(hostDgnJson_importText(R"({"models":[{"name":"A","elements":[]}]})", "d.json", path, false, &err),
+              HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgn_openSession(path, false, &err), HOST_SUCCESS) << err;
+    fs::create_directories(dir.path / "dsn");
+    kltest::writeFile(dir.file("dsn/Highways Roads.dsn"), "[ODBC]\nDRIVER=SQLite3\nDatabase=x.sqlite\n");
+    hostCfg_define("_KESTRALINE_FILEDSN_DIR", dir.path.string() + "/dsn/", HOSTCFG_LEVEL_USER);
+    HostModelRef* model = hostModel_find(hostDgn_sessionFile(), "A");
+    struct Case {
+        const char* database;
+        std::string label;
+    } cases[] = {{"No Such Db", "BRANDED WITH MISSING DATABASE 'No Such Db'"}, {"Highways Roads", ""}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(dgnData_storeDisciplineInDGN("Highways", "", c.database, "Roads", "", "", ""), PQLIB_SUCCESS);
+        REPORT_VALUES v;
+        BATCH_CHECK_RESULT result = batchReportChecks_model(model, &v);
+        std::string first = result.labels.empty() ? "" : result.labels.front();
+        EXPECT_EQ(first, c.label) << c.database;
+        EXPECT_EQ(v.count("Branded_Discipline") ? v["Branded_Discipline"].value_or("") : "", c.label) << c.database;
+    }
+    hostDgn_closeSession();
 }
 
 TEST(BatchReportChecks, LabelsOfFailedChecks) {

@@ -93,7 +93,9 @@ void fillInfo(FEATURETABLE_INFO* info, const std::string& tableName, const InfoR
     pqString_setField(info->decimal, ".");
 }
 
-std::string searchPath() {
+}  // namespace
+
+std::string ftmDB_fileDsnSearchPath() {
     std::string value;
     if (hostCfg_getVariable(PQDB_FILEDSN_DIR_VARIABLE, &value, true) != HOST_SUCCESS) return std::string();
     // The folders are listed with ';' and may carry blanks or tabs around them.
@@ -113,11 +115,9 @@ std::string searchPath() {
     return out;
 }
 
-}  // namespace
-
 int ftmDB_activateDiscipline(const std::string& disciplineName) {
     if (disciplineName.empty()) return PQLIB_ERROR;
-    std::string path = searchPath();
+    std::string path = ftmDB_fileDsnSearchPath();
     if (path.empty()) {
         // Without folders the name would be taken as a data source of the computer instead of
         // one of the configured File DSNs.

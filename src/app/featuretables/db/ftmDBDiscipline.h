@@ -28,6 +28,10 @@
 constexpr const char* FTMDB_INFO_TABLE = "FeatureTable_Info";
 constexpr const char* FTMDB_INFO_INDEX = "nameIndex_FeatureTable_Info";
 
+// The folders of _KESTRALINE_FILEDSN_DIR as the database layer searches them (';' between them,
+// blanks around each trimmed); "" when the variable is not defined.
+std::string ftmDB_fileDsnSearchPath();
+
 // Attaches the File DSN named disciplineName (searched in the folders of _KESTRALINE_FILEDSN_DIR),
 // then switches storage to the database and makes the discipline active under the database's
 // own name.  On failure (shown by the database layer) the storage switch is left as it was.
