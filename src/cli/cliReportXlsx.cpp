@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/reports/reportViewNames.h"
-#include "app/reports/reportXlsx.h"
+#include "app/report/reportViewNames.h"
+#include "app/report/reportXlsx.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqDB.h"

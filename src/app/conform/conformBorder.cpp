@@ -18,28 +18,14 @@
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "host/hostTextList.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringList.h"
 
 namespace {
 
 // The list split at semicolons and line ends; commas stay (they part file and model).
-std::vector<std::string> splitEntries(const char* list) {
-    std::vector<std::string> out;
-    if (!list) return out;
-    std::string item;
-    for (const char* p = list;; ++p) {
-        if (!*p || *p == ';' || *p == '\n' || *p == '\r') {
-            std::string t = hostText_trim(item);
-            if (!t.empty()) out.push_back(t);
-            item.clear();
-            if (!*p) break;
-        } else {
-            item += *p;
-        }
-    }
-    return out;
-}
+std::vector<std::string> splitEntries(const char* list) { return hostTextList_split(list, ";\n\r"); }
 
 // The name a reference goes by in the border-sheet list ("FILE, MODEL").
 std::string refName(const HostRefEntry& e) {

@@ -24,6 +24,7 @@
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostText.h"
+#include "host/hostTextList.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "pqlib/pqStringList.h"
@@ -36,22 +37,7 @@ PQSTRING_WILDCARD_Level wildcardLevel() {
 }
 
 // The entries of a configured list (lines, semicolons or commas between them).
-std::vector<std::string> entries(const char* list) {
-    std::vector<std::string> out;
-    if (!list) return out;
-    std::string item;
-    for (const char* p = list;; ++p) {
-        if (!*p || *p == '\n' || *p == ';' || *p == ',') {
-            std::string t = hostText_trim(item);
-            if (!t.empty()) out.push_back(t);
-            item.clear();
-            if (!*p) break;
-        } else {
-            item += *p;
-        }
-    }
-    return out;
-}
+std::vector<std::string> entries(const char* list) { return hostTextList_split(list, "\n;,"); }
 
 void setError(ConformGlobalError kind, const std::string& text) {
     CONFORM_STATE& s = conform_state();

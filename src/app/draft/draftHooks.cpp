@@ -24,16 +24,6 @@
 
 namespace {
 
-void logLine(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void logLine(std::string* log, const char* format, ...) {
-    if (!log) return;
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    *log += buf;
-}
 
 std::string styleText(const HostActiveParams& p) {
     if (p.lineStyle == HOST_STYLE_NAMED) return p.lineStyleName;
@@ -56,7 +46,7 @@ bool matches(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* recor
 // element conforming.  A feature drafted by ranges keeps the symbology chosen from its ranges.
 void resymbolise(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t filePos, std::string* log) {
     if (draft_context().byRangesOpen) return;
-    logLine(log, "Attempting resymbolising of added element\n");
+    draftHooks_logLine(log, "Attempting resymbolising of added element\n");
     HostElmDescr descr;
     std::string err;
     if (hostElmdscr_read(model, filePos, descr, &err) != HOST_SUCCESS) return;
@@ -70,7 +60,7 @@ void resymbolise(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uin
         hostMsg_error(err);
         return;
     }
-    logLine(log, "Symbology changed successfully\n");
+    draftHooks_logLine(log, "Symbology changed successfully\n");
 }
 
 void cancel(const PQLIB_SYMBOLOGYFEATURE* feature, const char* why, const std::string& differences, std::string* log,
@@ -82,21 +72,21 @@ void cancel(const PQLIB_SYMBOLOGYFEATURE* feature, const char* why, const std::s
                          " The differences are:\n" + differences;
     hostMsg_show(HostMsgArea::Status, summary);
     hostMsg_error(detail);
-    logLine(log, "%s", logText);
-    logLine(log, "Disabling active feature\n");
+    draftHooks_logLine(log, "%s", logText);
+    draftHooks_logLine(log, "Disabling active feature\n");
     draft_resetFunc();
 }
 
 // Adds the feature's attribute data to the element in the model.
 void addAttributes(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t filePos, std::string* log) {
-    logLine(log, "Active feature has required attribute data\n");
-    logLine(log, "Attempting to add attributes to element\n");
+    draftHooks_logLine(log, "Active feature has required attribute data\n");
+    draftHooks_logLine(log, "Attempting to add attributes to element\n");
     HostElmDescr descr;
     std::string err;
     if (hostElmdscr_read(model, filePos, descr, &err) != HOST_SUCCESS) return;
     HostElmNode node;
     if (hostElmdscr_decode(descr.bytes.data(), descr.bytes.size(), node, &err) != HOST_SUCCESS) return;
-    logLine(log, "Element duplicated successfully\n");
+    draftHooks_logLine(log, "Element duplicated successfully\n");
     PQSYMB_WRITEOPTIONS options;
     if (comSymb_writeApplyAttribsToHeader(node.info, feature->symbology, &options) != HOST_SUCCESS) return;
     HostElmDescr changed;
@@ -105,10 +95,20 @@ void addAttributes(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, u
         hostMsg_error(err);
         return;
     }
-    logLine(log, "Attributes added successfully\n");
+    draftHooks_logLine(log, "Attributes added successfully\n");
 }
 
 }  // namespace
+
+void draftHooks_logLine(std::string* log, const char* format, ...) {
+    if (!log) return;
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    *log += buf;
+}
 
 void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                        std::string* log) {
@@ -121,8 +121,8 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     if (!feature) return;
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     if (pqSymb_readFromElement(newDescr, nullptr, filePos, model, record.get()) != 0) return;
-    logLine(log, "Append element type %d, active drafting feature %u.\n", record->elementType, c.activeFeatureId);
-    logLine(log, "Append element type %d, active drafting feature name '%s'\n", record->elementType,
+    draftHooks_logLine(log, "Append element type %d, active drafting feature %u.\n", record->elementType, c.activeFeatureId);
+    draftHooks_logLine(log, "Append element type %d, active drafting feature name '%s'\n", record->elementType,
             feature->symbology.name);
 
     // The element as the active settings would have made it.
@@ -137,17 +137,17 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     const bool waiting = draftWait_isActive();
     auto disableWait = [&] {
         if (!waiting) return;
-        logLine(log, "Kestraline Drafting wait command is active\n");
-        logLine(log, "Disabling wait command, active settings are no longer active\n");
+        draftHooks_logLine(log, "Kestraline Drafting wait command is active\n");
+        draftHooks_logLine(log, "Disabling wait command, active settings are no longer active\n");
     };
     std::string differences;
     if (!matches(feature, active.get(), model, &differences)) {
-        logLine(log, "Active settings does not match active feature\n");
+        draftHooks_logLine(log, "Active settings does not match active feature\n");
         cancel(feature, "the active symbology and the required symbology for this feature.", differences, log, "");
         disableWait();
         return;
     }
-    logLine(log, "Active settings match active feature\n");
+    draftHooks_logLine(log, "Active settings match active feature\n");
     differences.clear();
     if (!matches(feature, record.get(), model, &differences)) {
         cancel(feature, "the added element symbology and the required symbology of this feature.", differences, log,
@@ -155,7 +155,7 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
         disableWait();
         return;
     }
-    logLine(log, "Active feature matches added element\n");
+    draftHooks_logLine(log, "Active feature matches added element\n");
     if (feature->symbology.match.matchAttribute) addAttributes(feature, model, filePos, log);
     resymbolise(feature, model, filePos, log);
     draftWait_elementAppended(model, filePos, newDescr, log);

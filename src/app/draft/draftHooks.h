@@ -30,6 +30,10 @@ struct HostElmDescr;
 struct HostModelRef;
 
 // The element-written hook's drafting step.  log (may be null) receives the task-log lines.
+// Appends a printf-formatted line (at most 1023 bytes) to the hook's log text; nothing when log is
+// null.
+void draftHooks_logLine(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                        std::string* log);
 // The input monitor's drafting step: on a keyin, applies the active feature's settings when they

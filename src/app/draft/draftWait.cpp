@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/draft/draftContext.h"
+#include "app/draft/draftHooks.h"
 #include "app/draft/draftKeyin.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainCommandTable.h"
@@ -59,16 +60,6 @@ constexpr char kActionMark = '\x1e';
 
 constexpr int kMaxJustification = 14;
 
-void logLine(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void logLine(std::string* log, const char* format, ...) {
-    if (!log) return;
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    *log += buf;
-}
 
 // The wait command belongs to the feature being drafted; a DraftCmd keyin given with nothing
 // activated has nothing to set up.
@@ -229,18 +220,18 @@ bool draftWait_isActive() {
 void draftWait_elementAppended(HostModelRef* model, uint32_t filePos, const HostElmDescr* descr, std::string* log) {
     WaitState& s = state();
     if (!draftWait_isActive() || !descr || descr->bytes.size() < HOST_ELM_DISPLAY_BYTES) return;
-    logLine(log, "Kestraline Drafting wait command is active\n");
+    draftHooks_logLine(log, "Kestraline Drafting wait command is active\n");
     const DraftContext& c = draft_context();
     if (c.activeFeatureId != s.featureId) {
         // The drafting check cancelled the feature (or another took over): nothing is waited for.
-        logLine(log, "Disabling wait command, active settings are no longer active\n");
+        draftHooks_logLine(log, "Disabling wait command, active settings are no longer active\n");
         draftWait_clear();
         return;
     }
     int type = hostElm_get16(descr->bytes.data(), 0);
     uint32_t level = hostElm_get32(descr->bytes.data(), 12);
     if (type == HOST_ELM_TAG || !hostElm_isGraphic(descr->bytes.data())) {
-        logLine(log, "Ignoring wait command for appended element of unspported type: %d, level: %u.\n", type, level);
+        draftHooks_logLine(log, "Ignoring wait command for appended element of unspported type: %d, level: %u.\n", type, level);
         return;
     }
     const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(s.featureId);
@@ -248,7 +239,7 @@ void draftWait_elementAppended(HostModelRef* model, uint32_t filePos, const Host
         draftWait_clear();
         return;
     }
-    logLine(log, "Running wait command for feature '%s'. First chain has ID of %u.\n", feature->symbology.name, filePos);
+    draftHooks_logLine(log, "Running wait command for feature '%s'. First chain has ID of %u.\n", feature->symbology.name, filePos);
 
     if (hasTextOptions() && (type == HOST_ELM_TEXT || type == HOST_ELM_TEXTNODE)) {
         HostElmNode node;

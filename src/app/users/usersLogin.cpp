@@ -21,7 +21,7 @@
 #include "app/main/mainState.h"
 #include "app/server/serverConfig.h"
 #include "app/server/serverUpgrade.h"
-#include "app/reports/reportSession.h"
+#include "app/report/reportSession.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersInbox.h"
 #include "pqlib/pqDB.h"

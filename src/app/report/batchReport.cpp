@@ -1,0 +1,1259 @@
+#include "app/report/batchReport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "app/conform/conformScan.h"
+#include "app/featuretables/disciplines.h"
+#include "app/featuretables/ftmCheck.h"
+#include "app/main/comConfig.h"
+#include "app/log/errorMsg.h"
+#include "app/main/mainMode.h"
+#include "app/main/mainSettings.h"
+#include "app/main/mainState.h"
+#include "app/report/batchReportChecks.h"
+#include "app/report/batchReportWatermark.h"
+#include "app/report/reportCache.h"
+#include "app/report/reportDesignList.h"
+#include "app/report/reportLog.h"
+#include "app/report/reportName.h"
+#include "app/report/reportRows.h"
+#include "app/report/reportScan.h"
+#include "app/tools/dgnData.h"
+#include "app/tools/toolsDrawingScale.h"
+#include "app/users/usersCurrent.h"
+#include "app/users/usersFile.h"
+#include "app/watermark/marker.h"
+#include "app/watermark/watermarkRead.h"
+#include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostFence.h"
+#include "host/hostFile.h"
+#include "host/hostKeyin.h"
+#include "host/hostLevel.h"
+#include "host/hostModel.h"
+#include "host/hostRef.h"
+#include "host/hostStatus.h"
+#include "host/hostText.h"
+#include "host/hostUi.h"
+#include "host/hostView.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqDBFileDsn.h"
+#include "pqlib/pqStatus.h"
+#include "pqlib/pqStringToken.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Errors in one complex element before the run asks whether to go on with it.
+constexpr long kOrphanErrorLimit = 1000;
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string nowText() {
+    std::time_t t = std::time(nullptr);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+    return buf;
+}
+
+std::string folderOf(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+// One summary table being gathered for a design file: rows by their group key, in first-seen order.
+struct Group {
+    std::vector<REPORT_COLUMN> columns;
+    std::string countColumn;
+    std::map<std::string, size_t> index;
+    std::vector<std::pair<REPORT_VALUES, long>> rows;
+    void add(const REPORT_VALUES& v) {
+        std::string key = reportRows_groupKey(columns, v, countColumn);
+        auto [it, inserted] = index.emplace(key, rows.size());
+        if (inserted) rows.push_back({v, 0});
+        ++rows[it->second].second;
+    }
+    void clear() {
+        index.clear();
+        rows.clear();
+    }
+};
+
+struct Run {
+    Run(REPORT_JOB& j, const REPORT_RUN_OPTIONS& opts, REPORT_RUN_RESULT& res) : job(j), o(opts), result(res) {}
+    REPORT_JOB& job;
+    const REPORT_RUN_OPTIONS& o;
+    REPORT_RUN_RESULT& result;
+    REPORT_STORE store;
+    std::map<uint32_t, std::vector<REPORT_COLUMN>> columns;
+    uint32_t kinds = 0;  // the tables this run writes
+    bool watermarks = false;
+    bool modelNames = true;
+    PQLIB_SYMBOLOGYFEATURE* tables = nullptr;
+    std::string tableNames;
+    Group errorSummary, featureSummary;
+    // The detail rows of the file being checked, already in their table's column order (a file
+    // may hold a great many errors: a row keeps only its table's columns).
+    std::vector<std::vector<REPORT_VALUE>> detail;
+    bool aborted = false;
+    bool certify = false;                // watermarks are placed, not only verified
+    bool sessionMoved = false;           // custom commands opened files as the session's
+    BATCH_WATERMARK_SETTINGS watermark;  // what the watermark report looks for
+    REPORT_SCAN_OPTIONS scan;            // what limits the scan of every model
+};
+
+bool on(const REPORT_JOB& job, const char* key) { return reportJob_number(job, key) != 0; }
+
+std::string expandedPath(const std::string& path) {
+    std::string out, why;
+    if (path.find("$(") != std::string::npos && hostCfg_expandExt(path, &out, &why, false) == HOST_SUCCESS) return out;
+    return path;
+}
+
+bool scanPeriodDefined() {
+    const auto& p = gSettings.conform.period;
+    return p.bActiveDate1 || p.bActiveDate2;
+}
+
+// The scan period put aside for one run, and put back when the run ends however it ends.
+struct PeriodOff {
+    uint8_t active1 = gSettings.conform.period.bActiveDate1, active2 = gSettings.conform.period.bActiveDate2;
+    PeriodOff() { gSettings.conform.period.bActiveDate1 = gSettings.conform.period.bActiveDate2 = 0; }
+    ~PeriodOff() {
+        gSettings.conform.period.bActiveDate1 = active1;
+        gSettings.conform.period.bActiveDate2 = active2;
+    }
+    PeriodOff(const PeriodOff&) = delete;
+    PeriodOff& operator=(const PeriodOff&) = delete;
+};
+
+// The scan types of a job ("Linear, Shapes, ...") as the conform settings hold them, for one run.
+struct ScanTypesForRun {
+    decltype(gSettings.conform.scanType) saved = gSettings.conform.scanType;
+    bool limited = false;  // false: every type is named, nothing is left out
+    // apply false: nothing changes (a certification scans every kind of element).
+    ScanTypesForRun(const std::string& list, bool apply) {
+        if (!apply) return;
+        auto& t = gSettings.conform.scanType;
+        std::vector<std::string> names;
+        for (const std::string& field : pqStringToken_splitCSV(list, ',', '\0'))
+            if (!hostText_trim(field).empty()) names.push_back(hostText_trim(field));
+        auto named = [&](const char* n) {
+            for (const std::string& x : names)
+                if (hostText_equalNoCase(x, n)) return 1;
+            return 0;
+        };
+        t.iLinear = named("Linear");
+        t.iShape = named("Shapes");
+        t.iText = named("Text") || named("Text & Dimensions");
+        t.iDim = named("Dimensions") || named("Text & Dimensions");
+        t.iCells = named("Cells");
+        t.iLeader = named("Leaders");
+        t.iHatch = named("Hatches");
+        t.iSolid = named("Solids");
+        t.iTags = named("Tags");
+        t.iToggleAll = 0;
+        limited = !(t.iLinear && t.iShape && t.iText && t.iDim && t.iCells && t.iLeader && t.iHatch && t.iSolid && t.iTags);
+        if (!limited) t = saved;
+    }
+    ~ScanTypesForRun() { gSettings.conform.scanType = saved; }
+    ScanTypesForRun(const ScanTypesForRun&) = delete;
+    ScanTypesForRun& operator=(const ScanTypesForRun&) = delete;
+};
+
+// The job's watermark cell library joins the cell libraries (MS_CELLLIST) for one run, so that
+// certification finds its cells there; the variable is put back as it was when the run ends.
+struct CellLibraryForRun {
+    bool changed = false, wasDefined = false;
+    HostCfgVariable before;
+    explicit CellLibraryForRun(const std::string& library) {
+        if (library.empty()) return;
+        wasDefined = hostCfg_find("MS_CELLLIST", &before) == HOST_SUCCESS;
+        std::string value = wasDefined ? before.value : "";
+        if (wasDefined) {
+            for (const std::string& entry : pqStringToken_splitCSV(before.expanded, ';', '\0'))
+                if (entry == library) return;
+        }
+        int level = wasDefined ? before.level : HOSTCFG_LEVEL_USER;
+        changed = hostCfg_define("MS_CELLLIST", value.empty() ? library : value + ";" + library, level) == HOST_SUCCESS;
+    }
+    ~CellLibraryForRun() {
+        if (!changed) return;
+        if (wasDefined)
+            hostCfg_define("MS_CELLLIST", before.value, before.level);
+        else
+            hostCfg_undefine("MS_CELLLIST", HOSTCFG_LEVEL_USER);
+    }
+    CellLibraryForRun(const CellLibraryForRun&) = delete;
+    CellLibraryForRun& operator=(const CellLibraryForRun&) = delete;
+};
+
+// The run in progress, for the hooks that ask while it runs.
+BATCH_RUNNING_JOB gRunning;
+struct RunningMark {
+    explicit RunningMark(const REPORT_JOB& job) { batch_setRunningJob(&job); }
+    ~RunningMark() { batch_setRunningJob(nullptr); }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+};
+
+// The session's own design file, opened again after the run's custom commands had the session.
+struct SessionFileBack {
+    std::string path, model;
+    bool moved = false;
+    SessionFileBack() {
+        if (HostDgnFile* f = hostDgn_sessionFile()) {
+            path = hostDgn_path(f);
+            if (HostModelRef* m = hostModel_getActive()) model = hostModel_info(m).name;
+        }
+    }
+    ~SessionFileBack() {
+        std::string err;
+        if (moved && !path.empty() && hostDgn_openSession(path, false, &err, model) != HOST_SUCCESS)
+            reportLog_line("WARNING: Could not open design file: '" + path + "' again: " + err);
+    }
+    SessionFileBack(const SessionFileBack&) = delete;
+    SessionFileBack& operator=(const SessionFileBack&) = delete;
+};
+
+int fail(Run& r, const std::string& text) {
+    r.result.error = text;
+    reportLog_message("report.error", text);
+    return PQLIB_ERROR;
+}
+
+// ---- Storage ----
+
+// The embedded report database: a SQLite File DSN and its file in the report folder, made the
+// first time a report needs it.
+int ensureEmbeddedDatabase(const std::string& folder, std::string* dsnName, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::string dsn = folder + "Kestraline Reports.dsn";
+    if (!fs::exists(dsn, ec) &&
+        hostFile_replace(dsn, "[ODBC]\nDRIVER=SQLite3\nDatabase=Kestraline Reports.sqlite\n", error) != HOST_SUCCESS)
+        return PQLIB_ERROR;
+    *dsnName = "Kestraline Reports";
+    return PQLIB_SUCCESS;
+}
+
+int openStore(Run& r) {
+    std::string error;
+    if (report_openStore(r.job, r.o, r.result.reportName, &r.store, &r.result.location, &error) != PQLIB_SUCCESS)
+        return fail(r, error);
+    r.result.database = r.store.database;
+    return PQLIB_SUCCESS;
+}
+
+// batch_createReportTables: the overwrite rules, then the tables.
+int createTables(Run& r, std::string* action) {
+    *action = "Created";
+    bool exists = reportStore_exists(r.store, REPORT_KIND_DESIGN);
+    if (exists) {
+        std::string owner = reportStore_lookup(r.store, REPORT_KIND_INFO, "User_Name", "Report_Number", "1");
+        if (owner.empty()) owner = reportStore_lookup(r.store, REPORT_KIND_INFO, "User", "Report_Number", "1");
+        bool admin = (r.o.rights & USERS_RIGHT_ADMINISTRATOR) != 0;
+        if (!owner.empty() && !hostText_equalNoCase(owner, r.o.userName) && !admin) {
+            if (r.o.interactive)
+                return fail(r, "Error: this report already exists and belongs to user: '" + owner +
+                                   "'.\n\nEnter a unique Report Name to create a new report, or choose a report that "
+                                   "belongs to you.");
+            return fail(r, "ERROR: Current user '" + r.o.userName + "' can not overwrite existing report '" +
+                               r.result.reportName +
+                               "'. Only an administrator can overwrite a report that doesn't belong to them.");
+        }
+        if (r.o.interactive &&
+            !reportLog_ask("report.overwrite",
+                           "Warning: this report already exists. Do you wish to overwrite it ?\n\nSelect 'OK' to "
+                           "overwrite the report or 'Cancel' to exit without generating a report.",
+                           gSettings.prompts.disabled.iOverwriteExistReport != 0)) {
+            r.result.error = "The report was not overwritten.";
+            return PQLIB_ERROR;
+        }
+        reportLog_line("Overwriting report: '" + r.result.reportName + "' belonging to user '" +
+                       (owner.empty() ? r.o.userName : owner) + "'");
+        *action = "Rewritten";
+    }
+    std::string error;
+    // The information table keeps every run of the report; the others are made anew.
+    r.columns[REPORT_KIND_INFO] = reportTables_columns(REPORT_KIND_INFO, {});
+    if (reportStore_create(&r.store, REPORT_KIND_INFO, r.columns[REPORT_KIND_INFO], false, &error) != PQLIB_SUCCESS)
+        return fail(r, error);
+    REPORT_COLUMN_SWITCHES switches = reportJob_columnSwitches(r.job);
+    switches.modelNames = r.modelNames;
+    for (const auto& kind : reportTables_kinds()) {
+        if (kind.bit == REPORT_KIND_INFO || !(r.kinds & kind.bit)) continue;
+        r.columns[kind.bit] = reportTables_columns(kind.bit, switches);
+        if (kind.bit == REPORT_KIND_WATERMARKS && !r.store.database && r.modelNames) {
+            auto& c = r.columns[kind.bit];
+            c.insert(c.begin() + 1, {{"Model_Name", REPORT_TYPE_TEXT}, {"Reference_Logical_Name", REPORT_TYPE_TEXT}});
+        }
+        if (reportStore_create(&r.store, kind.bit, r.columns[kind.bit], true, &error) != PQLIB_SUCCESS)
+            return fail(r, error);
+    }
+    return PQLIB_SUCCESS;
+}
+
+int insert(Run& r, uint32_t kind, const REPORT_VALUES& values) {
+    std::string error;
+    if (reportStore_insert(&r.store, kind, reportRows_project(r.store.tables[kind].columns, values), &error) !=
+        PQLIB_SUCCESS) {
+        reportLog_message("report.append", error);
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
+// ---- One design file ----
+
+struct ModelTally {
+    long checked = 0, passed = 0, failed = 0;
+};
+
+REPORT_VALUES designValues(Run& r, const REPORT_DESIGN_ROW& row, HostDgnFile* file, HostModelRef* model,
+                           const ModelTally& tally, double refScale) {
+    REPORT_VALUES v;
+    v["Design_File"] = row.path;
+    v["Model_Name"] = row.model;
+    v["Reference_Logical_Name"] = row.reference ? row.displayName : "";
+    const HostModelInfo& info = hostModel_info(model);
+    HostDgnHeader header;
+    if (hostDgn_header(file, header) == HOST_SUCCESS) v["MSLevel"] = reportRows_int(header.formatVersion);
+    v["Master_Units"] = reportRows_real(info.uorPerMaster);
+    v["Sub_Units"] = reportRows_real(info.subPerMaster);
+    v["MU_Name"] = info.masterUnit;
+    v["SU_Name"] = info.subUnit;
+    v["Origin_X"] = reportRows_real(info.globalOrigin.x);
+    v["Origin_Y"] = reportRows_real(info.globalOrigin.y);
+    v["Origin_Z"] = reportRows_real(info.globalOrigin.z);
+    v["Ref_Scale"] = reportRows_real(refScale);
+    double scale = 1;
+    std::string multi;
+    v["Drawing_Scale"] = toolsDrawingScale_get(&scale, &multi, nullptr, false, model) == PQLIB_SUCCESS
+                             ? reportRows_real3(scale)
+                             : std::string("NO SCALE DEFINED");
+    v["Feature_Discipline"] = r.o.discipline;
+    v["Feature_Tables"] = r.tableNames;
+    std::string standard, discipline, database, t1, t2, t3, t4;
+    int isDiscipline = -1;
+    if (dgnData_readDisciplineFromDGN(model, &standard, &discipline, &database, &t1, &t2, &t3, &t4, &isDiscipline) ==
+        PQLIB_SUCCESS) {
+        v["Branded_Discipline"] = isDiscipline == 0 ? database : discipline;
+        v["Branded_Tables"] = t1;
+    } else {
+        v["Branded_Discipline"] = "";
+        v["Branded_Tables"] = "";
+    }
+    v["Num_Passed"] = reportRows_int(tally.passed);
+    v["Num_Errors"] = reportRows_int(tally.failed);
+    v["Num_Missing_Refs"] = reportRows_int(0);
+    // The model-wide checks: a check that is not configured leaves its column empty.
+    for (const std::string& label : batchReportChecks_model(model, &v).labels)
+        reportLog_line(row.path + " (" + info.name + "): " + label);
+    int design = 0, sheet = 0;
+    for (const HostModelInfo& m : hostModel_list(file)) (m.kind == HOST_MODEL_SHEET ? sheet : design)++;
+    v["Num_Design_Models"] = reportRows_int(design);
+    v["Num_Sheet_Models"] = reportRows_int(sheet);
+    return v;
+}
+
+// A row for a file or model that could not be had: the reason in every text column.
+REPORT_VALUES missingValues(const REPORT_DESIGN_ROW& row, const std::string& mark, const std::vector<REPORT_COLUMN>& cols) {
+    REPORT_VALUES v;
+    for (const REPORT_COLUMN& c : cols)
+        if (reportTables_isText(c)) v[c.name] = mark;
+    v["Design_File"] = row.path;
+    v["Model_Name"] = row.model;
+    v["Reference_Logical_Name"] = row.reference ? row.displayName : "";
+    return v;
+}
+
+// The tables that check a file: its branding when it has one (unless the job overrides it),
+// else the job's tables.
+void restoreTables(Run& r, HostModelRef* model, const std::string& path) {
+    std::string t1;
+    bool branded = dgnData_readDisciplineFromDGN(model, nullptr, nullptr, nullptr, &t1, nullptr, nullptr, nullptr,
+                                                 nullptr) == PQLIB_SUCCESS && !t1.empty();
+    std::string wanted = branded && !on(r.job, "OverrideBranding") ? t1 : reportJob_text(r.job, "FeatureTables");
+    if (!branded && wanted.empty() && !r.tables) {
+        reportLog_line("WARNING: No tables defined in Report Job file and no branding present in the design file: '" +
+                       path + "'. No features will be defined for checking.");
+        return;
+    }
+    if (wanted.empty() || hostText_equalNoCase(wanted, r.tableNames) || !r.o.loadTables) return;
+    if (!branded) reportLog_line("Restoring feature tables defined by the report job: '" + wanted + "' for design file '" + path + "'");
+    std::string loaded;
+    PQLIB_SYMBOLOGYFEATURE* t = r.o.loadTables(wanted, &loaded);
+    if (!t) {
+        reportLog_line("WARNING: One or more tables failed to load from feature table list: '" + wanted + "'");
+        return;
+    }
+    r.tables = t;
+    r.tableNames = loaded;
+}
+
+void writeFileRows(Run& r, REPORT_COUNTERS& c) {
+    auto t0 = Clock::now();
+    long entries = static_cast<long>(r.detail.size() + r.errorSummary.rows.size() + r.featureSummary.rows.size());
+    if (report_checkMaxLoggable(entries, r.result.reportName, r.o.interactive) != REPORT_MAXLOG_CONTINUE) {
+        r.aborted = true;
+        return;
+    }
+    if (r.kinds & REPORT_KIND_FEATURESUMMARY) {
+        reportLog_line("Writing " + std::to_string(r.featureSummary.rows.size()) + " entries to Feature Summary");
+        for (auto& [v, n] : r.featureSummary.rows) {
+            v["Num_Found"] = reportRows_int(n);
+            insert(r, REPORT_KIND_FEATURESUMMARY, v);
+        }
+    }
+    if (r.kinds & REPORT_KIND_ALLERRORS) {
+        reportLog_line("Writing " + std::to_string(r.detail.size()) + " entries to Detailed Error Report");
+        std::string error;
+        for (const std::vector<REPORT_VALUE>& row : r.detail)
+            if (reportStore_insert(&r.store, REPORT_KIND_ALLERRORS, row, &error) != PQLIB_SUCCESS)
+                reportLog_message("report.append", error);
+    }
+    if (r.kinds & REPORT_KIND_ERRORSUMMARY) {
+        reportLog_line("Writing " + std::to_string(r.errorSummary.rows.size()) + " entries to Error Summary");
+        for (auto& [v, n] : r.errorSummary.rows) {
+            v["Num_Errors"] = reportRows_int(n);
+            insert(r, REPORT_KIND_ERRORSUMMARY, v);
+        }
+    }
+    r.detail.clear();
+    r.errorSummary.clear();
+    r.featureSummary.clear();
+    c.writeSeconds += since(t0);
+}
+
+// Scans one model (master or reference) into the gathered rows.
+// clip: the clipping polygon of a reference when the job uses reference clipping (else null).
+bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelTally* tally, REPORT_COUNTERS& c,
+               const std::vector<HostPoint>* clip = nullptr) {
+    REPORT_SCAN_SUMMARY s;
+    auto onElement = [&](const REPORT_SCAN_ELEMENT& e) {
+        bool needValues = !e.feature || (r.kinds & REPORT_KIND_FEATURESUMMARY);
+        if (!needValues) return;
+        REPORT_VALUES v = reportRows_elementValues(e);
+        v["Design_File"] = row.path;
+        v["Model_Name"] = row.model;
+        v["Reference_Logical_Name"] = row.reference ? row.displayName : "";
+        if (r.kinds & REPORT_KIND_FEATURESUMMARY) r.featureSummary.add(v);
+        if (!e.feature) {
+            if (r.kinds & REPORT_KIND_ALLERRORS)
+                r.detail.push_back(reportRows_project(r.store.tables[REPORT_KIND_ALLERRORS].columns, v));
+            if (r.kinds & REPORT_KIND_ERRORSUMMARY) r.errorSummary.add(v);
+        }
+    };
+    auto onProblem = [&](const std::string& p) { reportLog_line("WARNING: " + p); };
+    // The scan period (when one is set for this run) as the conform pass applies it to this model.
+    ConformGetNextErrorS period;
+    REPORT_SCAN_OPTIONS options = r.scan;
+    if (clip) options.clip = *clip;
+    if (scanPeriodDefined()) {
+        conform_prepareScan(period, model);
+        options.inPeriod = [&period](double modified) { return conform_inScanPeriod(period, modified); };
+    }
+    // DefaultLevelMode 1: a row that names no levels checks the levels displayed in its file.
+    std::string levels = row.levels;
+    if (reportJob_number(r.job, "DefaultLevelMode") == 1 &&
+        (levels.empty() || hostText_equalNoCase(levels, REPORT_ALL_LEVELS))) {
+        levels.clear();
+        for (const HostLevelInfo& l : hostLevel_list(hostModel_file(model)))
+            if (l.displayed) levels += (levels.empty() ? "" : ",") + l.name;
+        if (levels.empty()) levels = ",";  // no level is displayed: nothing is checked
+    }
+    auto t0 = Clock::now();
+    int rc = reportScan_model(model, r.tables, levels, onElement, onProblem, &s, options);
+    c.scanSeconds += since(t0);
+    if (s.stopped) r.aborted = true;
+    c.matchSeconds += s.matchSeconds;
+    tally->checked += s.checked;
+    tally->passed += s.passed;
+    tally->failed += s.failed;
+    return rc == PQLIB_SUCCESS;
+}
+
+// report_logCertification: the watermark rows of a design row, verified or certified.
+void logWatermarkRows(Run& r, const REPORT_DESIGN_ROW& row, HostModelRef* model, REPORT_COUNTERS& c) {
+    BATCH_WATERMARK_OUTCOME out;
+    BATCH_WATERMARK_SETTINGS s = r.watermark;
+    s.tables = r.tables;
+    s.tableNames = r.tableNames;
+    if (r.certify)
+        batchReportWatermark_certifyModel(model, s, &out);
+    else
+        batchReportWatermark_verifyModel(model, s, &out);
+    for (const std::string& m : out.messages) reportLog_line(m);
+    c.watermarksSkipped += out.skipped;
+    c.missingMarkers += out.missingMarkers;
+    for (const BATCH_WATERMARK_ROW& w : out.rows) {
+        if (r.certify) reportLog_line(row.path + ": " + w.status);
+        REPORT_VALUES v;
+        v["Design_File"] = row.path;
+        v["Model_Name"] = row.model;
+        v["Reference_Logical_Name"] = "";
+        v["Action_Date"] = w.actionDate;
+        v["User_Name"] = w.userName;
+        v["Feature_Tables"] = w.featureTables;
+        v["WaterMark_Status"] = w.status;
+        insert(r, REPORT_KIND_WATERMARKS, v);
+    }
+}
+
+// The result a custom command leaves for the report, and its message.
+constexpr const char* kCustomResult = "KESTRALINE_REPORT_CUSTOM_RESULT";
+constexpr const char* kCustomMessage = "KESTRALINE_REPORT_CUSTOM_MESSAGE";
+
+void forgetVariable(const char* name) {
+    HostCfgVariable v;
+    if (hostCfg_find(name, &v) == HOST_SUCCESS) hostCfg_undefine(name, v.level);
+}
+
+// The value of a custom command's column: the result it defined, else (pass/fail) whether its
+// keyin ran.  "" when it gave nothing a column of its type can hold.
+std::string customValue(const REPORT_CUSTOM_COMMAND& command, int status, bool defined, const std::string& result) {
+    std::string text = hostText_trimBlanks(result);
+    switch (command.type) {
+        case REPORT_CUSTOM_PASSFAIL:
+            if (!defined) return status == HOST_SUCCESS ? "1" : "0";
+            for (const char* pass : {"1", "pass", "passed", "true", "yes", "ok"})
+                if (hostText_equalNoCase(text, pass)) return "1";
+            return "0";
+        case REPORT_CUSTOM_INTEGER: {
+            char* end = nullptr;
+            long long n = defined ? std::strtoll(text.c_str(), &end, 10) : 0;
+            return defined && !text.empty() && end && *end == 0 ? std::to_string(n) : "";
+        }
+        case REPORT_CUSTOM_REAL: {
+            char* end = nullptr;
+            double d = defined ? std::strtod(text.c_str(), &end) : 0;
+            return defined && !text.empty() && end && *end == 0 ? reportRows_real(d) : "";
+        }
+        default: return defined ? result : REPORT_VALUE_NOT_CHECKED;
+    }
+}
+
+// Runs the job's custom commands on a design file, opened as the session's file for them, each
+// result going to its column of the file's design row.  The run keeps its own feature tables
+// while the file is open (the file-open hooks leave them alone).
+void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* values) {
+    std::vector<const REPORT_CUSTOM_COMMAND*> commands;
+    for (const REPORT_CUSTOM_COMMAND& c : r.job.customCommands)
+        if (c.enabled) commands.push_back(&c);
+    if (commands.empty()) return;
+    const std::vector<std::string> columns = reportTables_customColumnNames(r.job.customCommands);
+    gRunning.keepTables = true;
+    r.sessionMoved = true;
+    std::string err;
+    if (hostDgn_openSession(row.path, false, &err, row.model) != HOST_SUCCESS) {
+        gRunning.keepTables = false;
+        reportLog_line("WARNING: Custom commands were not run on '" + row.path + "': " + err);
+        return;
+    }
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const REPORT_CUSTOM_COMMAND* c = commands[k];
+        forgetVariable(kCustomResult);
+        forgetVariable(kCustomMessage);
+        int status = hostKeyin_send(c->command, true);
+        std::string result, message;
+        bool defined = hostCfg_getVariable(kCustomResult, &result, true) == HOST_SUCCESS;
+        if (hostCfg_getVariable(kCustomMessage, &message, true) == HOST_SUCCESS && !message.empty())
+            reportLog_line(row.path + ": " + c->name + ": " + message);
+        std::string value = customValue(*c, status, defined, result);
+        if (value.empty() || status != HOST_SUCCESS)
+            reportLog_line("WARNING: Custom command '" + c->name + "' (" + c->command + ") gave no result for '" +
+                           row.path + "'");
+        if (!value.empty()) (*values)[columns[k]] = value;
+    }
+    forgetVariable(kCustomResult);
+    forgetVariable(kCustomMessage);
+    hostDgn_closeSession();
+    gRunning.keepTables = false;
+}
+
+// batch_processDesignFile with report_processModelsFunc: the design row at index and its
+// reference rows.  Returns the index of the next design row.
+size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTERS& c) {
+    const std::vector<REPORT_DESIGN_ROW>& rows = r.job.rows;
+    const REPORT_DESIGN_ROW& row = rows[index];
+    size_t next = index + 1;
+    while (next < rows.size() && rows[next].reference) ++next;
+    if (row.path.empty()) {
+        reportLog_line("WARNING: Missing design file name at row " + std::to_string(index + 1) +
+                       " of Batch Report. This row will be skipped.");
+        return next;
+    }
+    auto designRowFor = [&](const REPORT_DESIGN_ROW& dr, const std::string& mark) {
+        insert(r, REPORT_KIND_DESIGN, missingValues(dr, mark, r.store.tables[REPORT_KIND_DESIGN].columns));
+    };
+    HostDgnFile* file = nullptr;
+    std::string err;
+    if (hostDgn_open(row.path, !r.certify, &file, &err) != HOST_SUCCESS) {
+        reportLog_message("report.openDesign", "WARNING: Could not open design file: '" + row.path +
+                                                   "'.\n\nEnsure the path is correct and that the file is a valid "
+                                                   "design file.");
+        if (!err.empty()) reportLog_line(err);
+        std::error_code ec;
+        designRowFor(row, fs::exists(row.path, ec) ? "[Not Opened]" : REPORT_VALUE_NOT_FOUND);
+        ++c.filesNotOpened;
+        return next;
+    }
+    std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(file, hostDgn_close);
+    HostModelRef* model = nullptr;
+    if (row.model.empty()) {
+        std::vector<HostModelInfo> all = hostModel_list(file);
+        if (!all.empty()) model = hostModel_get(file, all.front().id);
+    } else {
+        model = hostModel_find(file, row.model);
+    }
+    if (!model) {
+        reportLog_message("report.openModel", "WARNING: Could not open the model: '" + row.model + "' in design file: '" +
+                                                  row.path + "'.\n\nEnsure the path is correct and that the file is a "
+                                                  "valid design file.");
+        designRowFor(row, REPORT_VALUE_NOT_FOUND);
+        ++c.filesNotOpened;
+        return next;
+    }
+    restoreTables(r, model, row.path);
+    REPORT_DESIGN_ROW named = row;
+    if (named.model.empty()) named.model = hostModel_info(model).name;
+    reportLog_line("Scanning Master File: (" + std::to_string(ordinal) + "/" + std::to_string(total) + ") '" +
+                   hostModel_displayName(model) + "'");
+    ModelTally master;
+    scanModel(r, model, named, &master, c);
+    // The file's design rows are written with its other rows, once every model of it is
+    // checked: a run cancelled part-way leaves whole files only.
+    std::vector<REPORT_VALUES> designRows;
+    designRows.push_back(designValues(r, named, file, model, master, 1.0));
+    long fileErrors = master.failed, checked = master.checked, refErrors = 0;
+    // References listed under the design row, found among the model's attachments.
+    std::vector<HostRefEntry> refs;
+    if (next > index + 1 && !r.aborted) refs = hostRef_enumerate(model);
+    long missing = 0;
+    int refOrdinal = 0, refTotal = static_cast<int>(next - index - 1);
+    for (size_t i = index + 1; i < next && !r.aborted; ++i) {
+        // A reference's rows name the design file and model it is attached to, and its own
+        // logical name, so that a row leads back to the element through the master.
+        REPORT_DESIGN_ROW ref = rows[i];
+        ref.path = row.path;
+        ref.model = row.model.empty() ? hostModel_info(model).name : row.model;
+        ++refOrdinal;
+        const HostRefEntry* found = nullptr;
+        for (const HostRefEntry& e : refs) {
+            std::string display = e.info.logicalName.empty() ? fs::path(e.info.file).filename().string()
+                                                             : e.info.logicalName;
+            if (e.depth == ref.nestLevel && hostText_equalNoCase(display, ref.displayName)) {
+                found = &e;
+                break;
+            }
+        }
+        if (!found || !found->model) {
+            ++missing;
+            designRows.push_back(missingValues(ref, REPORT_VALUE_NOT_FOUND, r.store.tables[REPORT_KIND_DESIGN].columns));
+            continue;
+        }
+        reportLog_line("Scanning Ref Model: (" + std::to_string(refOrdinal) + "/" + std::to_string(refTotal) + ") '" +
+                       hostModel_displayName(found->model) + "'");
+        ModelTally t;
+        scanModel(r, found->model, ref, &t, c,
+                  on(r.job, "UseRefClipping") && !found->info.clip.empty() ? &found->info.clip : nullptr);
+        designRows.push_back(designValues(r, ref, hostModel_file(found->model), found->model, t, found->effectiveScale));
+        checked += t.checked;
+        refErrors += t.failed;
+        fileErrors += t.failed;
+    }
+    if (r.aborted) {
+        r.detail.clear();
+        r.errorSummary.clear();
+        r.featureSummary.clear();
+        return next;
+    }
+    designRows.front()["Num_Missing_Refs"] = reportRows_int(missing);
+    c.elementsChecked += checked;
+    c.refErrors += refErrors;
+    if (r.watermarks) logWatermarkRows(r, named, model, c);
+    // Custom commands see the file as the session's file, after this run's handle is closed.
+    closer.reset();
+    runCustomCommands(r, named, &designRows.front());
+    for (const REPORT_VALUES& v : designRows) insert(r, REPORT_KIND_DESIGN, v);
+    writeFileRows(r, c);
+    c.errors += fileErrors;
+    ++c.filesProcessed;
+    if (fileErrors == 0) ++c.filesConformed;
+    return next;
+}
+
+// ---- Outputs ----
+
+std::string csvField(const std::string& s) {
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char ch : s) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+void writeOutputs(Run& r) {
+    struct Out {
+        const char* toggleName;
+        int32_t toggle;
+        const char* dirKey;
+        const char* what;
+    };
+    const Out outs[] = {{"Text", gSettings.report.file.iOutputText, "TextOutputDir", "txt"},
+                        {"CSV", gSettings.report.file.iOutputCSV, "CSVOutputDir", "csv"},
+                        {"XML", gSettings.report.file.iOutputXML, "XMLOutputDir", "xml"}};
+    for (const Out& o : outs) {
+        std::string dir = reportJob_text(r.job, o.dirKey);
+        if (dir.empty()) continue;
+        std::string expandedDir, why;
+        if (dir.find("$(") != std::string::npos && hostCfg_expandExt(dir, &expandedDir, &why, false) == HOST_SUCCESS)
+            dir = expandedDir;
+        dir = folderOf(dir);
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        std::string what = o.what;
+        if (what == "txt") {
+            std::string path = dir + r.result.reportName + ".txt";
+            std::string error;
+            if (reportFile_exportReports(r.job, r.store, r.kinds | REPORT_KIND_INFO, path, &error) == PQLIB_SUCCESS)
+                r.result.outputs.push_back(path);
+            else
+                reportLog_message("report.output", error);
+            continue;
+        }
+        for (const auto& kind : reportTables_kinds()) {
+            if (kind.bit != REPORT_KIND_INFO && !(r.kinds & kind.bit)) continue;
+            std::vector<std::string> cols;
+            std::vector<std::vector<std::string>> rows;
+            std::string error;
+            if (report_readTable(r.job, r.store, kind.bit, &cols, &rows, &error) != PQLIB_SUCCESS) {
+                reportLog_message("report.output", error);
+                continue;
+            }
+            std::string table = reportTables_tableName(kind.bit, r.result.reportName);
+            std::string path = dir + table + "." + what;
+            std::string text;
+            if (what == "csv") {
+                for (size_t i = 0; i < cols.size(); ++i) text += (i ? "," : "") + csvField(cols[i]);
+                text += "\r\n";
+                for (const auto& row : rows) {
+                    for (size_t i = 0; i < row.size(); ++i) text += (i ? "," : "") + csvField(row[i]);
+                    text += "\r\n";
+                }
+            } else {
+                std::vector<REPORT_COLUMN> columns;
+                for (const std::string& c : cols) {
+                    std::string type = REPORT_TYPE_TEXT;
+                    for (const REPORT_COLUMN& rc : r.store.tables[kind.bit].columns)
+                        if (rc.name == c) type = rc.type;
+                    columns.push_back({c, type});
+                }
+                REPORT_STORE copy;
+                std::string e;
+                reportStore_begin(&copy, false, dir, r.result.reportName, &e);
+                reportStore_create(&copy, kind.bit, columns, true, &e);
+                for (const auto& row : rows) {
+                    std::vector<REPORT_VALUE> values(row.begin(), row.end());
+                    reportStore_insert(&copy, kind.bit, values, &e);
+                }
+                if (reportStore_save(&copy, &e) != PQLIB_SUCCESS)
+                    reportLog_message("report.output", e);
+                else
+                    r.result.outputs.push_back(path);
+                continue;
+            }
+            std::string error2;
+            if (hostFile_replace(path, text, &error2) != HOST_SUCCESS)
+                reportLog_message("report.output", "ERROR: Couldn't open file for output:\n\n '" + path + "'");
+            else
+                r.result.outputs.push_back(path);
+        }
+    }
+}
+
+// Databases that fold unquoted names (PostgreSQL) give the report's columns back in lower case:
+// they are named as the report names them.
+std::vector<std::string> canonicalNames(uint32_t kind, std::vector<std::string> names) {
+    REPORT_COLUMN_SWITCHES all;
+    for (const auto& c : reportTables_designColumns()) all.design[c.key] = 1;
+    for (const auto& c : reportTables_detailColumns()) all.detail[c.key] = 1;
+    for (const auto& c : reportTables_errorSummaryColumns()) all.errorSummary[c.key] = 1;
+    for (const auto& c : reportTables_featureSummaryColumns()) all.featureSummary[c.key] = 1;
+    std::vector<REPORT_COLUMN> known = reportTables_columns(kind, all);
+    if (kind == REPORT_KIND_WATERMARKS)
+        known.insert(known.end(), {{"Model_Name", REPORT_TYPE_TEXT}, {"Reference_Logical_Name", REPORT_TYPE_TEXT}});
+    for (std::string& n : names)
+        for (const REPORT_COLUMN& c : known)
+            if (hostText_equalNoCase(c.name, n)) n = c.name;
+    return names;
+}
+
+}  // namespace
+
+// ---- Public ----
+
+int report_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, const std::string& reportName,
+                     REPORT_STORE* store, std::string* location, std::string* error) {
+    std::string datasource = reportJob_text(job, "ReportDatasource");
+    std::string discipline = reportJob_text(job, "ReportDiscipline");
+    std::string folder = folderOf(o.reportFolder);
+    if (!datasource.empty() || discipline.empty()) {
+        std::string search = o.fileDsnSearchPath;
+        if (datasource.empty()) {
+            std::string why;
+            if (ensureEmbeddedDatabase(folder, &datasource, &why) != PQLIB_SUCCESS) {
+                *error = "ERROR: Couldn't create the report database in '" + folder + "': " + why;
+                return PQLIB_ERROR;
+            }
+            search = folder;
+        }
+        std::string active;
+        if (!pqDB_isDBActive() || pqDB_getActiveDatabase(&active) != PQLIB_SUCCESS ||
+            !hostText_equalNoCase(active, datasource)) {
+            if (pqDB_attachDatabase(datasource, search) != PQLIB_SUCCESS) {
+                *error = "Connection to database '" + datasource + "' failed.";
+                return PQLIB_ERROR;
+            }
+        }
+        *location = pqDB_getActiveFileDSNPath().empty() ? datasource : pqDB_getActiveFileDSNPath();
+        return reportStore_begin(store, true, "", reportName, error);
+    }
+    std::string xmlFolder = folder + discipline + "/";
+    *location = xmlFolder;
+    return reportStore_begin(store, false, xmlFolder, reportName, error);
+}
+
+REPORT_JOB& report_currentJob() {
+    static REPORT_JOB job = reportJob_defaults();
+    return job;
+}
+
+std::string report_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind) {
+    const REPORT_KIND_INFO_ROW* k = reportTables_kind(kind);
+    if (!k) return "";
+    std::string q = reportJob_text(job, k->sqlKey);
+    if (q.empty()) q = REPORT_DEFAULT_SQL;
+    size_t at;
+    while ((at = q.find("<TABLE>")) != std::string::npos) q.replace(at, 7, pqDB_quoteTableName(tableName));
+    return q;
+}
+
+int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kind, std::vector<std::string>* columns,
+                     std::vector<std::vector<std::string>>* rows, std::string* error) {
+    std::string table = reportTables_tableName(kind, store.reportName);
+    columns->clear();
+    rows->clear();
+    if (store.database) {
+        std::string sql = report_getSqlQuery(job, table, kind);
+        int id = 0;
+        if (pqDB_openCursorWithID(&id, sql) != PQLIB_SUCCESS) {
+            if (error) *error = "ERROR: Sql query failed creating output report file:\n\n '" + sql + "'";
+            return PQLIB_ERROR;
+        }
+        MS_sqlda row;
+        while (pqDB_fetchRowByID(&row, id) == 0) {
+            if (columns->empty()) *columns = canonicalNames(kind, row.names);
+            std::vector<std::string> values;
+            for (const auto& v : row.values) values.push_back(v ? *v : "");
+            rows->push_back(std::move(values));
+        }
+        if (columns->empty()) {
+            MS_sqlda described;
+            std::string why;
+            if (pqDB_describeTable(table, &described, &why) == PQLIB_SUCCESS)
+                *columns = canonicalNames(kind, described.names);
+        }
+        pqDB_closeCursorByID(id);
+        return PQLIB_SUCCESS;
+    }
+    auto it = store.tables.find(kind);
+    HostXmlDocumentPtr loaded{nullptr, nullptr};
+    const HostXmlDocument* doc = nullptr;
+    if (it != store.tables.end() && it->second.doc) {
+        doc = it->second.doc.get();
+    } else {
+        std::string why;
+        loaded = hostXml_loadFile(reportStore_xmlPath(store, kind), &why);
+        doc = loaded.get();
+    }
+    if (!doc) {
+        if (error)
+            *error = "WARNING: Couldn't find report file for export:\n '" + reportStore_xmlPath(store, kind) +
+                     "'\n\nThis report will be skipped.";
+        return PQLIB_ERROR;
+    }
+    std::vector<REPORT_COLUMN> cols;
+    reportXml_buildTemplateSqlDataFromColumnNames(*doc, &cols);
+    for (const REPORT_COLUMN& c : cols) columns->push_back(c.name);
+    return reportXml_readRows(*doc, rows);
+}
+
+int reportFile_exportReports(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kinds, const std::string& path,
+                             std::string* error) {
+    std::string text;
+    for (const auto& kind : reportTables_kinds()) {
+        if (!(kinds & kind.bit)) continue;
+        std::vector<std::string> cols;
+        std::vector<std::vector<std::string>> rows;
+        std::string why;
+        if (report_readTable(job, store, kind.bit, &cols, &rows, &why) != PQLIB_SUCCESS) {
+            reportLog_message("report.export", why);
+            continue;
+        }
+        std::vector<size_t> width(cols.size(), 0);
+        std::vector<bool> right(cols.size(), false);
+        for (size_t i = 0; i < cols.size(); ++i) {
+            width[i] = cols[i].size();
+            for (const REPORT_COLUMN& c : reportTables_columns(kind.bit, reportJob_columnSwitches(job)))
+                if (c.name == cols[i] && !reportTables_isText(c)) right[i] = true;
+        }
+        for (const auto& row : rows)
+            for (size_t i = 0; i < row.size() && i < width.size(); ++i) width[i] = std::max(width[i], row[i].size());
+        text += reportTables_tableName(kind.bit, store.reportName) + "\n";
+        auto line = [&](const std::vector<std::string>& values) {
+            for (size_t i = 0; i < values.size() && i < width.size(); ++i) {
+                char buf[8192];
+                std::snprintf(buf, sizeof buf, right[i] ? "%*s    " : "%-*s    ", static_cast<int>(width[i]),
+                              values[i].c_str());
+                text += buf;
+            }
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            text += "\n";
+        };
+        line(cols);
+        for (const auto& row : rows) line(row);
+        text += "\n";
+    }
+    if (hostFile_replace(path, text, nullptr) != HOST_SUCCESS) {
+        if (error) *error = "ERROR: Couldn't open file for output:\n\n '" + path + "'";
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
+int batch_processPrepare(std::string* reportName, bool interactive, std::string* error) {
+    switch (reportName_check(*reportName)) {
+        case ReportNameCheck::Ok: return BATCH_CONTINUE;
+        case ReportNameCheck::Empty:
+            *error = reportName_emptyMessage();
+            reportLog_message("report.noName", *error);
+            return BATCH_STOP;
+        case ReportNameCheck::HasSpace: {
+            // Asked of the user; unattended, the default answer converts.
+            if (!reportLog_ask("report.nameSpace", reportName_spaceQuestion(*reportName), false)) {
+                *error = reportName_spaceQuestion(*reportName);
+                return BATCH_STOP;
+            }
+            *reportName = reportName_underscored(*reportName);
+            return batch_processPrepare(reportName, interactive, error);
+        }
+        case ReportNameCheck::TooLong:
+            *error = reportName_tooLongMessage(*reportName);
+            reportLog_message("report.nameLong", *error);
+            *reportName = reportName_cut(*reportName);
+            return BATCH_STOP;
+    }
+    return BATCH_STOP;
+}
+
+int report_checkMaxLoggable(long count, const std::string& reportName, bool interactive) {
+    if (!interactive || !gSettings.cfg.bReportPromptMaxLog || gSettings.prompts.disabled.iMaxLoggableErrors) return REPORT_MAXLOG_CONTINUE;
+    if (gSettings.cfg.iReportMaxLoggable <= 0 || count < gSettings.cfg.iReportMaxLoggable) return REPORT_MAXLOG_CONTINUE;
+    std::string text = "WARNING: There are " + std::to_string(count) + " entries to write to the report: '" +
+                       reportName + "'\nDo you wish to continue?";
+    int answer = errorMsg_logMessageTitled("report.maxLoggable", "Maximum Loggable Report Entries Reached", text,
+                                           ErrorMsgBox::OKCancel, ERRORMSG_ICON_QUESTION, true);
+    return answer == ERRORMSG_RESULT_OK ? REPORT_MAXLOG_CONTINUE : REPORT_MAXLOG_STOP;
+}
+
+std::string report_durationText(double seconds) {
+    long total = static_cast<long>(seconds);
+    char buf[64];
+    if (total >= 3600)
+        std::snprintf(buf, sizeof buf, "%ldh %02ldm %02lds", total / 3600, (total / 60) % 60, total % 60);
+    else if (total >= 60)
+        std::snprintf(buf, sizeof buf, "%ldm %02lds", total / 60, total % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%.2lfs", seconds);
+    return buf;
+}
+
+std::string report_summaryText(const REPORT_COUNTERS& c) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "Total number of %selements checked = %ld\nTotal number of errors = %ld\nNumber of files conformed = "
+                  "%ld of %ld\n",
+                  c.fence ? "fence " : "", c.elementsChecked, c.errors, c.filesConformed, c.filesProcessed);
+    std::string s = buf;
+    s += "Errors found in Ref files = " + std::to_string(c.refErrors) + "\n";
+    s += "Number of watermarks skipped = " + std::to_string(c.watermarksSkipped) + "\n";
+    s += "Number of missing marker cells = " + std::to_string(c.missingMarkers) + "\n";
+    int conformance = c.elementsChecked ? static_cast<int>(100.0 * (c.elementsChecked - c.errors) / c.elementsChecked)
+                                        : 100;
+    s += "\nAverage conformance to standard: " + std::to_string(conformance) + "%\n";
+    s += "Number of files processed: " + std::to_string(c.filesProcessed) + "\n";
+    s += "Total time to process all files: " + report_durationText(c.totalSeconds) + "\n";
+    s += "Average checking time per file: " +
+         report_durationText(c.filesProcessed ? c.totalSeconds / c.filesProcessed : 0) + "\n";
+    return s;
+}
+
+const BATCH_RUNNING_JOB& batch_runningJob() { return gRunning; }
+
+void batch_setRunningJob(const REPORT_JOB* job) {
+    gRunning = BATCH_RUNNING_JOB{};
+    if (!job) return;
+    gRunning.running = true;
+    gRunning.useBranding = !on(*job, "OverrideBranding");
+    gRunning.jobStandard = reportJob_text(*job, "StandardName");
+    gRunning.jobDiscipline = reportJob_text(*job, "FeatureDiscipline");
+    gRunning.jobDatabase = reportJob_text(*job, "FeatureDatasource");
+    gRunning.jobTables = reportJob_text(*job, "FeatureTables");
+}
+
+int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RESULT* result) {
+    auto started = Clock::now();
+    *result = REPORT_RUN_RESULT{};
+    Run r{job, o, *result};
+    SessionFileBack sessionFile;
+    std::optional<PeriodOff> periodOff;
+    RunningMark running(job);
+    CellLibraryForRun library(expandedPath(reportJob_text(job, "WaterMarkCellLibrary")));
+    reportLog_line("***** Create Reports *****");
+    if (!(o.rights & USERS_RIGHT_REPORTS)) {
+        result->error = errorMsg_noPrivilegeText("Create Reports");
+        errorMsg_noPrivilege("Create Reports");
+        if (mainMode_isNonGraphical()) reportLog_line(result->error);
+        return PQLIB_ERROR;
+    }
+    if (mainMode_isGraphics()) {
+        bool anyView = false;
+        for (int v = 0; v < 8; ++v) anyView = anyView || hostView_isOpen(v);
+        if (!anyView)
+            return fail(r, "ERROR: No views are open. Kestraline needs to have at least one view open showing the "
+                           "title-block in the correct orientation, prior to running a report.");
+    }
+    // Step 1: the tables of the run.
+    r.kinds = REPORT_KIND_INFO | REPORT_KIND_DESIGN;
+    if (on(job, "ReportAllErrors")) r.kinds |= REPORT_KIND_ALLERRORS;
+    if (on(job, "ReportErrorSummary")) r.kinds |= REPORT_KIND_ERRORSUMMARY;
+    if (on(job, "ReportFeatureSummary")) r.kinds |= REPORT_KIND_FEATURESUMMARY;
+    // Certifying needs the right to, and reports what it did in the watermark report.
+    if (o.certify) {
+        if (!(o.rights & USERS_RIGHT_CERTIFY)) {
+            result->error = errorMsg_noPrivilegeText("Certify");
+            errorMsg_noPrivilege("Certify");
+            if (mainMode_isNonGraphical()) reportLog_line(result->error);
+            return PQLIB_ERROR;
+        }
+        r.certify = true;
+        if (reportJob_text(job, "WaterMarkCellLibrary").empty()) {
+            reportLog_line("WARNING: No 'WaterMarkCellLibrary' entry in the report job file. Certification will be "
+                           "disabled.");
+            r.certify = false;
+        }
+    }
+    // Step 2: a scan period limits what is certified, or is put aside for this run.
+    if (r.certify && scanPeriodDefined()) {
+        int answer = reportLog_askYesNoCancel(
+            "report.scanPeriod",
+            "WARNING: The scan period mode is currently enabled. Do you wish to certify only the portion of the file "
+            "that is in the scan period?\n\nPress 'Yes' to continue certification within the scan period, 'No' to "
+            "temporarily disable the scan period and certify the entire file, or 'Cancel' to abort the certification.",
+            gSettings.prompts.disabled.iScanPeriodDefined != 0);
+        if (answer < 0) {
+            result->error = "The certification was cancelled.";
+            return PQLIB_ERROR;
+        }
+        if (answer == 0) periodOff.emplace();
+    }
+    // Step 3: the watermark report needs the certify right.
+    r.watermarks = on(job, "ReportWatermarks") || r.certify;
+    if (r.watermarks && (reportJob_text(job, "TargetCell").empty() || reportJob_text(job, "WaterMarkCell").empty())) {
+        reportLog_line(std::string("WARNING: No '") + (reportJob_text(job, "TargetCell").empty() ? "TargetCell" : "WaterMarkCell") +
+                       "' entry in the report job file. Watermark report will be disabled.");
+        r.watermarks = false;
+        r.certify = false;
+    }
+    if (r.watermarks && !(o.rights & USERS_RIGHT_CERTIFY)) {
+        if (!o.interactive) {
+            reportLog_line("WARNING: Watermark report disabled - the user does not have the 'Watermark' privilege.");
+        } else if (!reportLog_ask("report.noWatermarkRight",
+                                  "You do not currently have the privilege to generate a Watermark report (the "
+                                  "'Certify' privilege is required).\n\nContact your Kestraline Server Administrator "
+                                  "to be granted this privilege.\n\nContinue with Report?",
+                                  false)) {
+            result->error = "The report was cancelled.";
+            return PQLIB_ERROR;
+        }
+        r.watermarks = false;
+    }
+    if (r.watermarks) {
+        r.kinds |= REPORT_KIND_WATERMARKS;
+        r.watermark.watermarkCell = reportJob_text(job, "WaterMarkCell");
+        r.watermark.markerCell = reportJob_text(job, "TargetCell");
+        r.watermark.signatureCell = reportJob_text(job, "SignatureCell");
+        r.watermark.userName = o.userName;
+        r.watermark.replaceExisting = on(job, "UpdateWatermarks");
+        r.watermark.interactive = o.interactive;
+        MarkerLibCells cells;
+        std::string why;
+        int found = marker_findLibCells(r.watermark.watermarkCell, r.watermark.markerCell, {}, &cells, &why);
+        if (r.certify && found != PQLIB_SUCCESS)
+            return fail(r, "ERROR: Certification failure - the WaterMark cell '" + r.watermark.watermarkCell +
+                               "' could not be found in any cell libraries defined by 'MS_CELLLIST'.\n\nPlease check "
+                               "that you have the correct cell library installed.");
+        if (r.certify && !r.watermark.markerCell.empty() && !cells.markerFound &&
+            !reportLog_ask("report.noMarkers",
+                           "WARNING: The marker cell '" + r.watermark.markerCell +
+                               "' could not be found in any cell library.\n\nDo you wish to continue with the "
+                               "certification?",
+                           gSettings.prompts.disabled.iBatchCommandPrompt != 0)) {
+            result->error = "The certification was cancelled.";
+            return PQLIB_ERROR;
+        }
+    }
+    // Step 4: outputs switched on in the session without a path are switched off.
+    const char* cont = o.certify ? "Do you wish to continue with the certification?" : "Do you wish to continue with the report?";
+    struct { int32_t on; const char* key; const char* what; } outputs[] = {
+        {gSettings.report.file.iOutputText, "TextOutputDir", "Text"},
+        {gSettings.report.file.iOutputCSV, "CSVOutputDir", "CSV"},
+        {gSettings.report.file.iOutputXML, "XMLOutputDir", "XML"}};
+    for (const auto& out : outputs)
+        if (out.on && reportJob_text(job, out.key).empty() &&
+            !reportLog_ask("report.noOutputPath",
+                           std::string(out.what) + " output has been disabled as no output path has been defined in "
+                                                   "the 'Advanced Options' dialog.\n\n" + cont,
+                           false)) {
+            result->error = "The report was cancelled.";
+            return PQLIB_ERROR;
+        }
+    // Step 5: the name, then the storage.
+    std::string name = reportJob_text(job, "ReportName");
+    if (name.empty()) name = gSettings.cfg.cReportNamingA;
+    REPORT_NAME_MACROS macros;
+    if (const USERS_PROFILE* p = users_findProfile(o.userName)) {
+        macros.fullName = p->fullName;
+        macros.firstName = reportName_firstName(p->fullName);
+        macros.initials = reportName_initials(p->fullName);
+    } else {
+        macros.fullName = o.userName;
+        macros.firstName = reportName_firstName(o.userName);
+        macros.initials = reportName_initials(o.userName);
+    }
+    if (!job.rows.empty()) {
+        macros.currentFile = fs::path(job.rows.front().path).stem().string();
+        macros.currentModel = job.rows.front().model;
+    }
+    name = reportName_expandMacros(name, macros, true);
+    std::string error;
+    if (batch_processPrepare(&name, o.interactive, &error) != BATCH_CONTINUE) {
+        job.texts["ReportName"] = name;  // the dialog shows what may be run next time
+        result->error = error;
+        return PQLIB_ERROR;
+    }
+    result->reportName = reportName_tableName(name);
+    if (openStore(r) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    // Step 6: the tables.
+    std::string action;
+    if (createTables(r, &action) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    r.errorSummary.columns = r.store.tables[REPORT_KIND_ERRORSUMMARY].columns;
+    r.errorSummary.countColumn = "Num_Errors";
+    r.featureSummary.columns = r.store.tables[REPORT_KIND_FEATURESUMMARY].columns;
+    r.featureSummary.countColumn = "Num_Found";
+    long existing = reportStore_rowCount(r.store, REPORT_KIND_INFO);
+    result->reportNumber = static_cast<int>(existing < 0 ? 1 : existing + 1);
+    {
+        REPORT_VALUES info;
+        info["Report_Number"] = std::to_string(result->reportNumber);
+        info["User_Name"] = o.userName;
+        info["Action_Date"] = nowText();
+        info["Action"] = action;
+        info["Scan_Type"] = reportJob_text(job, "ScanType");
+        if (insert(r, REPORT_KIND_INFO, info) != PQLIB_SUCCESS)
+            return fail(r, "ERROR: Couldn't insert info table for report '" + result->reportName + "'");
+    }
+    reportCache_create(reportCache_path((r.store.database ? folderOf(o.reportFolder) : r.store.folder) + result->reportName + "/"),
+                       result->reportName, result->location, o.userName);
+
+    // Step 7: the files, scanned as the job says.
+    ScanTypesForRun scanTypes(reportJob_text(job, "ScanType"), !r.certify);
+    r.scan.scanTypes = scanTypes.limited;
+    r.scan.useRanges = on(job, "AllowRanges");
+    // Nothing may be left unchecked in a certified file: no fence limits its scan.
+    r.scan.fenceOnly = on(job, "ClipByFence") && hostFence_isDefined() && !r.certify;
+    result->counters.fence = r.scan.fenceOnly;
+    if (on(job, "ApplyGlobalScale") && reportJob_real(job, "DefaultGlobalScale") > 0)
+        r.scan.defaultScale = reportJob_real(job, "DefaultGlobalScale");
+    r.scan.cancelled = [&]() {
+        if (!hostUi_abortPending()) return false;
+        hostUi_clearAbort();
+        bool stop = !o.interactive || reportLog_ask("report.abort", "Abort Report Generation ?", false);
+        if (stop) reportLog_line("The report was cancelled.");
+        return stop;
+    };
+    r.scan.orphanLimit = kOrphanErrorLimit;
+    r.scan.orphanContinue = [&](long components, uint32_t filePos, long errors) {
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "Kestraline has detected a large Orphan cell (with %ld components at file pos: %u) containing "
+                      "more than %ld errors. This may take a long time to process and cause your MicroStation session "
+                      "to appear to hang in the mean time.\n\nYou can either cancel this operation by clicking "
+                      "'Cancel', or hit 'OK' to continue to the next %ld errors and risk the processing of this cell "
+                      "taking a long time to complete.\n\nDo you wish to continue?",
+                      components, filePos, errors, errors);
+        return reportLog_ask("report.orphanCell", text, false);
+    };
+    r.tables = o.tables;
+    r.tableNames = o.loadedTableNames;
+    REPORT_COUNTERS& c = result->counters;
+    int total = 0;
+    for (const REPORT_DESIGN_ROW& row : job.rows)
+        if (!row.reference) ++total;
+    int ordinal = 0;
+    for (size_t i = 0; i < job.rows.size() && !r.aborted;) {
+        if (job.rows[i].reference) {
+            ++i;  // a reference row without its design row
+            continue;
+        }
+        ++ordinal;
+        // Files are written in transactions of up to 25 files: a commit waits for the disk, and a
+        // run killed part-way still leaves whole files behind, never half a file's rows.
+        reportStore_beginBatch(&r.store);
+        i = processDesign(r, i, ordinal, total, c);
+        if (ordinal % 25 == 0 || i >= job.rows.size()) {
+            auto t0 = Clock::now();
+            reportStore_endBatch(&r.store);
+            c.writeSeconds += since(t0);
+        }
+    }
+    reportStore_endBatch(&r.store);
+    // Step 8: the summary.
+    c.totalSeconds = since(started);
+    reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Passed", std::to_string(c.elementsChecked - c.errors),
+                       {{"Report_Number", std::to_string(result->reportNumber)}}, &error);
+    reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Errors", std::to_string(c.errors),
+                       {{"Report_Number", std::to_string(result->reportNumber)}}, &error);
+    if (reportStore_save(&r.store, &error) != PQLIB_SUCCESS) reportLog_message("report.xmlSave", error);
+    writeOutputs(r);
+    result->summary = report_summaryText(c);
+    if (r.aborted) result->summary += "The report was stopped before every file was checked.\n";
+    sessionFile.moved = r.sessionMoved;
+    // Certification changed watermarks: the session's table of them is read again.
+    if (r.certify && hostModel_getActive()) watermarkRead_findValidWatermarks(hostModel_getActive(), false);
+    return PQLIB_SUCCESS;
+}

@@ -1,0 +1,113 @@
+// Running a report: the batch processor that walks a report job's design list, checks every
+// design file, model and reference against the loaded feature tables, and writes the report's
+// tables (reportStore), its outputs (text, CSV and XML copies of the tables), its cache file and
+// its summary.  The session's report job (the report dialog's state) lives here too.
+//
+// batch_report_run is the whole run for a job and the options given, so that it can be driven
+// without a session; batch_report_generate takes them from the session (logged-in user, rights,
+// loaded tables, the -icertify switch).  One design file is open at a time and its rows are
+// written before the next is opened, so memory stays bounded however long the list.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/featuretables/featureRecord.h"
+#include "app/report/reportJob.h"
+#include "app/report/reportStore.h"
+
+// Answers of the run's steps (as the message boxes give them).
+constexpr int BATCH_CONTINUE = 3;
+constexpr int BATCH_STOP = 4;
+// report_checkMaxLoggable: go on, or stop.
+constexpr int REPORT_MAXLOG_CONTINUE = 0;
+constexpr int REPORT_MAXLOG_STOP = 32768;
+
+struct REPORT_COUNTERS {
+    long elementsChecked = 0;
+    long errors = 0;
+    long filesConformed = 0;
+    long filesProcessed = 0;
+    long refErrors = 0;
+    long watermarksSkipped = 0;
+    long missingMarkers = 0;
+    long filesNotOpened = 0;
+    double totalSeconds = 0;
+    bool fence = false;
+    // Where the time went (the benchmark reads these).
+    double matchSeconds = 0, scanSeconds = 0, writeSeconds = 0;
+};
+
+struct REPORT_RUN_OPTIONS {
+    bool certify = false;
+    bool interactive = false;             // someone can answer questions
+    std::string userName;                 // who runs the report
+    uint32_t rights = 0;                  // USERS_RIGHT_... of that user
+    PQLIB_SYMBOLOGYFEATURE* tables = nullptr;  // the loaded feature tables (the forest)
+    std::string loadedTableNames;         // their names, for the design report
+    std::string discipline;               // the feature discipline, for the design report
+    std::string reportFolder;             // the report disciplines folder (XML storage, cache)
+    std::string fileDsnSearchPath;        // where report File DSNs are found
+    // Loads the named tables when a file's branding asks for others (may be empty: not loaded).
+    std::function<PQLIB_SYMBOLOGYFEATURE*(const std::string& names, std::string* loaded)> loadTables;
+};
+
+struct REPORT_RUN_RESULT {
+    std::string reportName;
+    int reportNumber = 0;
+    bool database = false;
+    std::string location;  // the database name or the XML folder
+    std::vector<std::string> outputs;  // files written besides the tables
+    REPORT_COUNTERS counters;
+    std::string summary;
+    std::string error;  // why the run stopped ("" when it ran)
+};
+
+// The run in progress, as opening a design file during it needs to know it (all empty when no
+// run is going on).
+struct BATCH_RUNNING_JOB {
+    bool running = false;
+    bool useBranding = true;   // the files' branding decides their tables (not OverrideBranding)
+    bool keepTables = false;   // a file is open for the run's own commands: its tables stay
+    std::string jobStandard, jobDiscipline, jobDatabase, jobTables;
+};
+const BATCH_RUNNING_JOB& batch_runningJob();
+// Marks the session's job as running (a batch command walking its list), or no job (null).
+void batch_setRunningJob(const REPORT_JOB* job);
+
+// The report job of the session (what the report dialog shows and the keyins change).
+REPORT_JOB& report_currentJob();
+
+// Runs the job.  PQLIB_SUCCESS when the run went through (whatever it found); PQLIB_ERROR when
+// it could not run, with the reason in result->error (also shown to the user).
+int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, REPORT_RUN_RESULT* result);
+// Opens the storage of a report: the job's report datasource (attached when not active), the
+// XML folder of its report discipline, or else the embedded SQLite report database of the report
+// folder (made when missing).  *location names the database or folder.
+int report_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, const std::string& reportName,
+                     REPORT_STORE* store, std::string* location, std::string* error);
+// The session's run of its job (the generate and certify keyins, the startup job).
+int batch_report_generate(bool silent, bool certify, REPORT_RUN_RESULT* result = nullptr);
+
+// The name checks before a run: BATCH_CONTINUE with *reportName possibly changed (spaces made
+// underscores on consent, a long name cut after refusing it), BATCH_STOP otherwise.
+int batch_processPrepare(std::string* reportName, bool interactive, std::string* error);
+// The question before writing many entries: REPORT_MAXLOG_CONTINUE or REPORT_MAXLOG_STOP.
+int report_checkMaxLoggable(long count, const std::string& reportName, bool interactive);
+// The summary text of a run.
+std::string report_summaryText(const REPORT_COUNTERS& counters);
+// "%dh %dm %ds"-style duration text.
+std::string report_durationText(double seconds);
+
+// Writes the tables as formatted text: each table's rows, read through its query, with columns
+// padded to their widest value.  Tables that do not exist are skipped with a warning.
+int reportFile_exportReports(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kinds,
+                             const std::string& path, std::string* error);
+// Reads a table's rows through the job's query for its kind ("<TABLE>" replaced).
+int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kind,
+                     std::vector<std::string>* columns, std::vector<std::vector<std::string>>* rows,
+                     std::string* error);
+// The query of a kind with every "<TABLE>" replaced by the table name; "" for another kind.
+std::string report_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind);

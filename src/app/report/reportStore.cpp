@@ -1,0 +1,321 @@
+#include "app/report/reportStore.h"
+
+#include <filesystem>
+
+#include "host/hostStatus.h"
+#include "host/hostText.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqStatus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string tableSql(const std::string& table) { return pqDB_quoteTableName(table); }
+
+int16_t bindType(const REPORT_COLUMN& c) {
+    if (c.type == REPORT_TYPE_INTEGER) return PQDB_SQL_INTEGER;
+    if (c.type == REPORT_TYPE_FLOAT) return PQDB_SQL_DOUBLE;
+    return PQDB_SQL_VARCHAR;
+}
+
+std::string dbReason(int status) {
+    std::string why;
+    pqDB_getErrorText(&why, "", 1024, status);
+    if (why.empty()) why = pqDB_getLastErrorMessage();
+    return why;
+}
+
+HostXmlDocumentPtr newDocument(const std::vector<REPORT_COLUMN>& columns) {
+    HostXmlDocumentPtr doc = hostXml_createDocument("ECSchema");
+    HostXmlElement root = hostXml_root(*doc);
+    hostXmlElement_addAttribute(root, "schemaName", REPORT_XML_SCHEMA_NAME);
+    hostXmlElement_addAttribute(root, "nameSpacePrefix", REPORT_XML_PREFIX);
+    hostXmlElement_addAttribute(root, "version", REPORT_XML_VERSION);
+    HostXmlElement names = hostXmlElement_addChild(root, "ColumnNames");
+    for (const REPORT_COLUMN& c : columns) {
+        HostXmlElement e = hostXmlElement_addChild(names, c.name);
+        hostXmlElement_addAttribute(e, "ColumnType", c.type);
+    }
+    hostXmlElement_addChild(root, "AllRows");
+    return doc;
+}
+
+}  // namespace
+
+int reportStore_begin(REPORT_STORE* store, bool database, const std::string& folder, const std::string& reportName,
+                      std::string* error) {
+    store->database = database;
+    store->reportName = reportName;
+    store->tables.clear();
+    store->folder = folder;
+    if (!database) {
+        if (!store->folder.empty() && store->folder.back() != '/') store->folder += '/';
+        std::error_code ec;
+        fs::create_directories(store->folder, ec);
+        if (!fs::is_directory(store->folder, ec)) {
+            if (error) *error = "ERROR: Couldn't create the report folder '" + store->folder + "'.";
+            return PQLIB_ERROR;
+        }
+    }
+    return PQLIB_SUCCESS;
+}
+
+std::string reportStore_xmlPath(const REPORT_STORE& store, uint32_t bit) {
+    return store.folder + reportTables_tableName(bit, store.reportName) + ".xml";
+}
+
+bool reportStore_exists(const REPORT_STORE& store, uint32_t bit) {
+    std::string table = reportTables_tableName(bit, store.reportName);
+    if (store.database) return pqDB_findTable(table) == 1;
+    auto it = store.tables.find(bit);
+    if (it != store.tables.end() && it->second.doc) return true;
+    std::error_code ec;
+    return fs::exists(reportStore_xmlPath(store, bit), ec);
+}
+
+int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPORT_COLUMN>& columns, bool fresh,
+                       std::string* error) {
+    REPORT_STORE_TABLE& t = store->tables[bit];
+    t.name = reportTables_tableName(bit, store->reportName);
+    t.columns = columns;
+    if (store->database) {
+        bool exists = pqDB_findTable(t.name) == 1;
+        if (exists && !fresh) {
+            // Appending to an existing table: its own columns decide what goes in.
+            MS_sqlda described;
+            std::string why;
+            if (pqDB_describeTable(t.name, &described, &why) == PQLIB_SUCCESS) {
+                std::vector<REPORT_COLUMN> kept;
+                for (int i = 0; i < described.numColumns; ++i)
+                    for (const REPORT_COLUMN& c : columns)
+                        if (hostText_equalNoCase(c.name, described.names[i]))
+                            kept.push_back(c);
+                if (!kept.empty()) t.columns = kept;
+            }
+            return PQLIB_SUCCESS;
+        }
+        if (exists) {
+            std::string why;
+            int rc = pqDB_dropTable(t.name, &why);
+            if (rc != PQLIB_SUCCESS) {
+                if (error) *error = "ERROR: Couldn't create table '" + t.name + "' using SQL:\n'DROP TABLE " +
+                                    tableSql(t.name) + "'\n" + why;
+                return PQLIB_ERROR;
+            }
+        }
+        std::string sql = "CREATE TABLE " + tableSql(t.name) + " (";
+        for (size_t i = 0; i < columns.size(); ++i)
+            sql += (i ? ", " : "") + pqDB_quoteColumnName(columns[i].name) + " " + columns[i].type;
+        sql += ")";
+        int rc = pqDB_processSQL(sql);
+        if (rc != PQLIB_SUCCESS) {
+            if (error) *error = "ERROR: Couldn't create table '" + t.name + "' using SQL:\n'" + sql + "'\n" + dbReason(rc);
+            return PQLIB_ERROR;
+        }
+        return PQLIB_SUCCESS;
+    }
+    std::string path = reportStore_xmlPath(*store, bit);
+    std::error_code ec;
+    if (!fresh && fs::exists(path, ec)) {
+        std::string why;
+        HostXmlDocumentPtr doc = hostXml_loadFile(path, &why);
+        // A file that cannot be loaded, or that is no report table, starts a new document.
+        if (doc && hostXmlElement_name(hostXml_root(*doc)) == "ECSchema" &&
+            hostXml_selectSingle(*doc, "/ECSchema/AllRows").valid()) {
+            std::vector<REPORT_COLUMN> existing;
+            reportXml_buildTemplateSqlDataFromColumnNames(*doc, &existing);
+            if (!existing.empty()) t.columns = existing;
+            t.doc = std::move(doc);
+            return PQLIB_SUCCESS;
+        }
+    }
+    t.doc = newDocument(columns);
+    t.changed = true;
+    return PQLIB_SUCCESS;
+}
+
+int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPORT_VALUE>& values, std::string* error) {
+    auto it = store->tables.find(bit);
+    if (it == store->tables.end()) {
+        if (error) *error = "ERROR: Couldn't append to report table '" + reportTables_tableName(bit, store->reportName) +
+                            "' using SQL:\n''";
+        return PQLIB_ERROR;
+    }
+    REPORT_STORE_TABLE& t = it->second;
+    // Values are given in the order of the columns the run asked for; an existing table may hold
+    // fewer of them, so they are matched by name.
+    if (store->database) {
+        std::string names, marks;
+        std::vector<std::optional<std::string>> bound;
+        std::vector<int16_t> types;
+        for (size_t i = 0; i < t.columns.size(); ++i) {
+            names += (i ? ", " : "") + pqDB_quoteColumnName(t.columns[i].name);
+            marks += i ? ", " : "";
+            marks += t.columns[i].type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?";
+            bound.push_back(i < values.size() ? values[i] : std::nullopt);
+            types.push_back(bindType(t.columns[i]));
+        }
+        std::string sql = "INSERT INTO " + tableSql(t.name) + " (" + names + ") VALUES (" + marks + ")";
+        int rc = pqDB_processSQLWithValues(sql, bound, types);
+        if (rc != PQLIB_SUCCESS) {
+            if (error) *error = "ERROR: Couldn't append to report table '" + t.name + "' using SQL:\n'" + sql + "'\n" +
+                                dbReason(rc);
+            return PQLIB_ERROR;
+        }
+        return PQLIB_SUCCESS;
+    }
+    HostXmlElement all = hostXml_selectSingle(*t.doc, "/ECSchema/AllRows");
+    HostXmlElement row = hostXmlElement_addChild(all, "Row");
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        HostXmlElement e = hostXmlElement_addChild(row, t.columns[i].name);
+        if (i < values.size() && values[i]) hostXmlElement_setText(e, *values[i]);
+    }
+    t.changed = true;
+    return PQLIB_SUCCESS;
+}
+
+int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& column, const std::string& value,
+                       const std::vector<std::pair<std::string, std::string>>& keys, std::string* error) {
+    auto it = store->tables.find(bit);
+    if (it == store->tables.end()) return PQLIB_ERROR;
+    REPORT_STORE_TABLE& t = it->second;
+    const REPORT_COLUMN* target = nullptr;
+    for (const REPORT_COLUMN& c : t.columns)
+        if (c.name == column) target = &c;
+    if (!target) return PQLIB_SUCCESS;  // the column is switched off
+    if (store->database) {
+        std::string sql = "UPDATE " + tableSql(t.name) + " SET " + pqDB_quoteColumnName(column) + " = " +
+                          (target->type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?");
+        std::vector<std::optional<std::string>> bound{value};
+        std::vector<int16_t> types{bindType(*target)};
+        for (size_t i = 0; i < keys.size(); ++i) {
+            sql += (i ? " AND " : " WHERE ") + pqDB_quoteColumnName(keys[i].first) + " = ?";
+            bound.push_back(keys[i].second);
+            types.push_back(PQDB_SQL_VARCHAR);
+        }
+        int rc = pqDB_processSQLWithValues(sql, bound, types);
+        if (rc != PQLIB_SUCCESS) {
+            if (error) *error = "ERROR: Couldn't update report '" + store->reportName + "' using SQL: '" + sql + "'\n" +
+                                dbReason(rc);
+            return PQLIB_ERROR;
+        }
+        return PQLIB_SUCCESS;
+    }
+    for (HostXmlElement row : hostXml_selectAll(*t.doc, "/ECSchema/AllRows/Row")) {
+        bool match = true;
+        for (const auto& [k, v] : keys)
+            if (hostXmlElement_text(hostXmlElement_child(row, k)) != v) match = false;
+        if (!match) continue;
+        HostXmlElement cell = hostXmlElement_child(row, column);
+        if (!cell.valid()) cell = hostXmlElement_addChild(row, column);
+        hostXmlElement_setText(cell, value);
+        t.changed = true;
+    }
+    return PQLIB_SUCCESS;
+}
+
+long reportStore_rowCount(const REPORT_STORE& store, uint32_t bit) {
+    std::string table = reportTables_tableName(bit, store.reportName);
+    if (store.database) return pqDB_getNumTableRows(table);
+    auto it = store.tables.find(bit);
+    if (it != store.tables.end() && it->second.doc)
+        return static_cast<long>(hostXml_selectAll(*it->second.doc, "/ECSchema/AllRows/Row").size());
+    std::string why;
+    HostXmlDocumentPtr doc = hostXml_loadFile(reportStore_xmlPath(store, bit), &why);
+    if (!doc) return -1;
+    return static_cast<long>(hostXml_selectAll(*doc, "/ECSchema/AllRows/Row").size());
+}
+
+std::string reportStore_lookup(const REPORT_STORE& store, uint32_t bit, const std::string& column,
+                               const std::string& where, const std::string& equals) {
+    std::string table = reportTables_tableName(bit, store.reportName);
+    if (store.database) {
+        int id = 0;
+        std::string sql = "SELECT * FROM " + tableSql(table);
+        if (pqDB_openCursorWithID(&id, sql) != PQLIB_SUCCESS) return "";
+        std::string found;
+        MS_sqlda row;
+        while (pqDB_fetchRowByID(&row, id) == 0) {
+            std::string key, value;
+            for (int i = 0; i < row.numColumns; ++i) {
+                // Folding databases give the names back in lower case.
+                if (hostText_equalNoCase(row.names[i], where) && row.values[i]) key = *row.values[i];
+                if (hostText_equalNoCase(row.names[i], column) && row.values[i]) value = *row.values[i];
+            }
+            if (key == equals) {
+                found = value;
+                break;
+            }
+        }
+        pqDB_closeCursorByID(id);
+        return found;
+    }
+    HostXmlDocumentPtr loaded{nullptr, nullptr};
+    const HostXmlDocument* doc = nullptr;
+    auto it = store.tables.find(bit);
+    if (it != store.tables.end() && it->second.doc) {
+        doc = it->second.doc.get();
+    } else {
+        std::string why;
+        loaded = hostXml_loadFile(reportStore_xmlPath(store, bit), &why);
+        doc = loaded.get();
+    }
+    if (!doc) return "";
+    for (HostXmlElement row : hostXml_selectAll(*doc, "/ECSchema/AllRows/Row"))
+        if (hostXmlElement_text(hostXmlElement_child(row, where)) == equals)
+            return hostXmlElement_text(hostXmlElement_child(row, column));
+    return "";
+}
+
+void reportStore_beginBatch(REPORT_STORE* store) {
+    if (store->database && !pqDB_inTransaction()) pqDB_beginTransaction();
+}
+
+void reportStore_endBatch(REPORT_STORE* store) {
+    if (store->database && pqDB_inTransaction()) pqDB_endTransaction(true);
+}
+
+int reportStore_save(REPORT_STORE* store, std::string* error) {
+    if (store->database) return PQLIB_SUCCESS;
+    int status = PQLIB_SUCCESS;
+    for (auto& [bit, t] : store->tables) {
+        if (!t.doc || !t.changed) continue;
+        std::string path = reportStore_xmlPath(*store, bit);
+        std::string why;
+        if (hostXml_saveFile(*t.doc, path, &why) != HOST_SUCCESS) {
+            if (error)
+                *error = "WARNING: Couldn't output XML Report: '" + path +
+                         "'. Please check file permissions and ensure the output path exists and the file is not "
+                         "already open in your XML Editor.";
+            status = PQLIB_ERROR;
+            continue;
+        }
+        t.changed = false;
+    }
+    return status;
+}
+
+int reportXml_buildTemplateSqlDataFromColumnNames(const HostXmlDocument& doc, std::vector<REPORT_COLUMN>* columns) {
+    columns->clear();
+    HostXmlElement names = hostXml_selectSingle(doc, "/ECSchema/ColumnNames");
+    if (!names.valid()) return PQLIB_ERROR;
+    for (HostXmlElement c : hostXmlElement_children(names)) {
+        std::string type;
+        if (hostXmlElement_getAttribute(c, "ColumnType", &type) != HOST_SUCCESS) type = REPORT_TYPE_TEXT;
+        columns->push_back({hostXmlElement_name(c), type});
+    }
+    return PQLIB_SUCCESS;
+}
+
+int reportXml_readRows(const HostXmlDocument& doc, std::vector<std::vector<std::string>>* rows) {
+    std::vector<REPORT_COLUMN> columns;
+    if (reportXml_buildTemplateSqlDataFromColumnNames(doc, &columns) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    rows->clear();
+    for (HostXmlElement row : hostXml_selectAll(doc, "/ECSchema/AllRows/Row")) {
+        std::vector<std::string> values;
+        for (const REPORT_COLUMN& c : columns) values.push_back(hostXmlElement_text(hostXmlElement_child(row, c.name)));
+        rows->push_back(std::move(values));
+    }
+    return PQLIB_SUCCESS;
+}

@@ -1,0 +1,75 @@
+// Where the tables of one report live and how rows get there: database storage (the active
+// database connection of pqDB, attached by the caller) or XML storage (one file per table in the
+// report discipline's folder, root ECSchema, the columns under ColumnNames with their types and
+// the rows under AllRows).
+//
+// A REPORT_STORE is a value owned by the run that writes the report.  XML documents are kept in
+// memory from reportStore_open to reportStore_save, which writes each changed table file whole
+// (its old content or the whole new one, never half).  Database rows are written as they come,
+// values bound as parameters so that no text from a design file can change a statement.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/report/reportTables.h"
+#include "host/hostXml.h"
+
+constexpr const char* REPORT_XML_SCHEMA_NAME = "Kestraline XML Report";
+constexpr const char* REPORT_XML_PREFIX = "KL";
+constexpr const char* REPORT_XML_VERSION = "1.0";
+
+struct REPORT_STORE_TABLE {
+    std::string name;
+    std::vector<REPORT_COLUMN> columns;
+    HostXmlDocumentPtr doc{nullptr, nullptr};  // XML storage only
+    bool changed = false;
+};
+
+struct REPORT_STORE {
+    bool database = false;
+    std::string folder;      // XML storage: the report discipline's folder, ending with '/'
+    std::string reportName;
+    std::map<uint32_t, REPORT_STORE_TABLE> tables;
+};
+
+// A row value: text, or nothing (SQL NULL; an empty element in XML).
+using REPORT_VALUE = std::optional<std::string>;
+
+// Starts a store for the report.  XML storage needs its folder (created when missing).
+int reportStore_begin(REPORT_STORE* store, bool database, const std::string& folder, const std::string& reportName,
+                      std::string* error);
+// True when the table of the kind exists (a database table, or an XML file).
+bool reportStore_exists(const REPORT_STORE& store, uint32_t bit);
+// The path of a kind's XML file.
+std::string reportStore_xmlPath(const REPORT_STORE& store, uint32_t bit);
+
+// Creates the table of the kind.  fresh: an existing table is dropped (database) or replaced
+// (XML) first; otherwise an existing table is kept and rows are appended to it.  On failure
+// *error holds "ERROR: Couldn't create table '%s' using SQL:\n'%s'" and the database's reason.
+int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPORT_COLUMN>& columns, bool fresh,
+                       std::string* error);
+// Appends a row (one value per column, in column order).  On failure *error holds
+// "ERROR: Couldn't append to report table '%s' using SQL:\n'%s'".
+int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPORT_VALUE>& values, std::string* error);
+// Sets column = value in the rows where every key column equals its value.
+int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& column, const std::string& value,
+                       const std::vector<std::pair<std::string, std::string>>& keys, std::string* error);
+// Number of rows in the kind's table (-1 when it cannot be counted).
+long reportStore_rowCount(const REPORT_STORE& store, uint32_t bit);
+// The value of a column in the first row whose column `where` equals `equals` ("" when none).
+std::string reportStore_lookup(const REPORT_STORE& store, uint32_t bit, const std::string& column,
+                               const std::string& where, const std::string& equals);
+// Database storage: many rows go faster in one transaction.  No effect in XML storage.
+void reportStore_beginBatch(REPORT_STORE* store);
+void reportStore_endBatch(REPORT_STORE* store);
+// Writes every changed XML table.  On failure *error holds the XML warning.
+int reportStore_save(REPORT_STORE* store, std::string* error);
+
+// XML reports read back: the column description from ColumnNames and the rows of AllRows.
+int reportXml_buildTemplateSqlDataFromColumnNames(const HostXmlDocument& doc, std::vector<REPORT_COLUMN>* columns);
+int reportXml_readRows(const HostXmlDocument& doc, std::vector<std::vector<std::string>>* rows);

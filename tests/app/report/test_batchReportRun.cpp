@@ -1,0 +1,625 @@
+// A report job run end to end by a non-graphical session of the example workstation: the
+// report tables read back with SQL hold exactly the errors and tallies of the example designs
+// (18 clean elements; 8 faulty ones of which 7 match no feature of Roads and Survey), in SQLite
+// and in PostgreSQL; a second run appends the next report number; files that cannot be opened
+// are reported in their rows; XML storage has its structure; a job that cannot run says why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/report/batchReportChecks.h"
+#include "app/tools/dgnData.h"
+#include "app/users/usersFile.h"
+#include "host/hostCfg.h"
+#include "host/hostDgn.h"
+#include "host/hostDgnJson.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+#include "host/hostXml.h"
+#include "pqlib/pqDB.h"
+#include "pqlib/pqStatus.h"
+#include "support/testDatabase.h"
+#include "support/testHost.h"
+#include "support/testSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExamples = std::string(KL_SOURCE_DIR) + "/examples/";
+
+struct Workstation {
+    kltest::TempDir dir;
+    std::string client = dir.path.string() + "/client/";
+    std::string designs = dir.path.string() + "/designs/";
+    std::string examples = kExamples;  // the workstation's configuration comes from here
+    Workstation() {
+        fs::create_directories(client);
+        fs::create_directories(designs);
+        fs::create_directories(dir.path / "tmp");
+        for (const char* name : {"cells", "check-clean", "check-faults"}) {
+            kltest::RunResult r = kltest::runKestraline(
+                {"dgn", "import", kExamples + "designs/" + name + ".json", designs + name + ".kdgn"});
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        kltest::writeFile(designs + "notes.kdgn", "these are notes, not a design file\n");
+    }
+    // Runs a job whose settings are given; the design lines name the two example designs, a
+    // missing file and a file that is no design file.
+    kltest::RunResult run(const std::string& settings, const std::string& extraCfg = "",
+                          const std::vector<std::string>& extraArgs = {}) {
+        std::string job = dir.file("job.repjob");
+        kltest::writeFile(job, settings + "FeatureTables = Roads,Survey\n"
+                                          "DGN = " + designs + "check-clean.kdgn\n"
+                                          "DGN = " + designs + "check-faults.kdgn ? <ALL>\n"
+                                          "DGN = " + designs + "missing.kdgn\n"
+                                          "DGN = " + designs + "notes.kdgn\n");
+        std::string cfg = dir.file("extra.cfg");
+        kltest::writeFile(cfg, extraCfg);
+        std::vector<std::string> args = {"batch", "--cfg", examples + "client/Config/Kestraline.cfg", "--cfg", cfg,
+                                         "--level", "Application", "--log", client + "session.log",
+                                         "-il" + client + "Batch.log", "-ij" + job};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        return kltest::runKestraline(args, "",
+                                     {"KL_EXAMPLE_ROOT=" + examples, "KL_DEMO_CLIENT_DIR=" + client,
+                                      "TMPDIR=" + dir.path.string() + "/tmp"});
+    }
+    // A copy of the example configuration whose administrator's scan period is the one given.
+    void setScanPeriod(const std::string& settings) {
+        std::string root = dir.path.string() + "/examples/";
+        if (examples != root) fs::copy(kExamples, root, fs::copy_options::recursive);
+        examples = root;
+        std::string path = root + "server/Config/Global Configuration.cfg";
+        std::string text = kltest::readFile(path);
+        size_t at = text.find("_KESTRALINE_SCANPERIOD_SETTINGS");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, "_KESTRALINE_SCANPERIOD_SETTINGS = " + settings);
+        kltest::writeFile(path, text);
+    }
+};
+
+// PostgreSQL folds unquoted column names to lower case: names are compared without case.
+struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+using Rows = std::vector<std::map<std::string, std::string, NoCase>>;
+
+Rows query(const std::string& sql) {
+    Rows out;
+    int id = 0;
+    EXPECT_EQ(pqDB_openCursorWithID(&id, sql), PQLIB_SUCCESS) << sql;
+    MS_sqlda row;
+    while (pqDB_fetchRowByID(&row, id) == 0) {
+        std::map<std::string, std::string, NoCase> r;
+        for (int i = 0; i < row.numColumns; ++i) r[row.names[i]] = row.values[i].value_or("<NULL>");
+        out.push_back(r);
+    }
+    pqDB_closeCursorByID(id);
+    return out;
+}
+
+long total(const Rows& rows, const std::string& column) {
+    long n = 0;
+    for (const auto& r : rows) n += std::stol(r.at(column));
+    return n;
+}
+
+class BatchReportRun : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST_P(BatchReportRun, TablesHoldTheHandCountAndASecondRunAppends) {
+    Workstation w;
+    kltest::TestDatabase db;
+    std::string skip;
+    if (!kltest::prepareTestDatabase(&db, GetParam(), w.dir, &skip)) GTEST_SKIP() << skip;
+    // PostgreSQL is shared by the test executables: a name of this process's own.
+    std::string name = "BR" + std::to_string(getpid());
+    std::string settings = "ReportName = " + name + "\nReportDatasource = " + db.dsnName + "\n";
+    std::string cfg = "_KESTRALINE_REPORT_FILEDSN_DIR = " + db.searchPath + "/\n";
+    kltest::RunResult r = w.run(settings, cfg);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Total number of elements checked = 26\nTotal number of errors = 7\nNumber of files conformed "
+                         "= 1 of 2\nErrors found in Ref files = 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Report '" + name + "' (number 1) written to the report database"), std::string::npos) << r.out;
+    // Progress per file on stderr, the unopened files named there too.
+    EXPECT_NE(r.err.find("Scanning Master File: (1/4) 'check-clean.kdgn, Check Clean'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("WARNING: Couldn't locate design file: '" + w.designs + "missing.kdgn'"), std::string::npos);
+    EXPECT_NE(r.err.find("WARNING: Could not open design file: '" + w.designs + "notes.kdgn'."), std::string::npos);
+
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    auto table = [&](const char* kind) { return pqDB_quoteTableName(std::string("Report_") + kind + "_" + name); };
+    Rows designs = query("SELECT * FROM " + table("Dgn") + " ORDER BY Design_File");
+    ASSERT_EQ(designs.size(), 4u);
+    EXPECT_EQ(designs[0]["Model_Name"], "Check Clean");
+    EXPECT_EQ(designs[0]["Num_Passed"], "18");
+    EXPECT_EQ(designs[0]["Num_Errors"], "0");
+    EXPECT_EQ(designs[0]["Feature_Tables"], "Roads,Survey");
+    EXPECT_EQ(designs[1]["Num_Passed"], "1");
+    EXPECT_EQ(designs[1]["Num_Errors"], "7");
+    EXPECT_EQ(designs[2]["Design_File"], w.designs + "missing.kdgn");
+    EXPECT_EQ(designs[2]["MU_Name"], "[Not Found]");
+    EXPECT_EQ(designs[2]["Num_Errors"], "<NULL>");
+    EXPECT_EQ(designs[3]["MU_Name"], "[Not Opened]");
+
+    Rows errors = query("SELECT * FROM " + table("All") + " ORDER BY FilePos");
+    ASSERT_EQ(errors.size(), 7u);
+    std::vector<std::string> levels;
+    for (auto& e : errors) {
+        EXPECT_EQ(e["Design_File"], w.designs + "check-faults.kdgn");
+        levels.push_back(e["MSLevel"]);
+    }
+    EXPECT_EQ(levels, (std::vector<std::string>{"LIGHTING", "KERB", "FOOTWAY", "DRAINAGE", "ROAD-TEXT", "DRAINAGE",
+                                                "LIGHTING"}));
+    EXPECT_EQ(errors[1]["Line_Colour"], "4");
+    EXPECT_EQ(errors[1]["Element_Type"], "Line String");
+    EXPECT_NE(errors[1]["Full_Description"].find("Kerbs.Kerb Line"), std::string::npos) << errors[1]["Full_Description"];
+    EXPECT_EQ(errors[6]["Cell_Name"], "BOLLARD");
+    EXPECT_EQ(total(query("SELECT * FROM " + table("Sum")), "Num_Errors"), 7);
+    Rows features = query("SELECT * FROM " + table("Fea"));
+    EXPECT_EQ(total(features, "Num_Found"), 26);
+    long unknown = 0;
+    for (auto& f : features)
+        if (f["Feature"] == "***UNKNOWN***") unknown += std::stol(f["Num_Found"]);
+    EXPECT_EQ(unknown, 7);
+    Rows info = query("SELECT * FROM " + table("Inf"));
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0]["Report_Number"], "1");
+    EXPECT_EQ(info[0]["Action"], "Created");
+    EXPECT_EQ(info[0]["User_Name"], "API Report");
+    EXPECT_EQ(info[0]["Num_Errors"], "7");
+    pqDB_disconnectDatabase();
+
+    // The second run of the same name: the next number in the information table, the other
+    // tables written anew.
+    r = w.run(settings, cfg);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(number 2)"), std::string::npos) << r.out;
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    info = query("SELECT * FROM " + table("Inf") + " ORDER BY Report_Number");
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[1]["Report_Number"], "2");
+    EXPECT_EQ(info[1]["Action"], "Rewritten");
+    EXPECT_EQ(query("SELECT * FROM " + table("All")).size(), 7u);
+    pqDB_disconnectDatabase();
+    // Another user who is no administrator may not overwrite it; nothing of it changes.
+    r = w.run(settings + "UserName = zane\n", cfg);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ERROR: Current user 'zane' can not overwrite existing report '" + name +
+                         "'. Only an administrator can overwrite a report that doesn't belong to them."),
+              std::string::npos)
+        << r.err;
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    EXPECT_EQ(query("SELECT * FROM " + table("Inf")).size(), 2u);
+    EXPECT_EQ(query("SELECT * FROM " + table("All")).size(), 7u);
+    std::string why;
+    for (const char* kind : {"Inf", "Dgn", "All", "Sum", "Fea"})
+        pqDB_dropTable(std::string("Report_") + kind + "_" + name, &why);
+    pqDB_disconnectDatabase();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchReportRun, ::testing::ValuesIn(kltest::DATABASE_ENGINES));
+
+TEST(BatchReportXml, NativeFileStorageHasItsStructureAndOutputs) {
+    Workstation w;
+    std::string out = w.dir.path.string() + "/out/";
+    kltest::RunResult r = w.run("ReportName = Xml Run\nReportDiscipline = Road Reports\nTextOutputDir = " + out +
+                                "\nCSVOutputDir = " + out + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The space was turned into an underscore (the unattended default answer).
+    std::string folder = w.dir.path.string() + "/tmp/Kestraline/Reports/Road Reports/";
+    std::string error;
+    HostXmlDocumentPtr doc = hostXml_loadFile(folder + "Report_All_Xml_Run.xml", &error);
+    ASSERT_TRUE(doc) << error << r.out << r.err;
+    HostXmlElement root = hostXml_root(*doc);
+    std::string value;
+    hostXmlElement_getAttribute(root, "schemaName", &value);
+    EXPECT_EQ(value, "Kestraline XML Report");
+    hostXmlElement_getAttribute(root, "nameSpacePrefix", &value);
+    EXPECT_EQ(value, "KL");
+    std::vector<HostXmlElement> cols = hostXmlElement_children(hostXml_selectSingle(*doc, "/ECSchema/ColumnNames"));
+    ASSERT_GE(cols.size(), 4u);
+    EXPECT_EQ(hostXmlElement_name(cols[0]), "Design_File");
+    hostXmlElement_getAttribute(cols[0], "ColumnType", &value);
+    EXPECT_EQ(value, "VARCHAR(255)");
+    EXPECT_EQ(hostXml_selectAll(*doc, "/ECSchema/AllRows/Row").size(), 7u);
+    EXPECT_EQ(hostXmlElement_text(hostXml_selectSingle(*doc, "/ECSchema/AllRows/Row/MSLevel")), "LIGHTING");
+    // The cache file and the outputs.
+    HostXmlDocumentPtr cache = hostXml_loadFile(folder + "Xml_Run/report.xml", &error);
+    ASSERT_TRUE(cache) << error;
+    hostXmlElement_getAttribute(hostXml_root(*cache), "ReportName", &value);
+    EXPECT_EQ(value, "Xml_Run");
+    EXPECT_TRUE(hostXmlElement_child(hostXml_root(*cache), "FeatureSummary").valid());
+    std::string text = kltest::readFile(out + "Xml_Run.txt");
+    EXPECT_NE(text.find("Report_Dgn_Xml_Run\nDesign_File"), std::string::npos) << text;
+    std::string csv = kltest::readFile(out + "Report_Sum_Xml_Run.csv");
+    EXPECT_EQ(csv.rfind("Design_File,Model_Name,Reference_Logical_Name,Feature_Type,", 0), 0u) << csv;
+    // A second run appends to the information file.
+    r = w.run("ReportName = Xml Run\nReportDiscipline = Road Reports\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    HostXmlDocumentPtr inf = hostXml_loadFile(folder + "Report_Inf_Xml_Run.xml", &error);
+    ASSERT_TRUE(inf);
+    std::vector<HostXmlElement> rows = hostXml_selectAll(*inf, "/ECSchema/AllRows/Row");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(rows[1], "Report_Number")), "2");
+    EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(rows[1], "Action")), "Rewritten");
+}
+
+TEST(BatchReportXml, JobsThatCannotRunSayWhy) {
+    Workstation w;
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::vector<std::string> extra;
+        std::string reason;
+    } cases[] = {
+        {"a name of 21 characters", "ReportName = A23456789012345678901\nReportDiscipline = R\n", {},
+         "ERROR: The report name: 'A23456789012345678901' is too long."},
+        {"models chosen by the user", "ReportName = M\nAddAllModels = 2\n", {},
+         "ERROR: The setting for 'AddAllModels' can not be set to 2 when running in Batch mode."},
+        {"a job that does not exist", "", {"-ij" + w.dir.file("nowhere.repjob")},
+         "WARNING: Pre-defined Report job '" + w.dir.file("nowhere.repjob") + "' could not be located."},
+    };
+    for (const Case& c : cases) {
+        kltest::RunResult r = w.run(c.settings, "", c.extra);
+        EXPECT_EQ(r.status, 1) << c.what << r.out << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.out.find("Total number"), std::string::npos) << c.what;
+    }
+    // A name of exactly 20 characters runs.
+    kltest::RunResult r = w.run("ReportName = A2345678901234567890\nReportDiscipline = R\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The example job of `make demo`: the clean design, the faults design, a sheet that attaches the
+// faults design as a reference, and a retired sheet that is gone.  Hand count: 18 + 8 + 3 + 8
+// elements, 7 errors in the faults design and the same 7 through the reference.
+TEST(BatchReportExample, DemoJobCountsMatchTheHandCount) {
+    Workstation w;
+    fs::create_directories(w.client + "designs");
+    for (const char* name : {"cells", "check-clean", "check-faults", "report-sheet"})
+        ASSERT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                         w.client + "designs/" + name + ".kdgn"})
+                      .status,
+                  0);
+    kltest::RunResult r = kltest::runKestraline(
+        {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level", "Application", "--log",
+         w.client + "session.log", "-il" + w.client + "Batch.log", "-ij" + kExamples + "reports/roads-check.repjob"},
+        "", {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + w.client, "TMPDIR=" + w.dir.path.string() + "/tmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Total number of elements checked = 37\nTotal number of errors = 14\nNumber of files "
+                         "conformed = 1 of 3\nErrors found in Ref files = 7\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nAverage conformance to standard: 62%\nNumber of files processed: 3\n"), std::string::npos);
+    std::string text = kltest::readFile(w.client + "Reports/Text/Roads_Weekly.txt");
+    EXPECT_NE(text.find(w.client + "designs/report-sheet.kdgn    Report Sheet    FAULTS "), std::string::npos) << text;
+    std::string csv = kltest::readFile(w.client + "Reports/CSV/Report_Dgn_Roads_Weekly.csv");
+    EXPECT_NE(csv.find(w.client + "designs/retired-sheet.kdgn,,,[Not Found]"), std::string::npos) << csv;
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("Scanning Ref Model: (1/1) 'check-faults.kdgn, Check Faults'"), std::string::npos);
+}
+
+// Certification and the watermark report of a job: a checking group that may certify, the stamp
+// library as the job's watermark cell library, and the clean design with a marker cell where the
+// watermark goes.  The clean design is certified and the faulty one (no marker) is not; a later
+// report verifies what is there, skips a watermark of another cell and counts missing markers.
+namespace {
+
+std::string groupLine(const std::string& login, uint32_t rights) {
+    std::string line = login + ";" + std::to_string(users_hashText(login)) + ";Checking Group;" +
+                       std::to_string(users_hashText("Checking Group")) + ";0;0;" + std::to_string(rights) +
+                       ";;;MARK;WMARK;;";
+    line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
+    line += ";;;;0;;0;0;";
+    return line;
+}
+
+struct CertifyWorkstation {
+    kltest::TempDir dir;
+    std::string root = dir.path.string() + "/examples/";
+    std::string client = dir.path.string() + "/client/";
+    std::string designs = dir.path.string() + "/designs/";
+    CertifyWorkstation() {
+        fs::copy(kExamples, root, fs::copy_options::recursive);
+        fs::create_directories(client);
+        fs::create_directories(designs);
+        std::string users = kltest::readFile(root + "server/Users/Kestraline.pwl");
+        users += groupLine("checkers", 0x10000000u | 0x800u | 0x80u | 0x10u | 0x8u) + "\r\n";
+        kltest::writeFile(root + "server/Users/Kestraline.pwl", users);
+        for (const char* name : {"cells", "stamps"})
+            EXPECT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                             designs + name + ".kdgn"})
+                          .status,
+                      0);
+        EXPECT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/check-clean.json", designs + "plain.kdgn"})
+                      .status,
+                  0);
+        // The two example designs with the stamp level and one marker cell each.
+        for (const char* name : {"check-clean", "check-faults"}) {
+            std::string json = kltest::readFile(kExamples + "designs/" + name + ".json");
+            auto replaceFirst = [&](const std::string& what, const std::string& with) {
+                size_t at = json.find(what);
+                ASSERT_NE(at, std::string::npos) << what;
+                json.replace(at, what.size(), with);
+            };
+            replaceFirst("\"levels\": [", "\"levels\": [{\"id\": 60, \"name\": \"STAMP\", \"colour\": 3},");
+            replaceFirst("\"cells.kdgn\"", "\"cells.kdgn\", \"stamps.kdgn\"");
+            replaceFirst("\"elements\": [", "\"elements\": [{\"type\": \"cell\", \"name\": \"MARK\", "
+                                            "\"fromLibrary\": true, \"origin\": [500, 500], \"scale\": 1},");
+            kltest::writeFile(designs + name + ".json", json);
+            EXPECT_EQ(kltest::runKestraline({"dgn", "import", designs + name + ".json", designs + name + ".kdgn"}).status, 0);
+        }
+        kltest::writeFile(dir.file("wm.cfg"), "_KESTRALINE_USERS_CURRENT_GROUP = checkers\n");
+    }
+    kltest::RunResult run(const std::string& settings, bool certify) {
+        std::string job = dir.file("job.repjob");
+        kltest::writeFile(job, settings + "FeatureTables = Roads,Survey\nUpdateWatermarks = 1\n"
+                                          "WaterMarkCellLibrary = " + designs + "stamps.kdgn\n"
+                                          "DGN = " + designs + "check-clean.kdgn\n"
+                                          "DGN = " + designs + "check-faults.kdgn\n"
+                                          "DGN = " + designs + "plain.kdgn\n");
+        std::vector<std::string> args = {"batch", "--cfg", root + "client/Config/Kestraline.cfg", "--cfg",
+                                         dir.file("wm.cfg"), "--level", "Application", "--log", client + "session.log",
+                                         "-il" + client + "Batch.log", "-ij" + job};
+        if (certify) args.push_back("-icertify");
+        return kltest::runKestraline(args, "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + client,
+                                                "TMPDIR=" + dir.path.string() + "/tmp"});
+    }
+    // The watermark rows of report R in the embedded report database: file name -> status.
+    std::vector<std::pair<std::string, std::string>> watermarkRows(const std::string& report) {
+        std::string folder = dir.path.string() + "/tmp/Kestraline/Reports/";
+        EXPECT_EQ(pqDB_attachDatabase("Kestraline Reports", folder), PQLIB_SUCCESS);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& row : query("SELECT * FROM Report_Wat_" + report + " ORDER BY Design_File"))
+            out.push_back({fs::path(row.at("Design_File")).filename().string(), row.at("WaterMark_Status")});
+        pqDB_disconnectDatabase();
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(BatchReportWatermarks, CertifyInBatchThenReportWhatIsThere) {
+    CertifyWorkstation w;
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    kltest::RunResult r = w.run("ReportName = Sealing\nUserName = API Certify\nWaterMarkCell = WMARK\nTargetCell = MARK\n", true);
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(w.watermarkRows("Sealing"),
+              (Rows{{"check-clean.kdgn", "CERTIFIED"},
+                    {"check-faults.kdgn", "FAILED: ERRORS FOUND"},
+                    {"plain.kdgn", "MISSING MARKER CELL"}}));
+    EXPECT_NE(r.out.find("Number of watermarks skipped = 0\nNumber of missing marker cells = 1\n"), std::string::npos)
+        << r.out;
+    kltest::RunResult v = kltest::runKestraline({"verify", w.designs + "check-clean.kdgn"});
+    EXPECT_NE(v.out.find("\tCERTIFIED\tVALID\tAPI Certify\t"), std::string::npos) << v.out;
+
+    // A later report verifies: the seal holds, the faulty design has none.
+    r = w.run("ReportName = Audit\nWaterMarkCell = WMARK\nTargetCell = MARK\nReportWatermarks = 1\n", false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w.watermarkRows("Audit"),
+              (Rows{{"check-clean.kdgn", "CERTIFIED"},
+                    {"check-faults.kdgn", "NO WATERMARK"},
+                    {"plain.kdgn", "NO WATERMARK"}}));
+
+    // A job that seals with another cell skips the watermark it finds.
+    r = w.run("ReportName = Other\nWaterMarkCell = SIG\nTargetCell = MARK\nReportWatermarks = 1\n", false);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(w.watermarkRows("Other"),
+              (Rows{{"check-clean.kdgn", "WATERMARK WMARK SKIPPED"},
+                    {"check-faults.kdgn", "NO WATERMARK"},
+                    {"plain.kdgn", "NO WATERMARK"}}));
+    EXPECT_NE(r.out.find("Number of watermarks skipped = 1\n"), std::string::npos) << r.out;
+}
+
+TEST(BatchReportWatermarks, CertifyingNeedsTheRightAndTheCell) {
+    CertifyWorkstation w;
+    kltest::RunResult r = w.run("ReportName = NoCell\nWaterMarkCell = NOSUCHCELL\nTargetCell = MARK\n", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the WaterMark cell 'NOSUCHCELL' could not be found"), std::string::npos) << r.err;
+    kltest::writeFile(w.dir.file("wm.cfg"), "");
+    r = w.run("ReportName = NoRight\nWaterMarkCell = WMARK\nTargetCell = MARK\n", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'Certify' privilege"), std::string::npos) << r.err;
+    for (const char* name : {"check-clean", "plain"})
+        EXPECT_EQ(kltest::runKestraline({"verify", w.designs + name + ".kdgn"}).out, "NO WATERMARK\n");
+}
+
+// The design-file checks fill their BIT columns (empty when the check is not configured) and
+// name what failed in the batch log.
+TEST(BatchReportChecks, ModelWideChecksFillTheDesignColumns) {
+    Workstation w;
+    kltest::RunResult r = w.run("ReportName = Checks\nOutput_Design_ValidFileName = 1\nOutput_Design_ValidModelName = 1\n"
+                                "Output_Design_ValidColourTable = 1\nOutput_Design_CorrectBorder = 1\n",
+                                "_KESTRALINE_CONVENTION_FILENAME_PROMPT = 1\n_KESTRALINE_CONVENTION_FILENAME = check-*.kdgn\n"
+                                "_KESTRALINE_CONVENTION_MODELNAME_PROMPT = 1\n_KESTRALINE_CONVENTION_MODELNAME = Check Clean\n"
+                                "_KESTRALINE_CHECK_TITLEBLOCK = 1\n_KESTRALINE_TITLEBLOCK_CELLS = TBLOCK\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT * FROM Report_Dgn_Checks WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 2u);
+    struct Expect {
+        const char* model;
+        const char* fileName;
+        const char* modelName;
+    } expect[] = {{"Check Clean", "1", "1"}, {"Check Faults", "1", "0"}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows[i].at("Model_Name"), expect[i].model);
+        EXPECT_EQ(rows[i].at("Valid_File_Name"), expect[i].fileName) << expect[i].model;
+        EXPECT_EQ(rows[i].at("Valid_Model_Name"), expect[i].modelName) << expect[i].model;
+        EXPECT_EQ(rows[i].at("Valid_Colour_Table"), "<NULL>") << "no colour table is configured";
+        EXPECT_EQ(rows[i].at("Valid_Border"), "<NULL>") << "no border sheet is configured";
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("check-faults.kdgn (Check Faults): INVALID MODEL NAME: 'Check Faults'"), std::string::npos) << log;
+    EXPECT_NE(log.find("check-clean.kdgn (Check Clean): NO TITLE BLOCK CELLS"), std::string::npos) << log;
+    EXPECT_EQ(log.find("check-clean.kdgn (Check Clean): INVALID"), std::string::npos) << log;
+}
+
+// With a standard border sheet configured, the run reports whether the sheet is attached and
+// whether anything lies outside its scan shapes, as the conform pass finds them.
+TEST(BatchReportChecks, BorderSheetAndElementsOutsideIt) {
+    Workstation w;
+    for (const char* name : {"border-a1", "conform-border"})
+        ASSERT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/" + name + ".json",
+                                         w.designs + name + ".kdgn"}).status, 0);
+    kltest::RunResult r = w.run("ReportName = Border\nOutput_Design_CorrectBorder = 1\n"
+                                "Output_Design_NothingOutsideBorder = 1\n"
+                                "DGN = " + w.designs + "conform-border.kdgn\n",
+                                kltest::readFile(kExamples + "designs/conform-border.cfg"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT Design_File, Valid_Border, No_Outside_Border FROM Report_Dgn_Border "
+                      "WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 3u);
+    // The bordered road: the sheet is there, and the stray line lies outside its frame.
+    EXPECT_EQ(rows[2].at("Design_File").find("conform-border.kdgn") != std::string::npos, true);
+    EXPECT_EQ(rows[2].at("Valid_Border"), "1");
+    EXPECT_EQ(rows[2].at("No_Outside_Border"), "0");
+    // The other designs have no sheet: their border fails and the outside check does not apply.
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows[i].at("Valid_Border"), "0") << rows[i].at("Design_File");
+        EXPECT_EQ(rows[i].at("No_Outside_Border"), "<NULL>") << rows[i].at("Design_File");
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("ELEMENT OUTSIDE BORDER SHAPE"), std::string::npos) << log;
+    EXPECT_NE(log.find("check-clean.kdgn (Check Clean): NO BORDER SHEET"), std::string::npos) << log;
+}
+
+// A clipped reference is checked only inside its clipping polygon when the job uses reference
+// clipping, and whole otherwise.
+TEST(BatchReportRun, ReferenceClipping) {
+    Workstation w;
+    std::string master = w.dir.file("clipped.json");
+    kltest::writeFile(master, R"({"version": 1, "models": [{"name": "Clipped", "elements": [],
+        "references": [{"file": "check-faults.kdgn", "logicalName": "FAULTS",
+                        "clip": [[-900000, -900000], [-899999, -900000], [-899999, -899999]]}]}]})");
+    ASSERT_EQ(kltest::runKestraline({"dgn", "import", master, w.designs + "clipped.kdgn"}).status, 0);
+    auto refErrors = [&](const char* report, const char* useClipping) {
+        kltest::RunResult r = w.run(std::string("ReportName = ") + report + "\nUseRefClipping = " + useClipping +
+                                    "\nDGN = " + w.designs + "clipped.kdgn\n REF = 1, FAULTS ? <ALL>\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"),
+                  PQLIB_SUCCESS);
+        Rows rows = query(std::string("SELECT Num_Errors FROM Report_Dgn_") + report +
+                          " WHERE Reference_Logical_Name = 'FAULTS'");
+        pqDB_disconnectDatabase();
+        return rows.size() == 1 ? rows[0].at("Num_Errors") : std::string("rows: ") + std::to_string(rows.size());
+    };
+    std::string whole = refErrors("Whole", "0");
+    EXPECT_NE(whole, "0");
+    EXPECT_EQ(whole.rfind("rows", 0), std::string::npos) << whole;
+    EXPECT_EQ(refErrors("Clipped", "1"), "0");
+}
+
+// A model branded with a database names a File DSN of the configured folders; one that is not
+// there is labelled, one that is passes.
+TEST(BatchReportChecks, BrandedWithMissingDatabase) {
+    kltest::resetHost();
+    kltest::TempDir dir;
+    std::string err, path = dir.file("d.kdgn");
+    ASSERT_EQ(hostDgnJson_importText(R"({"models":[{"name":"A","elements":[]}]})", "d.json", path, false, &err),
+              HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgn_openSession(path, false, &err), HOST_SUCCESS) << err;
+    fs::create_directories(dir.path / "dsn");
+    kltest::writeFile(dir.file("dsn/Highways Roads.dsn"), "[ODBC]\nDRIVER=SQLite3\nDatabase=x.sqlite\n");
+    hostCfg_define("_KESTRALINE_FILEDSN_DIR", dir.path.string() + "/dsn/", HOSTCFG_LEVEL_USER);
+    HostModelRef* model = hostModel_find(hostDgn_sessionFile(), "A");
+    struct Case {
+        const char* database;
+        std::string label;
+    } cases[] = {{"No Such Db", "BRANDED WITH MISSING DATABASE 'No Such Db'"}, {"Highways Roads", ""}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(dgnData_storeDisciplineInDGN("Highways", "", c.database, "Roads", "", "", ""), PQLIB_SUCCESS);
+        REPORT_VALUES v;
+        BATCH_CHECK_RESULT result = batchReportChecks_model(model, &v);
+        std::string first = result.labels.empty() ? "" : result.labels.front();
+        EXPECT_EQ(first, c.label) << c.database;
+        EXPECT_EQ(v.count("Branded_Discipline") ? v["Branded_Discipline"].value_or("") : "", c.label) << c.database;
+    }
+    hostDgn_closeSession();
+}
+
+TEST(BatchReportChecks, LabelsOfFailedChecks) {
+    struct Case {
+        int check;
+        std::string text, name, label;
+    } cases[] = {
+        {1, "Invalid model name: 'Plan 2'.\n\nThe model should ...", "Plan 2", "INVALID MODEL NAME: 'Plan 2'"},
+        {2, "The file naming convention contains an invalid regular expression on line 3:\n'[a-'\n\n...", "x.kdgn",
+         "INVALID FILE NAME CONVENTION FOR TEMPLATE 3 VALUE '[a-'"},
+        {1, "The model naming convention contains an invalid regular expression:\n'(('\n\n...", "M",
+         "INVALID MODEL NAME CONVENTION FOR TEMPLATE 1 VALUE '(('"},
+        {2, "Invalid design file name: 'é.kdgn'.", "é.kdgn", "INVALID DESIGN FILE NAME: 'é.kdgn'"},
+        {3, "The active colour table is incorrect.", "", "INVALID COLOUR TABLE"},
+        {4, "MULTIPLE SIGNATURE CELLS 2", "", "MULTIPLE SIGNATURE CELLS"},
+        {4, "NO SIGNATURE CELLS SIG", "", "NO SIGNATURE CELLS"},
+        {5, "MULTIPLE TITLEBLOCK CELLS 3", "", "MULTIPLE TITLEBLOCK CELLS"},
+        {5, "NO TITLE BLOCK CELLS TB", "", "NO TITLE BLOCK CELLS"},
+        {6, "", "", "NO BORDER SHEET"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(batchReportChecks_label(c.check, c.text, c.name), c.label) << c.text;
+}
+
+// Custom commands run on every design file: a pass/fail column holds whether the keyin ran, a
+// column whose command leaves no result stays empty and is named in the log.
+TEST(BatchReportCustomCommands, EachFileGetsItsResults) {
+    Workstation w;
+    kltest::RunResult r = w.run(
+        "ReportName = Custom\n"
+        "Output_Design_CustomCmdsA = 1,Shows (Naming)+,kestraline configuration show _KESTRALINE_REPORT_NAMING,0,,,\n"
+        "Output_Design_CustomCmdsA = 1,Bogus cmd,no such keyin at all,0,,,\n"
+        "Output_Design_CustomCmdsA = 1,Count,kestraline configuration show X,1,,,\n"
+        "Output_Design_CustomCmdsA = 0,Off,no such keyin either,0,,,\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(pqDB_attachDatabase("Kestraline Reports", w.dir.path.string() + "/tmp/Kestraline/Reports/"), PQLIB_SUCCESS);
+    Rows rows = query("SELECT * FROM Report_Dgn_Custom WHERE Model_Name <> '' ORDER BY Design_File");
+    pqDB_disconnectDatabase();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.at("ShowsNaming"), "1");
+        EXPECT_EQ(row.at("Boguscmd"), "0");
+        EXPECT_EQ(row.at("Count"), "<NULL>");
+        EXPECT_EQ(row.count("Off"), 0u);
+    }
+    std::string log = kltest::readFile(w.client + "Batch.log");
+    EXPECT_NE(log.find("WARNING: Custom command 'Count' (kestraline configuration show X) gave no result for '" +
+                       w.designs + "check-faults.kdgn'"),
+              std::string::npos)
+        << log;
+}
+
+// What the job and the session's settings say limits the scan: the scan types, the scan period
+// (elements last modified outside it are left out), the levels a row names.
+TEST(BatchReportScan, JobAndPeriodLimitWhatIsChecked) {
+    Workstation w;
+    struct Case {
+        const char* what;
+        std::string settings, period;
+        const char* summary;
+    } cases[] = {
+        {"every type", "", "", "checked = 26\nTotal number of errors = 7\n"},
+        {"cells and text", "ScanType = Cells, Text\n", "", "checked = 13\nTotal number of errors = 3\n"},
+        {"levels shown, all shown", "DefaultLevelMode = 1\n", "", "checked = 26\nTotal number of errors = 7\n"},
+        {"a period after 2030", "", "1, 0, 0, 1, 1, 2030, 0, 0, 0, 0, 1, 1, 2030, 0",
+         "checked = 0\nTotal number of errors = 0\n"},
+        {"a period before 2030", "", "1, 1, 0, 1, 1, 2030, 0, 0, 0, 0, 1, 1, 2030, 0",
+         "checked = 26\nTotal number of errors = 7\n"},
+    };
+    for (const Case& c : cases) {
+        if (!c.period.empty()) w.setScanPeriod(c.period);
+        kltest::RunResult r = w.run("ReportName = Scan\n" + c.settings);
+        ASSERT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_NE(r.out.find(std::string("Total number of elements ") + c.summary), std::string::npos)
+            << c.what << "\n" << r.out;
+    }
+}
