@@ -28,7 +28,7 @@
 #include "app/main/mainMode.h"
 #include "app/main/mainSettings.h"
 #include "app/main/mainState.h"
-#include "app/reports/batchReport.h"
+#include "app/report/batchReport.h"
 #include "app/users/usersFile.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
