@@ -294,10 +294,10 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
     }
     // The choices go into the sample record at drawing scale 1: the write applies the active scale.
     auto take = [&](const char* name) -> const HostUiField* { return hostUi_formField(form, name); };
-    if (const HostUiField* f = take("level")) pqString_copyNA(criteria->sample.levelName, f->value, sizeof criteria->sample.levelName);
+    if (const HostUiField* f = take("level")) pqString_setField(criteria->sample.levelName, f->value);
     if (const HostUiField* f = take("colour")) criteria->sample.colour = static_cast<uint32_t>(std::stoul(f->value));
     if (const HostUiField* f = take("weight")) criteria->sample.weight = static_cast<uint32_t>(std::stoul(f->value));
-    if (const HostUiField* f = take("style")) pqString_copyNA(criteria->sample.lineStyleName, f->value, sizeof criteria->sample.lineStyleName);
+    if (const HostUiField* f = take("style")) pqString_setField(criteria->sample.lineStyleName, f->value);
     for (size_t i = 0; i < sizes.size(); ++i) {
         double v = std::strtod(valid[i].c_str(), nullptr);
         switch (sizes[i].which) {

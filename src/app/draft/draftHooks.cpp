@@ -95,16 +95,15 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     if (pqSymb_readFromElement(newDescr, nullptr, filePos, model, record.get()) != 0) return;
     logLine(log, "Append element type %d, active drafting feature %u.\n", record->elementType, c.activeFeatureId);
     logLine(log, "Append element type %d, active drafting feature name '%s'\n", record->elementType,
-            feature->symbology.name);
+            feature->symbology.name.c_str());
 
     // The element as the active settings would have made it.
-    auto active = std::make_unique<PQLIB_SYMBOLOGY>();
-    std::memcpy(active.get(), record.get(), sizeof(PQLIB_SYMBOLOGY));
+    auto active = std::make_unique<PQLIB_SYMBOLOGY>(*record);
     const HostActiveParams& p = hostActive_get();
-    std::snprintf(active->levelName, sizeof active->levelName, "%s", p.level.c_str());
+    pqString_setField(active->levelName, p.level.c_str());
     active->colour = hostActive_colourValue(p.colour);
     active->weight = p.weight;
-    std::snprintf(active->lineStyleName, sizeof active->lineStyleName, "%s", styleText(p).c_str());
+    pqString_setField(active->lineStyleName, styleText(p).c_str());
     std::string differences;
     if (!matches(feature, active.get(), model, &differences)) {
         logLine(log, "Active settings does not match active feature\n");
