@@ -20,9 +20,8 @@ constexpr int kFeatures = 5000;
 constexpr int kManyFeatures = 100000;
 
 template <size_t N>
-inline void set(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::strncpy(field, text.c_str(), N - 1);
+inline void set(PQLIB_TEXT<N>& field, const std::string& text) {
+    pqString_setField(field, text);
 }
 
 // 8 disciplines x 4 states as groups, features spread over them: kFeatures rows in all.
@@ -35,18 +34,18 @@ inline PQLIB_SYMBOLOGYFEATURE* buildTable(int kFeatures = benchtable::kFeatures)
     const int groups = 8 + 8 * 4;
     const int perGroup = (kFeatures - groups) / (8 * 4);
     for (const char* d : disciplines) {
-        std::memset(s.get(), 0, sizeof *s);
+        *s = {};
         set(s->name, d);
         PQLIB_SYMBOLOGYFEATURE* dg = feature_addNewUnderFeature(root, s.get(), root, FEATURE_FLAG_GROUP);
         ++rows;
         for (const char* st : states) {
-            std::memset(s.get(), 0, sizeof *s);
+            *s = {};
             set(s->name, st);
             PQLIB_SYMBOLOGYFEATURE* sg = feature_addNewUnderFeature(root, s.get(), dg, FEATURE_FLAG_GROUP);
             ++rows;
             int count = perGroup + ((d == disciplines[0] && st == states[0]) ? kFeatures - groups - perGroup * 32 : 0);
             for (int i = 0; i < count; ++i, ++rows) {
-                std::memset(s.get(), 0, sizeof *s);
+                *s = {};
                 int type = i % 5 == 0 ? FEATURE_TYPE_CELL : i % 5 == 1 ? FEATURE_TYPE_TEXT : FEATURE_TYPE_LINEAR;
                 s->featureType = type;
                 feature_setDefaultOptions(s.get(), false, true);

@@ -30,8 +30,8 @@ constexpr int kWalkedElements = 20000;
 constexpr int kDistinctRecords = 20000;
 
 template <size_t N>
-void set(char (&field)[N], const char* text) {
-    pqString_copyNA(field, text, N);
+void set(PQLIB_TEXT<N>& field, const char* text) {
+    pqString_setField(field, text);
 }
 
 long residentKb() {
@@ -79,7 +79,7 @@ std::vector<PQLIB_SYMBOLOGY> buildElements(int count, int features) {
     std::vector<PQLIB_SYMBOLOGY> out(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         PQLIB_SYMBOLOGY& e = out[static_cast<size_t>(i)];
-        std::memset(&e, 0, sizeof e);
+        e = {};
         e.elementType = 3;
         set(e.lineStyleName, "0");
         if (i % 10 == 9) {

@@ -113,7 +113,7 @@ void build(const std::string& path) {
 PQLIB_SYMBOLOGYFEATURE* standard(int n) {
     PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
     root->flags = FEATURE_FLAGS_TABLEROOT;
-    pqString_copyNA(root->symbology.name, "Bench", sizeof root->symbology.name);
+    pqString_setField(root->symbology.name, "Bench");
     PQLIB_SYMBOLOGYFEATURE* last = nullptr;
     for (int i = 0; i < n; ++i) {
         PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
@@ -122,9 +122,9 @@ PQLIB_SYMBOLOGYFEATURE* standard(int n) {
         s.featureType = type == HOST_ELM_TEXT ? FEATURE_TYPE_TEXT : type == HOST_ELM_SHAPE ? FEATURE_TYPE_SHAPE
                                                                                           : FEATURE_TYPE_LINEAR;
         std::string name = "F" + std::to_string(i);
-        pqString_copyNA(s.name, name, sizeof s.name);
+        pqString_setField(s.name, name);
         std::string level = i < 800 ? levelName(i % kLevels) : "UNUSED" + std::to_string(i);
-        pqString_copyNA(s.sample.levelName, level, sizeof s.sample.levelName);
+        pqString_setField(s.sample.levelName, level);
         s.sample.colour = static_cast<uint32_t>((i / 400) % 2);
         s.sample.elementType = type;
         s.sample.lineStyleScale = 1;

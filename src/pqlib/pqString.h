@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "pqlib/pqText.h"
+
 // ---- UTF-8 / UTF-16 / code points ----------------------------------------------------------
 
 // UTF-8 to UTF-16 (characters outside the basic plane become surrogate pairs).
@@ -60,6 +62,7 @@ void pqString_setField(char (&field)[N], std::string_view text) {
     for (char& c : field) c = 0;
     pqString_copyNA(field, text, N);
 }
+// pqText.h gives the same call for a bounded text field.
 // The text cut to at most maxBytes bytes on a character boundary (for fixed-size fields).
 std::string pqString_copyN(std::string_view src, size_t maxBytes);
 

@@ -91,6 +91,47 @@ TEST(PqString, CuttingNeverSplitsACharacter) {
     EXPECT_EQ(pqString_copyNA(nullptr, "abc", 4), 0u);
 }
 
+// A bounded text keeps exactly what a terminated fixed field of the same size keeps, so stored
+// tables read and write the same bytes whichever form a record's field has.
+TEST(PqText, KeepsWhatAFixedFieldKeeps) {
+    const std::string cases[] = {
+        "",
+        "Road Edge",
+        "abcdefg",                  // exactly the limit (7 bytes in a field of 8)
+        "abcdefgh",                 // one byte over: cut
+        "abcde\xC3\xA9",            // e-acute ends on the limit
+        "abcdef\xC3\xA9",           // e-acute across the limit: left out whole
+        "abcd\xE6\xB0\xB4\xE6\xB0\xB4",  // CJK: the second character does not fit
+        "ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80",  // emoji across the limit
+        std::string("ab\0cd", 5),   // a field ends at its first NUL
+        "ab\xFF\xFE" "cdefgh",        // ill-formed bytes are cut the same way
+    };
+    for (const std::string& text : cases) {
+        char fixed[8];
+        pqString_setField(fixed, text);
+        PQLIB_TEXT<8> bounded;
+        pqString_setField(bounded, text);
+        EXPECT_EQ(bounded.str(), std::string(fixed)) << text;
+        EXPECT_STREQ(bounded.c_str(), fixed) << text;
+        PQLIB_TEXT<8> assigned;
+        assigned = text;
+        EXPECT_EQ(assigned, bounded.str()) << text;
+    }
+    // A copy into a smaller limit is cut again; an empty text reads as "" (never null).
+    PQLIB_TEXT<64> wide;
+    pqString_setField(wide, "Kreuzungsbereich");
+    PQLIB_TEXT<5> narrow;
+    narrow = wide;
+    EXPECT_STREQ(narrow, "Kreu");
+    PQLIB_TEXT<5> empty;
+    EXPECT_STREQ(empty.c_str(), "");
+    EXPECT_EQ(empty[0], '\0');
+    EXPECT_TRUE(empty == "");
+    // A field assigned its own text keeps it.
+    wide = std::string_view(wide).substr(4);
+    EXPECT_EQ(wide, "zungsbereich");
+}
+
 TEST(PqString, UpperCaseFolding) {
     EXPECT_EQ(pqString_toUpper("civil-exist 7"), "CIVIL-EXIST 7");
     EXPECT_EQ(pqString_toUpper("\xC3\xA9t\xC3\xA9 \xC3\xBF"), "\xC3\x89T\xC3\x89 \xC5\xB8");  // été ÿ

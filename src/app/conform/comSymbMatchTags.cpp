@@ -297,7 +297,7 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
         size_t at = static_cast<size_t>(it - eNames.begin());
         std::string value = at < eValues.size() ? eValues[at] : "";
         // A numeric value asked for is not met by a text tag, whatever its text.
-        char type = at < sizeof e.tagTypes ? e.tagTypes[at] : 0;
+        char type = at < e.tagTypes.capacity ? e.tagTypes[at] : 0;
         if (type == '0' + HOST_TAG_TEXT && numericValues(fValues[i])) {
             if (comSymbMatch_differs(c, &f.match.matchTagValues, 0, -1, "tag type (%s.%s : %s)", set.c_str(),
                                      tag.c_str(), hostTag_typeName(HOST_TAG_TEXT)))
@@ -329,7 +329,7 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
                 return;
             continue;
         }
-        char shown = at < sizeof e.tagDisplay ? e.tagDisplay[at] : 0;
+        char shown = at < e.tagDisplay.capacity ? e.tagDisplay[at] : 0;
         if (shown && (shown == '1') != definedDisplayed(c.model, set, tag)) {
             if (comSymbMatch_differs(c, &f.match.matchTagValues, 0, -1, "tag display (%s.%s : %s)", set.c_str(),
                                      tag.c_str(), shown == '1' ? "On" : "Off"))

@@ -158,7 +158,7 @@ bool confirmType(const PQLIB_SYMBOLOGYFEATURE* f, const PQLIB_SYMBOLOGY* r) {
                               "for this element, then support for this element type will need to be added for this "
                               "feature.\n\nPress 'OK' to change the feature, or 'Cancel' if you wish to choose another "
                               "feature.",
-                              fullName(f).c_str(), r->elementTypeName);
+                              fullName(f).c_str(), r->elementTypeName.c_str());
     return errorMsg_logMessageExt("conform.typeNotSupported", text, ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, true) ==
            ERRORMSG_RESULT_OK;
 }
@@ -401,7 +401,7 @@ int conform_actionIgnoreAll() {
         std::time_t now = std::time(nullptr);
         char when[64];
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-        snprintf(group->symbology.name, sizeof group->symbology.name, "Ignore List %s", when);
+        pqString_setField(group->symbology.name, std::string("Ignore List ") + when);
         group->flags = FEATURE_FLAG_GROUP | FEATURE_FLAG_FOLDEROPEN | FEATURE_FLAG_FLAGGED;
         feature_pasteChainByFeature(forest, group, forest, 0, true);
     }
@@ -727,7 +727,7 @@ int conform_actionAdd() {
     std::unique_ptr<PQLIB_SYMBOLOGYFEATURE, void (*)(PQLIB_SYMBOLOGYFEATURE*)> f(
         featureDefine_featureFromSymbology(s.symbology.get(), drawingScaleForFeatures(s.model)), feature_free);
     if (!f) return HOST_ERROR;
-    pqString_copyNA(f->symbology.modelTemplate, s.symbology->fileModelName, sizeof f->symbology.modelTemplate);
+    pqString_setField(f->symbology.modelTemplate, s.symbology->fileModelName);
     HostUiForm form;
     form.id = "conform.add";
     form.title = "Add Feature";
@@ -743,8 +743,8 @@ int conform_actionAdd() {
         hostMsg_error("'" + newName + "' is not a feature name: it must not be empty or hold a full stop");
         return refresh();
     }
-    pqString_copyNA(f->symbology.name, newName, sizeof f->symbology.name);
-    pqString_copyNA(f->symbology.description, hostUi_formField(form, "description")->value, sizeof f->symbology.description);
+    pqString_setField(f->symbology.name, newName);
+    pqString_setField(f->symbology.description, hostUi_formField(form, "description")->value);
     f->flags &= ~FEATURE_FLAG_AUTONAME;
     PQLIB_SYMBOLOGYFEATURE* target = forest;
     for (PQLIB_SYMBOLOGYFEATURE* t = forest; t; t = t->next)

@@ -77,7 +77,7 @@ int conformChangeCriteria_getSymbology(PQLIB_SYMBOLOGYDIALOG* criteria) {
         auto edited = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*copy);
         PQLIB_SYMBOLOGY& e = edited->sample;
         if (value("level").empty()) problem = "The level must not be empty.";
-        pqString_copyNA(e.levelName, value("level"), sizeof e.levelName);
+        pqString_setField(e.levelName, value("level"));
         uint32_t c = 0;
         uint8_t rgb[3] = {0, 0, 0};
         if (problem.empty() && pqSymb_getColourFromString(value("colour").c_str(), c, rgb) != PQLIB_SUCCESS)
@@ -89,17 +89,17 @@ int conformChangeCriteria_getSymbology(PQLIB_SYMBOLOGYDIALOG* criteria) {
             problem = "'" + value("weight") + "' is not a weight.";
         e.weight = w;
         if (problem.empty() && value("style").empty()) problem = "The line style must not be empty.";
-        pqString_copyNA(e.lineStyleName, value("style"), sizeof e.lineStyleName);
+        pqString_setField(e.lineStyleName, value("style"));
         e.elementClass = pqSymb_getClassFromString(value("class").c_str());
         if (text && problem.empty()) {
-            pqString_copyNA(e.fontName, value("font"), sizeof e.fontName);
+            pqString_setField(e.fontName, value("font"));
             if (!readNumber(value("textHeight"), &e.textHeight) || e.textHeight <= 0)
                 problem = "'" + value("textHeight") + "' is not a text height.";
             else if (!readNumber(value("textWidth"), &e.textWidth) || e.textWidth <= 0)
                 problem = "'" + value("textWidth") + "' is not a text width.";
         }
         if (cell && problem.empty()) {
-            pqString_copyNA(e.cellName, value("cellName"), sizeof e.cellName);
+            pqString_setField(e.cellName, value("cellName"));
             for (const char* axis : {"scaleX", "scaleY", "scaleZ"}) {
                 double v = 0;
                 if (!readNumber(value(axis), &v) || v == 0) {

@@ -10,12 +10,6 @@
 #include "host/hostElm.h"
 #include "pqlib/pqString.h"
 
-namespace {
-
-void copyText(char* field, size_t size, const std::string& text) { pqString_copyNA(field, text, size); }
-
-}  // namespace
-
 std::string featureDefine_describeSymbology(const PQLIB_SYMBOLOGY* r) {
     if (!r) return "";
     std::string colour, weight, style;
@@ -66,8 +60,8 @@ PQLIB_SYMBOLOGYFEATURE* featureDefine_featureFromSymbology(const PQLIB_SYMBOLOGY
     f->flags |= FEATURE_FLAG_AUTONAME;
     std::string name;
     featureSym_getDefaultName(&s, name);
-    if (name.empty()) name = record->elementTypeName;
-    copyText(s.name, sizeof s.name, name);
-    copyText(s.description, sizeof s.description, featureDefine_describeSymbology(record));
+    if (name.empty()) name = record->elementTypeName.str();
+    pqString_setField(s.name, name);
+    pqString_setField(s.description, featureDefine_describeSymbology(record));
     return f;
 }

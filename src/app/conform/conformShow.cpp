@@ -139,7 +139,7 @@ std::string conform_describeCurrent() {
     char idText[64];
     snprintf(idText, sizeof idText, "Element ID: %" PRIu64, id);
     char text[1024];
-    snprintf(text, sizeof text, "Unmatched %s%s %s:\n%s", r.elementTypeName, component.c_str(),
+    snprintf(text, sizeof text, "Unmatched %s%s %s:\n%s", r.elementTypeName.c_str(), component.c_str(),
              invisible ? "invisible" : "element", idText);
     return text;
 }
@@ -176,7 +176,7 @@ std::string conform_candidateDetails(const CONFORM_CANDIDATE& c) {
     }
     char text[2048];
     snprintf(text, sizeof text, "Difference:       %s\nParent Groups: '%s'\nDescription:     %s", all.c_str(),
-             parentGroups(c.feature).c_str(), c.feature ? c.feature->symbology.description : "");
+             parentGroups(c.feature).c_str(), c.feature ? c.feature->symbology.description.c_str() : "");
     return text;
 }
 

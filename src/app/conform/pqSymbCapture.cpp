@@ -27,21 +27,22 @@ namespace {
 constexpr double RAD_TO_DEG = 57.29577951308232;
 
 template <size_t N>
-void setText(char (&field)[N], const std::string& text) {
-    pqString_copyNA(field, text, N);
+void setText(PQLIB_TEXT<N>& field, const std::string& text) {
+    pqString_setField(field, text);
 }
 
 // Appends one entry to a comma-separated list in a fixed field.  An entry that does not fit is
 // left out whole (and so is everything after it): a list cut inside an entry would name a tag
 // or a feature that is not there.
 template <size_t N>
-bool appendEntry(char (&field)[N], const std::string& entry) {
-    size_t used = std::strlen(field);
+bool appendEntry(PQLIB_TEXT<N>& field, const std::string& entry) {
+    size_t used = field.size();
     size_t need = entry.size() + (used ? 1 : 0);
     if (used + need >= N) return false;
-    if (used) field[used++] = ',';
-    std::memcpy(field + used, entry.data(), entry.size());
-    field[used + entry.size()] = 0;
+    std::string list = field.str();
+    if (used) list += ',';
+    list += entry;
+    field = list;
     return true;
 }
 
@@ -117,15 +118,15 @@ void readTags(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
         }
         std::string value = hostTag_valueText(t);
         // Names and values stay parallel: a value is added only with its name.
-        size_t namesUsed = std::strlen(r->tagNames);
-        size_t tagsUsed = std::strlen(r->tagTypes);
-        if (tagsUsed + 1 < sizeof r->tagTypes &&
+        const std::string namesBefore = r->tagNames;
+        size_t tagsUsed = r->tagTypes.size();
+        if (tagsUsed + 1 < r->tagTypes.capacity &&
             appendEntry(r->tagNames, pqStringToken_formatCSV(t.setName + "." + t.tagName))) {
             if (!appendEntry(r->tagValues, pqStringToken_formatCSV(value))) {
-                r->tagNames[namesUsed] = 0;
+                r->tagNames = namesBefore;
             } else {
-                r->tagTypes[tagsUsed] = static_cast<char>('0' + std::min<int>(t.type, 9));
-                r->tagDisplay[tagsUsed] = t.displayed ? '1' : '0';
+                r->tagTypes = r->tagTypes.str() + static_cast<char>('0' + std::min<int>(t.type, 9));
+                r->tagDisplay = r->tagDisplay.str() + (t.displayed ? '1' : '0');
             }
         }
         if (hostText_equalNoCase(t.tagName, PQSYMB_TAG_SYMBOLOGY) && !value.empty()) {
@@ -149,7 +150,7 @@ void readItemTypes(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
     for (const HostItemInstance& inst : hostItem_list(fileOf(model), id)) {
         for (const auto& [prop, value] : inst.values) {
             std::string line = keyPart(inst.library) + "." + keyPart(inst.item) + "." + keyPart(prop) + "=" + value;
-            if (text.size() + line.size() + 1 >= sizeof r->itemTypes) break;
+            if (text.size() + line.size() + 1 >= r->itemTypes.capacity) break;
             text += line + "\n";
         }
     }
@@ -210,7 +211,7 @@ void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r, 
         for (const HostEdf& f : n->info.edfs) {
             r->dataFieldCount++;
             std::string value = f.start < n->info.text.size() ? n->info.text.substr(f.start, f.length) : "";
-            if (fields.size() + value.size() + 1 < sizeof r->dataFields) fields += (fields.empty() ? "" : "\n") + value;
+            if (fields.size() + value.size() + 1 < r->dataFields.capacity) fields += (fields.empty() ? "" : "\n") + value;
         }
         for (auto it = n->components.rbegin(); it != n->components.rend(); ++it) stack.push_back(&*it);
     }
@@ -348,7 +349,7 @@ int comSymb_readHatchFromElm(const HostElmInfo& e, PQLIB_SYMBOLOGY* r) {
 
 int comSymb_readLeader(const HostElmInfo& e, PQLIB_SYMBOLOGY* r) {
     if (!r || (e.dimType != HOST_DIM_NOTE && e.dimType != HOST_DIM_LEADER)) return PQLIB_ERROR;
-    pqString_copyNA(r->fontName, r->dim.fontName, sizeof r->fontName);
+    r->fontName = r->dim.fontName;
     r->textWidth = r->dim.textWidth;
     r->textHeight = r->dim.textHeight;
     r->textColour = r->dim.textColour;
@@ -365,7 +366,7 @@ int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* elemen
 int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                               HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     if (!record) return PQLIB_ERROR;
-    std::memset(record, 0, sizeof *record);
+    *record = {};
     if (!element && descriptor && !descriptor->bytes.empty()) element = descriptor->bytes.data();
     if (!element) return PQLIB_ERROR;
     PQSYMB_CAPTURECONTEXT local;
@@ -391,7 +392,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     HostElmNode node;
     std::string err;
     if (hostElmdscr_decode(element, total, node, &err) != HOST_SUCCESS) {
-        std::memset(record, 0, sizeof *record);
+        *record = {};
         return PQLIB_ERROR;
     }
     const HostElmInfo& e = node.info;

@@ -90,8 +90,8 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
         ++sum.checked;
         result.position = hit.filePos;
         result.type = record->elementType;
-        result.typeName = record->elementTypeName;
-        result.level = record->levelName;
+        result.typeName = record->elementTypeName.str();
+        result.level = record->levelName.str();
         result.feature.clear();
         result.candidates.clear();
         PQLIB_SYMBOLOGYFEATURE* found = nullptr;

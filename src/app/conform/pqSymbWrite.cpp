@@ -97,7 +97,7 @@ void writeHatch(HostElmInfo& e, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MATC
     if (d.matchHatchAngle) e.patternAngle = h.angle1, e.patternAngle2 = h.angle2;
     if (d.matchHatchSpacing1) e.patternSpacing = h.spacing1 * uor;
     if (d.matchHatchSpacing2) e.patternSpacing2 = h.spacing2 * uor;
-    if (d.matchHatchCell) e.patternCell = h.cellName;
+    if (d.matchHatchCell) e.patternCell = h.cellName.str();
     if (d.matchHatchScale) e.patternScale = h.scale;
 }
 
@@ -115,7 +115,7 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
                 pqSymbWrite_message(o, "conform.textStyleUndefined", ErrorMsgBox::Warning,
                                     pqSymbWrite_format("WARNING: Text style '%s' is not defined in this model. The "
                                                        "feature '%s' could not be applied.",
-                                                       s.textStyleName, f.name));
+                                                       s.textStyleName.c_str(), f.name.c_str()));
                 return false;
             }
             e.textStyle = ts.id;
@@ -135,7 +135,7 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
         else
             pqSymbWrite_message(o, "conform.fontMissing", ErrorMsgBox::Warning,
                                 pqSymbWrite_format("WARNING: Couldn't find a font named '%s' in font group %d.",
-                                                   s.fontName, s.fontGroup));
+                                                   s.fontName.c_str(), s.fontGroup));
     }
     const double uor = comSymbMatch_uorPerMaster(model);
     if (d.matchTextWidth) e.width = s.textWidth * uor;
@@ -264,7 +264,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
                                                "the template string:\n'%s'.\n\nYou need to either manually move the "
                                                "feature to this design/model, rename the current design/model to "
                                                "match this name, or choose a different feature to change it to.",
-                                               f.modelTemplate));
+                                               f.modelTemplate.c_str()));
         o.done = false;
         return HOST_ERROR;
     }
@@ -324,7 +324,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
             pqSymbWrite_message(&o, "conform.customStyle", ErrorMsgBox::Warning,
                                 pqSymbWrite_format("WARNING: Could not set custom linestyle: '%s'.\nPlease check that "
                                                    "the appropriate linestyle resources are attached in this workspace.",
-                                                   f.sample.lineStyleName));
+                                                   f.sample.lineStyleName.c_str()));
             o.done = false;
             style = e.style;
         }

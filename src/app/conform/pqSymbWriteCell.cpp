@@ -107,7 +107,7 @@ int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQ
             "conform.cellLevels",
             pqSymbWrite_format("WARNING: Could not set %s levels for cell '%s' on base level '%s' (ID = %d).\n\nThis "
                                "probably means that one of the component levels does not exist.\n\n%s",
-                               "absolute", name.c_str(), f.sample.levelName, static_cast<int>(node.info.level),
+                               "absolute", name.c_str(), f.sample.levelName.c_str(), static_cast<int>(node.info.level),
                                err.c_str()) +
                 "Do you wish to continue?",
             false);

@@ -86,7 +86,7 @@ int comSymbWrite_applyTagsToHeader(HostModelRef* model, uint64_t elementId, cons
                     !pqMath_matchIntByOperator(static_cast<long long>(haveSets.size()),
                                                static_cast<long long>(wantSets.size()), f.tagSetCountOperator);
     if (missingSets.empty() && missingTags.empty() && !countOff) return HOST_SUCCESS;
-    std::string text = pqSymbWrite_format("Cannot conform tags to match symbology of feature:\n '%s'.\n\n", f.name);
+    std::string text = pqSymbWrite_format("Cannot conform tags to match symbology of feature:\n '%s'.\n\n", f.name.c_str());
     if (countOff)
         text += pqSymbWrite_format("This feature requires: %s %.0lf tag set(s).\nThere are %.0lf tag set(s) currently "
                                    "attached to this element.\n\n",

@@ -4,14 +4,17 @@
 // against record.  This module owns the record layout and the texts of its colours, weights, line
 // styles and classes; the names of the other codes are in comSymb and comSymbName.
 //
-// The record is plain data: zero-filled before use, copied as one block, texts are terminated
-// UTF-8 in fixed fields (cut on a character boundary when they do not fit).  No function here
-// keeps state; results go to the caller's strings.
+// The record is a value: reset with `= {}`, copied by assignment (never by memset or memcpy).
+// Its texts are UTF-8 bounded texts (pqText.h): each keeps the byte limit of its field in the
+// stored forms and is cut on a character boundary when longer, but costs only what it holds.
+// No function here keeps state; results go to the caller's strings.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "pqlib/pqText.h"
 
 // Colour and weight sentinels.  Colours use the host's one numbering: 0-255 index, extended
 // colours 0x01000000 | 0xRRGGBB (their bytes also in colourRGB), ByLevel, ByCell.
@@ -44,7 +47,7 @@ constexpr int32_t PQSYMB_APP_INROADS = 2;
 constexpr int32_t PQSYMB_APP_TRIFORMA = 3;
 constexpr int32_t PQSYMB_APP_ZUVERER = 4;  // user data only
 
-// Field capacities (bytes, terminator included).
+// Field limits (bytes, terminator included): a field keeps at most one byte less.
 constexpr size_t PQSYMB_NAME_SIZE = 512;
 constexpr size_t PQSYMB_STYLE_SIZE = 64;
 constexpr size_t PQSYMB_FONT_SIZE = 256;
@@ -57,12 +60,12 @@ struct PQLIB_DIMTERMINATOR {
     int32_t kind;                     // 0 default, 1 symbol (font and character), 2 cell
     int32_t font;                     // symbol font number
     int32_t character;                // symbol character code
-    char cellName[PQSYMB_NAME_SIZE];  // cell of a cell terminator
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> cellName;  // cell of a cell terminator
 };
 
 // The per-property values of a dimension (its style's and its own).
 struct PQLIB_DIMSYMBOLOGY {
-    char styleName[PQSYMB_NAME_SIZE];  // dimension style; "Style (none)" when none
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> styleName;  // dimension style; "Style (none)" when none
     int32_t editedString;              // the dimension text was edited
     uint32_t overrides;                // style override bits
     double annotationScale;
@@ -70,7 +73,7 @@ struct PQLIB_DIMSYMBOLOGY {
     int32_t extensionLines;            // extension lines on
     uint32_t extensionColour;
     uint32_t extensionWeight;
-    char extensionStyle[PQSYMB_STYLE_SIZE];
+    PQLIB_TEXT<PQSYMB_STYLE_SIZE> extensionStyle;
     double extensionOffset;
     double extensionOverlap;
     int32_t terminatorArrowhead;       // 0 open, 1 closed, 2 filled
@@ -79,7 +82,7 @@ struct PQLIB_DIMSYMBOLOGY {
     double terminatorMinLeader;
     uint32_t terminatorColour;
     uint32_t terminatorWeight;
-    char terminatorStyle[PQSYMB_STYLE_SIZE];
+    PQLIB_TEXT<PQSYMB_STYLE_SIZE> terminatorStyle;
     int32_t orientation;
     double terminatorCellScale;
     PQLIB_DIMTERMINATOR arrow, origin, stroke, note;
@@ -89,8 +92,8 @@ struct PQLIB_DIMSYMBOLOGY {
     int32_t notesTextFrame;
     double textHorizMargin;
     double textVertMargin;
-    char fontName[PQSYMB_FONT_SIZE];
-    char textStyleName[PQSYMB_NAME_SIZE];  // dimension text style; "Style (none)" when none
+    PQLIB_TEXT<PQSYMB_FONT_SIZE> fontName;
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> textStyleName;  // dimension text style; "Style (none)" when none
     uint32_t textColour;
     uint32_t textWeight;
     double textWidth;
@@ -104,47 +107,47 @@ struct PQLIB_HATCHSYMBOLOGY {
     uint32_t patternFlags;             // which of the values below the pattern carries
     double angle1, angle2;             // degrees
     double spacing1, spacing2;         // row / hatch spacing, column / cross-hatch spacing
-    char cellName[PQSYMB_NAME_SIZE];   // pattern cell
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> cellName;   // pattern cell
     double scale;                      // pattern scale
     uint32_t colour;
     uint32_t weight;
-    char styleName[PQSYMB_STYLE_SIZE];
+    PQLIB_TEXT<PQSYMB_STYLE_SIZE> styleName;
 };
 
 // One element's symbology.  Fields in the order of the record as the engine defines it.
 struct PQLIB_SYMBOLOGY {
-    char levelName[PQSYMB_NAME_SIZE];  // level (feature: the standard level, may be a pattern)
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> levelName;  // level (feature: the standard level, may be a pattern)
     uint32_t colour;                   // 0-255, extended from 256, or a sentinel
     uint8_t colourRGB[3];              // red, green, blue of the colour
     uint32_t weight;                   // 0-31 or a sentinel
-    char lineStyleName[PQSYMB_STYLE_SIZE];  // name, "ByLevel", "ByCell", or a standard number
+    PQLIB_TEXT<PQSYMB_STYLE_SIZE> lineStyleName;  // name, "ByLevel", "ByCell", or a standard number
     int32_t elementType;               // host element type number
-    char elementTypeName[64];          // display name of the type
+    PQLIB_TEXT<64> elementTypeName;          // display name of the type
     uint8_t isOpen;                    // a linear element that is not closed
     double annotationScale;            // annotation scale of a cell
     int32_t annotationScaleOn;         // the cell's annotation scale is on
-    char cellName[PQSYMB_NAME_SIZE];
-    char cellLibrary[PQSYMB_NAME_SIZE];  // library the cell comes from
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> cellName;
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> cellLibrary;  // library the cell comes from
     uint32_t cellFlags;                // PQSYMB_CELLFLAG_*
     int32_t cellKind;                  // PQSYMB_CELLKIND_* (the cell kind word of stored tables)
     int32_t dataFieldCount;            // enter-data fields of a cell
-    char dataFields[PQSYMB_STRING_SIZE];  // enter-data-field texts (feature: the pattern list)
+    PQLIB_TEXT<PQSYMB_STRING_SIZE> dataFields;  // enter-data-field texts (feature: the pattern list)
     // text data
-    char fontName[PQSYMB_FONT_SIZE];
+    PQLIB_TEXT<PQSYMB_FONT_SIZE> fontName;
     int32_t fontGroup;
     double textWidth, textHeight;
     double lineSpacing;
     int32_t lineSpacingType;           // 0 Exact, 1 Automatic, 2 From Line Top, 3 At Least
-    char textStyleName[PQSYMB_NAME_SIZE];  // "Style (none)" means no text style
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> textStyleName;  // "Style (none)" means no text style
     uint32_t textStyleOverrides;       // override bits of the text style
     double slant;                      // degrees
     uint32_t textColour;               // override colour, PQSYMB_COLOUR_NONE when none
-    char textString[PQSYMB_STRING_SIZE];  // the text (feature: its string patterns)
+    PQLIB_TEXT<PQSYMB_STRING_SIZE> textString;  // the text (feature: its string patterns)
     int32_t textCase;                  // 0 any, 1 lower case, 2 upper case
     int32_t textFrame;                 // multi-line text frame number
     int32_t justification;             // text justification code
     int32_t textOrientation;           // 0 in line, 1 above, 2 horizontal
-    char multilineStyleName[PQSYMB_NAME_SIZE];
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> multilineStyleName;
     // dimension data
     PQLIB_DIMSYMBOLOGY dim;
     // fill
@@ -160,22 +163,22 @@ struct PQLIB_SYMBOLOGY {
     uint32_t userDataSize;
     uint8_t userData[PQSYMB_USERDATA_SIZE];
     double lineStyleScale;             // 1.0 when none is set
-    char fileModelName[PQSYMB_NAME_SIZE];  // display name of the design file and model
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> fileModelName;  // display name of the design file and model
     double sizeKB;                     // dynamic memory size in KB (bytes / 1024, truncated)
     double componentCount;
     int32_t annotationScaleState;      // 1 when annotation scale applies
     uint8_t elementHeader[32];         // the element's first 32 bytes
     double tagCount;
-    char tagSetNames[255];
-    char tagNames[767];
-    char tagValues[511];
-    char tagSymbology[511];
+    PQLIB_TEXT<255> tagSetNames;
+    PQLIB_TEXT<767> tagNames;
+    PQLIB_TEXT<511> tagValues;
+    PQLIB_TEXT<511> tagSymbology;
     int32_t tagSymbologyCount;
     // one character a tag, parallel to tagNames: its value type ('1' text, '2' short, '3' long,
     // '4' double) and whether it is displayed ('1') or not ('0')
-    char tagTypes[256];
-    char tagDisplay[256];
-    char itemTypes[767];
+    PQLIB_TEXT<256> tagTypes;
+    PQLIB_TEXT<256> tagDisplay;
+    PQLIB_TEXT<767> itemTypes;
     double scaleX, scaleY, scaleZ;
     double origin[3];
     double angleX, angleY, angleZ;     // degrees

@@ -65,8 +65,8 @@ void setTitle(const std::string& title) {
 void remember(const PQLIB_SYMBOLOGYFEATURE* feature, const char* name, const char* keyinText, uint32_t featureId) {
     DraftContext& c = draft_context();
     c.lastFeatureId = feature ? feature->id : featureId;
-    draft_setFallback(name ? name : (feature ? feature->symbology.name : ""),
-                      keyinText ? keyinText : (feature ? feature->symbology.keyin : ""));
+    draft_setFallback(name ? name : (feature ? feature->symbology.name.c_str() : ""),
+                      keyinText ? keyinText : (feature ? feature->symbology.keyin.c_str() : ""));
     gSettings.draft.iActiveFeatureID = static_cast<int32_t>(c.lastFeatureId);
     std::snprintf(gSettings.draft.cActiveFeatureNameA, sizeof gSettings.draft.cActiveFeatureNameA, "%s",
                   featureName(feature, name).c_str());
@@ -115,7 +115,7 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
             c.activeFeatureId = feature->id;
             draftWait_begin(feature->id);
             c.settingsPending = hostModel_getActive() == nullptr;
-            draft_callFeatureKeyinExt(keyinText ? keyinText : feature->symbology.keyin, feature);
+            draft_callFeatureKeyinExt(keyinText ? keyinText : feature->symbology.keyin.c_str(), feature);
             draft_setNonKeyinSettings(feature);
         } else if (featureId != FEATURE_ID_NONE && featureId >= 1) {
             // The queued command finds the feature and activates it, title and all.
@@ -151,7 +151,7 @@ int draft_setNonKeyinSettings(const PQLIB_SYMBOLOGYFEATURE* feature) {
             p.patternByKeyin = false;
             if (s.match.matchHatchAngle) p.patternAngle = s.sample.hatch.angle1;
             if (s.match.matchHatchSpacing1) p.patternSpacing = s.sample.hatch.spacing1;
-            if (s.match.matchHatchCell) p.patternCell = s.sample.hatch.cellName;
+            if (s.match.matchHatchCell) p.patternCell = s.sample.hatch.cellName.str();
         }
         hostActive_set(p);
     }
@@ -168,8 +168,8 @@ void draft_dataFunc(int view, const HostPoint& point) {
         // The values chosen from the feature's ranges stand for its own.
         if (c.byRangesOpen && c.rangesChoice) record->symbology = *c.rangesChoice;
     } else {
-        pqString_setField(record->symbology.name, c.fallbackName);
-        pqString_setField(record->symbology.keyin, c.fallbackKeyin);
+        pqString_setField(record->symbology.name, c.fallbackName.c_str());
+        pqString_setField(record->symbology.keyin, c.fallbackKeyin.c_str());
         featureKeyin_prepareForReading(&record->symbology);
         std::string err;
         if (featureKeyin_getDialogFromKeyin(&record->symbology, record->symbology.keyin, &err) != PQLIB_SUCCESS) {

@@ -123,16 +123,15 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     if (pqSymb_readFromElement(newDescr, nullptr, filePos, model, record.get()) != 0) return;
     draftHooks_logLine(log, "Append element type %d, active drafting feature %u.\n", record->elementType, c.activeFeatureId);
     draftHooks_logLine(log, "Append element type %d, active drafting feature name '%s'\n", record->elementType,
-            feature->symbology.name);
+            feature->symbology.name.c_str());
 
     // The element as the active settings would have made it.
-    auto active = std::make_unique<PQLIB_SYMBOLOGY>();
-    *active = *record;
+    auto active = std::make_unique<PQLIB_SYMBOLOGY>(*record);
     const HostActiveParams& p = hostActive_get();
-    pqString_setField(active->levelName, p.level);
+    pqString_setField(active->levelName, p.level.c_str());
     active->colour = hostActive_colourValue(p.colour);
     active->weight = p.weight;
-    pqString_setField(active->lineStyleName, styleText(p));
+    pqString_setField(active->lineStyleName, styleText(p).c_str());
     // Cancelling forgets the wait command, which then has nothing more to wait for.
     const bool waiting = draftWait_isActive();
     auto disableWait = [&] {

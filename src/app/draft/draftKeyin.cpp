@@ -139,7 +139,7 @@ struct Pending {
                 errorMsg_logMessageExtV("draft.textTooLong", ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true,
                                         "WARNING: The text keyins of feature '%s' are longer than %d characters; "
                                         "'%s' and the text keyins after it were not sent.",
-                                        feature ? feature->symbology.name : "", static_cast<int>(DRAFT_PENDING_TEXT_MAX),
+                                        feature ? feature->symbology.name.c_str() : "", static_cast<int>(DRAFT_PENDING_TEXT_MAX),
                                         keyin.c_str());
             warned = true;
             return;

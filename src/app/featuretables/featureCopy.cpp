@@ -12,16 +12,17 @@
 
 int featureCopy_rangesText(PQLIB_SYMBOLOGYDIALOG* target, const PQLIB_SYMBOLOGYDIALOG* source) {
     if (!target || !source) return PQLIB_ERROR;
-    char* const targets[] = {target->levelRange,      target->colourRange,     target->weightRange,
-                             target->styleRange,      target->cellScaleXRange, target->cellScaleYRange,
-                             target->cellScaleZRange, target->fontRange,       target->textWidthRange,
-                             target->textHeightRange, target->textStyleRange,  target->dimStyleRange};
-    const char* const sources[] = {source->levelRange,      source->colourRange,     source->weightRange,
-                                   source->styleRange,      source->cellScaleXRange, source->cellScaleYRange,
-                                   source->cellScaleZRange, source->fontRange,       source->textWidthRange,
-                                   source->textHeightRange, source->textStyleRange,  source->dimStyleRange};
+    using Range = PQLIB_TEXT<FEATURE_RANGE_SIZE>;
+    Range* const targets[] = {&target->levelRange,      &target->colourRange,     &target->weightRange,
+                             &target->styleRange,      &target->cellScaleXRange, &target->cellScaleYRange,
+                             &target->cellScaleZRange, &target->fontRange,       &target->textWidthRange,
+                             &target->textHeightRange, &target->textStyleRange,  &target->dimStyleRange};
+    const Range* const sources[] = {&source->levelRange,      &source->colourRange,     &source->weightRange,
+                                    &source->styleRange,      &source->cellScaleXRange, &source->cellScaleYRange,
+                                    &source->cellScaleZRange, &source->fontRange,       &source->textWidthRange,
+                                    &source->textHeightRange, &source->textStyleRange,  &source->dimStyleRange};
     for (size_t i = 0; i < sizeof targets / sizeof targets[0]; ++i)
-        if (targets[i] != sources[i]) std::memcpy(targets[i], sources[i], FEATURE_RANGE_SIZE);
+        if (targets[i] != sources[i]) *targets[i] = *sources[i];
     target->rangesRegex = source->rangesRegex;
     return PQLIB_SUCCESS;
 }
@@ -39,11 +40,10 @@ int featureFunc_copyFeatureOptions(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_S
     if (!feature_typesAreCompatible(target->symbology.featureType, source->symbology.featureType,
                                     featureType_getShapesAsLinear()))
         return PQLIB_ERROR;
-    auto work = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memcpy(work.get(), &target->symbology, sizeof *work);
+    auto work = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(target->symbology);
     const PQLIB_SYMBOLOGYDIALOG& src = source->symbology;
-    std::memcpy(work->keyin, src.keyin, sizeof work->keyin);
-    std::memcpy(work->placeCommand, src.placeCommand, sizeof work->placeCommand);
+    work->keyin = src.keyin;
+    work->placeCommand = src.placeCommand;
     work->textPlacementMode = src.textPlacementMode;
     work->draftByRanges = src.draftByRanges;
     work->draftUseActiveAngle = src.draftUseActiveAngle;
@@ -51,35 +51,36 @@ int featureFunc_copyFeatureOptions(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_S
     featureCopy_rangesToggles(work.get(), &src);
 
     // Read the copied keyin text into the target's own identity.
-    auto reread = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memcpy(reread.get(), work.get(), sizeof *reread);
+    auto reread = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*work);
     featureKeyin_prepareForReading(reread.get());
     if (featureKeyin_getDialogFromKeyin(reread.get(), work->keyin) != PQLIB_SUCCESS) return PQLIB_ERROR;
     reread->featureType = work->featureType;
     reread->sample.elementType = work->sample.elementType;
-    std::memcpy(reread->sample.elementTypeName, work->sample.elementTypeName, sizeof reread->sample.elementTypeName);
+    reread->sample.elementTypeName = work->sample.elementTypeName;
     std::memcpy(reread->match.elementTypeMask, work->match.elementTypeMask, sizeof reread->match.elementTypeMask);
     featureCopy_rangesText(reread.get(), &src);
     featureCopy_rangesToggles(reread.get(), &src);
     if (featureKeyin_getKeyinFromDialog(reread.get(), reread->keyin) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    std::memcpy(&target->symbology, reread.get(), sizeof target->symbology);
+    target->symbology = std::move(*reread);
     featureTree_noteChanged();
     return PQLIB_SUCCESS;
 }
 
 namespace {
 
-bool appendRange(char* range, const std::string& entry) {
+bool appendRange(PQLIB_TEXT<FEATURE_RANGE_SIZE>& range, std::string_view entry) {
     if (entry.empty()) return true;
-    return pqStringFixed_listAppend(range, FEATURE_RANGE_SIZE, entry, ",") == PQLIB_SUCCESS;
+    std::string list = range.str();
+    if (pqStringFixed_listAppend(list, FEATURE_RANGE_SIZE - 1, entry, ",") != PQLIB_SUCCESS) return false;
+    range = list;
+    return true;
 }
 
 }  // namespace
 
 int featureMerge_mergeTwoFeatures(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_SYMBOLOGYFEATURE* source) {
     if (!target || !source) return PQLIB_ERROR;
-    auto work = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memcpy(work.get(), &target->symbology, sizeof *work);
+    auto work = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(target->symbology);
     const PQLIB_SYMBOLOGYDIALOG& src = source->symbology;
     PQLIB_SYMBOLOGYDIALOG& t = *work;
     for (int i = 0; i < FEATURE_ELEMENT_TYPES; ++i)
@@ -89,8 +90,8 @@ int featureMerge_mergeTwoFeatures(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_SY
         int32_t* targetToggle;
         int32_t sourceToggle;
         bool differ;
-        char* targetRange;
-        const char* sourceRange;
+        PQLIB_TEXT<FEATURE_RANGE_SIZE>* targetRange;
+        std::string_view sourceRange;
         int rangeToggle;
         std::string sourceValue;
     };
@@ -99,13 +100,13 @@ int featureMerge_mergeTwoFeatures(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_SY
     pqSymb_getWeightAsString(srcWeight, src.sample.weight, nullptr);
     Property props[] = {
         {&t.match.matchLevel, src.match.matchLevel, std::strcmp(t.sample.levelName, src.sample.levelName) != 0,
-         t.levelRange, src.levelRange, FEATURE_RANGE_LEVEL, src.sample.levelName},
-        {&t.match.matchColour, src.match.matchColour, t.sample.colour != src.sample.colour, t.colourRange,
+         &t.levelRange, src.levelRange, FEATURE_RANGE_LEVEL, src.sample.levelName},
+        {&t.match.matchColour, src.match.matchColour, t.sample.colour != src.sample.colour, &t.colourRange,
          src.colourRange, FEATURE_RANGE_COLOUR, srcColour},
-        {&t.match.matchWeight, src.match.matchWeight, t.sample.weight != src.sample.weight, t.weightRange,
+        {&t.match.matchWeight, src.match.matchWeight, t.sample.weight != src.sample.weight, &t.weightRange,
          src.weightRange, FEATURE_RANGE_WEIGHT, srcWeight},
         {&t.match.matchStyle, src.match.matchStyle,
-         std::strcmp(t.sample.lineStyleName, src.sample.lineStyleName) != 0, t.styleRange, src.styleRange,
+         std::strcmp(t.sample.lineStyleName, src.sample.lineStyleName) != 0, &t.styleRange, src.styleRange,
          FEATURE_RANGE_STYLE, src.sample.lineStyleName},
     };
     for (Property& p : props) {
@@ -115,12 +116,12 @@ int featureMerge_mergeTwoFeatures(PQLIB_SYMBOLOGYFEATURE* target, const PQLIB_SY
             continue;
         }
         if (!p.differ) continue;
-        if (!appendRange(p.targetRange, p.sourceValue)) return PQLIB_ERROR;
-        if (src.match.rangeToggles[p.rangeToggle] && !appendRange(p.targetRange, p.sourceRange)) return PQLIB_ERROR;
+        if (!appendRange(*p.targetRange, p.sourceValue)) return PQLIB_ERROR;
+        if (src.match.rangeToggles[p.rangeToggle] && !appendRange(*p.targetRange, p.sourceRange)) return PQLIB_ERROR;
         t.match.rangeToggles[p.rangeToggle] = 1;
     }
     if (featureKeyin_getKeyinFromDialog(work.get(), work->keyin) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    std::memcpy(&target->symbology, work.get(), sizeof target->symbology);
+    target->symbology = std::move(*work);
     featureTree_noteChanged();
     return PQLIB_SUCCESS;
 }

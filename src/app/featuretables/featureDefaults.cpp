@@ -12,9 +12,8 @@
 namespace {
 
 template <size_t N>
-void setText(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    pqString_copyNA(field, text, N);
+void setText(PQLIB_TEXT<N>& field, const std::string& text) {
+    pqString_setField(field, text);
 }
 
 uint32_t colourFromHost(const HostColour& c, uint8_t rgb[3]) {
@@ -170,7 +169,7 @@ int featureSym_getDefaultName(const PQLIB_SYMBOLOGYDIALOG* symbology, std::strin
     if (s.featureType == FEATURE_TYPE_CELL) {
         char buf[700];
         std::snprintf(buf, sizeof buf, "%s: '%s'",
-                      r.cellKind == PQSYMB_CELLKIND_GRAPHIC ? "Graphic Cell" : "Point Cell", r.cellName);
+                      r.cellKind == PQSYMB_CELLKIND_GRAPHIC ? "Graphic Cell" : "Point Cell", r.cellName.c_str());
         name = buf;
         if (r.cellLibrary[0]) name += std::string(" in lib='") + r.cellLibrary + "'";
     } else {

@@ -36,8 +36,7 @@ void nameIfNeeded(PQLIB_SYMBOLOGYFEATURE* f) {
         name = FEATURE_UNTITLED_GROUP_NAME;
     else
         featureDefaults_getNameA(f, name);
-    std::memset(f->symbology.name, 0, sizeof f->symbology.name);
-    pqString_copyNA(f->symbology.name, name, sizeof f->symbology.name);
+    pqString_setField(f->symbology.name, name);
 }
 
 }  // namespace
@@ -52,7 +51,7 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewExt(PQLIB_SYMBOLOGYFEATURE* list, const PQ
     f->flags = flags;
     f->id = anchor ? anchor->id + 1 : 1;
     if (source) {
-        std::memcpy(&f->symbology, source, sizeof f->symbology);
+        f->symbology = *source;
     } else {
         f->symbology.featureType = FEATURE_TYPE_LINEAR;
         feature_setDefaultOptions(&f->symbology, true, true);
@@ -99,7 +98,7 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const 
     if (!f) return nullptr;
     f->flags = flags;
     if (source) {
-        std::memcpy(&f->symbology, source, sizeof f->symbology);
+        f->symbology = *source;
     } else {
         f->symbology.featureType = FEATURE_TYPE_LINEAR;
         feature_setDefaultOptions(&f->symbology, true, true);
@@ -215,7 +214,7 @@ namespace {
 PQLIB_SYMBOLOGYFEATURE* copyRecord(const PQLIB_SYMBOLOGYFEATURE* source) {
     PQLIB_SYMBOLOGYFEATURE* copy = feature_allocate();
     if (!copy) return nullptr;
-    std::memcpy(&copy->symbology, &source->symbology, sizeof copy->symbology);
+    copy->symbology = source->symbology;
     copy->flags = source->flags;
     copy->id = source->id;
     copy->parentId = source->parentId;
@@ -251,8 +250,8 @@ PQLIB_SYMBOLOGYFEATURE* feature_copyChain(PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return nullptr;
     PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
     if (!root) return nullptr;
-    std::memset(&root->symbology, 0, sizeof root->symbology);
-    std::memcpy(root->symbology.name, feature->symbology.name, sizeof root->symbology.name);
+    root->symbology = {};
+    root->symbology.name = feature->symbology.name;
     root->flags = FEATURE_FLAGS_TABLEROOT;
     PQLIB_SYMBOLOGYFEATURE* copy = copySubtree(feature);
     if (!copy) {

@@ -30,7 +30,7 @@ template <> struct KindOf<int32_t> { static constexpr Kind value = Kind::I32; };
 template <> struct KindOf<uint32_t> { static constexpr Kind value = Kind::U32; };
 template <> struct KindOf<uint8_t> { static constexpr Kind value = Kind::U8; };
 template <> struct KindOf<double> { static constexpr Kind value = Kind::F64; };
-template <size_t N> struct KindOf<char[N]> { static constexpr Kind value = Kind::Text; };
+template <size_t N> struct KindOf<PQLIB_TEXT<N>> { static constexpr Kind value = Kind::Text; };
 template <size_t N> struct KindOf<int32_t[N]> { static constexpr Kind value = Kind::I32Array; };
 template <size_t N> struct KindOf<uint32_t[N]> { static constexpr Kind value = Kind::U32Array; };
 template <size_t N> struct KindOf<double[N]> { static constexpr Kind value = Kind::F64Array; };
@@ -39,15 +39,27 @@ template <size_t N> struct KindOf<uint8_t[N]> { static constexpr Kind value = Ki
 struct Field {
     const char* path;  // member path; the criteria name drops a leading "sample." or "match."
     Kind kind;
-    size_t offset;
-    size_t size;
+    size_t size;       // bytes of a number or array; the limit of a text (terminator included)
+    void* (*address)(PQLIB_SYMBOLOGYDIALOG&);  // the member; a text as its PQLIB_TEXTBASE
 };
+
+template <typename T>
+constexpr size_t fieldSize() { return sizeof(T); }
+template <typename T>
+    requires requires { T::capacity; }
+constexpr size_t fieldSize() { return T::capacity; }
+
+template <typename T>
+void* fieldAddress(T& member) { return &member; }
+template <size_t N>
+void* fieldAddress(PQLIB_TEXT<N>& member) { return static_cast<PQLIB_TEXTBASE*>(&member); }
 
 #define KF(path)                                                                                   \
     Field {                                                                                        \
         #path,                                                                                     \
             KindOf<std::remove_reference_t<decltype(std::declval<PQLIB_SYMBOLOGYDIALOG&>().path)>>::value, \
-            offsetof(PQLIB_SYMBOLOGYDIALOG, path), sizeof(std::declval<PQLIB_SYMBOLOGYDIALOG&>().path)    \
+            fieldSize<std::remove_reference_t<decltype(std::declval<PQLIB_SYMBOLOGYDIALOG&>().path)>>(),   \
+            [](PQLIB_SYMBOLOGYDIALOG& s) -> void* { return fieldAddress(s.path); }                 \
     }
 
 const Field kFields[] = {
@@ -334,9 +346,13 @@ std::string_view criteriaName(const Field& f) {
     return p;
 }
 
-unsigned char* at(PQLIB_SYMBOLOGYDIALOG& s, const Field& f) { return reinterpret_cast<unsigned char*>(&s) + f.offset; }
+unsigned char* at(PQLIB_SYMBOLOGYDIALOG& s, const Field& f) { return static_cast<unsigned char*>(f.address(s)); }
 const unsigned char* at(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
-    return reinterpret_cast<const unsigned char*>(&s) + f.offset;
+    return static_cast<const unsigned char*>(f.address(const_cast<PQLIB_SYMBOLOGYDIALOG&>(s)));
+}
+PQLIB_TEXTBASE& textAt(PQLIB_SYMBOLOGYDIALOG& s, const Field& f) { return *static_cast<PQLIB_TEXTBASE*>(f.address(s)); }
+const PQLIB_TEXTBASE& textAt(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
+    return *static_cast<const PQLIB_TEXTBASE*>(f.address(const_cast<PQLIB_SYMBOLOGYDIALOG&>(s)));
 }
 
 size_t elementSize(Kind k) {
@@ -348,8 +364,7 @@ size_t elementSize(Kind k) {
 }
 
 bool sameValue(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b, const Field& f) {
-    if (f.kind == Kind::Text)
-        return strncmp(reinterpret_cast<const char*>(at(a, f)), reinterpret_cast<const char*>(at(b, f)), f.size) == 0;
+    if (f.kind == Kind::Text) return textAt(a, f) == textAt(b, f).str();
     return std::memcmp(at(a, f), at(b, f), f.size) == 0;
 }
 
@@ -453,30 +468,23 @@ bool sayable(const char* text) {
 }
 
 template <size_t N>
-bool setText(char (&field)[N], const std::string& value) {
+bool setText(PQLIB_TEXT<N>& field, const std::string& value) {
     if (value.size() >= N) return false;
-    std::memset(field, 0, N);
-    std::memcpy(field, value.data(), value.size());
+    field = value;
     return true;
 }
 
 // ---- Encoding one criterion ----------------------------------------------------------------
 
 std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
+    if (f.kind == Kind::Text) return escapeText(textAt(s, f));
     const unsigned char* p = at(s, f);
     switch (f.kind) {
         case Kind::I32: { int32_t v; std::memcpy(&v, p, 4); return std::to_string(v); }
         case Kind::U32: { uint32_t v; std::memcpy(&v, p, 4); return std::to_string(v); }
         case Kind::U8: return std::to_string(unsigned(*p));
         case Kind::F64: { double v; std::memcpy(&v, p, 8); return exactDouble(v); }
-        case Kind::Text: {
-            // A field is terminated within its size; should one not be, it reads as the text that
-            // fits with its terminator, as every fixed-size copy would leave it.
-            const char* text = reinterpret_cast<const char*>(p);
-            size_t n = strnlen(text, f.size);
-            if (n == f.size) n = pqString_utf8CutLength(std::string_view(text, n), f.size - 1);
-            return escapeText(std::string_view(text, n));
-        }
+        case Kind::Text: return {};  // above
         case Kind::Bytes: {
             static const char hex[] = "0123456789abcdef";
             size_t n = f.size;
@@ -508,19 +516,19 @@ std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
 }
 
 bool decodeField(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_view value) {
+    if (f.kind == Kind::Text) {
+        std::string text;
+        if (!unescapeText(value, text) || text.size() >= f.size || text.find('\0') != std::string::npos) return false;
+        pqText_assign(textAt(s, f), text, f.size);
+        return true;
+    }
     unsigned char* p = at(s, f);
     switch (f.kind) {
         case Kind::I32: { int32_t v; if (!readInteger(value, v)) return false; std::memcpy(p, &v, 4); return true; }
         case Kind::U32: { uint32_t v; if (!readInteger(value, v)) return false; std::memcpy(p, &v, 4); return true; }
         case Kind::U8: { uint32_t v; if (!readInteger(value, v) || v > 255) return false; *p = uint8_t(v); return true; }
         case Kind::F64: { double v; if (!readDouble(value, v)) return false; std::memcpy(p, &v, 8); return true; }
-        case Kind::Text: {
-            std::string text;
-            if (!unescapeText(value, text) || text.size() >= f.size || text.find('\0') != std::string::npos) return false;
-            std::memset(p, 0, f.size);
-            std::memcpy(p, text.data(), text.size());
-            return true;
-        }
+        case Kind::Text: return false;  // above
         case Kind::Bytes: {
             value = trim(value);
             if (value.size() % 2 || value.size() / 2 > f.size) return false;
@@ -790,7 +798,10 @@ void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, std::vector<std::string>& out) {
 
 void featureKeyin_prepareForReading(PQLIB_SYMBOLOGYDIALOG* symbology) {
     if (!symbology) return;
-    for (const Field& f : kFields) std::memset(at(*symbology, f), 0, f.size);
+    for (const Field& f : kFields) {
+        if (f.kind == Kind::Text) pqText_assign(textAt(*symbology, f), {}, f.size);
+        else std::memset(at(*symbology, f), 0, f.size);
+    }
     feature_setDefaultOptions(symbology, false, false);
 }
 
@@ -838,7 +849,7 @@ int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string&
     if (!symbology) return PQLIB_ERROR;
     const PQLIB_SYMBOLOGYDIALOG& s = *symbology;
     std::string text;
-    std::string keyinCopy(s.keyin, strnlen(s.keyin, sizeof s.keyin));
+    std::string keyinCopy = s.keyin.str();
     for (const std::string& k : featureKeyin_split(keyinCopy.c_str()))
         if (!featureKeyin_isGenerated(k.c_str())) text += k + ";\n";
 
@@ -847,7 +858,6 @@ int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string&
     // What a reader gets from the host keyins alone; every criterion that differs from it is
     // written as a criteria keyin.
     auto scratch = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(scratch.get(), 0, sizeof *scratch);
     featureKeyin_prepareForReading(scratch.get());
     for (const std::string& k : generated) {
         applyKeyin(*scratch, k, nullptr);
@@ -857,12 +867,12 @@ int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string&
         if (sameValue(s, *scratch, f)) continue;
         text += std::string(FEATUREKEYIN_CRITERIA) + " " + std::string(criteriaName(f)) + " " + encodeField(s, f) + ";\n";
     }
-    if (text.size() >= sizeof s.keyin || featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED) {
+    if (text.size() >= s.keyin.capacity || featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED) {
         if (error) {
             char buf[300];
             std::snprintf(buf, sizeof buf,
                           "The keyin text of feature '%.200s' would be %zu characters long; a feature keeps at most %zu.",
-                          s.name, featureKeyin_storedLength(text.c_str()), FEATUREKEYIN_MAX_STORED);
+                          s.name.c_str(), featureKeyin_storedLength(text.c_str()), FEATUREKEYIN_MAX_STORED);
             *error = buf;
         }
         return PQLIB_ERROR;
@@ -881,15 +891,25 @@ int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, char
     return PQLIB_SUCCESS;
 }
 
+int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, PQLIB_TEXT<FEATURE_KEYIN_SIZE>& keyinOut,
+                                    std::string* error) {
+    if (!symbology) return PQLIB_ERROR;
+    std::string text;
+    int status = featureKeyin_buildKeyin(symbology, text, error);
+    if (status != PQLIB_SUCCESS) return status;
+    keyinOut = text;
+    return PQLIB_SUCCESS;
+}
+
 int featureKeyin_getDialogFromKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const char* keyin, std::string* error) {
     if (!symbology || !keyin) return PQLIB_ERROR;
-    auto work = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memcpy(work.get(), symbology, sizeof *work);
+    auto work = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*symbology);
     for (const std::string& k : featureKeyin_split(keyin))
         if (!applyKeyin(*work, k, error)) return PQLIB_ERROR;
-    // The keyin member is the caller's; everything else comes from the work copy.
-    std::memcpy(work->keyin, symbology->keyin, sizeof work->keyin);
-    std::memcpy(symbology, work.get(), sizeof *work);
+    // The keyin member is the caller's (and may be the text just read); everything else comes
+    // from the work copy.
+    work->keyin = std::move(symbology->keyin);
+    *symbology = std::move(*work);
     featureTree_noteChanged();
     return PQLIB_SUCCESS;
 }
@@ -906,6 +926,12 @@ int featureKeyin_setCriterionText(PQLIB_SYMBOLOGYDIALOG* symbology, const char* 
     if (!symbology || !name || !value) return PQLIB_ERROR;
     const Field* f = findField(name);
     if (!f) return PQLIB_ERROR;
+    if (f->kind == Kind::Text) {
+        // decodeField leaves a text it refuses as it was
+        if (!decodeField(*symbology, *f, value)) return PQLIB_ERROR;
+        featureTree_noteChanged();
+        return PQLIB_SUCCESS;
+    }
     std::vector<unsigned char> saved(at(*symbology, *f), at(*symbology, *f) + f->size);
     if (!decodeField(*symbology, *f, value)) {
         std::memcpy(at(*symbology, *f), saved.data(), f->size);

@@ -45,6 +45,8 @@ int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string&
 // keyinOut is left unchanged on failure.
 int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, char* keyinOut,
                                     std::string* error = nullptr);
+int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, PQLIB_TEXT<FEATURE_KEYIN_SIZE>& keyinOut,
+                                    std::string* error = nullptr);
 // Reads a keyin text into the criteria: every recognised keyin sets its criterion (host keyins
 // also switch on their comparison toggle); criteria not named keep their value, so read into
 // a record prepared with featureKeyin_prepareForReading to get back exactly the criteria the

@@ -7,8 +7,9 @@
 // "symbologyDialog"), the comparison-toggle block PQLIB_MATCHFLAGS (also the layout of the
 // difference flags of a comparison), the flags and the feature type codes.
 //
-// Every record is plain data: allocated zero-filled, copied as one block, texts terminated in
-// fixed fields.
+// Every record is a value: feature_allocate creates one reset (all numbers 0, all texts empty),
+// copies are assignments and resets are `= {}`, never memset or memcpy.  The texts are bounded
+// texts (pqText.h): a field's size below is the limit of the stored forms, not a buffer.
 //
 // Where the members live:
 //   - the standard values (level name, colour, weight, line style name, element type, cell
@@ -87,7 +88,7 @@ constexpr uint32_t FEATURE_CELLOPT_SIZEINCOMPONENTS = 0x40;    // maxSize counts
 constexpr uint32_t FEATURE_CELLOPT_TAGSREQUIRED = 0x80;        // cell tags: required (else disallowed)
 constexpr uint32_t FEATURE_CELLOPT_ANNOTATION = 0x1000;        // expected "is annotation cell"
 
-// Sizes of the criteria's own texts.
+// Limits of the criteria's own texts (bytes, terminator included).
 constexpr int FEATURE_NAME_SIZE = 255;         // at most 254 characters
 constexpr int FEATURE_DESCRIPTION_SIZE = 256;
 constexpr int FEATURE_KEYIN_SIZE = 8192;
@@ -155,18 +156,18 @@ struct PQLIB_MATCHFLAGS {
 // All criteria of a feature.
 struct PQLIB_SYMBOLOGYDIALOG {
     int32_t featureType;                     // FEATURE_TYPE_*
-    char name[FEATURE_NAME_SIZE];            // one step of the full path name
-    char description[FEATURE_DESCRIPTION_SIZE];
-    char keyin[FEATURE_KEYIN_SIZE];          // keyin text (featureKeyin.h)
+    PQLIB_TEXT<FEATURE_NAME_SIZE> name;            // one step of the full path name
+    PQLIB_TEXT<FEATURE_DESCRIPTION_SIZE> description;
+    PQLIB_TEXT<FEATURE_KEYIN_SIZE> keyin;          // keyin text (featureKeyin.h)
     int32_t checkOption;                     // -1 when not set
-    char levelRange[FEATURE_RANGE_SIZE], colourRange[FEATURE_RANGE_SIZE];
-    char weightRange[FEATURE_RANGE_SIZE], styleRange[FEATURE_RANGE_SIZE];
+    PQLIB_TEXT<FEATURE_RANGE_SIZE> levelRange, colourRange;
+    PQLIB_TEXT<FEATURE_RANGE_SIZE> weightRange, styleRange;
     int32_t rangesRegex;                     // the range strings are regular expressions
-    char cellScaleXRange[FEATURE_RANGE_SIZE], cellScaleYRange[FEATURE_RANGE_SIZE];
-    char cellScaleZRange[FEATURE_RANGE_SIZE];
-    char fontRange[FEATURE_RANGE_SIZE], textWidthRange[FEATURE_RANGE_SIZE];
-    char textHeightRange[FEATURE_RANGE_SIZE], textStyleRange[FEATURE_RANGE_SIZE];
-    char dimStyleRange[FEATURE_RANGE_SIZE];
+    PQLIB_TEXT<FEATURE_RANGE_SIZE> cellScaleXRange, cellScaleYRange;
+    PQLIB_TEXT<FEATURE_RANGE_SIZE> cellScaleZRange;
+    PQLIB_TEXT<FEATURE_RANGE_SIZE> fontRange, textWidthRange;
+    PQLIB_TEXT<FEATURE_RANGE_SIZE> textHeightRange, textStyleRange;
+    PQLIB_TEXT<FEATURE_RANGE_SIZE> dimStyleRange;
     PQLIB_MATCHFLAGS match;                  // comparison toggles
     // options
     int32_t bsplineAsLinear;                 // B-spline curves count as linear
@@ -183,13 +184,13 @@ struct PQLIB_SYMBOLOGYDIALOG {
     int32_t userDataType;                    // content type of the user-data bytes
     double maxSize;                          // size limit (KB, or components with the option)
     int32_t tagSetCountOperator;             // comparison operator of the tag-set count
-    char requiredTags[767];                  // "<NONE>", "<ALL>" or set.tag entries
-    char tagMacro[255];
+    PQLIB_TEXT<767> requiredTags;                  // "<NONE>", "<ALL>" or set.tag entries
+    PQLIB_TEXT<255> tagMacro;
     int32_t tagsRegex;                       // tag criteria are regular expressions
     uint32_t textStyleMask;                  // properties governed by the text style
-    char textReplacement[256];               // text-replacement pattern of the string
+    PQLIB_TEXT<256> textReplacement;               // text-replacement pattern of the string
     // notes (their own text members stand in for the feature's text members)
-    char noteFontName[PQSYMB_FONT_SIZE];
+    PQLIB_TEXT<PQSYMB_FONT_SIZE> noteFontName;
     double noteTextWidth, noteTextHeight;
     uint32_t noteTextColour, noteTextWeight;
     // hatch options
@@ -197,10 +198,10 @@ struct PQLIB_SYMBOLOGYDIALOG {
     int32_t hatchFillMode;                   // area fill mode of hatch placement (3: leave)
     int32_t hatchHole;                       // hatch areas are holes
     // Draft placement options
-    char placeCommand[64];                   // the placement command ("line", "text", "cell", ...)
+    PQLIB_TEXT<64> placeCommand;                   // the placement command ("line", "text", "cell", ...)
     int32_t textPlacementMode;               // how string keyins are collected
     int32_t draftByRanges;                   // Draft offers the by-ranges choices
-    char modelTemplate[PQSYMB_NAME_SIZE];    // design/model name template
+    PQLIB_TEXT<PQSYMB_NAME_SIZE> modelTemplate;    // design/model name template
     PQLIB_SYMBOLOGY sample;                  // the standard values
 };
 

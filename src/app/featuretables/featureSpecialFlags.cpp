@@ -53,8 +53,7 @@ int featureSpecialFlags_decode(PQLIB_SYMBOLOGYDIALOG* symbology, uint32_t w) {
     s.sample.cellKind = on(1) ? PQSYMB_CELLKIND_POINT : PQSYMB_CELLKIND_GRAPHIC;
     if (on(3)) {
         m.matchTextStyle = 1;
-        std::memset(s.sample.textStyleName, 0, sizeof s.sample.textStyleName);
-        std::strcpy(s.sample.textStyleName, PQSYMB_NO_STYLE);
+        pqString_setField(s.sample.textStyleName, PQSYMB_NO_STYLE);
     }
     m.matchCellKind = on(7);
     m.matchProportionalScale = on(9);

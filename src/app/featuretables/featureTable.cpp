@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/featuretables/featureTree.h"
 #include "pqlib/pqStatus.h"
@@ -14,7 +15,7 @@ PQLIB_SYMBOLOGYFEATURE* featureTable_createList(const char* tableName) {
     PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
     if (!root) return nullptr;
     root->symbology.featureType = 0;
-    pqString_copyNA(root->symbology.name, tableName, sizeof root->symbology.name);
+    pqString_setField(root->symbology.name, tableName);
     root->flags = FEATURE_FLAGS_TABLEROOT;
     return root;
 }
@@ -32,9 +33,8 @@ int featureTable_flush(PQLIB_SYMBOLOGYFEATURE** tree, bool reload) {
     if (!tree) return PQLIB_ERROR;
     if (!reload) return featureTable_destroyList(tree);
     if (!*tree) return PQLIB_ERROR;
-    char name[FEATURE_NAME_SIZE];
-    std::memcpy(name, (*tree)->symbology.name, sizeof name);
-    return featureTable_initList(tree, name);
+    const std::string name = (*tree)->symbology.name;
+    return featureTable_initList(tree, name.c_str());
 }
 
 bool featureTable_isEmpty(const PQLIB_SYMBOLOGYFEATURE* list) {

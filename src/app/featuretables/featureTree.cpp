@@ -1,6 +1,6 @@
 #include "app/featuretables/featureTree.h"
 
-#include <cstdlib>
+#include <new>
 
 #include "pqlib/pqStatus.h"
 
@@ -12,7 +12,7 @@ uint64_t featureTree_getChangeCount() { return gChangeCount; }
 void featureTree_noteChanged() { ++gChangeCount; }
 
 PQLIB_SYMBOLOGYFEATURE* feature_allocate() {
-    auto* f = static_cast<PQLIB_SYMBOLOGYFEATURE*>(std::calloc(1, sizeof(PQLIB_SYMBOLOGYFEATURE)));
+    auto* f = new (std::nothrow) PQLIB_SYMBOLOGYFEATURE{};
     if (f) f->symbology.featureType = FEATURE_TYPE_LINEAR;
     return f;
 }
@@ -26,7 +26,7 @@ void feature_free(PQLIB_SYMBOLOGYFEATURE* feature) {
         feature_free(child);
         child = next;
     }
-    std::free(feature);
+    delete feature;
 }
 
 PQLIB_SYMBOLOGYFEATURE* feature_getFirstSibling(PQLIB_SYMBOLOGYFEATURE* feature) {

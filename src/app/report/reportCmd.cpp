@@ -206,8 +206,8 @@ int exportTexts(const std::string& path) {
                 REPORT_VALUES v = reportRows_elementValues(e);
                 BATCH_OUTPUT_ROW o;
                 o.designFile = row.path;
-                o.value1 = e.record->textString;
-                o.value2 = e.record->elementTypeName;
+                o.value1 = e.record->textString.str();
+                o.value2 = e.record->elementTypeName.str();
                 o.feature = v["Full_Name"].value_or("");
                 o.symbology = v["Symbology"].value_or("");
                 o.graphicGroup = e.record->graphicGroup;

@@ -19,15 +19,14 @@
 namespace matchtest {
 
 template <size_t N>
-void set(char (&field)[N], const std::string& text) {
-    pqString_copyNA(field, text, N);
+void set(PQLIB_TEXT<N>& field, const std::string& text) {
+    pqString_setField(field, text);
 }
 
 // A linear feature on level ROAD, colour 3, weight 2, style 0, that applies to lines (type 3)
 // and compares level, colour, weight and style.
 inline std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> linearFeature() {
     auto f = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(f.get(), 0, sizeof *f);
     f->featureType = FEATURE_TYPE_LINEAR;
     set(f->name, "Road Edge");
     set(f->sample.levelName, "ROAD");
@@ -45,7 +44,6 @@ inline std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> linearFeature() {
 // A line on level ROAD, colour 3, weight 2, style 0: conforms to linearFeature().
 inline std::unique_ptr<PQLIB_SYMBOLOGY> line() {
     auto e = std::make_unique<PQLIB_SYMBOLOGY>();
-    std::memset(e.get(), 0, sizeof *e);
     set(e->levelName, "ROAD");
     e->colour = 3;
     e->weight = 2;

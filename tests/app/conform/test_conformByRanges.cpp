@@ -24,7 +24,6 @@ using matchtest::set;
 
 std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> textFeature(const char* heightRange, double height) {
     auto f = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(f.get(), 0, sizeof *f);
     f->featureType = FEATURE_TYPE_TEXT;
     f->sample.textHeight = height;
     f->sample.textWidth = height;
@@ -95,7 +94,6 @@ TEST(ConformByRanges, OtherScalesAndCellScalesHaveTheirOwnTexts) {
     EXPECT_TRUE(conformByRangesHooks_general(*f, ConformRangeSize::TextHeight, "5", atScale(1, "1,2"), &message));
 
     auto cell = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(cell.get(), 0, sizeof *cell);
     cell->featureType = FEATURE_TYPE_CELL;
     cell->sample.scaleX = 1;
     set(cell->cellScaleXRange, "0.5-1.5");

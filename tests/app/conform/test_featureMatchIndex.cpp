@@ -105,7 +105,7 @@ struct Generator {
 
     PQLIB_SYMBOLOGY element() {
         PQLIB_SYMBOLOGY e;
-        std::memset(&e, 0, sizeof e);
+        e = {};
         static const int kElementTypes[] = {0, 2, 3, 3, 3, 4, 6, 7, 17, 35, 33, 110, 111, -1};
         e.elementType = pick(kElementTypes);
         set(e.levelName, pick(kLevels));
@@ -167,7 +167,7 @@ TEST(FeatureMatchIndex, FirstInWalkOrderWinsAcrossLevelSpellingsAndNoLevelFeatur
     PQLIB_SYMBOLOGYFEATURE* f[3];
     for (auto*& x : f) {
         x = feature_allocate();
-        std::memcpy(&x->symbology, matchtest::linearFeature().get(), sizeof x->symbology);
+        x->symbology = *matchtest::linearFeature();
     }
     set(f[0]->symbology.sample.levelName, "road");
     f[1]->symbology.match.matchLevel = 0;  // any level
@@ -192,7 +192,7 @@ TEST(FeatureMatchIndex, FollowsEditsRelinkingAndFreedTrees) {
     PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
     root->flags = FEATURE_FLAGS_TABLEROOT;
     PQLIB_SYMBOLOGYFEATURE* a = feature_allocate();
-    std::memcpy(&a->symbology, matchtest::linearFeature().get(), sizeof a->symbology);
+    a->symbology = *matchtest::linearFeature();
     set(a->symbology.sample.levelName, "KERB");
     ASSERT_EQ(feature_pasteChainByFeature(root, a, root, FEATURE_PASTE_INTO_END, true), 0);
     auto find = [&] { return pqSymb_findMatchingFeatureExt(root, e.get(), false, true, 1, 0, 0, nullptr, nullptr); };
@@ -211,7 +211,7 @@ TEST(FeatureMatchIndex, FollowsEditsRelinkingAndFreedTrees) {
 
     // A feature pasted before it wins; detached again, it no longer does.
     PQLIB_SYMBOLOGYFEATURE* b = feature_allocate();
-    std::memcpy(&b->symbology, matchtest::linearFeature().get(), sizeof b->symbology);
+    b->symbology = *matchtest::linearFeature();
     ASSERT_EQ(feature_pasteChainByFeature(root, b, a, FEATURE_PASTE_BEFORE_SIBLING, true), 0);
     EXPECT_EQ(find(), b);
     ASSERT_EQ(feature_detachFeature(b), 0);

@@ -34,11 +34,11 @@ namespace drafttest {
 
 inline PQLIB_SYMBOLOGYFEATURE* feature(const char* name, const char* keyin, int type, uint32_t flags = 0) {
     PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
-    pqString_copyNA(f->symbology.name, name, sizeof f->symbology.name);
+    pqString_setField(f->symbology.name, name);
     featureKeyin_prepareForReading(&f->symbology);
     std::string err;
     EXPECT_EQ(featureKeyin_getDialogFromKeyin(&f->symbology, keyin, &err), 0) << err;
-    pqString_copyNA(f->symbology.keyin, keyin, sizeof f->symbology.keyin);
+    pqString_setField(f->symbology.keyin, keyin);
     f->symbology.featureType = type;
     f->flags = flags;
     return f;
@@ -46,7 +46,7 @@ inline PQLIB_SYMBOLOGYFEATURE* feature(const char* name, const char* keyin, int 
 
 inline PQLIB_SYMBOLOGYFEATURE* group(const char* name, uint32_t flags = 0) {
     PQLIB_SYMBOLOGYFEATURE* g = feature_allocate();
-    pqString_copyNA(g->symbology.name, name, sizeof g->symbology.name);
+    pqString_setField(g->symbology.name, name);
     g->flags = FEATURE_FLAG_GROUP | flags;
     return g;
 }

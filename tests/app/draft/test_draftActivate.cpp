@@ -60,7 +60,7 @@ TEST_F(DraftActivate, WhatCannotBeActivated) {
     EXPECT_TRUE(sent.empty());
 
     // A feature kept to other models: the reason, nothing sent.
-    pqString_copyNA(t.drainage->symbology.modelTemplate, "Sheet*", sizeof t.drainage->symbology.modelTemplate);
+    pqString_setField(t.drainage->symbology.modelTemplate, "Sheet*");
     EXPECT_EQ(draft_callByFeature(0, t.root, t.drainage, nullptr, nullptr, t.drainage->id), 32768);
     EXPECT_NE(lastBox().find("Sheet*"), std::string::npos) << lastBox();
     EXPECT_TRUE(sent.empty());

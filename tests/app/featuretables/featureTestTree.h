@@ -15,9 +15,8 @@ namespace feattest {
 inline PQLIB_SYMBOLOGYFEATURE* add(PQLIB_SYMBOLOGYFEATURE* parent, const char* name, bool group = false,
                                    uint32_t extraFlags = 0, int type = FEATURE_TYPE_LINEAR) {
     PQLIB_SYMBOLOGYDIALOG source{};
-    std::memset(&source, 0, sizeof source);
     source.featureType = type;
-    std::strncpy(source.name, name, sizeof source.name - 1);
+    pqString_setField(source.name, name);
     uint32_t flags = (group ? FEATURE_FLAG_GROUP : 0) | extraFlags;
     return feature_addNewUnderFeature(parent, &source, parent, flags);
 }
@@ -28,7 +27,7 @@ inline std::string shape(const PQLIB_SYMBOLOGYFEATURE* list) {
     std::string out;
     for (const PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) {
         if (!out.empty()) out += ' ';
-        out += f->symbology.name;
+        out += f->symbology.name.str();
         if (f->firstChild) out += "(" + shape(f->firstChild) + ")";
     }
     return out;

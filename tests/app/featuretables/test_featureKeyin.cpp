@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sameCriteria.h"
 #include "app/featuretables/featureKeyin.h"
 #include "pqlib/pqStatus.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> prepared() {
     auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(s.get(), 0, sizeof *s);
+    *s = {};
     featureKeyin_prepareForReading(s.get());
     return s;
 }
@@ -39,14 +40,14 @@ std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> roundTrip(const PQLIB_SYMBOLOGYDIALOG& so
 }
 
 void expectSameCriteria(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b) {
-    if (std::memcmp(&a, &b, sizeof a) == 0) return;
+    if (criteriatest::same(a, b)) return;
     for (const std::string& name : featureKeyin_criteriaNames()) {
         std::string x, y;
         featureKeyin_getCriterionText(&a, name.c_str(), x);
         featureKeyin_getCriterionText(&b, name.c_str(), y);
         EXPECT_EQ(x, y) << name;
     }
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_TRUE(criteriatest::same(a, b));
 }
 
 }  // namespace
@@ -110,9 +111,9 @@ TEST(FeatureKeyin, ExtremeNumbersRoundTrip) {
 
 TEST(FeatureKeyin, HostKeyinsInTheirExactForms) {
     auto s = prepared();
-    std::strcpy(s->sample.levelName, "Road Edge");
+    pqString_setField(s->sample.levelName, "Road Edge");
     s->sample.colour = 3;
-    std::strcpy(s->sample.lineStyleName, "0");
+    pqString_setField(s->sample.lineStyleName, "0");
     s->sample.weight = 2;
     s->sample.elementClass = 2;
     s->match.matchLevel = s->match.matchColour = s->match.matchStyle = s->match.matchWeight = s->match.matchClass = 1;
@@ -136,8 +137,8 @@ TEST(FeatureKeyin, HostKeyinsInTheirExactForms) {
 TEST(FeatureKeyin, CellFeaturesNameTheirCellLibraryBeforeTheCell) {
     auto s = prepared();
     s->featureType = FEATURE_TYPE_CELL;
-    std::strcpy(s->sample.cellLibrary, "/std/cells/Road Signs \xC3\xA9.cel");
-    std::strcpy(s->sample.cellName, "STOP");
+    pqString_setField(s->sample.cellLibrary, "/std/cells/Road Signs \xC3\xA9.cel");
+    pqString_setField(s->sample.cellName, "STOP");
     s->match.matchCellName = 1;
     std::string text;
     ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
@@ -145,7 +146,7 @@ TEST(FeatureKeyin, CellFeaturesNameTheirCellLibraryBeforeTheCell) {
     expectSameCriteria(*s, *roundTrip(*s));
 
     // Read from an administrator's text and written again once, in its place.
-    std::strcpy(s->keyin, "fit view;\ntfset active celllib old.cel;\nac=STOP;\n");
+    pqString_setField(s->keyin, "fit view;\ntfset active celllib old.cel;\nac=STOP;\n");
     std::string error;
     ASSERT_EQ(featureKeyin_getDialogFromKeyin(s.get(), s->keyin, &error), PQLIB_SUCCESS) << error;
     EXPECT_STREQ(s->sample.cellLibrary, "old.cel");
@@ -153,12 +154,12 @@ TEST(FeatureKeyin, CellFeaturesNameTheirCellLibraryBeforeTheCell) {
     EXPECT_STREQ(s->keyin, "fit view;\ntfset active celllib old.cel;\nac=STOP;\n");
 
     // Only cell features attach a library; one the keyin cannot say goes to the criteria.
-    std::memset(s->keyin, 0, sizeof s->keyin);
+    s->keyin.clear();
     s->featureType = FEATURE_TYPE_LINEAR;
     ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
     EXPECT_EQ(text.find("tfset"), std::string::npos) << text;
     s->featureType = FEATURE_TYPE_CELL;
-    std::strcpy(s->sample.cellLibrary, "a;b.cel");
+    pqString_setField(s->sample.cellLibrary, "a;b.cel");
     ASSERT_EQ(featureKeyin_buildKeyin(s.get(), text), PQLIB_SUCCESS);
     EXPECT_EQ(text.find("tfset"), std::string::npos) << text;
     expectSameCriteria(*s, *roundTrip(*s));
@@ -166,7 +167,7 @@ TEST(FeatureKeyin, CellFeaturesNameTheirCellLibraryBeforeTheCell) {
 
 TEST(FeatureKeyin, ValuesHostKeyinsCannotSayGoToCriteriaKeyins) {
     auto s = prepared();
-    std::strcpy(s->sample.levelName, "A;B");
+    pqString_setField(s->sample.levelName, "A;B");
     s->match.matchLevel = 1;
     s->sample.lineStyleScale = 1.0 / 3.0;
     s->match.matchLineStyleScale = 1;
@@ -183,14 +184,14 @@ TEST(FeatureKeyin, ValuesHostKeyinsCannotSayGoToCriteriaKeyins) {
 
 TEST(FeatureKeyin, AdministratorKeyinsAreKeptAndGeneratedOnesReplaced) {
     auto s = prepared();
-    std::strcpy(s->keyin, "Kestraline DraftCmd PostPlace;\r\nlv=Old;\n  active colour 5;\nplace line;\nfit view");
+    pqString_setField(s->keyin, "Kestraline DraftCmd PostPlace;\r\nlv=Old;\n  active colour 5;\nplace line;\nfit view");
     std::string error;
     ASSERT_EQ(featureKeyin_getDialogFromKeyin(s.get(), s->keyin, &error), PQLIB_SUCCESS) << error;
     EXPECT_STREQ(s->sample.levelName, "Old");
     EXPECT_EQ(s->sample.colour, 5u);
     EXPECT_EQ(s->match.matchColour, 1);
     EXPECT_STREQ(s->placeCommand, "line");
-    std::strcpy(s->sample.levelName, "New");
+    pqString_setField(s->sample.levelName, "New");
     ASSERT_EQ(featureKeyin_getKeyinFromDialog(s.get(), s->keyin, &error), PQLIB_SUCCESS) << error;
     EXPECT_STREQ(s->keyin,
                  "Kestraline DraftCmd PostPlace;\nfit view;\nlv=New;\nactive color 5;\nplace line;\n");
@@ -220,12 +221,11 @@ TEST(FeatureKeyin, LengthLimitOfStoredTables) {
     };
     for (const Case& c : cases) {
         auto s = prepared();
-        std::strcpy(s->sample.levelName, "X");
+        pqString_setField(s->sample.levelName, "X");
         s->match.matchLevel = 1;
         // The text being regenerated comes from the member, so put the long text there.
         std::string text = c.keyin.substr(0, FEATURE_KEYIN_SIZE - 1);
-        std::memset(s->keyin, 0, sizeof s->keyin);
-        std::memcpy(s->keyin, text.data(), text.size());
+        pqString_setField(s->keyin, text);
         char out[FEATURE_KEYIN_SIZE];
         std::strcpy(out, "unchanged");
         std::string error;
@@ -255,12 +255,12 @@ TEST(FeatureKeyin, BadCriteriaKeyinsAreRefusedWithoutChange) {
     };
     for (const Case& c : cases) {
         auto s = prepared();
-        std::strcpy(s->sample.levelName, "Kept");
+        pqString_setField(s->sample.levelName, "Kept");
         auto before = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*s);
         std::string error;
         EXPECT_EQ(featureKeyin_getDialogFromKeyin(s.get(), c.keyin, &error), PQLIB_ERROR) << c.keyin;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
-        EXPECT_EQ(std::memcmp(before.get(), s.get(), sizeof *s), 0) << c.keyin;
+        EXPECT_TRUE(criteriatest::same(*before, *s)) << c.keyin;
     }
 }
 

@@ -17,7 +17,7 @@ TEST(FeatureName, FullPathNames) {
     PQLIB_SYMBOLOGYFEATURE* g = add(t, "G", true);
     PQLIB_SYMBOLOGYFEATURE* unnamed = add(g, "", true);
     PQLIB_SYMBOLOGYFEATURE* ab = add(unnamed, "A.B");
-    std::strcpy(unnamed->symbology.name, "");  // a group without a name adds no step
+    pqString_setField(unnamed->symbology.name, "");  // a group without a name adds no step
     struct Case {
         bool table, escaped;
         const char* expected;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "sameCriteria.h"
 #include "app/featuretables/featureCopy.h"
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureKeyin.h"
@@ -20,7 +21,7 @@ namespace {
 
 PQLIB_SYMBOLOGYDIALOG blank(int type) {
     PQLIB_SYMBOLOGYDIALOG s{};
-    std::memset(&s, 0, sizeof s);
+    s = {};
     s.featureType = type;
     return s;
 }
@@ -38,26 +39,26 @@ TEST(FeatureDefaults, GeneratedNames) {
                      {blank(FEATURE_TYPE_SHAPE), "Shape co=ByLevel wt=ByCell Fill=7 Filled pd=1.50,2.25 pa=45 ap='BRICK'"}};
     {
         PQLIB_SYMBOLOGYDIALOG& s = cases[0].s;
-        std::strcpy(s.sample.levelName, "Road");
+        pqString_setField(s.sample.levelName, "Road");
         s.sample.colour = 3;
         s.sample.weight = 2;
-        std::strcpy(s.sample.lineStyleName, "DASH");
+        pqString_setField(s.sample.lineStyleName, "DASH");
         s.sample.elementClass = 2;
         s.match.matchLevel = s.match.matchColour = s.match.matchWeight = s.match.matchStyle = s.match.matchClass = 1;
     }
     {
         PQLIB_SYMBOLOGYDIALOG& s = cases[1].s;
-        std::strcpy(s.sample.cellName, "TREE");
-        std::strcpy(s.sample.cellLibrary, "trees.cel");
+        pqString_setField(s.sample.cellName, "TREE");
+        pqString_setField(s.sample.cellLibrary, "trees.cel");
         s.sample.cellKind = PQSYMB_CELLKIND_GRAPHIC;
-        std::strcpy(s.sample.levelName, "Trees");
+        pqString_setField(s.sample.levelName, "Trees");
         s.match.matchLevel = 1;
     }
     {
         PQLIB_SYMBOLOGYDIALOG& s = cases[2].s;
-        std::strcpy(s.sample.fontName, "Arial");
+        pqString_setField(s.sample.fontName, "Arial");
         s.sample.textWidth = s.sample.textHeight = 2.5;
-        std::strcpy(s.sample.textStyleName, "Style (none)");
+        pqString_setField(s.sample.textStyleName, "Style (none)");
         s.sample.lineSpacing = 0.5;
         s.sample.lineSpacingType = 3;
         s.sample.slant = 15;
@@ -75,7 +76,7 @@ TEST(FeatureDefaults, GeneratedNames) {
         s.sample.hatch.spacing1 = 1.5;
         s.sample.hatch.spacing2 = 2.25;
         s.sample.hatch.angle1 = 45;
-        std::strcpy(s.sample.hatch.cellName, "BRICK");
+        pqString_setField(s.sample.hatch.cellName, "BRICK");
         s.match.matchColour = s.match.matchFillColour = s.match.matchFillType = 1;
         s.match.matchHatchSpacing1 = s.match.matchHatchSpacing2 = s.match.matchHatchAngle = s.match.matchHatchCell = 1;
     }
@@ -89,8 +90,8 @@ TEST(FeatureDefaults, GeneratedNames) {
 TEST(FeatureDefaults, LongNamesAreCutAtABlankOutsideQuotes) {
     PQLIB_SYMBOLOGYDIALOG s = blank(FEATURE_TYPE_LINEAR);
     std::string level = "L" + std::string(215, 'x') + " y";  // a blank inside the quotes
-    std::strcpy(s.sample.levelName, level.c_str());
-    std::strcpy(s.sample.lineStyleName, "STYLE WITH BLANKS AND MORE");
+    pqString_setField(s.sample.levelName, level.c_str());
+    pqString_setField(s.sample.lineStyleName, "STYLE WITH BLANKS AND MORE");
     s.match.matchLevel = s.match.matchColour = s.match.matchStyle = 1;
     std::string name;
     featureSym_getDefaultName(&s, name);
@@ -133,11 +134,11 @@ TEST(FeatureCopy, OptionsOfCompatibleFeatures) {
     PQLIB_SYMBOLOGYFEATURE* source = add(t, "Source", false, 0, FEATURE_TYPE_LINEAR);
     PQLIB_SYMBOLOGYFEATURE* target = add(t, "Target", false, 0, FEATURE_TYPE_HATCH);
     PQLIB_SYMBOLOGYFEATURE* text = add(t, "Text", false, 0, FEATURE_TYPE_TEXT);
-    std::strcpy(source->symbology.sample.levelName, "Water");
+    pqString_setField(source->symbology.sample.levelName, "Water");
     source->symbology.match.matchLevel = 1;
-    std::strcpy(source->symbology.levelRange, "W*");
+    pqString_setField(source->symbology.levelRange, "W*");
     source->symbology.match.rangeToggles[FEATURE_RANGE_LEVEL] = 1;
-    std::strcpy(source->symbology.placeCommand, "line");
+    pqString_setField(source->symbology.placeCommand, "line");
     source->symbology.match.elementTypeMask[3] = 1;
     target->symbology.match.elementTypeMask[6] = 1;
     ASSERT_EQ(featureKeyin_getKeyinFromDialog(&source->symbology, source->symbology.keyin), PQLIB_SUCCESS);
@@ -163,11 +164,11 @@ TEST(FeatureCopy, MergeWidensTheTarget) {
     for (PQLIB_SYMBOLOGYFEATURE* f : {a, b}) {
         f->symbology.match.matchLevel = f->symbology.match.matchColour = f->symbology.match.matchWeight = 1;
         f->symbology.match.matchStyle = 1;
-        std::strcpy(f->symbology.sample.lineStyleName, "0");
+        pqString_setField(f->symbology.sample.lineStyleName, "0");
     }
-    std::strcpy(a->symbology.sample.levelName, "Road");
-    std::strcpy(b->symbology.sample.levelName, "Track");
-    std::strcpy(b->symbology.levelRange, "Path*");
+    pqString_setField(a->symbology.sample.levelName, "Road");
+    pqString_setField(b->symbology.sample.levelName, "Track");
+    pqString_setField(b->symbology.levelRange, "Path*");
     b->symbology.match.rangeToggles[FEATURE_RANGE_LEVEL] = 1;
     a->symbology.sample.colour = 3;
     b->symbology.sample.colour = 5;
@@ -185,11 +186,10 @@ TEST(FeatureCopy, MergeWidensTheTarget) {
     EXPECT_EQ(a->symbology.match.elementTypeMask[4], 1);
 
     // A range that would overflow leaves the target as it was.
-    std::memset(a->symbology.levelRange, 'x', FEATURE_RANGE_SIZE - 3);
-    a->symbology.levelRange[FEATURE_RANGE_SIZE - 3] = 0;
+    pqString_setField(a->symbology.levelRange, std::string(FEATURE_RANGE_SIZE - 3, 'x'));
     auto before = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(a->symbology);
     EXPECT_EQ(featureMerge_mergeTwoFeatures(a, b), PQLIB_ERROR);
-    EXPECT_EQ(std::memcmp(before.get(), &a->symbology, sizeof *before), 0);
+    EXPECT_TRUE(criteriatest::same(*before, a->symbology));
 }
 
 TEST(FeatureText, DescriptionsAndFindingByThem) {
@@ -198,12 +198,12 @@ TEST(FeatureText, DescriptionsAndFindingByThem) {
     PQLIB_SYMBOLOGYFEATURE* g = add(t, "Edges", true);
     PQLIB_SYMBOLOGYFEATURE* f = add(g, "Kerb.Line");
     PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
-    std::strcpy(s.description, "Kerb lines");
+    pqString_setField(s.description, "Kerb lines");
     s.sample.elementType = 4;
-    std::strcpy(s.sample.levelName, "Kerb");
+    pqString_setField(s.sample.levelName, "Kerb");
     s.sample.colour = 3;
     s.sample.weight = PQSYMB_WEIGHT_BYLEVEL;
-    std::strcpy(s.sample.textStyleName, "Notes");
+    pqString_setField(s.sample.textStyleName, "Notes");
     s.sample.textWidth = 2;
     s.sample.textHeight = 2.5;
     s.match.matchLevel = s.match.matchColour = s.match.matchWeight = s.match.matchTextStyle = 1;

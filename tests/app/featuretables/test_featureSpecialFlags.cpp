@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "sameCriteria.h"
 #include "app/featuretables/featureSpecialFlags.h"
 #include "pqlib/pqStatus.h"
 
@@ -47,7 +48,7 @@ TEST(FeatureSpecialFlags, EveryBitRoundTrips) {
         back.cellOptions = FEATURE_CELLOPT_SHARED;  // bits the word does not carry are kept
         s.cellOptions |= FEATURE_CELLOPT_SHARED;
         ASSERT_EQ(featureSpecialFlags_decode(&back, word), PQLIB_SUCCESS);
-        EXPECT_EQ(std::memcmp(&s, &back, sizeof s), 0) << c.bits;
+        EXPECT_TRUE(criteriatest::same(s, back)) << c.bits;
     }
 }
 

@@ -41,8 +41,8 @@ PQLIB_SYMBOLOGYFEATURE* chainOf(Forest& forest, const std::vector<const char*>& 
     for (const char* e : entries) {
         bool separator = std::string(e) == "-";
         PQLIB_SYMBOLOGYFEATURE* f = add(t, e, false, 0, separator ? FEATURE_TYPE_SEPARATOR : FEATURE_TYPE_LINEAR);
-        if (key == FEATURE_SORT_LEVEL) std::strcpy(f->symbology.sample.levelName, e);
-        if (key == FEATURE_SORT_DESCRIPTION) std::strcpy(f->symbology.description, e);
+        if (key == FEATURE_SORT_LEVEL) pqString_setField(f->symbology.sample.levelName, e);
+        if (key == FEATURE_SORT_DESCRIPTION) pqString_setField(f->symbology.description, e);
         if (key == FEATURE_SORT_TYPE && !separator) f->symbology.featureType = e[0] - '0';
     }
     return t;

@@ -60,7 +60,7 @@ TEST(FeatureTree, PasteModes) {
         add(t, "C");
         forest.number();
         PQLIB_SYMBOLOGYFEATURE* x = feature_allocate();
-        std::strcpy(x->symbology.name, "X");
+        pqString_setField(x->symbology.name, "X");
         PQLIB_SYMBOLOGYFEATURE* target = c.target ? feature_getByFullName(forest.head, c.target, false, false) : nullptr;
         if (c.target && !target) target = feature_getByFullName(forest.head, (std::string("G.") + c.target).c_str(), false, false);
         ASSERT_EQ(feature_pasteChainByFeature(forest.head, x, target, c.mode, true), PQLIB_SUCCESS);
@@ -87,7 +87,7 @@ TEST(FeatureTree, PasteRefusesCyclesAndDetachKeepsSubtree) {
     EXPECT_EQ(feature_pasteChainByFeature(nullptr, g, t, 12, true), PQLIB_ERROR);
     // By id: a second feature after G (id 1).
     PQLIB_SYMBOLOGYFEATURE* b = feature_allocate();
-    std::strcpy(b->symbology.name, "B");
+    pqString_setField(b->symbology.name, "B");
     ASSERT_EQ(feature_pasteChainById(forest.head, b, 1, FEATURE_PASTE_AFTER_SIBLING, true), PQLIB_SUCCESS);
     EXPECT_EQ(ids(forest.head), "T=0/0 G=1/0 H=2/1 A=3/2 B=4/0");
     // Opening every group above a feature.
@@ -149,17 +149,16 @@ TEST(FeatureTree, NewFeaturesAreNamed) {
     PQLIB_SYMBOLOGYFEATURE* group = feature_addNewExt(forest.head, nullptr, t, 12, FEATURE_FLAG_GROUP);
     EXPECT_STREQ(group->symbology.name, "Untitled Group");
     PQLIB_SYMBOLOGYDIALOG named{};
-    std::strcpy(named.name, "Kerbs");
+    pqString_setField(named.name, "Kerbs");
     EXPECT_STREQ(feature_addNewExt(forest.head, &named, t, 12, FEATURE_FLAG_GROUP | FEATURE_FLAG_AUTONAME)->symbology.name,
                  "Kerbs");
     PQLIB_SYMBOLOGYDIALOG source{};
-    std::memset(&source, 0, sizeof source);
     source.featureType = FEATURE_TYPE_LINEAR;
     PQLIB_SYMBOLOGYFEATURE* plain = feature_addNewExt(forest.head, &source, t, 12, 0);
     EXPECT_STREQ(plain->symbology.name, "Linear");
-    std::strcpy(source.name, "Kept");
+    pqString_setField(source.name, "Kept");
     EXPECT_STREQ(feature_addNewExt(forest.head, &source, t, 12, 0)->symbology.name, "Kept");
-    std::strcpy(source.sample.levelName, "Road");
+    pqString_setField(source.sample.levelName, "Road");
     source.match.matchLevel = 1;
     EXPECT_STREQ(feature_addNewExt(forest.head, &source, t, 12, FEATURE_FLAG_AUTONAME)->symbology.name,
                  "Linear lv='Road'");

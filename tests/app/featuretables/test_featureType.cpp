@@ -113,7 +113,7 @@ TEST(FeatureType, ModelTemplate) {
     PQLIB_SYMBOLOGYFEATURE f{};
     std::string message;
     EXPECT_TRUE(feature_isAllowedInModel(&f, "site.kdgn, Default", &message));
-    std::strcpy(f.symbology.modelTemplate, "*Plan*");
+    pqString_setField(f.symbology.modelTemplate, "*Plan*");
     EXPECT_TRUE(feature_isAllowedInModel(&f, "roads.kdgn, plan view", &message));
     EXPECT_FALSE(feature_isAllowedInModel(&f, "roads.kdgn, Sheet 1", &message));
     EXPECT_EQ(message,

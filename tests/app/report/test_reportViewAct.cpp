@@ -197,10 +197,10 @@ TEST_F(ReportViewAct, ConformsToAFeatureOfTheLoadedTables) {
     PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Roads");
     PQLIB_SYMBOLOGYFEATURE* group = dicttest::addGroup(root, "Linework");
     dicttest::addFeature(group, "Kerb Line", FEATURE_TYPE_LINEAR, 0, [](PQLIB_SYMBOLOGYDIALOG& s) {
-        std::strcpy(s.sample.levelName, "KERB");
+        pqString_setField(s.sample.levelName, "KERB");
         s.sample.colour = 2;
         s.sample.weight = 4;
-        std::strcpy(s.sample.lineStyleName, "0");
+        pqString_setField(s.sample.lineStyleName, "0");
         s.sample.elementType = 3;
         s.match.elementTypeMask[3] = 1;
         s.match.matchLevel = s.match.matchColour = s.match.matchWeight = 1;

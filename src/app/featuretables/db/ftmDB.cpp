@@ -191,7 +191,7 @@ int ftmDB_insertFeatureRow(const char* sqlTable, const PQLIB_SYMBOLOGYFEATURE* f
     int status = pqDB_processSQLWithValues(statement, values, types);
     if (status != PQLIB_SUCCESS)
         hostError_set(errorText, withReason(pqStringDynamic_format("Error:  Couldn't insert into table '%s' the row of '%s'",
-                                                              sqlTable, feature->symbology.name),
+                                                              sqlTable, feature->symbology.name.c_str()),
                                        status));
     return status;
 }

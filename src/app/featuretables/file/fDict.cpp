@@ -413,7 +413,7 @@ int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, u
     }
     // A separator has no name; the default naming of new features must not give it one.
     if (record->symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record->flags & FEATURE_FLAG_GROUP))
-        std::memset(added->symbology.name, 0, sizeof added->symbology.name);
+        added->symbology.name.clear();
     added->id = record->id;
     added->parentId = parentId;
     // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.

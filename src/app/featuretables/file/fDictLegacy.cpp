@@ -223,7 +223,7 @@ int fDictLegacy_writeRecord(const PQLIB_SYMBOLOGYFEATURE* feature, uint32_t id, 
         if (text->size() > place.size)
             return fail(pqStringDynamic_format("The %s of '%s' needs %zu bytes; a record of %u bytes holds %u.",
                                                place.field == Field::Keyin ? "keyin text" : columnName(place.field),
-                                               feature->symbology.name, text->size(), recordSize, place.size));
+                                               feature->symbology.name.c_str(), text->size(), recordSize, place.size));
         std::memcpy(at, text->data(), text->size());
     }
     out += record;

@@ -194,7 +194,7 @@ std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
         out += pqStringDynamic_format("HatchFlags=%d;", s->hatchOptions);
         if (s->match.matchHatchColour) out += pqStringDynamic_format("HatchColour=%d;", static_cast<int>(r.hatch.colour));
         if (s->match.matchHatchWeight) out += pqStringDynamic_format("HatchWeight=%d;", static_cast<int>(r.hatch.weight));
-        if (s->match.matchHatchStyle) out += pqStringDynamic_format("HatchStyle=%s;", r.hatch.styleName);
+        if (s->match.matchHatchStyle) out += pqStringDynamic_format("HatchStyle=%s;", r.hatch.styleName.c_str());
     }
     if (s->match.matchModel && s->modelTemplate[0]) out += "Model=" + quoted(s->modelTemplate) + ";";
     return out;
@@ -308,7 +308,7 @@ std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
 
     std::vector<std::string> props;
     if (m.matchFontName) {
-        props.push_back(pqStringDynamic_format("ft=%s", r.fontName));
+        props.push_back(pqStringDynamic_format("ft=%s", r.fontName.c_str()));
         props.push_back(pqStringDynamic_format("ftgp=%d", r.fontGroup));
     }
     if (m.matchSize)
@@ -348,7 +348,7 @@ bool readExtraItem(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const s
     long long n = 0;
     double d = 0;
     if (section == "range") {
-        struct { const char* key; char* field; int32_t* toggle; } ranges[] = {
+        struct { const char* key; PQLIB_TEXT<FEATURE_RANGE_SIZE>& field; int32_t* toggle; } ranges[] = {
             {"lv", w.levelRange, &m.rangeToggles[FEATURE_RANGE_LEVEL]},
             {"co", w.colourRange, &m.rangeToggles[FEATURE_RANGE_COLOUR]},
             {"wt", w.weightRange, &m.rangeToggles[FEATURE_RANGE_WEIGHT]},
@@ -363,8 +363,7 @@ bool readExtraItem(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const s
             {"cz", w.cellScaleZRange, &m.cellScaleRangeToggles[2]}};
         for (auto& rg : ranges) {
             if (key != rg.key) continue;
-            std::memset(rg.field, 0, FEATURE_RANGE_SIZE);
-            pqString_copyNA(rg.field, value, FEATURE_RANGE_SIZE);
+            pqString_setField(rg.field, value);
             *rg.toggle = 1;
             return true;
         }
@@ -520,8 +519,8 @@ int ftmIO_buildRowExt(const PQLIB_SYMBOLOGYFEATURE* f, uint32_t id, uint32_t par
         cols[FTMIO_TYPE] = "-5";
         return PQLIB_SUCCESS;
     }
-    cols[FTMIO_FEATURE] = s.name;
-    cols[FTMIO_DESCRIPTION] = s.description;
+    cols[FTMIO_FEATURE] = s.name.str();
+    cols[FTMIO_DESCRIPTION] = s.description.str();
     cols[FTMIO_FLAGS] = std::to_string(static_cast<int32_t>(f->flags));
     if (f->flags & FEATURE_FLAG_GROUP) {
         cols[FTMIO_TYPE] = "0";
@@ -644,7 +643,7 @@ bool readLegacyColumns(PQLIB_SYMBOLOGYDIALOG& s, const FTMIO_COLUMNS& cols, std:
 int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS& cols, uint32_t* parentIdOut,
                             char fromDecimal, char toDecimal, std::string* error) {
     if (!record) return PQLIB_ERROR;
-    std::memset(record, 0, sizeof *record);
+    *record = {};
     PQLIB_SYMBOLOGYDIALOG& s = record->symbology;
     s.featureType = FEATURE_TYPE_LINEAR;
     auto fail = [&](const std::string& why) {
@@ -660,9 +659,9 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
         return readLong(*v, out);
     };
     if (const std::string* v = ftmIO_findColumn(cols, "Feature"))
-        pqString_copyNA(s.name, *v, FEATURE_NAME_SIZE);
+        pqString_setField(s.name, *v);
     if (const std::string* v = ftmIO_findColumn(cols, "Description"))
-        pqString_copyNA(s.description, *v, FEATURE_DESCRIPTION_SIZE);
+        pqString_setField(s.description, *v);
     long long flags = 0, type = 0, id = 0, parentId = 0;
     if (!number(FTMIO_FLAGS, flags, false)) return fail("The Flags column is not a number.");
     if (!number(FTMIO_TYPE, type, true)) return fail("The Type column is missing or not a number.");
@@ -717,8 +716,7 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
         if (const std::string* v = ftmIO_findColumn(cols, FTMIO_COLUMN_NAMES[c])) keyin += *v;
     keyin = convertDecimal(keyin, fromDecimal, toDecimal);
     keyin.resize(pqString_utf8CutLength(keyin, FEATURE_KEYIN_SIZE - 1));
-    std::memset(s.keyin, 0, sizeof s.keyin);
-    pqString_copyNA(s.keyin, keyin, sizeof s.keyin);
+    pqString_setField(s.keyin, keyin);
     std::string why;
     if (featureKeyin_getDialogFromKeyin(&s, s.keyin, &why) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be read: " + why);

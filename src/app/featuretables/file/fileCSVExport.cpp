@@ -89,8 +89,8 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
     std::string t;
     switch (field) {
     case FILECSV_FIELD_NONE: break;
-    case FILECSV_FIELD_NAME: t = s.name; break;
-    case FILECSV_FIELD_DESCRIPTION: t = s.description; break;
+    case FILECSV_FIELD_NAME: t = s.name.str(); break;
+    case FILECSV_FIELD_DESCRIPTION: t = s.description.str(); break;
     case FILECSV_FIELD_LEVEL: t = withRange(r.levelName, s, FEATURE_RANGE_LEVEL, s.levelRange); break;
     case FILECSV_FIELD_COLOUR:
         pqSymb_getColourAsString(t, r.colour, isExtendedColour(r.colour) ? r.colourRGB : nullptr, nullptr);
@@ -119,7 +119,7 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
     case FILECSV_FIELD_TEXTFONT: t = withRange(r.fontName, s, FEATURE_RANGE_FONT, s.fontRange); break;
     case FILECSV_FIELD_JUSTIFICATION: t = std::to_string(r.justification); break;
     case FILECSV_FIELD_LINESPACING: t = fileCSV_formatDouble(r.lineSpacing); break;
-    case FILECSV_FIELD_CELLNAME: t = r.cellName; break;
+    case FILECSV_FIELD_CELLNAME: t = r.cellName.str(); break;
     case FILECSV_FIELD_CELLSCALE:
         if (settings.labelledAxes)
             t = "X=" + fileCSV_formatDouble(r.scaleX) + " Y=" + fileCSV_formatDouble(r.scaleY) + " Z=" +
@@ -128,7 +128,7 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
             t = fileCSV_formatDouble(r.scaleX) + " x " + fileCSV_formatDouble(r.scaleY) + " x " +
                 fileCSV_formatDouble(r.scaleZ);
         break;
-    case FILECSV_FIELD_CELLLIBRARY: t = r.cellLibrary; break;
+    case FILECSV_FIELD_CELLLIBRARY: t = r.cellLibrary.str(); break;
     case FILECSV_FIELD_FEATURETYPE: {
         // The separator and unknown codes have no display name: their number keeps them.
         const char* typeName = feature_getFeatureTypeName(s.featureType);
@@ -146,11 +146,11 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
     case FILECSV_FIELD_PARENTID: t = std::to_string(feature->parentId); break;
     case FILECSV_FIELD_HIERARCHY: t = std::to_string(feature->id) + "-" + std::to_string(feature->parentId); break;
     case FILECSV_FIELD_KEYIN: t = withoutLineBreaks(s.keyin); break;
-    case FILECSV_FIELD_TAGSETS: t = r.tagSetNames; break;
-    case FILECSV_FIELD_TAGDEFINITIONS: t = r.tagNames; break;
-    case FILECSV_FIELD_TAGVALUES: t = r.tagValues; break;
+    case FILECSV_FIELD_TAGSETS: t = r.tagSetNames.str(); break;
+    case FILECSV_FIELD_TAGDEFINITIONS: t = r.tagNames.str(); break;
+    case FILECSV_FIELD_TAGVALUES: t = r.tagValues.str(); break;
     case FILECSV_FIELD_TAGCOUNT: t = fileCSV_formatDouble(r.tagCount); break;
-    case FILECSV_FIELD_TAGFEATURE: t = r.tagSymbology; break;
+    case FILECSV_FIELD_TAGFEATURE: t = r.tagSymbology.str(); break;
     case FILECSV_FIELD_COLOURRGB:
         if (r.colour == PQSYMB_COLOUR_BYLEVEL || r.colour == PQSYMB_COLOUR_BYCELL)
             t.clear();
@@ -160,13 +160,13 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
             t = hexRgb(r.colourRGB);
         break;
     case FILECSV_FIELD_GDMCASCADE: break;
-    case FILECSV_FIELD_LEVELRANGE: t = s.levelRange; break;
-    case FILECSV_FIELD_COLOURRANGE: t = s.colourRange; break;
-    case FILECSV_FIELD_WEIGHTRANGE: t = s.weightRange; break;
-    case FILECSV_FIELD_STYLERANGE: t = s.styleRange; break;
-    case FILECSV_FIELD_TEXTSTYLERANGE: t = s.textStyleRange; break;
-    case FILECSV_FIELD_DIMSTYLERANGE: t = s.dimStyleRange; break;
-    case FILECSV_FIELD_FONTRANGE: t = s.fontRange; break;
+    case FILECSV_FIELD_LEVELRANGE: t = s.levelRange.str(); break;
+    case FILECSV_FIELD_COLOURRANGE: t = s.colourRange.str(); break;
+    case FILECSV_FIELD_WEIGHTRANGE: t = s.weightRange.str(); break;
+    case FILECSV_FIELD_STYLERANGE: t = s.styleRange.str(); break;
+    case FILECSV_FIELD_TEXTSTYLERANGE: t = s.textStyleRange.str(); break;
+    case FILECSV_FIELD_DIMSTYLERANGE: t = s.dimStyleRange.str(); break;
+    case FILECSV_FIELD_FONTRANGE: t = s.fontRange.str(); break;
     case FILECSV_FIELD_LINESTYLESCALE: t = fileCSV_formatDouble(r.lineStyleScale); break;
     default: return PQLIB_ERROR;
     }

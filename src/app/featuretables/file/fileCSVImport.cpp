@@ -129,21 +129,16 @@ struct Failure {
     int bad() const { return fail("is not valid"); }
 };
 
-int setText(char* dst, size_t size, const std::string& value, const Failure& f) {
-    if (value.size() >= size) return f.fail("is longer than " + std::to_string(size - 1) + " bytes");
-    std::memcpy(dst, value.data(), value.size());
-    dst[value.size()] = '\0';
-    return PQLIB_SUCCESS;
-}
-
 template <size_t N>
-int setText(char (&dst)[N], const std::string& value, const Failure& f) {
-    return setText(dst, N, value, f);
+int setText(PQLIB_TEXT<N>& dst, const std::string& value, const Failure& f) {
+    if (value.size() >= N) return f.fail("is longer than " + std::to_string(N - 1) + " bytes");
+    dst = value;
+    return PQLIB_SUCCESS;
 }
 
 // A value that may carry a range: the range goes to its string with the toggle switched on.
 template <size_t N, size_t M>
-int setWithRange(PQLIB_SYMBOLOGYDIALOG& s, char (&value)[N], char (&range)[M], int toggle, const std::string& text,
+int setWithRange(PQLIB_SYMBOLOGYDIALOG& s, PQLIB_TEXT<N>& value, PQLIB_TEXT<M>& range, int toggle, const std::string& text,
                  const Failure& f) {
     std::string v, r;
     bool hasRange = fileCSV_readValueAndRangeString(text, v, r);
@@ -241,8 +236,9 @@ int readTextSize(const std::string& text, double& width, double& height, const F
     return PQLIB_SUCCESS;
 }
 
-int readSize(const std::string& text, double& value, char* range, size_t rangeSize, int32_t* toggle,
-             const Failure& f) {
+template <size_t N>
+int readSize(const std::string& text, double& value, PQLIB_TEXT<N>& range, int32_t* toggle, const Failure& f) {
+    constexpr size_t rangeSize = N;
     std::string v, r;
     bool hasRange = fileCSV_readValueAndRangeString(text, v, r);
     double d = 0;
@@ -250,7 +246,7 @@ int readSize(const std::string& text, double& value, char* range, size_t rangeSi
     if (hasRange && r.size() >= rangeSize) return f.fail("has a range longer than " + std::to_string(rangeSize - 1) + " bytes");
     value = d;
     if (hasRange) {
-        setText(range, rangeSize, r, f);
+        setText(range, r, f);
         *toggle = 1;
     }
     return PQLIB_SUCCESS;
@@ -307,12 +303,10 @@ int readAttributeInto(PQLIB_SYMBOLOGYFEATURE* work, int32_t field, const std::st
         break;
     case FILECSV_FIELD_TEXTSCALE: rc = readTextSize(text, r.textWidth, r.textHeight, f); break;
     case FILECSV_FIELD_TEXTWIDTH:
-        rc = readSize(text, r.textWidth, s.textWidthRange, sizeof s.textWidthRange,
-                      &s.match.rangeToggles[FEATURE_RANGE_TEXTWIDTH], f);
+        rc = readSize(text, r.textWidth, s.textWidthRange, &s.match.rangeToggles[FEATURE_RANGE_TEXTWIDTH], f);
         break;
     case FILECSV_FIELD_TEXTHEIGHT:
-        rc = readSize(text, r.textHeight, s.textHeightRange, sizeof s.textHeightRange,
-                      &s.match.rangeToggles[FEATURE_RANGE_TEXTHEIGHT], f);
+        rc = readSize(text, r.textHeight, s.textHeightRange, &s.match.rangeToggles[FEATURE_RANGE_TEXTHEIGHT], f);
         break;
     case FILECSV_FIELD_TEXTFONT: rc = setWithRange(s, r.fontName, s.fontRange, FEATURE_RANGE_FONT, text, f); break;
     case FILECSV_FIELD_JUSTIFICATION:
@@ -372,7 +366,7 @@ int readAttributeInto(PQLIB_SYMBOLOGYFEATURE* work, int32_t field, const std::st
         // The keyin text sets every criterion it carries, as when a stored table is read.
         std::string keyinError;
         PQLIB_SYMBOLOGYDIALOG& k = s;
-        if (text.size() >= sizeof k.keyin) return f.fail("is longer than " + std::to_string(sizeof k.keyin - 1) + " bytes");
+        if (text.size() >= k.keyin.capacity) return f.fail("is longer than " + std::to_string(k.keyin.capacity - 1) + " bytes");
         featureKeyin_prepareForReading(&k);
         if (featureKeyin_getDialogFromKeyin(&k, text.c_str(), &keyinError) != PQLIB_SUCCESS)
             return f.fail("cannot be read: " + keyinError);
@@ -631,10 +625,10 @@ FeaturePtr buildFeature(const std::vector<std::string>& fields, const std::vecto
     if (rangeRead)
         s.rangesRegex = (settings.rangesWildcardLevel == PQSTRING_WILDCARD_Perl ||
                          settings.rangesWildcardLevel == PQSTRING_WILDCARD_Posix) ? 1 : 0;
-    if (s.featureType == FEATURE_TYPE_SEPARATOR) s.name[0] = '\0';
+    if (s.featureType == FEATURE_TYPE_SEPARATOR) s.name.clear();
     if (!plain) {
         if ((feature->flags & FEATURE_FLAG_GROUP) && s.name[0] == '\0')
-            std::strcpy(s.name, FEATURE_UNTITLED_GROUP_NAME);
+            pqString_setField(s.name, FEATURE_UNTITLED_GROUP_NAME);
         return feature;
     }
     if (!hasKeyin && s.sample.elementType > 0) feature_setElmTypeMask(&s);
@@ -647,7 +641,7 @@ FeaturePtr buildFeature(const std::vector<std::string>& fields, const std::vecto
     if (s.name[0] == '\0') {
         std::string name;
         if (featureSym_getDefaultName(&s, name) == PQLIB_SUCCESS)
-            std::memcpy(s.name, name.data(), std::min(name.size(), sizeof s.name - 1));
+            pqString_setField(s.name, name);
     }
     return feature;
 }

@@ -179,7 +179,7 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
             c.fail(kp, "expected the keyin text or an array of keyins");
         }
     }
-    if (keyin.size() >= sizeof s.keyin) c.fail(kp, "the keyin text of feature '" + name + "' is too long");
+    if (keyin.size() >= s.keyin.capacity) c.fail(kp, "the keyin text of feature '" + name + "' is too long");
     if (keyin.find('\0') != std::string::npos) c.fail(kp, "a keyin text cannot hold a NUL character");
     pqString_setField(s.keyin, keyin);
     std::string why;
@@ -248,6 +248,7 @@ template <size_t N>
 std::string text(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
+std::string text(const PQLIB_TEXTBASE& field) { return field.str(); }
 
 json flagsOf(uint32_t flags) {
     json out = json::array();

@@ -37,10 +37,10 @@ inline FEATURETABLE_INFO infoFor(PQLIB_SYMBOLOGYFEATURE* root, const std::string
 inline PQLIB_SYMBOLOGYFEATURE* addFeature(PQLIB_SYMBOLOGYFEATURE* parent, const char* name, int type, uint32_t flags,
                                           const std::function<void(PQLIB_SYMBOLOGYDIALOG&)>& setup) {
     auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(s.get(), 0, sizeof *s);
+    *s = {};
     s->featureType = type;
     feature_setDefaultOptions(s.get(), false, true);
-    std::strncpy(s->name, name, sizeof s->name - 1);
+    pqString_setField(s->name, name);
     if (setup) setup(*s);
     std::string error;
     EXPECT_EQ(featureKeyin_getKeyinFromDialog(s.get(), s->keyin, &error), PQLIB_SUCCESS) << name << ": " << error;
@@ -50,18 +50,18 @@ inline PQLIB_SYMBOLOGYFEATURE* addFeature(PQLIB_SYMBOLOGYFEATURE* parent, const 
 inline PQLIB_SYMBOLOGYFEATURE* addGroup(PQLIB_SYMBOLOGYFEATURE* parent, const char* name, uint32_t flags = 0,
                                         const char* description = "") {
     auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(s.get(), 0, sizeof *s);
-    std::strncpy(s->name, name, sizeof s->name - 1);
-    std::strncpy(s->description, description, sizeof s->description - 1);
+    *s = {};
+    pqString_setField(s->name, name);
+    pqString_setField(s->description, description);
     return feature_addNewUnderFeature(parent, s.get(), parent, FEATURE_FLAG_GROUP | flags);
 }
 
 inline PQLIB_SYMBOLOGYFEATURE* addSeparator(PQLIB_SYMBOLOGYFEATURE* parent) {
     auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(s.get(), 0, sizeof *s);
+    *s = {};
     s->featureType = FEATURE_TYPE_SEPARATOR;
     PQLIB_SYMBOLOGYFEATURE* f = feature_addNewUnderFeature(parent, s.get(), parent, 0);
-    std::memset(f->symbology.name, 0, sizeof f->symbology.name);
+    f->symbology.name.clear();
     return f;
 }
 
@@ -69,6 +69,10 @@ template <size_t N>
 void set(char (&field)[N], const char* text) {
     std::memset(field, 0, N);
     std::strncpy(field, text, N - 1);
+}
+template <size_t N>
+void set(PQLIB_TEXT<N>& field, const char* text) {
+    pqString_setField(field, text);
 }
 
 // The table "Roads": every kind of row and the criteria each column carries.

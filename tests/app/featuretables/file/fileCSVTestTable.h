@@ -14,7 +14,7 @@ inline void setText(char* dst, size_t size, const char* text) {
     std::memset(dst, 0, size);
     std::strncpy(dst, text, size - 1);
 }
-#define CSVTEST_SET(field, text) csvtest::setText(field, sizeof field, text)
+#define CSVTEST_SET(field, text) pqString_setField(field, text)
 
 // Roads: Edges(Kerb Centre Line) <separator> Label
 inline PQLIB_SYMBOLOGYFEATURE* buildRoads(feattest::Forest& forest) {

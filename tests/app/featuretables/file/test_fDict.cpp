@@ -606,7 +606,7 @@ TEST(DictColumns, OptionColumnsAloneRestoreTheirCriteria) {
         EXPECT_EQ(s.textStyleMask, x->symbology.textStyleMask);
         // The style overrides are written only beside a named text style, which the keyin carries.
         s.match.matchTextStyle = x->symbology.match.matchTextStyle;
-        std::memcpy(s.sample.textStyleName, x->symbology.sample.textStyleName, sizeof s.sample.textStyleName);
+        s.sample.textStyleName = x->symbology.sample.textStyleName;
         EXPECT_EQ(ftmIO_buildElmTypeInfo(&s), cols[FTMIO_ELMTYPEINFO]);
         EXPECT_EQ(ftmIO_buildExtraInfo(&s), cols[FTMIO_EXTRAINFO]);
         EXPECT_EQ(ftmIO_buildMatchTypes(s.match.elementTypeMask), cols[FTMIO_MATCHTYPES]);
@@ -630,17 +630,17 @@ TEST(DictColumns, RangeTextsWithSemicolonsOrQuotesComeBackWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.levelRange);
         auto s = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-        std::memset(s.get(), 0, sizeof *s);
+        *s = {};
         s->featureType = FEATURE_TYPE_LINEAR;
         s->checkOption = -1;
         s->match.rangeToggles[FEATURE_RANGE_LEVEL] = 1;
-        std::strcpy(s->levelRange, c.levelRange);
+        pqString_setField(s->levelRange, c.levelRange);
         s->match.rangeToggles[FEATURE_RANGE_COLOUR] = 1;
-        std::strcpy(s->colourRange, "1-5");
+        pqString_setField(s->colourRange, "1-5");
         const std::string text = ftmIO_buildExtraInfo(s.get());
         EXPECT_EQ(text, "range:" + std::string(c.written) + ";co=1-5;regex=0;");
         auto back = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-        std::memset(back.get(), 0, sizeof *back);
+        *back = {};
         std::string error;
         ASSERT_EQ(ftmIO_readExtraInfo(back.get(), text, &error), PQLIB_SUCCESS) << error;
         EXPECT_STREQ(back->levelRange, c.levelRange);

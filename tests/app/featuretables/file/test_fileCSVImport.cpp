@@ -166,8 +166,8 @@ TEST_F(FileCSVImport, ReadAttributeRefusesWhatItCannotReadAndChangesNothing) {
     FILECSV_SETTINGS s;
     for (const Case& c : cases) {
         PQLIB_SYMBOLOGYFEATURE f{};
-        std::strcpy(f.symbology.name, "kept");
-        std::strcpy(f.symbology.sample.levelName, "kept");
+        pqString_setField(f.symbology.name, "kept");
+        pqString_setField(f.symbology.sample.levelName, "kept");
         f.symbology.sample.weight = 9;
         std::string error;
         EXPECT_EQ(fileCSV_importReadAttribute(&f, c.field, c.text, s, &error), HOST_ERROR) << c.text;
