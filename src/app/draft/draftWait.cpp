@@ -239,7 +239,7 @@ void draftWait_elementAppended(HostModelRef* model, uint32_t filePos, const Host
         draftWait_clear();
         return;
     }
-    draftHooks_logLine(log, "Running wait command for feature '%s'. First chain has ID of %u.\n", feature->symbology.name, filePos);
+    draftHooks_logLine(log, "Running wait command for feature '%s'. First chain has ID of %u.\n", feature->symbology.name.c_str(), filePos);
 
     if (hasTextOptions() && (type == HOST_ELM_TEXT || type == HOST_ELM_TEXTNODE)) {
         HostElmNode node;

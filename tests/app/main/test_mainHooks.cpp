@@ -41,6 +41,7 @@
 #include "host/hostSymb.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
+#include "pqlib/pqString.h"
 #include "pqlib/pqStatus.h"
 #include "support/testSupport.h"
 #include "../featuretables/featureTestTree.h"
@@ -370,7 +371,7 @@ TEST_F(Hooks, OpeningAFileChecksTheLevelsOfTheActiveTables) {
     PQLIB_SYMBOLOGYFEATURE* group = feattest::add(roads, "Edges", true);
     auto onLevel = [](PQLIB_SYMBOLOGYFEATURE* parent, const char* name, const char* level, bool compare) {
         PQLIB_SYMBOLOGYFEATURE* f = feattest::add(parent, name);
-        std::strncpy(f->symbology.sample.levelName, level, sizeof f->symbology.sample.levelName - 1);
+        pqString_setField(f->symbology.sample.levelName, level);
         f->symbology.match.matchLevel = compare;
     };
     onLevel(group, "Kerb", "KERB", true);
