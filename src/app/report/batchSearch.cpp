@@ -129,7 +129,7 @@ int batchSearch_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const
             f.type = e.record->elementType;
             f.feature = feature;
             f.symbology = v["Symbology"].value_or("");
-            if (isText(f.type)) f.text = e.record->textString;
+            if (isText(f.type)) f.text = e.record->textString.str();
             if (f.type == HOST_ELM_TEXTNODE) {
                 HostElmDescr descr;
                 HostElmNode node;

@@ -38,7 +38,6 @@ std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> textFeature(const char* heightRange, doub
 // A cell feature whose X scale is the range 0.5 to 1.5.
 std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> cellFeature() {
     auto cell = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    std::memset(cell.get(), 0, sizeof *cell);
     cell->featureType = FEATURE_TYPE_CELL;
     cell->sample.scaleX = cell->sample.scaleY = cell->sample.scaleZ = 1;
     set(cell->cellScaleXRange, "0.5-1.5");
