@@ -1,8 +1,8 @@
 // Loading and storing a feature table of 5,000 and of 100,000 features from and to its
-// dictionary file, in features per second, against a plain read of the same file's bytes; the
-// peak memory of the process is given as maxRSS.  The table is laid out as
-// a drafting standard lays it out: groups per discipline and state, features with levels,
-// symbology, ranges and the keyin texts that put the host into their symbology.
+// dictionary file, and building it from its JSON source, in features per second, against a plain
+// read of the same file's bytes; the peak memory of the process is given as maxRSS.  The table
+// is laid out as a drafting standard lays it out: groups per discipline and state, features with
+// levels, symbology, ranges and the keyin texts that put the host into their symbology.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -19,6 +19,7 @@
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
+#include "app/featuretables/file/fileTableJson.h"
 #include "app/main/mainMode.h"
 #include "benchFeatureTable.h"
 
@@ -87,6 +88,23 @@ void BM_LoadTable(benchmark::State& state) {
     state.counters["features/s"] = benchmark::Counter(f.features, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// `table build`: the table's JSON source (as `table dump` writes it) read and written as a
+// dictionary file.
+void BM_BuildTableFromJson(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    std::string json, error;
+    if (fileTableJson_dump(f.path, json, &error) != 0) return state.SkipWithError(error.c_str());
+    // The table is named after its file, so the built copy goes to a folder of its own.
+    fs::create_directories(f.dir / "built");
+    std::string source = (f.dir / "Standard.json").string(), out = (f.dir / "built" / "Standard.dict").string();
+    std::ofstream(source, std::ios::binary) << json;
+    for (auto _ : state)
+        if (fileTableJson_build(source, out, true, &error) != 0) state.SkipWithError(error.c_str());
+    state.counters["features/s"] = benchmark::Counter(f.features, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["json_bytes"] = static_cast<double>(json.size());
+    state.counters["maxRSS_MB"] = maxRssMB();
+}
+
 void BM_ReadFileBytes(benchmark::State& state) {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -101,4 +119,5 @@ void BM_ReadFileBytes(benchmark::State& state) {
 
 BENCHMARK(BM_StoreTable)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTable)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTableFromJson)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileBytes)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);

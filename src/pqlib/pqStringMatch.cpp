@@ -797,8 +797,18 @@ int compareUpper(std::string_view a, std::string_view b, size_t n) {
     for (size_t k = 0; k < n; ++k) {
         const bool endA = i >= a.size(), endB = j >= b.size();
         if (endA || endB) return endA == endB ? 0 : (endA ? -1 : 1);
-        const char32_t x = pqString_toUpperChar(pqString_utf8DecodeAt(a, &i));
-        const char32_t y = pqString_toUpperChar(pqString_utf8DecodeAt(b, &j));
+        const unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        char32_t x, y;
+        if (ca < 0x80 && cb < 0x80) {
+            // Both ASCII, as nearly every name and keyin word is: no decoding needed.
+            x = (ca >= 'a' && ca <= 'z') ? ca - 32 : ca;
+            y = (cb >= 'a' && cb <= 'z') ? cb - 32 : cb;
+            ++i;
+            ++j;
+        } else {
+            x = pqString_toUpperChar(pqString_utf8DecodeAt(a, &i));
+            y = pqString_toUpperChar(pqString_utf8DecodeAt(b, &j));
+        }
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;

@@ -46,13 +46,11 @@ bool feature_getPromptMultiDelete() { return gPromptMultiDelete; }
 
 PQLIB_SYMBOLOGYFEATURE* feature_addNewExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
                                           PQLIB_SYMBOLOGYFEATURE* anchor, int pasteMode, uint32_t flags) {
-    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* f = source ? feature_allocateWith(*source) : feature_allocate();
     if (!f) return nullptr;
     f->flags = flags;
     f->id = anchor ? anchor->id + 1 : 1;
-    if (source) {
-        f->symbology = *source;
-    } else {
+    if (!source) {
         f->symbology.featureType = FEATURE_TYPE_LINEAR;
         feature_setDefaultOptions(&f->symbology, true, true);
     }
@@ -94,12 +92,10 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list,
 PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
                                             PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
     if (!list || !sibling) return nullptr;
-    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* f = source ? feature_allocateWith(*source) : feature_allocate();
     if (!f) return nullptr;
     f->flags = flags;
-    if (source) {
-        f->symbology = *source;
-    } else {
+    if (!source) {
         f->symbology.featureType = FEATURE_TYPE_LINEAR;
         feature_setDefaultOptions(&f->symbology, true, true);
     }

@@ -1,5 +1,6 @@
 #include "app/featuretables/featureKeyin.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -363,11 +364,6 @@ size_t elementSize(Kind k) {
     }
 }
 
-bool sameValue(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b, const Field& f) {
-    if (f.kind == Kind::Text) return textAt(a, f) == textAt(b, f).str();
-    return std::memcmp(at(a, f), at(b, f), f.size) == 0;
-}
-
 // ---- Numbers and texts ---------------------------------------------------------------------
 
 std::string exactDouble(double v) {
@@ -497,17 +493,25 @@ std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
             return out;
         }
         case Kind::I32Array: case Kind::U32Array: case Kind::F64Array: {
+            // "index:value" for every entry that is not zero (all bits), comma-separated.
             std::string out;
             size_t es = elementSize(f.kind);
+            char buf[32];
             for (size_t i = 0; i < f.size / es; ++i) {
-                static const unsigned char zero[8] = {};
-                if (std::memcmp(p + i * es, zero, es) == 0) continue;
-                std::string v;
-                if (f.kind == Kind::I32Array) { int32_t x; std::memcpy(&x, p + i * es, 4); v = std::to_string(x); }
-                else if (f.kind == Kind::U32Array) { uint32_t x; std::memcpy(&x, p + i * es, 4); v = std::to_string(x); }
-                else { double x; std::memcpy(&x, p + i * es, 8); v = exactDouble(x); }
+                if (es == 4) {
+                    uint32_t bits;
+                    std::memcpy(&bits, p + i * es, 4);
+                    if (bits == 0) continue;
+                } else {
+                    uint64_t bits;
+                    std::memcpy(&bits, p + i * es, 8);
+                    if (bits == 0) continue;
+                }
                 if (!out.empty()) out += ',';
-                out += std::to_string(i) + ':' + v;
+                out.append(buf, std::to_chars(buf, buf + sizeof buf, i).ptr).append(1, ':');
+                if (f.kind == Kind::I32Array) { int32_t x; std::memcpy(&x, p + i * es, 4); out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr); }
+                else if (f.kind == Kind::U32Array) { uint32_t x; std::memcpy(&x, p + i * es, 4); out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr); }
+                else { double x; std::memcpy(&x, p + i * es, 8); out += exactDouble(x); }
             }
             return out;
         }
@@ -586,8 +590,18 @@ const Field* findField(std::string_view name) {
 
 // ---- Host keyins ---------------------------------------------------------------------------
 
+// Prefixes are ASCII; a text that is ASCII as far as the prefix goes is compared here, anything
+// else character by character as names are.
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && pqStringMatch_cmpNoCaseN(text, prefix, prefix.size()) == 0;
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(prefix[i]);
+        if (a >= 0x80 || b >= 0x80) return pqStringMatch_cmpNoCaseN(text, prefix, prefix.size()) == 0;
+        if (a >= 'a' && a <= 'z') a = static_cast<unsigned char>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 32);
+        if (a != b) return false;
+    }
+    return true;
 }
 
 bool parseColour(const std::string& text, uint32_t& colour, uint8_t rgb[3]) {
@@ -693,7 +707,30 @@ const HostKeyin kHostKeyins[] = {
     {"place ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { return !v.empty() && setText(s.placeCommand, v); }},
 };
 
+// The host keyins whose prefix starts with an ASCII letter, by that letter (upper case), in
+// table order; every keyin of every feature read is looked up, so only the few that can match
+// are compared.  A keyin starting with anything else is compared with the whole table.
+const std::vector<const HostKeyin*>& hostKeyinsStartingWith(unsigned char c) {
+    static const auto byLetter = [] {
+        std::vector<std::vector<const HostKeyin*>> m(128);
+        for (const HostKeyin& h : kHostKeyins) {
+            unsigned char first = static_cast<unsigned char>(h.prefix[0]);
+            if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - 32);
+            if (first < 128) m[first].push_back(&h);
+        }
+        return m;
+    }();
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    return byLetter[c];
+}
+
 const HostKeyin* findHostKeyin(std::string_view keyin) {
+    unsigned char first = keyin.empty() ? 0 : static_cast<unsigned char>(keyin.front());
+    if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
+        for (const HostKeyin* h : hostKeyinsStartingWith(first))
+            if (startsWithNoCase(keyin, h->prefix)) return h;
+        return nullptr;
+    }
     for (const HostKeyin& h : kHostKeyins)
         if (startsWithNoCase(keyin, h.prefix)) return &h;
     return nullptr;
@@ -732,6 +769,74 @@ bool applyKeyin(PQLIB_SYMBOLOGYDIALOG& s, std::string_view keyin, std::string* e
         return false;
     }
     return true;
+}
+
+// The keyins of a text in turn (featureKeyin_split), as views into it; stops when fn says false.
+template <typename Fn>
+bool forEachKeyin(std::string_view t, Fn&& fn) {
+    size_t i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
+        if (i >= t.size()) break;
+        size_t semi = t.find(';', i);
+        std::string_view one = t.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
+        while (!one.empty() && (one.back() == '\r' || one.back() == '\n')) one.remove_suffix(1);
+        if (!one.empty() && !fn(one)) return false;
+        if (semi == std::string_view::npos) break;
+        i = semi + 1;
+    }
+    return true;
+}
+
+bool isGenerated(std::string_view keyin) {
+    std::string_view k = trim(keyin);
+    return isCriteria(k) || findHostKeyin(k) != nullptr;
+}
+
+// Where each criterion lies in a record, from its start; the building loop compares every
+// criterion of two records and reaches both through this instead of two calls per criterion.
+const std::vector<size_t>& fieldOffsets() {
+    static const std::vector<size_t> offsets = [] {
+        auto probe = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+        const unsigned char* base = reinterpret_cast<const unsigned char*>(probe.get());
+        std::vector<size_t> out;
+        for (const Field& f : kFields) out.push_back(static_cast<size_t>(at(*probe, f) - base));
+        return out;
+    }();
+    return offsets;
+}
+
+bool sameValueAt(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b, const Field& f, size_t offset) {
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(&a) + offset;
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(&b) + offset;
+    switch (f.kind) {
+        case Kind::Text:
+            return reinterpret_cast<const PQLIB_TEXTBASE*>(x)->str() == reinterpret_cast<const PQLIB_TEXTBASE*>(y)->str();
+        case Kind::U8: return *x == *y;
+        case Kind::I32: case Kind::U32: {
+            uint32_t u, v;
+            std::memcpy(&u, x, 4);
+            std::memcpy(&v, y, 4);
+            return u == v;
+        }
+        case Kind::F64: {
+            uint64_t u, v;
+            std::memcpy(&u, x, 8);
+            std::memcpy(&v, y, 8);
+            return u == v;
+        }
+        default: return std::memcmp(x, y, f.size) == 0;
+    }
+}
+
+// A record as featureKeyin_prepareForReading leaves a new one; made once.
+const PQLIB_SYMBOLOGYDIALOG& preparedRecord() {
+    static const std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> prepared = [] {
+        auto r = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+        featureKeyin_prepareForReading(r.get());
+        return r;
+    }();
+    return *prepared;
 }
 
 // ---- Generating ----------------------------------------------------------------------------
@@ -807,36 +912,21 @@ void featureKeyin_prepareForReading(PQLIB_SYMBOLOGYDIALOG* symbology) {
 
 std::vector<std::string> featureKeyin_split(const char* keyin) {
     std::vector<std::string> out;
-    if (!keyin) return out;
-    std::string_view t(keyin);
-    size_t i = 0;
-    while (i < t.size()) {
-        while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\r' || t[i] == '\n')) ++i;
-        if (i >= t.size()) break;
-        size_t semi = t.find(';', i);
-        std::string_view one = t.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
-        while (!one.empty() && (one.back() == '\r' || one.back() == '\n')) one.remove_suffix(1);
-        if (!one.empty()) out.emplace_back(one);
-        if (semi == std::string_view::npos) break;
-        i = semi + 1;
-    }
+    if (keyin) forEachKeyin(keyin, [&](std::string_view one) {
+        out.emplace_back(one);
+        return true;
+    });
     return out;
 }
 
 bool featureKeyin_isCriteriaKeyin(const char* keyin) { return keyin && isCriteria(trim(keyin)); }
 
-bool featureKeyin_isGenerated(const char* keyin) {
-    if (!keyin) return false;
-    std::string_view k = trim(keyin);
-    return isCriteria(k) || findHostKeyin(k) != nullptr;
-}
+bool featureKeyin_isGenerated(const char* keyin) { return keyin && isGenerated(keyin); }
 
 size_t featureKeyin_storedLength(const char* keyin) {
     if (!keyin) return 0;
-    size_t n = 0;
-    for (const char* p = keyin; *p; ++p)
-        if (*p != '\r' && *p != '\n') ++n;
-    return n;
+    std::string_view t(keyin);
+    return t.size() - static_cast<size_t>(std::count(t.begin(), t.end(), '\r') + std::count(t.begin(), t.end(), '\n'));
 }
 
 std::vector<std::string> featureKeyin_criteriaNames() {
@@ -849,25 +939,32 @@ int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string&
     if (!symbology) return PQLIB_ERROR;
     const PQLIB_SYMBOLOGYDIALOG& s = *symbology;
     std::string text;
-    std::string keyinCopy = s.keyin.str();
-    for (const std::string& k : featureKeyin_split(keyinCopy.c_str()))
-        if (!featureKeyin_isGenerated(k.c_str())) text += k + ";\n";
+    text.reserve(s.keyin.size() + 256);
+    forEachKeyin(s.keyin.str(), [&](std::string_view k) {
+        if (!isGenerated(k)) text.append(k).append(";\n");
+        return true;
+    });
 
     std::vector<std::string> generated;
     hostKeyins(s, generated);
     // What a reader gets from the host keyins alone; every criterion that differs from it is
-    // written as a criteria keyin.
-    auto scratch = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    featureKeyin_prepareForReading(scratch.get());
+    // written as a criteria keyin.  The scratch record is kept between calls (copying the
+    // prepared record into it reuses its texts' storage).
+    thread_local std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> scratch;
+    if (!scratch) scratch = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+    *scratch = preparedRecord();
     for (const std::string& k : generated) {
         applyKeyin(*scratch, k, nullptr);
-        text += k + ";\n";
+        text.append(k).append(";\n");
     }
-    for (const Field& f : kFields) {
-        if (sameValue(s, *scratch, f)) continue;
-        text += std::string(FEATUREKEYIN_CRITERIA) + " " + std::string(criteriaName(f)) + " " + encodeField(s, f) + ";\n";
+    const std::vector<size_t>& offsets = fieldOffsets();
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const Field& f = kFields[i];
+        if (sameValueAt(s, *scratch, f, offsets[i])) continue;
+        text.append(FEATUREKEYIN_CRITERIA).append(" ").append(criteriaName(f)).append(" ").append(encodeField(s, f)).append(";\n");
     }
-    if (text.size() >= s.keyin.capacity || featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED) {
+    if (text.size() >= s.keyin.capacity ||
+        (text.size() > FEATUREKEYIN_MAX_STORED && featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED)) {
         if (error) {
             char buf[300];
             std::snprintf(buf, sizeof buf,
@@ -901,11 +998,18 @@ int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, PQLI
     return PQLIB_SUCCESS;
 }
 
+int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error) {
+    if (!symbology) return PQLIB_ERROR;
+    featureTree_noteChanged();
+    const std::string& keyin = symbology->keyin.str();
+    return forEachKeyin(keyin, [&](std::string_view k) { return applyKeyin(*symbology, k, error); }) ? PQLIB_SUCCESS
+                                                                                                      : PQLIB_ERROR;
+}
+
 int featureKeyin_getDialogFromKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const char* keyin, std::string* error) {
     if (!symbology || !keyin) return PQLIB_ERROR;
     auto work = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*symbology);
-    for (const std::string& k : featureKeyin_split(keyin))
-        if (!applyKeyin(*work, k, error)) return PQLIB_ERROR;
+    if (!forEachKeyin(keyin, [&](std::string_view k) { return applyKeyin(*work, k, error); })) return PQLIB_ERROR;
     // The keyin member is the caller's (and may be the text just read); everything else comes
     // from the work copy.
     work->keyin = std::move(symbology->keyin);

@@ -54,6 +54,9 @@ int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, PQLI
 // unchanged and *error naming the keyin, for an unknown criteria name or a value that cannot be
 // read.
 int featureKeyin_getDialogFromKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const char* keyin, std::string* error = nullptr);
+// The same for the record's own keyin text, read straight into the record: for a reader that
+// throws the record away on PQLIB_ERROR (the record is then partly changed).
+int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error = nullptr);
 // The state a record is read into: every criterion zero, then the options that are not
 // symbology at their defaults (feature_setDefaultOptions without symbology).  Name,
 // description and keyin are kept.

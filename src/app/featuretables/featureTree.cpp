@@ -17,6 +17,11 @@ PQLIB_SYMBOLOGYFEATURE* feature_allocate() {
     return f;
 }
 
+PQLIB_SYMBOLOGYFEATURE* feature_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbology) {
+    // Copied in as the record is made: tables of thousands of features are read this way.
+    return new (std::nothrow) PQLIB_SYMBOLOGYFEATURE{nullptr, nullptr, nullptr, nullptr, symbology, 0, 0, 0};
+}
+
 void feature_free(PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return;
     featureTree_noteChanged();

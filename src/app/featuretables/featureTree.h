@@ -35,6 +35,8 @@ void featureTree_noteChanged();
 
 // A zero-filled record with featureType Linear; null when memory runs out.
 PQLIB_SYMBOLOGYFEATURE* feature_allocate();
+// A new record holding a copy of symbology (links, flags and ids zero); null when memory is out.
+PQLIB_SYMBOLOGYFEATURE* feature_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbology);
 // Frees one record and all its descendants without touching its neighbours.
 void feature_free(PQLIB_SYMBOLOGYFEATURE* feature);
 

@@ -271,3 +271,45 @@ TEST(FeatureKeyin, SplittingKeyinTexts) {
     EXPECT_EQ(parts[1], "co=3");
     EXPECT_EQ(parts[2], "last without semicolon");
 }
+
+// Host keyins are recognised whatever the case of their words, and only when their words are
+// exactly the host's: a keyin that merely looks like one (a letter with an accent in place of
+// the plain one, a prefix without its separator) is the administrator's and is kept.
+TEST(FeatureKeyin, HostKeyinsAreRecognisedWhateverTheirCase) {
+    struct Case {
+        const char* keyin;
+        bool generated;
+    } cases[] = {
+        {"LV=Roads", true},
+        {"Active COLOUR 3", true},
+        {"ACTIVE color 3", true},
+        {"PLACE Line", true},
+        {"tfSET active CELLLIB lib.cel", true},
+        {"kestraline CRITERIA levelName x", true},
+        {"Äctive color 3", false},
+        {"activ\xC3\xA9 color 3", false},
+        {"\xC5\xBF" "et level x", false},  // long s: not a host keyin of ours
+        {"lv", false},
+        {"placeline", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(featureKeyin_isGenerated(c.keyin), c.generated) << c.keyin;
+
+    // Read in place, a record comes out as the copying reader makes it.
+    auto copied = prepared(), inPlace = prepared();
+    const char* text = "LV=Ünterführung;ACTIVE Color 12;Place Line;Kestraline Criteria levelRange A*;Äctive color 3";
+    std::string error;
+    pqString_setField(copied->keyin, text);
+    ASSERT_EQ(featureKeyin_getDialogFromKeyin(copied.get(), copied->keyin, &error), PQLIB_SUCCESS) << error;
+    pqString_setField(inPlace->keyin, text);
+    ASSERT_EQ(featureKeyin_readKeyinInPlace(inPlace.get(), &error), PQLIB_SUCCESS) << error;
+    expectSameCriteria(*copied, *inPlace);
+    EXPECT_STREQ(inPlace->sample.levelName, "Ünterführung");
+    EXPECT_EQ(inPlace->sample.colour, 12u);
+    EXPECT_STREQ(inPlace->levelRange, "A*");
+    EXPECT_STREQ(inPlace->keyin, text);
+    // A bad criterion is refused by both.
+    pqString_setField(inPlace->keyin, "Kestraline Criteria noSuchCriterion 1");
+    EXPECT_EQ(featureKeyin_readKeyinInPlace(inPlace.get(), &error), PQLIB_ERROR);
+    EXPECT_NE(error.find("noSuchCriterion"), std::string::npos) << error;
+}

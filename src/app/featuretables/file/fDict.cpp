@@ -503,16 +503,16 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
+    // The rows' lines follow one another, so their checksum is taken once over all of them.
+    const size_t rowsStart = pos;
     for (uint32_t r = 0; r < h.recordCount; ++r) {
         for (size_t c = 0; c < names.size(); ++c) {
-            size_t start = pos;
             std::string_view line;
             if (!nextLine(bytes, pos, bytes.size(), line)) {
                 corrupt(path, pqStringDynamic_format("Record %u, column '%s': the line is missing (the file ends early).", r + 1,
                                   names[c].c_str()));
                 return false;
             }
-            crc = pqMath_calcCRC32(crc, bytes.data() + start, pos - start);
             columns.values[c].second = keyinColumn[c] ? std::string(line) : toUtf8(line);
         }
         // The keyin pieces are one text: whether it is UTF-8 or the file's 8-bit code page is
@@ -535,6 +535,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
         }
         progress.step(r + 1, h.recordCount);
     }
+    crc = pqMath_calcCRC32(crc, bytes.data() + rowsStart, pos - rowsStart);
     return true;
 }
 

@@ -110,8 +110,10 @@ std::string unquote(const std::string& v) {
 }  // namespace
 
 const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* name) {
+    // Column names are ASCII; most differ in their first letter already.
+    auto folded = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
     for (const auto& [key, value] : columns.values)
-        if (strcasecmp(key.c_str(), name) == 0) return &value;
+        if (folded(key[0]) == folded(name[0]) && strcasecmp(key.c_str(), name) == 0) return &value;
     return nullptr;
 }
 
@@ -201,7 +203,7 @@ std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
 }
 
 int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std::string* error) {
-    PQLIB_SYMBOLOGYDIALOG work = *s;
+    PQLIB_SYMBOLOGYDIALOG& work = *s;
     PQLIB_SYMBOLOGY& r = work.sample;
     for (const std::string& item : splitItems(text, ";")) {
         size_t eq = item.find('=');
@@ -271,7 +273,6 @@ int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std
             return PQLIB_ERROR;
         }
     }
-    *s = work;
     return PQLIB_SUCCESS;
 }
 
@@ -417,7 +418,7 @@ bool readExtraItems(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const 
 }  // namespace
 
 int ftmIO_readExtraInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std::string* error) {
-    PQLIB_SYMBOLOGYDIALOG work = *s;
+    PQLIB_SYMBOLOGYDIALOG& work = *s;
     size_t pos = 0;
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -481,7 +482,6 @@ int ftmIO_readExtraInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std::
             return fail("Extra_Info section '" + section + "' is unknown.");
         }
     }
-    *s = work;
     return PQLIB_SUCCESS;
 }
 
@@ -718,7 +718,7 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
     keyin.resize(pqString_utf8CutLength(keyin, FEATURE_KEYIN_SIZE - 1));
     pqString_setField(s.keyin, keyin);
     std::string why;
-    if (featureKeyin_getDialogFromKeyin(&s, s.keyin, &why) != PQLIB_SUCCESS)
+    if (featureKeyin_readKeyinInPlace(&s, &why) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be read: " + why);
     // After the keyin, which carries the element types again.
     if (ftmIO_findColumn(cols, "Match_Types")) keepTypesOfFeature(&s);

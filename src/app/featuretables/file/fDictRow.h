@@ -46,6 +46,9 @@ std::string ftmIO_buildMatchTypes(const int32_t* elementTypeMask);
 // item in *error, for anything that is not such a list of types 0-111.
 int ftmIO_readMatchTypes(int32_t* elementTypeMask, const std::string& text, std::string* error);
 
+// The element-type options and the Extra_Info text of a row, built and read.  A read that fails
+// (PQLIB_ERROR, *error naming the item) leaves the record partly set: the row readers throw it
+// away then.
 std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* symbology);
 int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* symbology, const std::string& text, std::string* error);
 std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* symbology);
