@@ -89,12 +89,6 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
-// Text of the file's code page as UTF-8: valid UTF-8 stays; other bytes are read as Latin-1.
-std::string toUtf8(std::string_view bytes) {
-    if (pqString_isValidUtf8(bytes)) return std::string(bytes);
-    return latin1ToUtf8(bytes);
-}
-
 std::string currentCodepage() {
     const char* name = std::setlocale(LC_CTYPE, nullptr);
     std::string s = name ? name : "C";
@@ -505,6 +499,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
     // The rows' lines follow one another, so their checksum is taken once over all of them.
     const size_t rowsStart = pos;
+    std::string keyin;
     for (uint32_t r = 0; r < h.recordCount; ++r) {
         for (size_t c = 0; c < names.size(); ++c) {
             std::string_view line;
@@ -513,11 +508,17 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
                                   names[c].c_str()));
                 return false;
             }
-            columns.values[c].second = keyinColumn[c] ? std::string(line) : toUtf8(line);
+            // Text of the file's code page as UTF-8: valid UTF-8 stays, other bytes are read as
+            // Latin-1; into the column's own string, which keeps its storage from row to row.
+            std::string& value = columns.values[c].second;
+            if (keyinColumn[c] || pqString_isValidUtf8(line))
+                value.assign(line);
+            else
+                value = latin1ToUtf8(line);
         }
         // The keyin pieces are one text: whether it is UTF-8 or the file's 8-bit code page is
         // decided on the whole of it, not on pieces that may have been cut inside a character.
-        std::string keyin;
+        keyin.clear();
         for (size_t c = 0; c < names.size(); ++c)
             if (keyinColumn[c]) keyin += columns.values[c].second;
         if (!pqString_isValidUtf8(keyin))

@@ -643,7 +643,10 @@ bool readLegacyColumns(PQLIB_SYMBOLOGYDIALOG& s, const FTMIO_COLUMNS& cols, std:
 int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS& cols, uint32_t* parentIdOut,
                             char fromDecimal, char toDecimal, std::string* error) {
     if (!record) return PQLIB_ERROR;
-    *record = {};
+    // Cleared by copying an empty record, so a reader that reuses one record for every row keeps
+    // its texts' storage.
+    static const PQLIB_SYMBOLOGYFEATURE blank{};
+    *record = blank;
     PQLIB_SYMBOLOGYDIALOG& s = record->symbology;
     s.featureType = FEATURE_TYPE_LINEAR;
     auto fail = [&](const std::string& why) {
