@@ -41,6 +41,7 @@ struct Fixture {
         lib.name = "Assets";
         lib.items = {{"Manhole", {{"Depth", "double"}}}};
         EXPECT_EQ(hostItem_defineLibrary(file, lib, &err), HOST_SUCCESS) << err;
+        EXPECT_EQ(hostDgn_batchBegin(file, &err), HOST_SUCCESS) << err;
         for (int i = 0; i < 80; ++i) {
             HostElmNode n;
             n.info.type = HOST_ELM_LINE;
@@ -52,6 +53,7 @@ struct Fixture {
             EXPECT_EQ(hostElmdscr_read(model, d.filePos, d, &err), HOST_SUCCESS) << err;
             ids.push_back(hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID));
         }
+        EXPECT_EQ(hostDgn_batchCommit(file, &err), HOST_SUCCESS) << err;
     }
     ~Fixture() { hostDgn_close(file); }
     std::string path() const { return dir.file("s.kdgn"); }
