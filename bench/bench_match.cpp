@@ -9,11 +9,16 @@
 // level, element type and colour), the rest are other levels that no element uses, and one
 // element in twenty has a colour no feature allows, so it walks the whole standard.
 //
+// Times are the thread's processor time (what the work costs, whatever else the machine runs at
+// the same time), and each figure is the best of $KL_BENCH_REPEAT runs (3 by default).
+//
 // The model is built once into $KL_BENCH_DIR (default: the system temporary folder) and reused;
 // $KL_BENCH_ELEMENTS sets another element count (for a quick run).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +48,24 @@ const int kTypes[4] = {HOST_ELM_LINE, HOST_ELM_LINESTRING, HOST_ELM_SHAPE, HOST_
 uint32_t elementCount() {
     const char* n = std::getenv("KL_BENCH_ELEMENTS");
     return n ? static_cast<uint32_t>(std::strtoul(n, nullptr, 10)) : 1000000u;
+}
+
+int repeatCount() {
+    const char* n = std::getenv("KL_BENCH_REPEAT");
+    int r = n ? std::atoi(n) : 3;
+    return r > 0 ? r : 1;
+}
+
+// Processor time of this thread, in seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Keeps the best rate of the repeated runs.
+void keepBest(std::map<std::string, double>& rates, const std::string& key, double rate) {
+    rates[key] = std::max(rates[key], rate);
 }
 
 std::string benchPath() {
@@ -165,7 +188,7 @@ void BM_PlainScan(benchmark::State& state) {
     uint64_t total = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuSeconds();
         HostScanCriteria c;
         HostScan* scan = hostScan_begin(model, c, &err);
         HostScanHit hit;
@@ -178,10 +201,10 @@ void BM_PlainScan(benchmark::State& state) {
         hostScan_end(scan);
         benchmark::DoNotOptimize(sum);
         total += n;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
     }
     hostDgn_close(f);
-    rates["plain scan"] = total / seconds;
+    keepBest(rates, "plain scan", total / seconds);
     state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
@@ -198,7 +221,7 @@ void BM_Check(benchmark::State& state) {
     uint64_t total = 0, matched = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuSeconds();
         HostScanCriteria c;
         HostScan* scan = hostScan_begin(model, c, &err);
         HostScanHit hit;
@@ -213,17 +236,17 @@ void BM_Check(benchmark::State& state) {
             ++total;
         }
         hostScan_end(scan);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
     }
     hostDgn_close(f);
     featureTable_destroyList(&root);
     std::string key = std::to_string(features) + (plainWalk ? " walk" : " features");
-    rates[key] = total / seconds;
+    keepBest(rates, key, total / seconds);
     matchedShare[key] = total ? static_cast<double>(matched) / total : 0;
     state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
 // The index (what `kestraline check` uses) for the three standards, and the plain walk for the
 // smallest (the walk over 10,000 features takes far too long for a million elements).
 BENCHMARK(BM_Check)
@@ -232,7 +255,8 @@ BENCHMARK(BM_Check)
     ->Args({10000, 0})
     ->Args({100, 1})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(repeatCount());
 
 }  // namespace
 

@@ -274,10 +274,12 @@ int hostDgnDb_writeEnd(HostDgnFile* file, bool ok, std::string* err) {
     if (file->batchDepth > 0) return ok ? HOST_SUCCESS : HOST_ERROR;
     if (!ok) {
         sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        hostDgnDb_noteRollback(file);
         return HOST_ERROR;
     }
     if (hostDgnDb_exec(file, "COMMIT", err) != HOST_SUCCESS) {
         sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        hostDgnDb_noteRollback(file);
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
@@ -468,6 +470,7 @@ void hostDgn_batchRollback(HostDgnFile* file) {
     if (file->batchDepth == 0) return;
     file->batchDepth = 0;
     sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    hostDgnDb_noteRollback(file);
     // The undo journal may name writes that are gone now.
     file->undo.clear();
     hostModelDb_reload(file);

@@ -28,6 +28,19 @@ struct HostUndoGroup {
     std::vector<HostUndoEntry> entries;
 };
 
+// The ids that have rows in a side table (item properties by element id, tags by target id),
+// read once for a content stamp so that the question "any rows for this id?" costs a lookup
+// in memory instead of a query for every element of a scan.  Read only after a run of lookups
+// at one stamp that pays for it (longer the more ids there were last time), so a scan that
+// writes as it goes keeps asking the table directly instead of re-reading all ids each time.
+struct HostDgnIdSet {
+    uint64_t stamp = 0;         // the content stamp of the lookups counted / ids read
+    bool loaded = false;
+    size_t lookups = 0;         // lookups at this stamp before the ids were read
+    size_t lastCount = 0;       // how many ids the last read found
+    std::vector<uint64_t> ids;  // ascending
+};
+
 struct HostModelRef {
     HostDgnFile* file = nullptr;
     uint32_t modelId = 0;
@@ -51,6 +64,15 @@ struct HostDgnFile {
     std::vector<HostUndoGroup> undo;
     bool undoMarkOpen = false;  // the next write starts a new group unless a mark keeps one open
     bool undoing = false;
+    // What hostDgn_contentStamp compares: the connection's row changes, the pager's data
+    // version (moved by every commit, ours or another connection's) and our own rollbacks.
+    uint64_t stamp = 0;
+    int64_t stampChanges = -1;
+    unsigned stampDataVersion = 0;
+    uint64_t stampRollbacks = 0;
+    uint64_t rollbacks = 0;
+    HostDgnIdSet itemElementIds;  // element ids with item-type properties
+    HostDgnIdSet tagTargetIds;    // element ids that tags are attached to
     ~HostDgnFile();
 };
 
@@ -67,6 +89,14 @@ int hostDgnDb_writeBegin(HostDgnFile* file, std::string* err);
 // Ends a write: commits (or rolls back when ok is false) unless a batch holds the transaction;
 // stamps the header's modification time.
 int hostDgnDb_writeEnd(HostDgnFile* file, bool ok, std::string* err);
+
+// Notes that a write of this connection was undone (rolled back), so content stamps move on.
+void hostDgnDb_noteRollback(HostDgnFile* file);
+
+// Whether the ids query (one column of ids, ascending) may list id: false only when the ids
+// read at the file's current content stamp do not hold it.  True whenever no stamp holds
+// (outside a transaction) or the ids have not been read yet; the caller then asks its table.
+bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id);
 
 // Runs a statement that returns no rows; HOST_ERROR with the SQLite reason.
 int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err);

@@ -173,6 +173,10 @@ int hostItem_detach(HostDgnFile* file, uint64_t elementId, const std::string& li
 
 std::vector<HostItemInstance> hostItem_list(HostDgnFile* file, uint64_t elementId) {
     std::vector<HostItemInstance> out;
+    // Most elements carry no item types; a scan asks for every one of them.
+    if (!hostDgnDb_mayHaveId(file, file->itemElementIds,
+                             "SELECT DISTINCT element_id FROM item_properties ORDER BY element_id", elementId))
+        return out;
     sqlite3_stmt* st =
         hostDgnDb_statement(file, "SELECT library, item, props FROM item_properties WHERE element_id = ? ORDER BY library, item");
     if (!st) return out;

@@ -190,6 +190,14 @@ int hostElmdscr_build(const HostElmNode& node, std::vector<uint8_t>& out, std::s
 }
 
 int hostElmdscr_decode(const uint8_t* bytes, size_t n, HostElmNode& out, std::string* err) {
+    // A simple element, most of any model, is its one record: no component list to build.
+    if (bytes && n >= HOST_ELM_HEADER_BYTES && !hostElm_isComplexType(hostElm_get16(bytes, HOST_ELM_OFS_TYPE)) &&
+        hostElm_recordBytes(bytes, n) == n) {
+        out.components.clear();
+        if (hostElm_decode(bytes, n, out.info, err) == HOST_SUCCESS) return HOST_SUCCESS;
+        out = HostElmNode{};
+        return HOST_ERROR;
+    }
     std::vector<HostElmComponent> recs;
     if (hostElmdscr_records(bytes, n, recs, err) != HOST_SUCCESS) return HOST_ERROR;
     std::vector<HostElmNode*> stack;

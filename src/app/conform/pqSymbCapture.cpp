@@ -13,6 +13,7 @@
 #include "app/conform/matchTolerance.h"
 #include "app/main/mainSettings.h"
 #include "host/hostDgnItem.h"
+#include "host/hostDgnStamp.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
@@ -48,20 +49,24 @@ bool appendEntry(PQLIB_TEXT<N>& field, const std::string& entry) {
 
 HostDgnFile* fileOf(HostModelRef* model) { return model ? hostModel_file(model) : nullptr; }
 
-std::string levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
-    if (!model) return "";
+const std::string& levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
+    static const std::string kNone;
+    if (!model) return kNone;
     auto it = ctx->levelNames.find(id);
     if (it != ctx->levelNames.end()) return it->second;
     HostLevelInfo info;
     std::string name = hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS ? info.name : "";
-    ctx->levelNames.emplace(id, name);
-    return name;
+    return ctx->levelNames.emplace(id, std::move(name)).first->second;
 }
 
+// Everything the context keeps was read from the model's file at one content stamp; a write
+// (ours or another connection's) moves the stamp on and the context reads again.
 void bindContext(PQSYMB_CAPTURECONTEXT* ctx, HostModelRef* model) {
-    if (ctx->model == model && ctx->uorPerMaster > 0) return;
+    uint64_t stamp = model ? hostDgn_contentStamp(fileOf(model)) : 0;
+    if (ctx->model == model && ctx->uorPerMaster > 0 && ctx->stamp == stamp) return;
     *ctx = PQSYMB_CAPTURECONTEXT{};
     ctx->model = model;
+    ctx->stamp = stamp;
     ctx->uorPerMaster = comSymbMatch_uorPerMaster(model);
     if (model) ctx->fileModelName = hostModel_displayName(model);
 }
@@ -75,6 +80,14 @@ std::string styleText(HostModelRef* model, uint32_t style) {
     return std::to_string(style);
 }
 
+// The same through the context's names (standard styles and the sentinels need no lookup).
+std::string styleText(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (!ctx || style <= 7 || style == HOST_STYLE_BYLEVEL || style == HOST_STYLE_BYCELL) return styleText(model, style);
+    auto it = ctx->lineStyles.find(style);
+    if (it == ctx->lineStyles.end()) it = ctx->lineStyles.emplace(style, styleText(model, style)).first;
+    return it->second;
+}
+
 std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
     HostFont f;
     if (model && hostSymb_fontByNumber(fileOf(model), font, f) == HOST_SUCCESS) {
@@ -82,6 +95,30 @@ std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
         return f.name;
     }
     return std::to_string(font);
+}
+
+std::string fontName(HostModelRef* model, uint32_t font, int32_t* group, PQSYMB_CAPTURECONTEXT* ctx) {
+    auto it = ctx->fonts.find(font);
+    if (it == ctx->fonts.end()) {
+        PQSYMB_CAPTURECONTEXT::Font f;
+        HostFont hf;
+        if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) f = {true, hf.name, hf.fontGroup};
+        it = ctx->fonts.emplace(font, std::move(f)).first;
+    }
+    if (!it->second.found) return std::to_string(font);
+    if (group) *group = it->second.group;
+    return it->second.name;
+}
+
+const std::string& textStyleName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
+    auto it = ctx->textStyles.find(id);
+    if (it == ctx->textStyles.end()) {
+        std::string name = PQSYMB_NO_STYLE;
+        HostTextStyle ts;
+        if (id != 0 && model && hostSymbStyle_textStyleById(fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
+        it = ctx->textStyles.emplace(id, std::move(name)).first;
+    }
+    return it->second;
 }
 
 // Rotation about z of a 3D orientation, in degrees.
@@ -157,9 +194,10 @@ void readItemTypes(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
     setText(r->itemTypes, text);
 }
 
-void readText(const HostElmNode& node, HostModelRef* model, double uorPerMaster, PQLIB_SYMBOLOGY* r) {
+void readText(const HostElmNode& node, HostModelRef* model, PQSYMB_CAPTURECONTEXT* ctx, PQLIB_SYMBOLOGY* r) {
     const HostElmInfo& e = node.info;
-    setText(r->fontName, fontName(model, e.font, &r->fontGroup));
+    const double uorPerMaster = ctx->uorPerMaster;
+    setText(r->fontName, fontName(model, e.font, &r->fontGroup, ctx));
     r->textWidth = e.width / uorPerMaster;
     r->textHeight = e.height / uorPerMaster;
     r->lineSpacing = e.lineSpacing / uorPerMaster;
@@ -168,11 +206,7 @@ void readText(const HostElmNode& node, HostModelRef* model, double uorPerMaster,
     r->justification = e.justification;
     r->textColour = e.overrideColour;
     r->textStyleOverrides = e.overrideMask;
-    std::string style = PQSYMB_NO_STYLE;
-    HostTextStyle ts;
-    if (e.textStyle != 0 && model && hostSymbStyle_textStyleById(fileOf(model), e.textStyle, ts) == HOST_SUCCESS)
-        style = ts.name;
-    setText(r->textStyleName, style);
+    setText(r->textStyleName, textStyleName(model, e.textStyle, ctx));
     std::string text = e.text;
     if (e.type == HOST_ELM_TEXTNODE) {
         r->textFrame = e.textFrame;
@@ -249,7 +283,7 @@ int comSymb_readSymbologyFromElm(const HostElmInfo& e, HostModelRef* model, PQLI
         r->colourRGB[2] = rgb.blue;
     }
     r->weight = e.weight;
-    setText(r->lineStyleName, styleText(model, e.style));
+    setText(r->lineStyleName, styleText(model, e.style, ctx));
     bool custom = e.style > 7 && e.style != HOST_STYLE_BYLEVEL && e.style != HOST_STYLE_BYCELL;
     // A custom style drawn without a scale of its own (or with 0) draws at scale 1.
     r->lineStyleScale = custom && e.lineStyleScale != 0 ? e.lineStyleScale : 1.0;
@@ -366,7 +400,10 @@ int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* elemen
 int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                               HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     if (!record) return PQLIB_ERROR;
-    *record = {};
+    // Copied from a blank record rather than reset with `= {}`: the same values, without a
+    // whole temporary record made and freed for every element, and the texts keep their room.
+    static const PQLIB_SYMBOLOGY kBlank{};
+    *record = kBlank;
     if (!element && descriptor && !descriptor->bytes.empty()) element = descriptor->bytes.data();
     if (!element) return PQLIB_ERROR;
     PQSYMB_CAPTURECONTEXT local;
@@ -472,7 +509,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     switch (e.type) {
     case HOST_ELM_TEXT:
     case HOST_ELM_TEXTNODE:
-        readText(node, model, ctx->uorPerMaster, r);
+        readText(node, model, ctx, r);
         break;
     case HOST_ELM_DIMENSION:
         comSymb_readDimensionFromElm(e, model, r);

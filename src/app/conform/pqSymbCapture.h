@@ -19,8 +19,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "app/conform/pqSymbology.h"
 #include "host/hostElm.h"
@@ -33,11 +33,22 @@ struct HostModelRef;
 // The tag whose value names the feature of its element.
 constexpr const char* PQSYMB_TAG_SYMBOLOGY = "Symbology";
 
-// What a scan over one model looks up once.  Bind it to one model; a context used with another
-// model starts again.
+// What a scan over one model looks up once: names of levels, line styles, fonts and text
+// styles, the colour table, the file-and-model name and the units.  Bind it to one model; a
+// context used with another model starts again, and so does one whose file has changed since
+// (hostDgn_contentStamp), so a level or font renamed between two captures reads by its new name.
 struct PQSYMB_CAPTURECONTEXT {
+    struct Font {
+        bool found = false;
+        std::string name;
+        int32_t group = 0;
+    };
     HostModelRef* model = nullptr;
-    std::map<uint32_t, std::string> levelNames;
+    uint64_t stamp = 0;  // content stamp of the model's file when the names were read
+    std::unordered_map<uint32_t, std::string> levelNames;
+    std::unordered_map<uint32_t, std::string> lineStyles;  // custom styles: name, or the number
+    std::unordered_map<uint32_t, Font> fonts;
+    std::unordered_map<uint32_t, std::string> textStyles;  // by id: name, or PQSYMB_NO_STYLE
     bool coloursLoaded = false;
     HostColourTable colours{};
     std::string fileModelName;

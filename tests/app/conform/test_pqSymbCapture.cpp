@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/conform/pqSymbCapture.h"
 #include "app/main/mainSettings.h"
 #include "host/hostDgn.h"
+#include "host/hostDgnItem.h"
 #include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"
+#include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
+#include "host/hostSymb.h"
+#include "host/hostTag.h"
 #include "pqlib/pqStatus.h"
 #include "support/testSupport.h"
 
@@ -251,6 +257,133 @@ TEST(Capture, MissingOrDamagedInput) {
     EXPECT_EQ(pqSymb_readFromElement(&d, nullptr, 0, nullptr, &r), PQLIB_ERROR);
     EXPECT_EQ(r.elementType, 0);
     EXPECT_EQ(pqSymb_readFromElement(&d, nullptr, 0, nullptr, nullptr), PQLIB_ERROR);
+}
+
+// One context through a scan, with the file changed while the scan is open (its read
+// transaction held, where the context and the host keep what they read): every name, the colour
+// table, tags and item types read as they are now, not as they were when first read.  A run of
+// other elements is captured before each check so the host has the ids of tagged elements and
+// of elements with item types in hand, not only its queries.
+TEST(CaptureContext, FollowsChangesToTheFileMadeDuringAScan) {
+    kltest::TempDir dir;
+    DICTIONARY_SETTINGS saved{};
+    std::memcpy(&saved, &gSettings, sizeof saved);
+    gSettings.cfg.bCheckTags = 1;
+    gSettings.cfg.bCheckItemTypes = 1;
+    std::string err;
+    HostDgnFile* file = nullptr;
+    ASSERT_EQ(hostDgn_create(dir.file("ctx.kdgn"), &file, &err), HOST_SUCCESS) << err;
+    HostLevelInfo road;
+    road.id = 10;
+    road.name = "ROAD";
+    ASSERT_EQ(hostLevel_create(file, road, &err), HOST_SUCCESS) << err;
+    HostModelInfo m;
+    m.name = "Plan";
+    ASSERT_EQ(hostModel_create(file, m, &err), HOST_SUCCESS) << err;
+    HostModelRef* model = hostModel_get(file, m.id);
+    HostTagSet set;
+    set.name = "ASSET";
+    set.tags = {{"OWNER", HOST_TAG_TEXT, "", "Owner", true}};
+    ASSERT_EQ(hostTag_defineSet(file, set, &err), HOST_SUCCESS) << err;
+    HostItemLibrary lib;
+    lib.name = "Assets";
+    lib.items = {{"Manhole", {{"Depth", "double"}}}};
+    ASSERT_EQ(hostItem_defineLibrary(file, lib, &err), HOST_SUCCESS) << err;
+    // A line in custom style 21 and colour 3, a text in font 7 (neither style nor font defined
+    // yet), and 60 plain lines.
+    auto append = [&](const HostElmInfo& e) {
+        HostElmNode n;
+        n.info = e;
+        HostElmDescr d;
+        EXPECT_EQ(hostElmdscr_build(n, d.bytes, &err), HOST_SUCCESS) << err;
+        EXPECT_EQ(hostElmdscr_append(model, d, &err), HOST_SUCCESS) << err;
+        return d.filePos;
+    };
+    HostElmInfo line;
+    line.type = HOST_ELM_LINE;
+    line.level = 10;
+    line.points = {{0, 0, 0}, {3, 4, 0}};
+    HostElmInfo styled = line;
+    styled.style = 21;
+    styled.colour = 3;
+    HostElmInfo text;
+    text.type = HOST_ELM_TEXT;
+    text.level = 10;
+    text.text = "MH1";
+    text.font = 7;
+    text.width = text.height = 1;
+    const uint32_t linePos = append(styled), textPos = append(text);
+    std::vector<uint32_t> others;
+    for (int i = 0; i < 60; ++i) others.push_back(append(line));
+
+    PQSYMB_CAPTURECONTEXT ctx;
+    auto capture = [&](uint32_t pos) {
+        HostElmDescr d;
+        EXPECT_EQ(hostElmdscr_read(model, pos, d, &err), HOST_SUCCESS) << err;
+        auto r = std::make_unique<PQLIB_SYMBOLOGY>();
+        EXPECT_EQ(pqSymb_readFromElementExt(&d, nullptr, pos, model, r.get(), &ctx), PQLIB_SUCCESS);
+        return r;
+    };
+    auto captureOthers = [&] {
+        for (uint32_t pos : others) {
+            auto r = capture(pos);
+            EXPECT_STREQ(r->tagNames, "");
+            EXPECT_STREQ(r->itemTypes, "");
+        }
+    };
+    uint64_t textId = hostElm_get64(capture(textPos)->elementHeader, HOST_ELM_OFS_ID);
+    HostColourTable colours{};
+    ASSERT_EQ(hostSymb_getColourTable(file, colours), HOST_SUCCESS);
+
+    HostScanCriteria all;
+    HostScan* scan = hostScan_begin(model, all, &err);
+    ASSERT_NE(scan, nullptr) << err;
+    HostScanHit hit;
+    ASSERT_EQ(hostScan_next(scan, hit, &err), HOST_SUCCESS);  // the scan's read transaction is open
+    captureOthers();
+    auto before = capture(linePos);
+    EXPECT_STREQ(before->levelName, "ROAD");
+    EXPECT_STREQ(before->lineStyleName, "21");
+    EXPECT_EQ(before->colourRGB[0], colours[3].red);
+    EXPECT_STREQ(capture(textPos)->fontName, "7");
+
+    road.name = "ROADS";
+    ASSERT_EQ(hostLevel_update(file, road, &err), HOST_SUCCESS) << err;
+    HostLineStyle kerb{21, "Kerb Dashed"};
+    ASSERT_EQ(hostSymb_addLineStyle(file, kerb, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostSymb_addFont(file, HostFont{7, "Gothic", 0}, &err), HOST_SUCCESS) << err;
+    colours[3] = HostRgb{1, 2, 3};
+    ASSERT_EQ(hostSymb_setColourTable(file, colours, &err), HOST_SUCCESS) << err;
+    HostTagValue owner;
+    owner.setName = "ASSET";
+    owner.tagName = "OWNER";
+    owner.text = "City";
+    uint32_t tagPos = 0;
+    ASSERT_EQ(hostTag_attach(model, linePos, owner, &tagPos, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostItem_attach(file, textId, HostItemInstance{"Assets", "Manhole", {{"Depth", "2.5"}}}, &err), HOST_SUCCESS)
+        << err;
+
+    captureOthers();
+    auto after = capture(linePos);
+    EXPECT_STREQ(after->levelName, "ROADS");
+    EXPECT_STREQ(after->lineStyleName, "Kerb Dashed");
+    EXPECT_EQ(after->colourRGB[0], 1);
+    EXPECT_EQ(after->colourRGB[2], 3);
+    EXPECT_STREQ(after->tagNames, "ASSET.OWNER");
+    EXPECT_STREQ(after->tagValues, "City");
+    auto textAfter = capture(textPos);
+    EXPECT_STREQ(textAfter->fontName, "Gothic");
+    EXPECT_STREQ(textAfter->itemTypes, "Assets.Manhole.Depth=2.5\n");
+
+    // Taken away again: gone from the next capture.
+    ASSERT_EQ(hostTag_remove(model, tagPos, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostItem_detach(file, textId, "Assets", "Manhole", &err), HOST_SUCCESS) << err;
+    captureOthers();
+    EXPECT_STREQ(capture(linePos)->tagNames, "");
+    EXPECT_STREQ(capture(textPos)->itemTypes, "");
+    hostScan_end(scan);
+    hostDgn_close(file);
+    std::memcpy(&gSettings, &saved, sizeof saved);
 }
 
 }  // namespace
