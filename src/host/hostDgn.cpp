@@ -123,8 +123,10 @@ void defaultColourTable(HostDgnFile* f) {
     }
 }
 
+// A design file's connection is used by one thread at a time (the host's), so SQLite need not
+// lock it for every call: a scan makes several calls for each element.
 int openDb(const std::string& path, int flags, sqlite3** db, std::string* err) {
-    if (sqlite3_open_v2(path.c_str(), db, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         hostError_set(err, "cannot open design file '" + path + "': " + (*db ? sqlite3_errmsg(*db) : "out of memory"));
         sqlite3_close(*db);
         *db = nullptr;

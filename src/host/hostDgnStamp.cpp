@@ -12,7 +12,7 @@ uint64_t hostDgn_contentStamp(HostDgnFile* file) {
         return ++file->stamp;
     }
     unsigned dataVersion = 0;
-    if (sqlite3_file_control(file->db, "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK) return ++file->stamp;
+    if (sqlite3_file_control(file->db, nullptr, SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK) return ++file->stamp;
     int64_t changes = sqlite3_total_changes64(file->db);
     if (changes != file->stampChanges || dataVersion != file->stampDataVersion || file->rollbacks != file->stampRollbacks) {
         file->stampChanges = changes;
