@@ -82,7 +82,10 @@ void BM_LoadTable(benchmark::State& state) {
     for (auto _ : state) {
         PQLIB_SYMBOLOGYFEATURE* dest = featureTable_createList("Standard");
         if (fDict_loadDictionary(dest, 0, f.path) != 0) state.SkipWithError("load failed");
+        // Freeing the table is not part of loading it.
+        state.PauseTiming();
         featureTable_destroyList(&dest);
+        state.ResumeTiming();
     }
     state.counters["maxRSS_MB"] = maxRssMB();
     state.counters["features/s"] = benchmark::Counter(f.features, benchmark::Counter::kIsIterationInvariantRate);

@@ -495,9 +495,9 @@ std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
         case Kind::I32Array: case Kind::U32Array: case Kind::F64Array: {
             // "index:value" for every entry that is not zero (all bits), comma-separated.
             std::string out;
-            size_t es = elementSize(f.kind);
+            const size_t es = elementSize(f.kind), count = f.size / es;
             char buf[32];
-            for (size_t i = 0; i < f.size / es; ++i) {
+            for (size_t i = 0; i < count; ++i) {
                 if (es == 4) {
                     uint32_t bits;
                     std::memcpy(&bits, p + i * es, 4);

@@ -419,7 +419,7 @@ int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, u
 
 int fDict_pasteRowTree(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, PQLIB_SYMBOLOGYFEATURE* tempRoot) {
     if (!destination || !tempRoot) return PQLIB_ERROR;
-    featureTable_addListIds(tempRoot);
+    // No numbering of the rows' own tree here: the paste numbers the destination's forest.
     PQLIB_SYMBOLOGYFEATURE* chain = tempRoot->firstChild;
     if (!chain) return PQLIB_SUCCESS;
     if (!feature_getById(destination, parentId)) return PQLIB_ERROR;

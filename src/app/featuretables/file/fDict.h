@@ -98,8 +98,8 @@ void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root);
 // Adds a copy of the row's feature (from ftmIO_copyFeatureFromDB) with its id and parentId.
 // PQLIB_ERROR, with the reason in *why, when its parent is not a group read before it.
 int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why);
-// Renumbers the scratch table and moves its features under the feature with id parentId of
-// destination (the scratch root is left empty for its owner to free).
+// Moves the scratch table's features under the feature with id parentId of destination, whose
+// forest is numbered again (the scratch root is left empty for its owner to free).
 int fDict_pasteRowTree(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, PQLIB_SYMBOLOGYFEATURE* tempRoot);
 
 // Loads the file into a temporary table and pastes its features under the feature with id
