@@ -124,6 +124,7 @@ int hostDgnUpgrade_run(HostDgnFile* f, int fromVersion, std::string* err) {
     if (!ok) {
         std::string ignored;
         hostDgnDb_exec(f, "ROLLBACK", &ignored);
+        hostDgnDb_noteRollback(f);
         hostError_set(err, hostDgnDb_where(f) + ": cannot convert from format version " + std::to_string(fromVersion) + ": " + why);
         return HOST_ERROR;
     }
