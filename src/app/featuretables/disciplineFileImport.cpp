@@ -101,17 +101,23 @@ bool importDsn(const fs::path& source, const std::string& folder, std::string* w
     return true;
 }
 
+// The folder imported File DSNs go to: the first of _KESTRALINE_FILEDSN_DIR; empty, with the
+// warning shown, when none is defined.
+std::string dsnFolder() {
+    std::string folder = ftmDBDisciplineDsn_folder();
+    if (folder.empty())
+        disciplineFile_warn("disciplines.noDsnFolder",
+                            "WARNING: No folder for File DSNs is defined: set _KESTRALINE_FILEDSN_DIR in the configuration.");
+    return folder;
+}
+
 }  // namespace
 
 int disciplineFile_importDSNStringList(const std::vector<std::string>& files, const std::string& standardName,
                                        int* importedOut) {
     if (importedOut) *importedOut = 0;
-    std::string folder = ftmDBDisciplineDsn_folder();
-    if (folder.empty()) {
-        disciplineFile_warn("disciplines.noDsnFolder",
-                            "WARNING: No folder for File DSNs is defined: set _KESTRALINE_FILEDSN_DIR in the configuration.");
-        return HOST_ERROR;
-    }
+    std::string folder = dsnFolder();
+    if (folder.empty()) return HOST_ERROR;
     std::string imported, failed;
     int count = 0;
     for (const std::string& file : files) {
@@ -139,12 +145,8 @@ int disciplineFile_importMDBStringList(const std::vector<std::string>& files, co
                                 "again. Nothing has been imported.");
         return HOST_ERROR;
     }
-    std::string folder = ftmDBDisciplineDsn_folder();
-    if (folder.empty()) {
-        disciplineFile_warn("disciplines.noDsnFolder",
-                            "WARNING: No folder for File DSNs is defined: set _KESTRALINE_FILEDSN_DIR in the configuration.");
-        return HOST_ERROR;
-    }
+    std::string folder = dsnFolder();
+    if (folder.empty()) return HOST_ERROR;
     std::string imported, failed;
     int count = 0;
     for (const std::string& file : files) {

@@ -15,6 +15,7 @@
 #include "app/log/errorMsg.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
+#include "host/hostTextList.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
@@ -98,19 +99,11 @@ void fillInfo(FEATURETABLE_INFO* info, const std::string& tableName, const InfoR
 std::string ftmDB_fileDsnSearchPath() {
     std::string value;
     if (hostCfg_getVariable(PQDB_FILEDSN_DIR_VARIABLE, &value, true) != HOST_SUCCESS) return std::string();
-    // The folders are listed with ';' and may carry blanks or tabs around them.
-    std::string out, item;
-    size_t from = 0;
-    while (from <= value.size()) {
-        size_t semi = value.find(';', from);
-        item = value.substr(from, semi == std::string::npos ? std::string::npos : semi - from);
-        from = semi == std::string::npos ? value.size() + 1 : semi + 1;
-        item.erase(0, item.find_first_not_of(" \t"));
-        size_t last = item.find_last_not_of(" \t");
-        item.erase(last == std::string::npos ? 0 : last + 1);
-        if (item.empty()) continue;
+    // The folders are listed with ';' and may carry blanks around them.
+    std::string out;
+    for (const std::string& folder : hostTextList_split(value.c_str(), ";")) {
         if (!out.empty()) out += ';';
-        out += item;
+        out += folder;
     }
     return out;
 }

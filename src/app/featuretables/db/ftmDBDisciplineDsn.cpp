@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
@@ -15,6 +16,7 @@
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "host/hostTextList.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDBFileDsn.h"
 #include "pqlib/pqStatus.h"
@@ -60,16 +62,8 @@ bool ftmDBDisciplineDsn_driverInstalled(const std::string& driver) {
 }
 
 std::string ftmDBDisciplineDsn_folder() {
-    std::string list = searchPath();
-    size_t from = 0;
-    while (from <= list.size()) {
-        size_t end = list.find(';', from);
-        if (end == std::string::npos) end = list.size();
-        std::string item = hostText_trim(list.substr(from, end - from));
-        from = end + 1;
-        if (!item.empty()) return hostPath_withTrailingSeparator(hostPath_forwardSlashes(item));
-    }
-    return "";
+    std::vector<std::string> folders = hostTextList_split(searchPath().c_str(), ";");
+    return folders.empty() ? std::string() : hostPath_withTrailingSeparator(hostPath_forwardSlashes(folders.front()));
 }
 
 int ftmDBDisciplineDsn_write(const std::string& folder, const std::string& name, const std::string& driver,
