@@ -26,7 +26,14 @@ uint64_t levelKey(std::string_view name) {
     uint64_t h = 1469598103934665603ull;
     size_t i = 0;
     while (i < name.size()) {
-        char32_t c = pqString_toUpperChar(pqString_utf8DecodeAt(name, &i));
+        auto byte = static_cast<unsigned char>(name[i]);
+        char32_t c;
+        if (byte < 0x80) {  // ASCII, as most level names are: no decoding needed
+            c = (byte >= 'a' && byte <= 'z') ? byte - 32 : byte;
+            ++i;
+        } else {
+            c = pqString_toUpperChar(pqString_utf8DecodeAt(name, &i));
+        }
         for (int b = 0; b < 4; ++b) {
             h ^= static_cast<uint8_t>(c >> (8 * b));
             h *= 1099511628211ull;
