@@ -12,6 +12,7 @@
 #include "app/report/batchReport.h"
 #include "app/report/batchSearch.h"
 #include "app/report/batchSubst.h"
+#include "app/report/reportDesignFiles.h"
 #include "app/report/reportLog.h"
 #include "app/report/reportRows.h"
 #include "app/report/reportSession.h"
@@ -74,36 +75,12 @@ std::string listNote() {
 }
 
 // Opens each design file of the list as the session's file and calls the function with its
-// active model; the session's file is open again afterwards.  A file that cannot be opened is
-// told and skipped.  Returns the number of files the function was called for.
+// active model; returns the number of files it was called for.
 int eachDesignFile(bool readOnly, const std::function<void(const REPORT_DESIGN_ROW&, HostModelRef*)>& run) {
-    std::string previous = hostDgn_sessionFile() ? hostDgn_path(hostDgn_sessionFile()) : "";
-    int done = 0;
-    const std::vector<REPORT_DESIGN_ROW> rows = report_currentJob().rows;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const REPORT_DESIGN_ROW& row = rows[i];
-        if (row.reference) continue;
-        if (row.path.empty()) {
-            reportLog_line("WARNING: Missing design file name at row " + std::to_string(i + 1) +
-                           " of Batch Report. This row will be skipped.");
-            continue;
-        }
-        std::string err;
-        if (hostDgn_openSession(row.path, readOnly, &err, row.model) != HOST_SUCCESS || !hostModel_getActive()) {
-            reportLog_message("batch.open", "WARNING: Could not open design file: '" + row.path +
-                                                "'.\n\nEnsure the path is correct and that the file is a valid design "
-                                                "file.");
-            continue;
-        }
-        run(row, hostModel_getActive());
-        ++done;
-        hostDgn_closeSession();
-    }
-    if (!previous.empty()) {
-        std::string err;
-        hostDgn_openSession(previous, false, &err);
-    }
-    return done;
+    return reportDesignFiles_forEach(readOnly, false, [&](const REPORT_DESIGN_ROW& row, HostModelRef* model) {
+        run(row, model);
+        return true;
+    }).done;
 }
 
 // The store of the job's report with a fresh table of each kind.  False when it cannot be had

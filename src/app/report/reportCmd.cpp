@@ -17,6 +17,7 @@
 #include "app/report/batchOutput.h"
 #include "app/report/batchReport.h"
 #include "app/report/batchSearchCmd.h"
+#include "app/report/reportDesignFiles.h"
 #include "app/report/reportDesignList.h"
 #include "app/report/reportLog.h"
 #include "app/report/reportName.h"
@@ -122,45 +123,18 @@ void removeRows(const std::set<size_t>& which) {
 
 // Runs a change on every design file of the list, opened as the session's file.
 int eachDesignFile(const std::function<int(const REPORT_DESIGN_ROW&, std::string*)>& change) {
-    std::string previous = hostDgn_sessionFile() ? hostDgn_path(hostDgn_sessionFile()) : "";
-    int done = 0, failed = 0;
-    const std::vector<REPORT_DESIGN_ROW> rows = report_currentJob().rows;
-    // The files are opened as the job's: the file-open hooks take the job's tables, not dialogs.
-    batch_setRunningJob(&report_currentJob());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const REPORT_DESIGN_ROW& row = rows[i];
-        if (row.reference) continue;
-        if (row.path.empty()) {
-            reportLog_line("WARNING: Missing design file name at row " + std::to_string(i + 1) +
-                           " of Batch Report. This row will be skipped.");
-            continue;
-        }
-        std::string err;
-        if (hostDgn_openSession(row.path, false, &err, row.model) != HOST_SUCCESS) {
-            reportLog_message("batch.open", "WARNING: Could not open design file: '" + row.path +
-                                                "'.\n\nEnsure the path is correct and that the file is a valid design "
-                                                "file.");
-            ++failed;
-            continue;
-        }
+    REPORT_FILE_COUNTS counts = reportDesignFiles_forEach(false, true, [&](const REPORT_DESIGN_ROW& row, HostModelRef*) {
         std::string why;
         if (change(row, &why) == PQLIB_SUCCESS) {
-            ++done;
             reportLog_line("Processed: '" + row.path + "'");
-        } else {
-            ++failed;
-            reportLog_line("WARNING: '" + row.path + "': " + why);
+            return true;
         }
-        hostDgn_closeSession();
-    }
-    batch_setRunningJob(nullptr);
-    if (!previous.empty()) {
-        std::string err;
-        hostDgn_openSession(previous, false, &err);
-    }
-    reportLog_line("Batch process: " + std::to_string(done) + " design files changed, " + std::to_string(failed) +
-                   " not.");
-    return failed ? PQLIB_ERROR : PQLIB_SUCCESS;
+        reportLog_line("WARNING: '" + row.path + "': " + why);
+        return false;
+    });
+    reportLog_line("Batch process: " + std::to_string(counts.done) + " design files changed, " +
+                   std::to_string(counts.failed) + " not.");
+    return counts.failed ? PQLIB_ERROR : PQLIB_SUCCESS;
 }
 
 bool confirm(const std::string& text) {

@@ -1,0 +1,46 @@
+#include "app/report/reportDesignFiles.h"
+
+#include <string>
+#include <vector>
+
+#include "app/report/batchReport.h"
+#include "app/report/reportLog.h"
+#include "host/hostDgn.h"
+#include "host/hostModel.h"
+#include "host/hostStatus.h"
+
+REPORT_FILE_COUNTS reportDesignFiles_forEach(bool readOnly, bool asJob,
+                                             const std::function<bool(const REPORT_DESIGN_ROW&, HostModelRef*)>& fn) {
+    REPORT_FILE_COUNTS counts;
+    std::string previous = hostDgn_sessionFile() ? hostDgn_path(hostDgn_sessionFile()) : "";
+    const std::vector<REPORT_DESIGN_ROW> rows = report_currentJob().rows;
+    if (asJob) batch_setRunningJob(&report_currentJob());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const REPORT_DESIGN_ROW& row = rows[i];
+        if (row.reference) continue;
+        if (row.path.empty()) {
+            reportLog_line("WARNING: Missing design file name at row " + std::to_string(i + 1) +
+                           " of Batch Report. This row will be skipped.");
+            continue;
+        }
+        std::string err;
+        if (hostDgn_openSession(row.path, readOnly, &err, row.model) != HOST_SUCCESS || !hostModel_getActive()) {
+            reportLog_message("batch.open", "WARNING: Could not open design file: '" + row.path +
+                                                "'.\n\nEnsure the path is correct and that the file is a valid design "
+                                                "file.");
+            ++counts.failed;
+            continue;
+        }
+        if (fn(row, hostModel_getActive()))
+            ++counts.done;
+        else
+            ++counts.failed;
+        hostDgn_closeSession();
+    }
+    if (asJob) batch_setRunningJob(nullptr);
+    if (!previous.empty()) {
+        std::string err;
+        hostDgn_openSession(previous, false, &err);
+    }
+    return counts;
+}
