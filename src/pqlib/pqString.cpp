@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "pqlib/pqStatus.h"
@@ -155,6 +156,15 @@ std::string pqString_codePointsToUtf8(std::u32string_view codePoints) {
 
 bool pqString_isValidUtf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
+        // Eight ASCII bytes at a time: most text read is ASCII.
+        if (text.size() - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;

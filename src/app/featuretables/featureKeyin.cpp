@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -340,11 +341,21 @@ const Field kFields[] = {
 
 #undef KF
 
-std::string_view criteriaName(const Field& f) {
+std::string_view criteriaNameOf(const Field& f) {
     std::string_view p(f.path);
     if (p.rfind("sample.", 0) == 0) p.remove_prefix(7);
     else if (p.rfind("match.", 0) == 0) p.remove_prefix(6);
     return p;
+}
+
+// The criteria names, worked out once: every criteria keyin read or written names one.
+std::string_view criteriaName(const Field& f) {
+    static const auto names = [] {
+        std::vector<std::string_view> out;
+        for (const Field& g : kFields) out.push_back(criteriaNameOf(g));
+        return out;
+    }();
+    return names[static_cast<size_t>(&f - kFields)];
 }
 
 unsigned char* at(PQLIB_SYMBOLOGYDIALOG& s, const Field& f) { return static_cast<unsigned char*>(f.address(s)); }
@@ -409,21 +420,6 @@ bool readInteger(std::string_view t, T& v) {
 
 bool needsEscape(unsigned char c) { return c < 0x20 || c == 0x7f || c == '%' || c == ';' || c == '"'; }
 
-std::string escapeText(std::string_view t) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : t) {
-        if (needsEscape(c)) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -472,31 +468,58 @@ bool setText(PQLIB_TEXT<N>& field, const std::string& value) {
 
 // ---- Encoding one criterion ----------------------------------------------------------------
 
-std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
-    if (f.kind == Kind::Text) return escapeText(textAt(s, f));
+void appendExactDouble(std::string& out, double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    if (ec == std::errc()) out.append(buf, end);
+    else out += '0';
+}
+
+template <typename T>
+void appendInteger(std::string& out, T v) {
+    char buf[32];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void appendEscapedText(std::string& out, std::string_view t) {
+    static const char hex[] = "0123456789ABCDEF";
+    size_t plain = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (!needsEscape(c)) continue;
+        out.append(t.data() + plain, i - plain);
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+        plain = i + 1;
+    }
+    out.append(t.data() + plain, t.size() - plain);
+}
+
+// Appends a criterion's value in its keyin form.
+void appendField(std::string& out, const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
+    if (f.kind == Kind::Text) return appendEscapedText(out, textAt(s, f).str());
     const unsigned char* p = at(s, f);
     switch (f.kind) {
-        case Kind::I32: { int32_t v; std::memcpy(&v, p, 4); return std::to_string(v); }
-        case Kind::U32: { uint32_t v; std::memcpy(&v, p, 4); return std::to_string(v); }
-        case Kind::U8: return std::to_string(unsigned(*p));
-        case Kind::F64: { double v; std::memcpy(&v, p, 8); return exactDouble(v); }
-        case Kind::Text: return {};  // above
+        case Kind::I32: { int32_t v; std::memcpy(&v, p, 4); return appendInteger(out, v); }
+        case Kind::U32: { uint32_t v; std::memcpy(&v, p, 4); return appendInteger(out, v); }
+        case Kind::U8: return appendInteger(out, unsigned(*p));
+        case Kind::F64: { double v; std::memcpy(&v, p, 8); return appendExactDouble(out, v); }
+        case Kind::Text: return;  // above
         case Kind::Bytes: {
             static const char hex[] = "0123456789abcdef";
             size_t n = f.size;
             while (n > 0 && p[n - 1] == 0) --n;
-            std::string out;
             for (size_t i = 0; i < n; ++i) {
                 out += hex[p[i] >> 4];
                 out += hex[p[i] & 15];
             }
-            return out;
+            return;
         }
         case Kind::I32Array: case Kind::U32Array: case Kind::F64Array: {
             // "index:value" for every entry that is not zero (all bits), comma-separated.
-            std::string out;
             const size_t es = elementSize(f.kind), count = f.size / es;
-            char buf[32];
+            bool first = true;
             for (size_t i = 0; i < count; ++i) {
                 if (es == 4) {
                     uint32_t bits;
@@ -507,20 +530,33 @@ std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
                     std::memcpy(&bits, p + i * es, 8);
                     if (bits == 0) continue;
                 }
-                if (!out.empty()) out += ',';
-                out.append(buf, std::to_chars(buf, buf + sizeof buf, i).ptr).append(1, ':');
-                if (f.kind == Kind::I32Array) { int32_t x; std::memcpy(&x, p + i * es, 4); out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr); }
-                else if (f.kind == Kind::U32Array) { uint32_t x; std::memcpy(&x, p + i * es, 4); out.append(buf, std::to_chars(buf, buf + sizeof buf, x).ptr); }
-                else { double x; std::memcpy(&x, p + i * es, 8); out += exactDouble(x); }
+                if (!first) out += ',';
+                first = false;
+                appendInteger(out, i);
+                out += ':';
+                if (f.kind == Kind::I32Array) { int32_t x; std::memcpy(&x, p + i * es, 4); appendInteger(out, x); }
+                else if (f.kind == Kind::U32Array) { uint32_t x; std::memcpy(&x, p + i * es, 4); appendInteger(out, x); }
+                else { double x; std::memcpy(&x, p + i * es, 8); appendExactDouble(out, x); }
             }
-            return out;
+            return;
         }
     }
-    return {};
+}
+
+std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
+    std::string out;
+    appendField(out, s, f);
+    return out;
 }
 
 bool decodeField(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_view value) {
     if (f.kind == Kind::Text) {
+        // Most texts carry no escapes and are taken as they stand.
+        if (value.find('%') == std::string_view::npos) {
+            if (value.size() >= f.size || value.find('\0') != std::string_view::npos) return false;
+            pqText_assign(textAt(s, f), value, f.size);
+            return true;
+        }
         std::string text;
         if (!unescapeText(value, text) || text.size() >= f.size || text.find('\0') != std::string::npos) return false;
         pqText_assign(textAt(s, f), text, f.size);
@@ -569,23 +605,58 @@ bool decodeField(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_view valu
     return false;
 }
 
-std::string asciiLower(std::string_view t) {
-    std::string out(t);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
+// ASCII letters compared without regard to case; criteria names are ASCII.
+bool sameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a == b) return true;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
-// Criteria names are ASCII; tables of thousands of features are read at every login, so the
-// names are looked up through an index built once.
+// A criteria name's hash from its length and a few of its characters, ASCII letters folded to
+// lower case: enough to tell the criteria apart, cheap for the many names of a table read.
+uint32_t foldedHash(std::string_view n) {
+    auto folded = [&](size_t i) {
+        char c = n[i];
+        return static_cast<uint32_t>(static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c));
+    };
+    uint32_t h = 2166136261u ^ static_cast<uint32_t>(n.size());
+    if (n.empty()) return h;
+    for (size_t i : {size_t(0), n.size() / 2, n.size() - 1, n.size() > 4 ? n.size() - 4 : 0, n.size() / 3})
+        h = (h ^ folded(i)) * 16777619u;
+    return h;
+}
+
+// Tables of thousands of features are read at every login, each feature with a dozen criteria
+// keyins, so names are looked up in an open-addressed table built once.
 const Field* findField(std::string_view name) {
-    static const std::unordered_map<std::string, const Field*> index = [] {
-        std::unordered_map<std::string, const Field*> m;
-        for (const Field& f : kFields) m.emplace(asciiLower(criteriaName(f)), &f);
-        return m;
+    constexpr size_t kSlots = 1024;  // a power of two, well above the number of criteria
+    static_assert(kSlots > 2 * std::size(kFields));
+    struct Slot {
+        std::string_view name;
+        const Field* field;  // null for an empty slot
+        uint32_t hash;
+    };
+    static const std::unique_ptr<Slot[]> slots = [] {
+        auto t = std::make_unique<Slot[]>(kSlots);
+        for (size_t i = 0; i < kSlots; ++i) t[i] = {{}, nullptr, 0};
+        for (const Field& f : kFields) {
+            const uint32_t h = foldedHash(criteriaName(f));
+            size_t at = h & (kSlots - 1);
+            while (t[at].field) at = (at + 1) & (kSlots - 1);
+            t[at] = {criteriaName(f), &f, h};
+        }
+        return t;
     }();
-    auto it = index.find(asciiLower(name));
-    return it == index.end() ? nullptr : it->second;
+    const uint32_t h = foldedHash(name);
+    for (size_t at = h & (kSlots - 1); slots[at].field; at = (at + 1) & (kSlots - 1))
+        if (slots[at].hash == h && sameNameNoCase(slots[at].name, name)) return slots[at].field;
+    return nullptr;
 }
 
 // ---- Host keyins ---------------------------------------------------------------------------
@@ -594,6 +665,7 @@ const Field* findField(std::string_view name) {
 // else character by character as names are.
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
+    if (text.compare(0, prefix.size(), prefix) == 0) return true;  // as written, the usual case
     for (size_t i = 0; i < prefix.size(); ++i) {
         unsigned char a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(prefix[i]);
         if (a >= 0x80 || b >= 0x80) return pqStringMatch_cmpNoCaseN(text, prefix, prefix.size()) == 0;
@@ -710,25 +782,57 @@ const HostKeyin kHostKeyins[] = {
 // The host keyins whose prefix starts with an ASCII letter, by that letter (upper case), in
 // table order; every keyin of every feature read is looked up, so only the few that can match
 // are compared.  A keyin starting with anything else is compared with the whole table.
-const std::vector<const HostKeyin*>& hostKeyinsStartingWith(unsigned char c) {
+struct HostCandidate {
+    const HostKeyin* keyin;
+    size_t length;       // of the prefix
+    char last, beforeLast;  // its last two characters, upper case
+};
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+constexpr size_t kLongestPrefix = 32;
+
+const std::vector<HostCandidate>& hostKeyinsStartingWith(unsigned char c) {
     static const auto byLetter = [] {
-        std::vector<std::vector<const HostKeyin*>> m(128);
+        std::vector<std::vector<HostCandidate>> m(128);
         for (const HostKeyin& h : kHostKeyins) {
-            unsigned char first = static_cast<unsigned char>(h.prefix[0]);
-            if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - 32);
-            if (first < 128) m[first].push_back(&h);
+            const size_t n = std::strlen(h.prefix);
+            if (n < 2 || n > kLongestPrefix) std::abort();  // every prefix has a letter and its sign
+            unsigned char first = static_cast<unsigned char>(upperAscii(h.prefix[0]));
+            if (first < 128) m[first].push_back({&h, n, upperAscii(h.prefix[n - 1]), upperAscii(h.prefix[n - 2])});
         }
         return m;
     }();
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
-    return byLetter[c];
+    return byLetter[static_cast<unsigned char>(upperAscii(static_cast<char>(c)))];
+}
+
+// True when the first n bytes of t (or all of it) are ASCII.
+bool asciiHead(std::string_view t, size_t n) {
+    n = std::min(n, t.size());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, t.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(t[i]) >= 0x80) return false;
+    return true;
 }
 
 const HostKeyin* findHostKeyin(std::string_view keyin) {
     unsigned char first = keyin.empty() ? 0 : static_cast<unsigned char>(keyin.front());
     if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
-        for (const HostKeyin* h : hostKeyinsStartingWith(first))
-            if (startsWithNoCase(keyin, h->prefix)) return h;
+        const auto& candidates = hostKeyinsStartingWith(first);
+        // An ASCII keyin is compared character for character, so a prefix whose last two
+        // characters differ is passed over at once.
+        const bool ascii = asciiHead(keyin, kLongestPrefix);
+        for (const HostCandidate& c : candidates) {
+            if (ascii && (keyin.size() < c.length || upperAscii(keyin[c.length - 1]) != c.last ||
+                          upperAscii(keyin[c.length - 2]) != c.beforeLast))
+                continue;
+            if (startsWithNoCase(keyin, c.keyin->prefix)) return c.keyin;
+        }
         return nullptr;
     }
     for (const HostKeyin& h : kHostKeyins)
@@ -737,13 +841,19 @@ const HostKeyin* findHostKeyin(std::string_view keyin) {
 }
 
 bool isCriteria(std::string_view keyin) {
-    size_t n = std::strlen(FEATUREKEYIN_CRITERIA);
-    return keyin.size() > n && startsWithNoCase(keyin, FEATUREKEYIN_CRITERIA) && keyin[n] == ' ';
+    constexpr std::string_view criteria(FEATUREKEYIN_CRITERIA);
+    const size_t n = criteria.size();
+    if (keyin.size() <= n || keyin[n] != ' ') return false;
+    unsigned char first = static_cast<unsigned char>(keyin.front());
+    if (first < 0x80 && (first | 0x20) != (criteria.front() | 0x20)) return false;
+    return startsWithNoCase(keyin, criteria);
 }
 
 // Applies one keyin; false with *error when it is ours but cannot be read.  Keyins that are not
 // ours are left alone.
-bool applyKeyin(PQLIB_SYMBOLOGYDIALOG& s, std::string_view keyin, std::string* error) {
+// *generated (when given) says whether it is one that the criteria produce (isGenerated).
+bool applyKeyin(PQLIB_SYMBOLOGYDIALOG& s, std::string_view keyin, std::string* error, bool* generated = nullptr) {
+    if (generated) *generated = true;
     if (isCriteria(keyin)) {
         std::string_view rest = keyin.substr(std::strlen(FEATUREKEYIN_CRITERIA) + 1);
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
@@ -762,7 +872,10 @@ bool applyKeyin(PQLIB_SYMBOLOGYDIALOG& s, std::string_view keyin, std::string* e
         return true;
     }
     const HostKeyin* h = findHostKeyin(keyin);
-    if (!h) return true;
+    if (!h) {
+        if (generated) *generated = false;
+        return true;
+    }
     std::string value = hostValue(keyin.substr(std::strlen(h->prefix)));
     if (!h->parse(s, value)) {
         if (error) *error = "Invalid value in keyin \"" + std::string(keyin) + "\"";
@@ -839,64 +952,180 @@ const PQLIB_SYMBOLOGYDIALOG& preparedRecord() {
     return *prepared;
 }
 
-// ---- Generating ----------------------------------------------------------------------------
+// The criteria that host keyins set (the parse functions of kHostKeyins, their toggles
+// included): the scratch record the host keyins of one feature were applied to gets back the
+// prepared values of these, and of nothing else, before the next feature.
+const char* const kHostCriteria[] = {
+    "matchLevel", "levelName", "matchColour", "colour", "colourRGB", "matchStyle", "lineStyleName",
+    "matchWeight", "weight", "matchClass", "elementClass", "matchGraphicGroup", "graphicGroup",
+    "matchLineStyleScale", "lineStyleScale", "matchAnnotationScale", "annotationScaleState",
+    "matchFillColour", "fillColour", "matchFillType", "fillType", "cellLibrary", "matchCellName", "cellName",
+    "matchScaleX", "matchScaleY", "matchScaleZ", "scaleX", "scaleY", "scaleZ", "matchFontName", "fontName",
+    "matchTextWidth", "matchTextHeight", "textWidth", "textHeight", "matchLineSpacing", "lineSpacing",
+    "matchSpacingType", "lineSpacingType", "matchTextStyle", "textStyleName", "matchDimStyle", "dim.styleName",
+    "matchHatchCell", "hatch.cellName", "matchHatchAngle", "hatch.angle1", "matchHatchSpacing1",
+    "hatch.spacing1", "matchHatchScale", "hatch.scale", "placeCommand",
+};
 
-std::string colourText(uint32_t colour, const uint8_t* rgb) {
-    std::string out;
-    pqSymb_getColourAsString(out, colour, rgb, nullptr);
-    return out;
+// hostCriteria() as a record's texts (their offsets) and byte stretches of its numbers.
+struct HostCriteriaLayout {
+    std::vector<size_t> texts;
+    std::vector<std::pair<size_t, size_t>> numbers;  // offset, bytes
+};
+const HostCriteriaLayout& hostCriteriaLayout();
+
+const std::vector<const Field*>& hostCriteria() {
+    static const std::vector<const Field*> fields = [] {
+        std::vector<const Field*> out;
+        for (const char* name : kHostCriteria) {
+            const Field* f = findField(name);
+            if (!f) std::abort();  // a name above that is no criterion
+            out.push_back(f);
+        }
+        return out;
+    }();
+    return fields;
 }
 
-void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, std::vector<std::string>& out) {
+const HostCriteriaLayout& hostCriteriaLayout() {
+    static const HostCriteriaLayout layout = [] {
+        HostCriteriaLayout out;
+        const std::vector<size_t>& offsets = fieldOffsets();
+        std::vector<std::pair<size_t, size_t>> numbers;
+        for (const Field* f : hostCriteria()) {
+            const size_t offset = offsets[static_cast<size_t>(f - kFields)];
+            if (f->kind == Kind::Text) out.texts.push_back(offset);
+            else numbers.push_back({offset, f->size});
+        }
+        std::sort(numbers.begin(), numbers.end());
+        for (const auto& [offset, bytes] : numbers) {
+            if (!out.numbers.empty() && out.numbers.back().first + out.numbers.back().second == offset)
+                out.numbers.back().second += bytes;
+            else
+                out.numbers.push_back({offset, bytes});
+        }
+        return out;
+    }();
+    return layout;
+}
+
+// Gives the criteria of hostCriteria() in `to` the values they have in `from`.
+void copyHostCriteria(PQLIB_SYMBOLOGYDIALOG& to, const PQLIB_SYMBOLOGYDIALOG& from) {
+    const HostCriteriaLayout& layout = hostCriteriaLayout();
+    unsigned char* t = reinterpret_cast<unsigned char*>(&to);
+    const unsigned char* f = reinterpret_cast<const unsigned char*>(&from);
+    for (size_t offset : layout.texts)
+        *reinterpret_cast<PQLIB_TEXTBASE*>(t + offset) = *reinterpret_cast<const PQLIB_TEXTBASE*>(f + offset);
+    for (const auto& [offset, bytes] : layout.numbers) std::memcpy(t + offset, f + offset, bytes);
+}
+
+// ---- Generating ----------------------------------------------------------------------------
+
+// The host keyins that put the host into a feature's symbology, in their fixed order: emit is
+// called with each keyin's prefix and value.
+template <typename Emit>
+void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, Emit&& emit) {
     const PQLIB_MATCHFLAGS& m = s.match;
     const PQLIB_SYMBOLOGY& r = s.sample;
-    auto text = [&](bool on, const char* prefix, const char* value) {
-        if (on && sayable(value)) out.push_back(std::string(prefix) + value);
+    std::string v;
+    auto text = [&](bool on, std::string_view prefix, const PQLIB_TEXTBASE& value) {
+        if (on && sayable(value)) emit(prefix, value.str());
+    };
+    auto number = [&](bool on, std::string_view prefix, double value) {
+        if (!on) return;
+        v.clear();
+        appendExactDouble(v, value);
+        emit(prefix, v);
+    };
+    auto fixed = [&](bool on, std::string_view prefix, double value, int decimals) {
+        if (!on) return;
+        v = fixedDouble(value, decimals);
+        emit(prefix, v);
     };
     text(m.matchLevel, "lv=", r.levelName);
     if (m.matchColour) {
-        if (r.colour == PQSYMB_COLOUR_BYLEVEL || r.colour == PQSYMB_COLOUR_BYCELL)
-            out.push_back("co=" + colourText(r.colour, r.colourRGB));
-        else
-            out.push_back("active color " + colourText(r.colour, r.colourRGB));
+        pqSymb_getColourAsString(v, r.colour, r.colourRGB, nullptr);
+        emit(r.colour == PQSYMB_COLOUR_BYLEVEL || r.colour == PQSYMB_COLOUR_BYCELL ? "co=" : "active color ", v);
     }
     text(m.matchStyle, "lc=", r.lineStyleName);
     if (m.matchWeight) {
-        std::string w;
-        pqSymb_getWeightAsString(w, r.weight, nullptr);
-        out.push_back("wt=" + w);
+        pqSymb_getWeightAsString(v, r.weight, nullptr);
+        emit("wt=", v);
     }
-    if (m.matchClass) {
-        std::string c;
-        if (pqSymb_getClassAsString(c, r.elementClass) == PQLIB_SUCCESS) out.push_back("active class " + c);
+    if (m.matchClass && pqSymb_getClassAsString(v, r.elementClass) == PQLIB_SUCCESS) emit("active class ", v);
+    if (m.matchGraphicGroup) {
+        v.clear();
+        appendInteger(v, r.graphicGroup);
+        emit("active graphicgroup ", v);
     }
-    if (m.matchGraphicGroup) out.push_back("active graphicgroup " + std::to_string(r.graphicGroup));
-    if (m.matchLineStyleScale && r.lineStyleScale > 0) out.push_back("linestyle scale " + fixedDouble(r.lineStyleScale, 6));
-    if (m.matchAnnotationScale) out.push_back(std::string("lock useannotationscale ") + (r.annotationScaleState ? "on" : "off"));
+    fixed(m.matchLineStyleScale && r.lineStyleScale > 0, "linestyle scale ", r.lineStyleScale, 6);
+    if (m.matchAnnotationScale) emit("lock useannotationscale ", r.annotationScaleState ? "on" : "off");
     if (m.matchFillType && r.fillType >= 0 && r.fillType <= 2) {
         static const char* const fills[] = {"none", "opaque", "outlined"};
-        out.push_back(std::string("active fill ") + fills[r.fillType]);
+        emit("active fill ", fills[r.fillType]);
     }
-    if (m.matchFillColour) out.push_back("active fillcolor " + colourText(r.fillColour, nullptr));
+    if (m.matchFillColour) {
+        pqSymb_getColourAsString(v, r.fillColour, nullptr, nullptr);
+        emit("active fillcolor ", v);
+    }
     // The cell library is attached before the cell is made active.
     text(s.featureType == FEATURE_TYPE_CELL, "tfset active celllib ", r.cellLibrary);
     text(m.matchCellName, "ac=", r.cellName);
-    if (m.matchScaleX && r.scaleX > 0) out.push_back("xs=" + exactDouble(r.scaleX));
-    if (m.matchScaleY && r.scaleY > 0) out.push_back("ys=" + exactDouble(r.scaleY));
-    if (m.matchScaleZ && r.scaleZ > 0) out.push_back("zs=" + exactDouble(r.scaleZ));
+    number(m.matchScaleX && r.scaleX > 0, "xs=", r.scaleX);
+    number(m.matchScaleY && r.scaleY > 0, "ys=", r.scaleY);
+    number(m.matchScaleZ && r.scaleZ > 0, "zs=", r.scaleZ);
     text(m.matchFontName, "ft=", r.fontName);
-    if (m.matchTextWidth && r.textWidth > 0) out.push_back("tw=" + exactDouble(r.textWidth));
-    if (m.matchTextHeight && r.textHeight > 0) out.push_back("th=" + exactDouble(r.textHeight));
-    if (m.matchLineSpacing) out.push_back("ls=" + exactDouble(r.lineSpacing));
+    number(m.matchTextWidth && r.textWidth > 0, "tw=", r.textWidth);
+    number(m.matchTextHeight && r.textHeight > 0, "th=", r.textHeight);
+    number(m.matchLineSpacing, "ls=", r.lineSpacing);
     if (m.matchSpacingType && r.lineSpacingType >= 0 && r.lineSpacingType <= 3)
-        out.push_back(std::string("lspace ") + comSymbName_getLineSpaceNameFromType(r.lineSpacingType));
+        emit("lspace ", comSymbName_getLineSpaceNameFromType(r.lineSpacingType));
     text(m.matchTextStyle, "textstyle active ", r.textStyleName);
     text(m.matchDimStyle, "dimstyle active ", r.dim.styleName);
     text(m.matchHatchCell, "ap=", r.hatch.cellName);
-    if (m.matchHatchAngle) out.push_back("pa=" + exactDouble(r.hatch.angle1));
-    if (m.matchHatchSpacing1) out.push_back("pd=" + exactDouble(r.hatch.spacing1));
-    if (m.matchHatchScale && r.hatch.scale > 0) out.push_back("ps=" + fixedDouble(r.hatch.scale, 5));
+    number(m.matchHatchAngle, "pa=", r.hatch.angle1);
+    number(m.matchHatchSpacing1, "pd=", r.hatch.spacing1);
+    fixed(m.matchHatchScale && r.hatch.scale > 0, "ps=", r.hatch.scale, 5);
     text(s.placeCommand[0] != 0, "place ", s.placeCommand);
+}
+
+// Stretches of criteria in kFields order: a text alone, or numbers and arrays that lie next to
+// each other in a record.  Two records are compared a stretch at a time, and criterion by
+// criterion only inside a stretch that differs.
+struct CompareRun {
+    size_t first, last;  // kFields indexes
+    size_t offset, bytes;
+    bool text;
+};
+
+bool sameBytes(const unsigned char* a, const unsigned char* b, size_t n) {
+    // Most stretches are one or two numbers.
+    if (n == 4 || n == 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a, n);
+        std::memcpy(&y, b, n);
+        return x == y;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
+const std::vector<CompareRun>& compareRuns() {
+    static const std::vector<CompareRun> runs = [] {
+        const std::vector<size_t>& offsets = fieldOffsets();
+        std::vector<CompareRun> out;
+        for (size_t i = 0; i < std::size(kFields); ++i) {
+            const Field& f = kFields[i];
+            if (f.kind == Kind::Text) out.push_back({i, i, offsets[i], 0, true});
+            else if (!out.empty() && !out.back().text && out.back().offset + out.back().bytes == offsets[i]) {
+                out.back().last = i;
+                out.back().bytes += f.size;
+            } else {
+                out.push_back({i, i, offsets[i], f.size, false});
+            }
+        }
+        return out;
+    }();
+    return runs;
 }
 
 }  // namespace
@@ -929,39 +1158,58 @@ size_t featureKeyin_storedLength(const char* keyin) {
     return t.size() - static_cast<size_t>(std::count(t.begin(), t.end(), '\r') + std::count(t.begin(), t.end(), '\n'));
 }
 
+std::vector<std::string> featureKeyin_hostKeyinCriteria() {
+    std::vector<std::string> names;
+    for (const Field* f : hostCriteria()) names.emplace_back(criteriaName(*f));
+    return names;
+}
+
 std::vector<std::string> featureKeyin_criteriaNames() {
     std::vector<std::string> names;
     for (const Field& f : kFields) names.emplace_back(criteriaName(f));
     return names;
 }
 
-int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string& out, std::string* error) {
-    if (!symbology) return PQLIB_ERROR;
-    const PQLIB_SYMBOLOGYDIALOG& s = *symbology;
-    std::string text;
-    text.reserve(s.keyin.size() + 256);
-    forEachKeyin(s.keyin.str(), [&](std::string_view k) {
-        if (!isGenerated(k)) text.append(k).append(";\n");
-        return true;
-    });
+namespace {
 
-    std::vector<std::string> generated;
-    hostKeyins(s, generated);
+// Appends the generated keyins of s to text (which holds the administrator's keyins): false, with
+// *error, when the whole would be longer than a feature keeps.
+bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::string* error) {
     // What a reader gets from the host keyins alone; every criterion that differs from it is
     // written as a criteria keyin.  The scratch record is kept between calls (copying the
     // prepared record into it reuses its texts' storage).
+    // The scratch record is the prepared one between calls; the host keyins change only the
+    // criteria of hostCriteria(), which are put back however this call ends.
     thread_local std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> scratch;
-    if (!scratch) scratch = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    *scratch = preparedRecord();
-    for (const std::string& k : generated) {
-        applyKeyin(*scratch, k, nullptr);
-        text.append(k).append(";\n");
-    }
+    if (!scratch) scratch = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(preparedRecord());
+    struct Restore {
+        PQLIB_SYMBOLOGYDIALOG& record;
+        ~Restore() { copyHostCriteria(record, preparedRecord()); }
+    } restore{*scratch};
+    hostKeyins(s, [&](std::string_view prefix, std::string_view value) {
+        const size_t start = text.size();
+        text.append(prefix).append(value);
+        applyKeyin(*scratch, std::string_view(text).substr(start), nullptr);
+        text.append(";\n");
+    });
     const std::vector<size_t>& offsets = fieldOffsets();
-    for (size_t i = 0; i < std::size(kFields); ++i) {
-        const Field& f = kFields[i];
-        if (sameValueAt(s, *scratch, f, offsets[i])) continue;
-        text.append(FEATUREKEYIN_CRITERIA).append(" ").append(criteriaName(f)).append(" ").append(encodeField(s, f)).append(";\n");
+    const unsigned char* mine = reinterpret_cast<const unsigned char*>(&s);
+    const unsigned char* read = reinterpret_cast<const unsigned char*>(scratch.get());
+    auto write = [&](size_t i) {
+        text.append(FEATUREKEYIN_CRITERIA).append(" ").append(criteriaName(kFields[i])).append(" ");
+        appendField(text, s, kFields[i]);
+        text.append(";\n");
+    };
+    for (const CompareRun& run : compareRuns()) {
+        if (run.text) {
+            const std::string& a = reinterpret_cast<const PQLIB_TEXTBASE*>(mine + run.offset)->str();
+            const std::string& b = reinterpret_cast<const PQLIB_TEXTBASE*>(read + run.offset)->str();
+            if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size()) != 0) write(run.first);
+            continue;
+        }
+        if (sameBytes(mine + run.offset, read + run.offset, run.bytes)) continue;
+        for (size_t i = run.first; i <= run.last; ++i)
+            if (!sameValueAt(s, *scratch, kFields[i], offsets[i])) write(i);
     }
     if (text.size() >= s.keyin.capacity ||
         (text.size() > FEATUREKEYIN_MAX_STORED && featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED)) {
@@ -972,38 +1220,77 @@ int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string&
                           s.name.c_str(), featureKeyin_storedLength(text.c_str()), FEATUREKEYIN_MAX_STORED);
             *error = buf;
         }
-        return PQLIB_ERROR;
+        return false;
     }
-    out = text;
+    return true;
+}
+
+// The keyin text of s built in a buffer kept between calls.
+const std::string* builtKeyin(const PQLIB_SYMBOLOGYDIALOG& s, std::string* error) {
+    thread_local std::string text;
+    text.clear();
+    forEachKeyin(s.keyin.str(), [&](std::string_view k) {
+        if (!isGenerated(k)) text.append(k).append(";\n");
+        return true;
+    });
+    return appendGenerated(s, text, error) ? &text : nullptr;
+}
+
+bool hasTrailingBlank(std::string_view k) {
+    char c = k.empty() ? 'x' : k.back();
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+int featureKeyin_buildKeyin(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string& out, std::string* error) {
+    if (!symbology) return PQLIB_ERROR;
+    const std::string* text = builtKeyin(*symbology, error);
+    if (!text) return PQLIB_ERROR;
+    out = *text;
     return PQLIB_SUCCESS;
 }
 
 int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, char* keyinOut, std::string* error) {
     if (!symbology || !keyinOut) return PQLIB_ERROR;
-    std::string text;
-    int status = featureKeyin_buildKeyin(symbology, text, error);
-    if (status != PQLIB_SUCCESS) return status;
+    const std::string* text = builtKeyin(*symbology, error);
+    if (!text) return PQLIB_ERROR;
     std::memset(keyinOut, 0, FEATURE_KEYIN_SIZE);
-    std::memcpy(keyinOut, text.data(), text.size());
+    std::memcpy(keyinOut, text->data(), text->size());
     return PQLIB_SUCCESS;
 }
 
 int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, PQLIB_TEXT<FEATURE_KEYIN_SIZE>& keyinOut,
                                     std::string* error) {
     if (!symbology) return PQLIB_ERROR;
-    std::string text;
-    int status = featureKeyin_buildKeyin(symbology, text, error);
-    if (status != PQLIB_SUCCESS) return status;
-    keyinOut = text;
+    const std::string* text = builtKeyin(*symbology, error);
+    if (!text) return PQLIB_ERROR;
+    keyinOut = *text;
     return PQLIB_SUCCESS;
 }
 
-int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error) {
+int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error, std::string* ownKeyins) {
     if (!symbology) return PQLIB_ERROR;
     featureTree_noteChanged();
+    if (ownKeyins) ownKeyins->clear();
     const std::string& keyin = symbology->keyin.str();
-    return forEachKeyin(keyin, [&](std::string_view k) { return applyKeyin(*symbology, k, error); }) ? PQLIB_SUCCESS
-                                                                                                      : PQLIB_ERROR;
+    bool read = forEachKeyin(keyin, [&](std::string_view k) {
+        bool generated = false;
+        if (!applyKeyin(*symbology, k, error, &generated)) return false;
+        // The trimmed keyin decides, as regeneration does; it differs only where blanks follow.
+        if (ownKeyins && !(generated && (!hasTrailingBlank(k) || isGenerated(k)))) ownKeyins->append(k).append(";\n");
+        return true;
+    });
+    return read ? PQLIB_SUCCESS : PQLIB_ERROR;
+}
+
+int featureKeyin_rebuildKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const std::string& ownKeyins, std::string* error) {
+    if (!symbology) return PQLIB_ERROR;
+    thread_local std::string text;
+    text = ownKeyins;
+    if (!appendGenerated(*symbology, text, error)) return PQLIB_ERROR;
+    symbology->keyin = text;
+    return PQLIB_SUCCESS;
 }
 
 int featureKeyin_getDialogFromKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const char* keyin, std::string* error) {

@@ -55,8 +55,16 @@ int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, PQLI
 // read.
 int featureKeyin_getDialogFromKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const char* keyin, std::string* error = nullptr);
 // The same for the record's own keyin text, read straight into the record: for a reader that
-// throws the record away on PQLIB_ERROR (the record is then partly changed).
-int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error = nullptr);
+// throws the record away on PQLIB_ERROR (the record is then partly changed).  *ownKeyins (when
+// given) receives the keyins of the text that the criteria do not produce, as
+// featureKeyin_rebuildKeyin takes them.
+int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error = nullptr,
+                                  std::string* ownKeyins = nullptr);
+// featureKeyin_getKeyinFromDialog into symbology->keyin for a record just read with
+// featureKeyin_readKeyinInPlace, given what that left in *ownKeyins: the same text, without
+// reading the old one again.
+int featureKeyin_rebuildKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const std::string& ownKeyins,
+                              std::string* error = nullptr);
 // The state a record is read into: every criterion zero, then the options that are not
 // symbology at their defaults (feature_setDefaultOptions without symbology).  Name,
 // description and keyin are kept.
@@ -73,6 +81,8 @@ bool featureKeyin_isGenerated(const char* keyin);
 // Length of a keyin text as a stored table keeps it (line feeds and carriage returns removed).
 size_t featureKeyin_storedLength(const char* keyin);
 
+// The criteria that reading a host keyin can set (its value and its comparison toggle).
+std::vector<std::string> featureKeyin_hostKeyinCriteria();
 // The names of all criteria that criteria keyins can carry, in writing order.
 std::vector<std::string> featureKeyin_criteriaNames();
 // One criterion by name (case ignored) in the value form of criteria keyins.  PQLIB_ERROR for

@@ -313,3 +313,74 @@ TEST(FeatureKeyin, HostKeyinsAreRecognisedWhateverTheirCase) {
     EXPECT_EQ(featureKeyin_readKeyinInPlace(inPlace.get(), &error), PQLIB_ERROR);
     EXPECT_NE(error.find("noSuchCriterion"), std::string::npos) << error;
 }
+
+// Building keeps a scratch record between calls and puts back only the criteria host keyins can
+// set: every host keyin, whatever its value, must stay inside that list.
+TEST(FeatureKeyin, HostKeyinsSetOnlyTheCriteriaListedForThem) {
+    const auto listed = featureKeyin_hostKeyinCriteria();
+    auto isListed = [&](const std::string& name) {
+        for (const std::string& l : listed)
+            if (l == name) return true;
+        return false;
+    };
+    const char* keyins[] = {
+        "lv=Road", "active level Road", "co=ByLevel", "co=ByCell", "active color 3", "active colour 200,10,5",
+        "lc=2", "active linestyle DASH", "active style 1", "wt=4", "wt=ByLevel", "active weight 2",
+        "active class Construction", "active graphicgroup 12", "linestyle scale 2.5", "lock useannotationscale on",
+        "lock useannotationscale off", "active fillcolor 5", "active fillcolour 1,2,3", "active fill opaque",
+        "active fill outlined", "active fill none", "tfset active celllib lib.cel", "ac=NORTH", "active cell NORTH",
+        "xs=2", "ys=3", "zs=4", "as=5", "active scale 6", "ft=Engineering", "active font 3", "tw=2.5", "th=1.5",
+        "tx=3", "ls=0.5", "active line space 0.25", "lspace exact", "textstyle active Notes", "dimstyle active Dims",
+        "ap=HATCH", "pa=45", "pd=2", "ps=0.5", "place line",
+        // values that do not read: whatever they set before failing is listed too
+        "co=nonsense", "wt=heavy", "as=-1", "active fill striped", "lspace nowhere", "linestyle scale x",
+    };
+    const auto base = prepared();
+    for (const char* k : keyins) {
+        auto s = prepared();
+        featureKeyin_getDialogFromKeyin(s.get(), k);
+        for (const std::string& name : featureKeyin_criteriaNames()) {
+            std::string before, after;
+            featureKeyin_getCriterionText(base.get(), name.c_str(), before);
+            featureKeyin_getCriterionText(s.get(), name.c_str(), after);
+            if (before != after) {
+                EXPECT_TRUE(isListed(name)) << k << " sets " << name;
+            }
+        }
+    }
+}
+
+// A loader reads a keyin text and rebuilds it from what it read: the same text as building it
+// from the record, administrator keyins (blanks, case, unknown ones) kept as building keeps them.
+TEST(FeatureKeyin, RebuildingAfterReadingGivesTheBuiltText) {
+    const char* texts[] = {
+        "lv=Road;\nactive color 3;\nKestraline Criteria levelRange R*;\n",
+        "mdl load tools;\nLV=Road ;\nplace line  ;\n  set grid on;\nKestraline Criteria textColour 5;\n",
+        "Active Level Brücke\t;\nzoom in;\nco=ByLevel;\nactive fill opaque;ps=0.5",
+        "",
+    };
+    for (const char* text : texts) {
+        auto read = prepared();
+        pqString_setField(read->keyin, text);
+        std::string own, error;
+        ASSERT_EQ(featureKeyin_readKeyinInPlace(read.get(), &error, &own), PQLIB_SUCCESS) << error;
+        auto built = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*read);
+        ASSERT_EQ(featureKeyin_getKeyinFromDialog(built.get(), built->keyin), PQLIB_SUCCESS);
+        ASSERT_EQ(featureKeyin_rebuildKeyin(read.get(), own, &error), PQLIB_SUCCESS) << error;
+        EXPECT_EQ(read->keyin.str(), built->keyin.str()) << text;
+    }
+    // One record built before and after others gives the same text both times.
+    auto a = prepared(), b = prepared();
+    a->match.matchLevel = a->match.matchScaleX = 1;
+    pqString_setField(a->sample.levelName, "A");
+    a->sample.scaleX = 2;
+    b->match.matchFontName = b->match.matchHatchScale = 1;
+    pqString_setField(b->sample.fontName, "Engineering");
+    b->sample.hatch.scale = 3;
+    std::string first, other, again;
+    ASSERT_EQ(featureKeyin_buildKeyin(a.get(), first), PQLIB_SUCCESS);
+    ASSERT_EQ(featureKeyin_buildKeyin(b.get(), other), PQLIB_SUCCESS);
+    ASSERT_EQ(featureKeyin_buildKeyin(a.get(), again), PQLIB_SUCCESS);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(first.find("ft="), std::string::npos) << first;
+}

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -29,6 +30,14 @@ namespace {
 
 // Reads a whole decimal number (blanks around it allowed); false for anything else.
 bool readLong(const std::string& text, long long& out) {
+    // Plain digits, the usual form, are read here; anything else as strtoll reads it.
+    if (!text.empty() && text.size() <= 18 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        long long v = 0;
+        for (char c : text) v = v * 10 + (c - '0');
+        out = v;
+        return true;
+    }
     const char* s = text.c_str();
     while (*s == ' ' || *s == '\t') ++s;
     if (!*s) return false;
@@ -110,10 +119,22 @@ std::string unquote(const std::string& v) {
 }  // namespace
 
 const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* name) {
+    // Rows read one after another have their columns in one order, and the reader asks for
+    // them by the same names: where a name was found last is tried first (it still has to
+    // carry the name exactly).
+    if (columns.fixedNames)
+        for (const auto& [asked, at] : columns.lastFound)
+            if (asked == name && at < columns.values.size() && std::strcmp(columns.values[at].first.c_str(), name) == 0)
+                return &columns.values[at].second;
     // Column names are ASCII; most differ in their first letter already.
     auto folded = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
-    for (const auto& [key, value] : columns.values)
-        if (folded(key[0]) == folded(name[0]) && strcasecmp(key.c_str(), name) == 0) return &value;
+    for (size_t i = 0; i < columns.values.size(); ++i) {
+        const auto& [key, value] = columns.values[i];
+        if (folded(key[0]) == folded(name[0]) && strcasecmp(key.c_str(), name) == 0) {
+            if (columns.fixedNames) columns.lastFound[columns.nextHint++ % columns.lastFound.size()] = {name, i};
+            return &value;
+        }
+    }
     return nullptr;
 }
 
@@ -720,12 +741,12 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
     keyin = convertDecimal(keyin, fromDecimal, toDecimal);
     keyin.resize(pqString_utf8CutLength(keyin, FEATURE_KEYIN_SIZE - 1));
     pqString_setField(s.keyin, keyin);
-    std::string why;
-    if (featureKeyin_readKeyinInPlace(&s, &why) != PQLIB_SUCCESS)
+    std::string why, own;
+    if (featureKeyin_readKeyinInPlace(&s, &why, &own) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be read: " + why);
     // After the keyin, which carries the element types again.
     if (ftmIO_findColumn(cols, "Match_Types")) keepTypesOfFeature(&s);
-    if (featureKeyin_getKeyinFromDialog(&s, s.keyin, &why) != PQLIB_SUCCESS)
+    if (featureKeyin_rebuildKeyin(&s, own, &why) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be rebuilt: " + why);
     return PQLIB_SUCCESS;
 }

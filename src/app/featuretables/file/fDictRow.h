@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ constexpr size_t FTMIO_KEYIN_PIECE = 2000;
 // absent, which is not the same as empty).
 struct FTMIO_COLUMNS {
     std::vector<std::pair<std::string, std::string>> values;
+    // Set by a reader whose column names never change and differ from each other in more than
+    // case: ftmIO_findColumn then remembers where it found a name (by the name's address).
+    bool fixedNames = false;
+    mutable std::array<std::pair<const char*, size_t>, 16> lastFound{};
+    mutable size_t nextHint = 0;
 };
 // The value of a column (case ignored), null when the row has no such column.
 const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* name);
