@@ -1,6 +1,7 @@
 #include "app/featuretables/featureKeyin.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -521,6 +522,15 @@ void appendField(std::string& out, const PQLIB_SYMBOLOGYDIALOG& s, const Field& 
             const size_t es = elementSize(f.kind), count = f.size / es;
             bool first = true;
             for (size_t i = 0; i < count; ++i) {
+                // Most entries are zero: pass over two of them at a time while they are.
+                if (es == 4 && i + 1 < count) {
+                    uint64_t pair;
+                    std::memcpy(&pair, p + i * es, 8);
+                    if (pair == 0) {
+                        ++i;
+                        continue;
+                    }
+                }
                 if (es == 4) {
                     uint32_t bits;
                     std::memcpy(&bits, p + i * es, 4);
@@ -700,7 +710,7 @@ struct HostKeyin {
     HostParse parse;
 };
 
-const HostKeyin kHostKeyins[] = {
+constexpr HostKeyin kHostKeyins[] = {
     {"lv=", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchLevel = 1; return !v.empty() && setText(s.sample.levelName, v); }},
     {"active level ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchLevel = 1; return !v.empty() && setText(s.sample.levelName, v); }},
     {"co=", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchColour = 1; return parseColour(v, s.sample.colour, s.sample.colourRGB); }},
@@ -779,6 +789,13 @@ const HostKeyin kHostKeyins[] = {
     {"place ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { return !v.empty() && setText(s.placeCommand, v); }},
 };
 
+// The host keyin of a prefix, found when compiling.
+consteval const HostKeyin* hk(std::string_view prefix) {
+    for (const HostKeyin& h : kHostKeyins)
+        if (std::string_view(h.prefix) == prefix) return &h;
+    throw "no host keyin has this prefix";
+}
+
 // The host keyins whose prefix starts with an ASCII letter, by that letter (upper case), in
 // table order; every keyin of every feature read is looked up, so only the few that can match
 // are compared.  A keyin starting with anything else is compared with the whole table.
@@ -831,7 +848,7 @@ const HostKeyin* findHostKeyin(std::string_view keyin) {
             if (ascii && (keyin.size() < c.length || upperAscii(keyin[c.length - 1]) != c.last ||
                           upperAscii(keyin[c.length - 2]) != c.beforeLast))
                 continue;
-            if (startsWithNoCase(keyin, c.keyin->prefix)) return c.keyin;
+            if (startsWithNoCase(keyin, std::string_view(c.keyin->prefix, c.length))) return c.keyin;
         }
         return nullptr;
     }
@@ -1022,71 +1039,71 @@ void copyHostCriteria(PQLIB_SYMBOLOGYDIALOG& to, const PQLIB_SYMBOLOGYDIALOG& fr
 // ---- Generating ----------------------------------------------------------------------------
 
 // The host keyins that put the host into a feature's symbology, in their fixed order: emit is
-// called with each keyin's prefix and value.
+// called with each keyin's entry of kHostKeyins and its value.
 template <typename Emit>
 void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, Emit&& emit) {
     const PQLIB_MATCHFLAGS& m = s.match;
     const PQLIB_SYMBOLOGY& r = s.sample;
     std::string v;
-    auto text = [&](bool on, std::string_view prefix, const PQLIB_TEXTBASE& value) {
-        if (on && sayable(value)) emit(prefix, value.str());
+    auto text = [&](bool on, const HostKeyin* keyin, const PQLIB_TEXTBASE& value) {
+        if (on && sayable(value)) emit(*keyin, value.str());
     };
-    auto number = [&](bool on, std::string_view prefix, double value) {
+    auto number = [&](bool on, const HostKeyin* keyin, double value) {
         if (!on) return;
         v.clear();
         appendExactDouble(v, value);
-        emit(prefix, v);
+        emit(*keyin, v);
     };
-    auto fixed = [&](bool on, std::string_view prefix, double value, int decimals) {
+    auto fixed = [&](bool on, const HostKeyin* keyin, double value, int decimals) {
         if (!on) return;
         v = fixedDouble(value, decimals);
-        emit(prefix, v);
+        emit(*keyin, v);
     };
-    text(m.matchLevel, "lv=", r.levelName);
+    text(m.matchLevel, hk("lv="), r.levelName);
     if (m.matchColour) {
         pqSymb_getColourAsString(v, r.colour, r.colourRGB, nullptr);
-        emit(r.colour == PQSYMB_COLOUR_BYLEVEL || r.colour == PQSYMB_COLOUR_BYCELL ? "co=" : "active color ", v);
+        emit(*(r.colour == PQSYMB_COLOUR_BYLEVEL || r.colour == PQSYMB_COLOUR_BYCELL ? hk("co=") : hk("active color ")), v);
     }
-    text(m.matchStyle, "lc=", r.lineStyleName);
+    text(m.matchStyle, hk("lc="), r.lineStyleName);
     if (m.matchWeight) {
         pqSymb_getWeightAsString(v, r.weight, nullptr);
-        emit("wt=", v);
+        emit(*hk("wt="), v);
     }
-    if (m.matchClass && pqSymb_getClassAsString(v, r.elementClass) == PQLIB_SUCCESS) emit("active class ", v);
+    if (m.matchClass && pqSymb_getClassAsString(v, r.elementClass) == PQLIB_SUCCESS) emit(*hk("active class "), v);
     if (m.matchGraphicGroup) {
         v.clear();
         appendInteger(v, r.graphicGroup);
-        emit("active graphicgroup ", v);
+        emit(*hk("active graphicgroup "), v);
     }
-    fixed(m.matchLineStyleScale && r.lineStyleScale > 0, "linestyle scale ", r.lineStyleScale, 6);
-    if (m.matchAnnotationScale) emit("lock useannotationscale ", r.annotationScaleState ? "on" : "off");
+    fixed(m.matchLineStyleScale && r.lineStyleScale > 0, hk("linestyle scale "), r.lineStyleScale, 6);
+    if (m.matchAnnotationScale) emit(*hk("lock useannotationscale "), r.annotationScaleState ? "on" : "off");
     if (m.matchFillType && r.fillType >= 0 && r.fillType <= 2) {
         static const char* const fills[] = {"none", "opaque", "outlined"};
-        emit("active fill ", fills[r.fillType]);
+        emit(*hk("active fill "), fills[r.fillType]);
     }
     if (m.matchFillColour) {
         pqSymb_getColourAsString(v, r.fillColour, nullptr, nullptr);
-        emit("active fillcolor ", v);
+        emit(*hk("active fillcolor "), v);
     }
     // The cell library is attached before the cell is made active.
-    text(s.featureType == FEATURE_TYPE_CELL, "tfset active celllib ", r.cellLibrary);
-    text(m.matchCellName, "ac=", r.cellName);
-    number(m.matchScaleX && r.scaleX > 0, "xs=", r.scaleX);
-    number(m.matchScaleY && r.scaleY > 0, "ys=", r.scaleY);
-    number(m.matchScaleZ && r.scaleZ > 0, "zs=", r.scaleZ);
-    text(m.matchFontName, "ft=", r.fontName);
-    number(m.matchTextWidth && r.textWidth > 0, "tw=", r.textWidth);
-    number(m.matchTextHeight && r.textHeight > 0, "th=", r.textHeight);
-    number(m.matchLineSpacing, "ls=", r.lineSpacing);
+    text(s.featureType == FEATURE_TYPE_CELL, hk("tfset active celllib "), r.cellLibrary);
+    text(m.matchCellName, hk("ac="), r.cellName);
+    number(m.matchScaleX && r.scaleX > 0, hk("xs="), r.scaleX);
+    number(m.matchScaleY && r.scaleY > 0, hk("ys="), r.scaleY);
+    number(m.matchScaleZ && r.scaleZ > 0, hk("zs="), r.scaleZ);
+    text(m.matchFontName, hk("ft="), r.fontName);
+    number(m.matchTextWidth && r.textWidth > 0, hk("tw="), r.textWidth);
+    number(m.matchTextHeight && r.textHeight > 0, hk("th="), r.textHeight);
+    number(m.matchLineSpacing, hk("ls="), r.lineSpacing);
     if (m.matchSpacingType && r.lineSpacingType >= 0 && r.lineSpacingType <= 3)
-        emit("lspace ", comSymbName_getLineSpaceNameFromType(r.lineSpacingType));
-    text(m.matchTextStyle, "textstyle active ", r.textStyleName);
-    text(m.matchDimStyle, "dimstyle active ", r.dim.styleName);
-    text(m.matchHatchCell, "ap=", r.hatch.cellName);
-    number(m.matchHatchAngle, "pa=", r.hatch.angle1);
-    number(m.matchHatchSpacing1, "pd=", r.hatch.spacing1);
-    fixed(m.matchHatchScale && r.hatch.scale > 0, "ps=", r.hatch.scale, 5);
-    text(s.placeCommand[0] != 0, "place ", s.placeCommand);
+        emit(*hk("lspace "), comSymbName_getLineSpaceNameFromType(r.lineSpacingType));
+    text(m.matchTextStyle, hk("textstyle active "), r.textStyleName);
+    text(m.matchDimStyle, hk("dimstyle active "), r.dim.styleName);
+    text(m.matchHatchCell, hk("ap="), r.hatch.cellName);
+    number(m.matchHatchAngle, hk("pa="), r.hatch.angle1);
+    number(m.matchHatchSpacing1, hk("pd="), r.hatch.spacing1);
+    fixed(m.matchHatchScale && r.hatch.scale > 0, hk("ps="), r.hatch.scale, 5);
+    text(s.placeCommand[0] != 0, hk("place "), s.placeCommand);
 }
 
 // Stretches of criteria in kFields order: a text alone, or numbers and arrays that lie next to
@@ -1186,10 +1203,13 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
         PQLIB_SYMBOLOGYDIALOG& record;
         ~Restore() { copyHostCriteria(record, preparedRecord()); }
     } restore{*scratch};
-    hostKeyins(s, [&](std::string_view prefix, std::string_view value) {
-        const size_t start = text.size();
-        text.append(prefix).append(value);
-        applyKeyin(*scratch, std::string_view(text).substr(start), nullptr);
+    hostKeyins(s, [&](const HostKeyin& keyin, std::string_view value) {
+        const size_t start = text.size(), length = std::strlen(keyin.prefix);
+        text.append(keyin.prefix, length).append(value);
+        // Read back as applyKeyin reads it; the entry is the one a reader finds for the text.
+        const std::string_view written = std::string_view(text).substr(start);
+        assert(!isCriteria(written) && findHostKeyin(written) == &keyin);
+        keyin.parse(*scratch, hostValue(written.substr(length)));
         text.append(";\n");
     });
     const std::vector<size_t>& offsets = fieldOffsets();

@@ -88,20 +88,18 @@ std::string numberText(double v) {
 // Splits "key=value" items at sep outside double quotes.
 std::vector<std::string> splitItems(const std::string& text, const std::string& sep) {
     std::vector<std::string> items;
-    std::string cur;
+    size_t start = 0;
     bool inQuotes = false;
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+        const char c = text[i];
         if (c == '"') inQuotes = !inQuotes;
-        if (!inQuotes && text.compare(i, sep.size(), sep) == 0) {
-            items.push_back(cur);
-            cur.clear();
+        if (!inQuotes && c == sep[0] && text.compare(i, sep.size(), sep) == 0) {
+            items.emplace_back(text, start, i - start);
             i += sep.size() - 1;
-            continue;
+            start = i + 1;
         }
-        cur += c;
     }
-    if (!cur.empty()) items.push_back(cur);
+    if (start < text.size()) items.emplace_back(text, start);
     return items;
 }
 
