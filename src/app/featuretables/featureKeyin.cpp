@@ -1214,7 +1214,8 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
     });
     const std::vector<size_t>& offsets = fieldOffsets();
     const unsigned char* mine = reinterpret_cast<const unsigned char*>(&s);
-    const unsigned char* read = reinterpret_cast<const unsigned char*>(scratch.get());
+    const PQLIB_SYMBOLOGYDIALOG& reader = *scratch;
+    const unsigned char* read = reinterpret_cast<const unsigned char*>(&reader);
     auto write = [&](size_t i) {
         text.append(FEATUREKEYIN_CRITERIA).append(" ").append(criteriaName(kFields[i])).append(" ");
         appendField(text, s, kFields[i]);
@@ -1224,12 +1225,12 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
         if (run.text) {
             const std::string& a = reinterpret_cast<const PQLIB_TEXTBASE*>(mine + run.offset)->str();
             const std::string& b = reinterpret_cast<const PQLIB_TEXTBASE*>(read + run.offset)->str();
-            if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size()) != 0) write(run.first);
+            if (a.size() != b.size() || (!a.empty() && std::memcmp(a.data(), b.data(), a.size()) != 0)) write(run.first);
             continue;
         }
         if (sameBytes(mine + run.offset, read + run.offset, run.bytes)) continue;
         for (size_t i = run.first; i <= run.last; ++i)
-            if (!sameValueAt(s, *scratch, kFields[i], offsets[i])) write(i);
+            if (!sameValueAt(s, reader, kFields[i], offsets[i])) write(i);
     }
     if (text.size() >= s.keyin.capacity ||
         (text.size() > FEATUREKEYIN_MAX_STORED && featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED)) {

@@ -46,6 +46,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "app/conform/pqSymbology.h"
 
@@ -215,6 +216,11 @@ struct PQLIB_SYMBOLOGYFEATURE {
     uint32_t flags;                      // FEATURE_FLAG_*
     uint32_t id;                         // pre-order number over the whole forest
     uint32_t parentId;                   // id of the parent (0 at top level)
+
+    // Records freed are kept for the next ones made, up to a bound (featureTree.cpp).
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
 };
 
 // The all-ones id, never found.

@@ -1,12 +1,76 @@
 #include "app/featuretables/featureTree.h"
 
+#include <mutex>
 #include <new>
 
 #include "pqlib/pqStatus.h"
 
 namespace {
 uint64_t gChangeCount = 1;
+
+// Feature records are the most numerous objects of the program, one of 3.6 KB for every feature
+// of every table read: the ones freed are kept, up to a bound, for the next ones made, so a
+// table read again (at the next login, after a standards update) does not go through the
+// general allocator record by record.  Builds with the address sanitizer keep none, so that a
+// record used after it was freed is still caught.
+class FeaturePool {
+public:
+    void* take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!free_) return nullptr;
+        Node* n = free_;
+        free_ = n->next;
+        --count_;
+        return n;
+    }
+    bool keep(void* p) {
+#if defined(__SANITIZE_ADDRESS__)
+        (void)p;
+        return false;
+#else
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ >= kKept) return false;
+        Node* n = static_cast<Node*>(p);
+        n->next = free_;
+        free_ = n;
+        ++count_;
+        return true;
+#endif
+    }
+
+private:
+    struct Node {
+        Node* next;
+    };
+    static constexpr size_t kKept = 8192;  // about 30 MB
+    std::mutex mutex_;
+    Node* free_ = nullptr;
+    size_t count_ = 0;
+};
+
+// Never destroyed: records may still be freed while the program ends.
+FeaturePool& pool() {
+    static FeaturePool* p = new FeaturePool;
+    return *p;
+}
+
 }  // namespace
+
+void* PQLIB_SYMBOLOGYFEATURE::operator new(size_t size) {
+    if (size == sizeof(PQLIB_SYMBOLOGYFEATURE))
+        if (void* p = pool().take()) return p;
+    return ::operator new(size);
+}
+
+void* PQLIB_SYMBOLOGYFEATURE::operator new(size_t size, const std::nothrow_t&) noexcept {
+    if (size == sizeof(PQLIB_SYMBOLOGYFEATURE))
+        if (void* p = pool().take()) return p;
+    return ::operator new(size, std::nothrow);
+}
+
+void PQLIB_SYMBOLOGYFEATURE::operator delete(void* p) noexcept {
+    if (p && !pool().keep(p)) ::operator delete(p);
+}
 
 uint64_t featureTree_getChangeCount() { return gChangeCount; }
 void featureTree_noteChanged() { ++gChangeCount; }
@@ -18,8 +82,19 @@ PQLIB_SYMBOLOGYFEATURE* feature_allocate() {
 }
 
 PQLIB_SYMBOLOGYFEATURE* feature_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbology) {
-    // Copied in as the record is made: tables of thousands of features are read this way.
-    return new (std::nothrow) PQLIB_SYMBOLOGYFEATURE{nullptr, nullptr, nullptr, nullptr, symbology, 0, 0, 0};
+    // Tables of thousands of features are read this way: the record is made without clearing
+    // its 3.6 KB first (every member is set below), and the criteria copied in.
+    auto* f = new (std::nothrow) PQLIB_SYMBOLOGYFEATURE;
+    if (!f) return nullptr;
+    f->next = f->previous = f->firstChild = f->parent = nullptr;
+    try {
+        f->symbology = symbology;
+    } catch (...) {
+        delete f;
+        throw;
+    }
+    f->flags = f->id = f->parentId = 0;
+    return f;
 }
 
 void feature_free(PQLIB_SYMBOLOGYFEATURE* feature) {

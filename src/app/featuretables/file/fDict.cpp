@@ -499,6 +499,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     }
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
+    tree.byId.reserve(h.recordCount + 1);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
     // The rows' lines follow one another, so their checksum is taken once over all of them.
     const size_t rowsStart = pos;
