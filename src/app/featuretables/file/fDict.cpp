@@ -1,7 +1,5 @@
 #include "app/featuretables/file/fDict.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdarg>
 #include <clocale>
@@ -490,13 +488,12 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     FTMIO_COLUMNS columns;
     columns.values.resize(names.size());
     std::vector<bool> keyinColumn(names.size());
-    columns.fixedNames = true;
     for (size_t c = 0; c < names.size(); ++c) {
         columns.values[c].first = names[c];
         keyinColumn[c] = names[c].compare(0, 9, "UserKeyin") == 0;
-        for (size_t d = 0; d < c; ++d)
-            if (strcasecmp(names[d].c_str(), names[c].c_str()) == 0) columns.fixedNames = false;
     }
+    // The names stay the same for every row.
+    ftmIO_indexColumns(&columns);
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
     tree.byId.reserve(h.recordCount + 1);

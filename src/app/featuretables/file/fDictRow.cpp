@@ -116,24 +116,36 @@ std::string unquote(const std::string& v) {
 
 }  // namespace
 
-const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* name) {
-    // Rows read one after another have their columns in one order, and the reader asks for
-    // them by the same names: where a name was found last is tried first (it still has to
-    // carry the name exactly).
-    if (columns.fixedNames)
-        for (const auto& [asked, at] : columns.lastFound)
-            if (asked == name && at < columns.values.size() && std::strcmp(columns.values[at].first.c_str(), name) == 0)
-                return &columns.values[at].second;
+namespace {
+
+// Where a column is (case ignored), -1 when the row has no such column.
+int columnIndex(const FTMIO_COLUMNS& columns, const char* name) {
     // Column names are ASCII; most differ in their first letter already.
     auto folded = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
     for (size_t i = 0; i < columns.values.size(); ++i) {
-        const auto& [key, value] = columns.values[i];
-        if (folded(key[0]) == folded(name[0]) && strcasecmp(key.c_str(), name) == 0) {
-            if (columns.fixedNames) columns.lastFound[columns.nextHint++ % columns.lastFound.size()] = {name, i};
-            return &value;
-        }
+        const std::string& key = columns.values[i].first;
+        if (folded(key[0]) == folded(name[0]) && strcasecmp(key.c_str(), name) == 0) return static_cast<int>(i);
     }
-    return nullptr;
+    return -1;
+}
+
+}  // namespace
+
+const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* name) {
+    const int at = columnIndex(columns, name);
+    return at < 0 ? nullptr : &columns.values[static_cast<size_t>(at)].second;
+}
+
+void ftmIO_indexColumns(FTMIO_COLUMNS* columns) {
+    if (!columns) return;
+    for (int c = 0; c < FTMIO_COLUMN_COUNT; ++c) columns->known[c] = columnIndex(*columns, FTMIO_COLUMN_NAMES[c]);
+    columns->indexed = true;
+}
+
+const std::string* ftmIO_findKnownColumn(const FTMIO_COLUMNS& columns, FtmIoColumn column) {
+    if (!columns.indexed) return ftmIO_findColumn(columns, FTMIO_COLUMN_NAMES[column]);
+    const int at = columns.known[column];
+    return at < 0 ? nullptr : &columns.values[static_cast<size_t>(at)].second;
 }
 
 // ---- Match_Types --------------------------------------------------------------------------
@@ -673,16 +685,16 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
         return PQLIB_ERROR;
     };
     auto number = [&](FtmIoColumn c, long long& out, bool required) {
-        const std::string* v = ftmIO_findColumn(cols, FTMIO_COLUMN_NAMES[c]);
+        const std::string* v = ftmIO_findKnownColumn(cols, c);
         if (!v || v->empty()) {
             out = 0;
             return !required;
         }
         return readLong(*v, out);
     };
-    if (const std::string* v = ftmIO_findColumn(cols, "Feature"))
+    if (const std::string* v = ftmIO_findKnownColumn(cols, FTMIO_FEATURE))
         pqString_setField(s.name, *v);
-    if (const std::string* v = ftmIO_findColumn(cols, "Description"))
+    if (const std::string* v = ftmIO_findKnownColumn(cols, FTMIO_DESCRIPTION))
         pqString_setField(s.description, *v);
     long long flags = 0, type = 0, id = 0, parentId = 0;
     if (!number(FTMIO_FLAGS, flags, false)) return fail("The Flags column is not a number.");
@@ -707,7 +719,7 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
         s.match.elementTypeMask[type] = 1;
     }
     feature_setDefaultOptions(&s, false, false);
-    const std::string* special = ftmIO_findColumn(cols, "Special_Flags");
+    const std::string* special = ftmIO_findKnownColumn(cols, FTMIO_SPECIALFLAGS);
     long long word = FEATURE_SPECIALFLAGS_ABSENT;
     if (special && !special->empty() && !readLong(*special, word))
         return fail("The Special_Flags column is not a number.");
@@ -722,28 +734,30 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
     if (parentIdOut) *parentIdOut = record->parentId;
     if (group || s.featureType == FEATURE_TYPE_SEPARATOR) return PQLIB_SUCCESS;
 
-    if (const std::string* mt = ftmIO_findColumn(cols, "Match_Types")) {
+    if (const std::string* mt = ftmIO_findKnownColumn(cols, FTMIO_MATCHTYPES)) {
         if (ftmIO_readMatchTypes(s.match.elementTypeMask, *mt, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
     } else if (s.featureType > FEATURE_TYPE_SEPARATOR) {
         return fail("The row has no Match_Types column, which a feature of this type needs.");
     } else if (!readLegacyColumns(s, cols, error)) {
         return PQLIB_ERROR;
     }
-    if (const std::string* v = ftmIO_findColumn(cols, "ElmType_Info"))
+    if (const std::string* v = ftmIO_findKnownColumn(cols, FTMIO_ELMTYPEINFO))
         if (ftmIO_readElmTypeInfo(&s, *v, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    if (const std::string* v = ftmIO_findColumn(cols, "Extra_Info"))
+    if (const std::string* v = ftmIO_findKnownColumn(cols, FTMIO_EXTRAINFO))
         if (ftmIO_readExtraInfo(&s, *v, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    std::string keyin;
+    // Kept from row to row: a table has thousands.
+    thread_local std::string keyin;
+    keyin.clear();
     for (int c = FTMIO_USERKEYIN1; c <= FTMIO_USERKEYIN4; ++c)
-        if (const std::string* v = ftmIO_findColumn(cols, FTMIO_COLUMN_NAMES[c])) keyin += *v;
-    keyin = convertDecimal(keyin, fromDecimal, toDecimal);
+        if (const std::string* v = ftmIO_findKnownColumn(cols, static_cast<FtmIoColumn>(c))) keyin += *v;
+    if (fromDecimal != toDecimal) keyin = convertDecimal(keyin, fromDecimal, toDecimal);
     keyin.resize(pqString_utf8CutLength(keyin, FEATURE_KEYIN_SIZE - 1));
     pqString_setField(s.keyin, keyin);
     std::string why, own;
     if (featureKeyin_readKeyinInPlace(&s, &why, &own) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be read: " + why);
     // After the keyin, which carries the element types again.
-    if (ftmIO_findColumn(cols, "Match_Types")) keepTypesOfFeature(&s);
+    if (ftmIO_findKnownColumn(cols, FTMIO_MATCHTYPES)) keepTypesOfFeature(&s);
     if (featureKeyin_rebuildKeyin(&s, own, &why) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be rebuilt: " + why);
     return PQLIB_SUCCESS;

@@ -31,12 +31,15 @@ constexpr size_t FTMIO_KEYIN_PIECE = 2000;
 // absent, which is not the same as empty).
 struct FTMIO_COLUMNS {
     std::vector<std::pair<std::string, std::string>> values;
-    // Set by a reader whose column names never change and differ from each other in more than
-    // case: ftmIO_findColumn then remembers where it found a name (by the name's address).
-    bool fixedNames = false;
-    mutable std::array<std::pair<const char*, size_t>, 16> lastFound{};
-    mutable size_t nextHint = 0;
+    // Where each of the fourteen columns is (-1: absent), for a reader whose column names stay
+    // the same from row to row (ftmIO_indexColumns); unset, the names are searched every time.
+    bool indexed = false;
+    std::array<int, FTMIO_COLUMN_COUNT> known{};
 };
+// Notes where each of the fourteen columns is; to be called again whenever the names change.
+void ftmIO_indexColumns(FTMIO_COLUMNS* columns);
+// The value of one of the fourteen columns, as ftmIO_findColumn finds it by its name.
+const std::string* ftmIO_findKnownColumn(const FTMIO_COLUMNS& columns, FtmIoColumn column);
 // The value of a column (case ignored), null when the row has no such column.
 const std::string* ftmIO_findColumn(const FTMIO_COLUMNS& columns, const char* name);
 
