@@ -1031,8 +1031,11 @@ void copyHostCriteria(PQLIB_SYMBOLOGYDIALOG& to, const PQLIB_SYMBOLOGYDIALOG& fr
     const HostCriteriaLayout& layout = hostCriteriaLayout();
     unsigned char* t = reinterpret_cast<unsigned char*>(&to);
     const unsigned char* f = reinterpret_cast<const unsigned char*>(&from);
-    for (size_t offset : layout.texts)
-        *reinterpret_cast<PQLIB_TEXTBASE*>(t + offset) = *reinterpret_cast<const PQLIB_TEXTBASE*>(f + offset);
+    for (size_t offset : layout.texts) {
+        PQLIB_TEXTBASE& a = *reinterpret_cast<PQLIB_TEXTBASE*>(t + offset);
+        const PQLIB_TEXTBASE& b = *reinterpret_cast<const PQLIB_TEXTBASE*>(f + offset);
+        if (a.str() != b.str()) a = b;
+    }
     for (const auto& [offset, bytes] : layout.numbers) std::memcpy(t + offset, f + offset, bytes);
 }
 
