@@ -246,7 +246,37 @@ void BM_Check(benchmark::State& state) {
     state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
+// The capture alone (no matching): what reading the records costs over the plain scan.
+void BM_Capture(benchmark::State& state) {
+    mainSettings_applyDefaults(&gSettings, "");
+    HostDgnFile* f = nullptr;
+    std::string err;
+    if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
+    HostModelRef* model = hostModel_find(f, "Bench");
+    auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+    uint64_t total = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        HostScanCriteria c;
+        HostScan* scan = hostScan_begin(model, c, &err);
+        HostScanHit hit;
+        HostElmDescr d;
+        PQSYMB_CAPTURECONTEXT ctx;
+        while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
+            pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+            ++total;
+        }
+        hostScan_end(scan);
+        seconds += cpuSeconds() - t0;
+    }
+    hostDgn_close(f);
+    keepBest(rates, "capture", total / seconds);
+    state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
+BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
 // The index (what `kestraline check` uses) for the three standards, and the plain walk for the
 // smallest (the walk over 10,000 features takes far too long for a million elements).
 BENCHMARK(BM_Check)
@@ -267,6 +297,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     double plain = rates["plain scan"];
     std::printf("%u elements\nplain scan:           %10.0f elements/s\n", elementCount(), plain);
+    if (rates.count("capture"))
+        std::printf("capture alone:        %10.0f elements/s  (%.2f of the plain scan)\n", rates["capture"],
+                    plain > 0 ? rates["capture"] / plain : 0);
     for (const char* k : {"100 features", "5000 features", "10000 features", "100 walk"}) {
         if (!rates.count(k)) continue;
         std::printf("check, %-15s %10.0f elements/s  (%.2f of the plain scan, %.0f%% matched)\n", k, rates[k],

@@ -96,7 +96,8 @@ void hostDgnDb_noteRollback(HostDgnFile* file);
 // Whether the ids query (one column of ids, ascending) may list id: false only when the ids
 // read at the file's current content stamp do not hold it.  True whenever no stamp holds
 // (outside a transaction) or the ids have not been read yet; the caller then asks its table.
-bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id);
+// stamp: the file's content stamp as the caller has just read it, or 0 to read it here.
+bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id, uint64_t stamp = 0);
 
 // Runs a statement that returns no rows; HOST_ERROR with the SQLite reason.
 int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err);

@@ -27,11 +27,11 @@ void hostDgnDb_noteRollback(HostDgnFile* file) {
     if (file) ++file->rollbacks;
 }
 
-bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id) {
+bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id, uint64_t stamp) {
     // Lookups at one stamp before its ids are worth reading: at least this many, and more the
     // more ids the last read found, so reading them never costs much more than the lookups did.
     constexpr size_t kWarmup = 32;
-    const uint64_t now = hostDgn_contentStamp(file);
+    const uint64_t now = stamp ? stamp : hostDgn_contentStamp(file);
     if (now == 0) return true;
     if (set.stamp != now) {
         set.stamp = now;

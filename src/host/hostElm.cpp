@@ -73,7 +73,6 @@ struct Reader {
     size_t pos;
     size_t end;
     std::string* err;
-    const char* typeName;
     bool ok = true;
     bool need(size_t n, const char* what) {
         if (!ok) return false;
@@ -116,12 +115,12 @@ struct Reader {
         if (is3d) pt.z = d(what);
         return pt;
     }
-    std::string str(const char* what) {
+    // Into the caller's string, which keeps its room from one element to the next.
+    void str(std::string& out, const char* what) {
         uint16_t n = u16(what);
-        if (!need(n, what)) return {};
-        std::string s(reinterpret_cast<const char*>(p + pos), n);
+        if (!need(n, what)) return out.clear();
+        out.assign(reinterpret_cast<const char*>(p + pos), n);
         pos += n;
-        return s;
     }
     // A count of items of itemBytes each must fit in what is left.
     bool countFits(size_t count, size_t itemBytes, const char* what) {
@@ -282,20 +281,6 @@ size_t utf8Count(const std::string& s) {
 
 // ---- byte access ----
 
-uint16_t hostElm_get16(const uint8_t* p, size_t o) { return static_cast<uint16_t>(p[o] | (p[o + 1] << 8)); }
-uint32_t hostElm_get32(const uint8_t* p, size_t o) {
-    return static_cast<uint32_t>(p[o]) | (static_cast<uint32_t>(p[o + 1]) << 8) | (static_cast<uint32_t>(p[o + 2]) << 16) |
-           (static_cast<uint32_t>(p[o + 3]) << 24);
-}
-uint64_t hostElm_get64(const uint8_t* p, size_t o) {
-    return static_cast<uint64_t>(hostElm_get32(p, o)) | (static_cast<uint64_t>(hostElm_get32(p, o + 4)) << 32);
-}
-double hostElm_getDouble(const uint8_t* p, size_t o) {
-    uint64_t u = hostElm_get64(p, o);
-    double v;
-    std::memcpy(&v, &u, 8);
-    return v;
-}
 void hostElm_put16(uint8_t* p, size_t o, uint16_t v) {
     p[o] = static_cast<uint8_t>(v);
     p[o + 1] = static_cast<uint8_t>(v >> 8);
@@ -719,14 +704,28 @@ int hostElm_check(const uint8_t* p, size_t n, std::string* err) {
 
 namespace {
 
-int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
+// The linkages into out (emptied first).
+void readLinkages(const uint8_t* p, size_t n, std::vector<std::vector<uint8_t>>& out) {
+    out.clear();
+    size_t bytes = hostElm_recordBytes(p, n);
+    if (bytes > n || bytes < HOST_ELM_HEADER_BYTES) return;
+    size_t at = static_cast<size_t>(hostElm_get32(p, HOST_ELM_OFS_ATTR)) * 2;
+    while (at + 4 <= bytes) {
+        size_t words = hostElm_get16(p, at) & HOST_LINKAGE_WORDS_MASK;
+        if (words < 2 || at + words * 2 > bytes) break;
+        out.emplace_back(p + at, p + at + words * 2);
+        at += words * 2;
+    }
+}
+
+int readProperties(Reader& r, HostElmInfo& out) {
     size_t start = r.pos;
     uint16_t present = r.u16("element properties");
     uint16_t words = r.u16("element properties length");
     if (!r.ok) return HOST_ERROR;
     auto fail = [&](const std::string& what) {
         r.ok = false;
-        hostError_set(r.err, typeName + " element properties at byte " + std::to_string(start) + ": " + what);
+        hostError_set(r.err, hostElm_typeName(out.type) + " element properties at byte " + std::to_string(start) + ": " + what);
         return HOST_ERROR;
     };
     if (present == 0 || (present & ~HOST_ELMXP_ALL)) return fail("unknown property bits " + std::to_string(present));
@@ -749,7 +748,7 @@ int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
         out.patternSpacing2 = r.d("pattern spacing");
         out.patternAngle2 = r.d("pattern angle");
         out.patternScale = r.d("pattern scale");
-        out.patternCell = r.str("pattern cell name");
+        r.str(out.patternCell, "pattern cell name");
         if (r.ok && r.pos % 2) ++r.pos;
         if (r.ok && (out.patternKind == HOST_PATTERN_NONE || out.patternKind > HOST_PATTERN_CELL))
             return fail("pattern kind " + std::to_string(out.patternKind) + " is not one of 1-3");
@@ -768,7 +767,10 @@ int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
 
 int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* err) {
     if (hostElm_check(p, n, err) != HOST_SUCCESS) return HOST_ERROR;
-    out = HostElmInfo{};
+    // Copied from a blank rather than replaced by a new one, so that an `out` decoded into again
+    // and again (a scan's) keeps the room of its lists and strings instead of freeing it.
+    static const HostElmInfo kBlank{};
+    out = kBlank;
     out.type = hostElm_get16(p, HOST_ELM_OFS_TYPE);
     uint16_t flags = hostElm_get16(p, HOST_ELM_OFS_FLAGS);
     out.graphic = flags & HOST_ELMFLAG_GRAPHIC;
@@ -793,8 +795,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
         out.range = HostRange{{rv[0], rv[1], rv[2]}, {rv[3], rv[4], rv[5]}};
         is3d = out.properties & HOST_ELMPROP_3D;
     }
-    std::string typeName = hostElm_typeName(out.type);
-    Reader r{p, start, attr, err, typeName.c_str()};
+    Reader r{p, start, attr, err};
     switch (out.type) {
         case HOST_ELM_LINE:
             out.points.push_back(r.point(is3d, "line start"));
@@ -850,7 +851,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
                 f.justification = r.u16("enter-data field");
                 out.edfs.push_back(f);
             }
-            out.text = r.str("text string");
+            r.str(out.text, "text string");
             for (auto& f : out.edfs) {
                 if (r.ok && static_cast<size_t>(f.start) + f.length > out.text.size()) {
                     r.ok = false;
@@ -895,7 +896,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             for (double& s : out.scale) s = r.d("scale");
             for (double& a : out.angles) a = r.d("rotation");
             out.annotationScale = r.d("annotation scale");
-            out.name = r.str("cell name");
+            r.str(out.name, "cell name");
             break;
         case HOST_ELM_CHAIN:
         case HOST_ELM_COMPLEXSHAPE:
@@ -909,7 +910,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             for (double& s : out.scale) s = r.d("scale");
             for (double& a : out.angles) a = r.d("rotation");
             out.annotationScale = r.d("annotation scale");
-            out.name = r.str("shared-cell name");
+            r.str(out.name, "shared-cell name");
             break;
         case HOST_ELM_DIMENSION: {
             out.dimStyle = r.u32("dimension style");
@@ -935,10 +936,10 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.tagType = r.u16("tag type");
             out.tagFlags = r.u16("tag flags");
             out.origin = r.point(is3d, "origin");
-            out.tagSet = r.str("tag-set name");
-            out.tagName = r.str("tag name");
+            r.str(out.tagSet, "tag-set name");
+            r.str(out.tagName, "tag name");
             switch (out.tagType) {
-                case HOST_TAG_TEXT: out.tagText = r.str("tag value"); break;
+                case HOST_TAG_TEXT: r.str(out.tagText, "tag value"); break;
                 case HOST_TAG_SHORT:
                 case HOST_TAG_LONG: out.tagNumber = static_cast<int32_t>(r.u32("tag value")); break;
                 case HOST_TAG_DOUBLE: out.tagNumber = r.d("tag value"); break;
@@ -958,28 +959,21 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
     // Laid-out data may be followed by one pad byte, then by the element properties block.
     if (hostElm_isLaidOutType(out.type) && out.graphic) {
         if (r.pos % 2 && r.pos < attr) ++r.pos;
-        if (r.pos < attr && readProperties(r, out, typeName) != HOST_SUCCESS) return HOST_ERROR;
+        if (r.pos < attr && readProperties(r, out) != HOST_SUCCESS) return HOST_ERROR;
     }
     if (attr - r.pos > 1) {
-        hostError_set(err, typeName + " has " + std::to_string(attr - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos) +
+        hostError_set(err, hostElm_typeName(out.type) + " has " + std::to_string(attr - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos) +
                         " before its attribute linkages");
         return HOST_ERROR;
     }
-    out.linkages = hostElm_linkages(p, bytes);
+    readLinkages(p, bytes, out.linkages);
     return HOST_SUCCESS;
 }
 
+
 std::vector<std::vector<uint8_t>> hostElm_linkages(const uint8_t* p, size_t n) {
     std::vector<std::vector<uint8_t>> out;
-    size_t bytes = hostElm_recordBytes(p, n);
-    if (bytes > n || bytes < HOST_ELM_HEADER_BYTES) return out;
-    size_t at = static_cast<size_t>(hostElm_get32(p, HOST_ELM_OFS_ATTR)) * 2;
-    while (at + 4 <= bytes) {
-        size_t words = hostElm_get16(p, at) & HOST_LINKAGE_WORDS_MASK;
-        if (words < 2 || at + words * 2 > bytes) break;
-        out.emplace_back(p + at, p + at + words * 2);
-        at += words * 2;
-    }
+    readLinkages(p, n, out);
     return out;
 }
 

@@ -144,8 +144,8 @@ void readLinkages(const std::vector<std::vector<uint8_t>>& linkages, PQLIB_SYMBO
     r->linkageSignatures[n] = 0;
 }
 
-void readTags(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
-    std::vector<HostTagValue> tags = hostTag_list(model, id);
+void readTags(HostModelRef* model, uint64_t id, uint64_t stamp, PQLIB_SYMBOLOGY* r) {
+    std::vector<HostTagValue> tags = hostTag_listAt(model, id, stamp);
     std::vector<std::string> sets;
     for (const HostTagValue& t : tags) {
         if (std::find_if(sets.begin(), sets.end(), [&](const std::string& s) { return hostText_equalNoCase(s, t.setName); }) ==
@@ -182,9 +182,9 @@ std::string keyPart(const std::string& name) {
     return out;
 }
 
-void readItemTypes(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
+void readItemTypes(HostModelRef* model, uint64_t id, uint64_t stamp, PQLIB_SYMBOLOGY* r) {
     std::string text;
-    for (const HostItemInstance& inst : hostItem_list(fileOf(model), id)) {
+    for (const HostItemInstance& inst : hostItem_listAt(fileOf(model), id, stamp)) {
         for (const auto& [prop, value] : inst.values) {
             std::string line = keyPart(inst.library) + "." + keyPart(inst.item) + "." + keyPart(prop) + "=" + value;
             if (text.size() + line.size() + 1 >= r->itemTypes.capacity) break;
@@ -426,9 +426,8 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
         size_t extra = static_cast<size_t>(hostElm_get32(element, HOST_COMPLEX_OFS_WORDS)) * 2;
         if (extra <= available - recordBytes) total += extra;
     }
-    HostElmNode node;
-    std::string err;
-    if (hostElmdscr_decode(element, total, node, &err) != HOST_SUCCESS) {
+    HostElmNode& node = ctx->node;
+    if (hostElmdscr_decode(element, total, node, nullptr) != HOST_SUCCESS) {
         *record = {};
         return PQLIB_ERROR;
     }
@@ -493,10 +492,11 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     // 7. linkages (also the application type)
     readLinkages(e.linkages, r);
 
-    // 8, 9. tags and item types, by element id
+    // 8, 9. tags and item types, by element id (the stamp bindContext read still holds: a
+    // capture writes nothing)
     if (model && e.id != 0) {
-        if (gSettings.cfg.bCheckTags) readTags(model, e.id, r);
-        if (gSettings.cfg.bCheckItemTypes) readItemTypes(model, e.id, r);
+        if (gSettings.cfg.bCheckTags) readTags(model, e.id, ctx->stamp, r);
+        if (gSettings.cfg.bCheckItemTypes) readItemTypes(model, e.id, ctx->stamp, r);
     }
 
     // 10. fill

@@ -24,10 +24,10 @@
 
 #include "app/conform/pqSymbology.h"
 #include "host/hostElm.h"
+#include "host/hostElmdscr.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
 
-struct HostElmDescr;
 struct HostModelRef;
 
 // The tag whose value names the feature of its element.
@@ -53,6 +53,7 @@ struct PQSYMB_CAPTURECONTEXT {
     HostColourTable colours{};
     std::string fileModelName;
     double uorPerMaster = 0;  // of the bound model (1 without one)
+    HostElmNode node;         // the element being read; kept so its lists keep their room
 };
 
 // Reads the element's symbology into record (zeroed first).  element points at the record of
