@@ -76,13 +76,21 @@ struct Reader {
     bool ok = true;
     bool need(size_t n, const char* what) {
         if (!ok) return false;
-        if (pos > end || end - pos < n) {
-            ok = false;
-            hostError_set(err, std::string(what) + " at byte " + std::to_string(pos) + " runs past the type data, which ends at byte " +
-                            std::to_string(end));
-            return false;
-        }
+        if (pos > end || end - pos < n) return overrun(what);
         return true;
+    }
+    // The failures are out of line, so the reads themselves stay small enough to inline.
+    [[gnu::noinline, gnu::cold]] bool overrun(const char* what) {
+        ok = false;
+        hostError_set(err, std::string(what) + " at byte " + std::to_string(pos) + " runs past the type data, which ends at byte " +
+                        std::to_string(end));
+        return false;
+    }
+    [[gnu::noinline, gnu::cold]] bool countOverrun(size_t count, const char* what) {
+        ok = false;
+        hostError_set(err, std::string(what) + " count " + std::to_string(count) + " at byte " + std::to_string(pos) +
+                        " does not fit in the type data, which ends at byte " + std::to_string(end));
+        return false;
     }
     uint16_t u16(const char* what) {
         if (!need(2, what)) return 0;
@@ -126,12 +134,7 @@ struct Reader {
     bool countFits(size_t count, size_t itemBytes, const char* what) {
         if (!ok) return false;
         size_t left = pos <= end ? end - pos : 0;
-        if (itemBytes && count > left / itemBytes) {
-            ok = false;
-            hostError_set(err, std::string(what) + " count " + std::to_string(count) + " at byte " + std::to_string(pos) +
-                            " does not fit in the type data, which ends at byte " + std::to_string(end));
-            return false;
-        }
+        if (itemBytes && count > left / itemBytes) return countOverrun(count, what);
         return true;
     }
 };

@@ -91,7 +91,7 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* li
     return featureMatchIndex_findFirst(
         list, element, useRanges,
         [](const PQLIB_SYMBOLOGYFEATURE* f, void* arg) { return matches(f, *static_cast<const FindArgs*>(arg)); },
-        &args);
+        &args, true);
 }
 
 PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,

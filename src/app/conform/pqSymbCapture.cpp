@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,30 @@ bool appendEntry(PQLIB_TEXT<N>& field, const std::string& entry) {
 
 HostDgnFile* fileOf(HostModelRef* model) { return model ? hostModel_file(model) : nullptr; }
 
-const std::string& levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
-    static const std::string kNone;
+const PQSYMB_CAPTURECONTEXT::Level& levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
+    static const PQSYMB_CAPTURECONTEXT::Level kNone;
     if (!model) return kNone;
     auto it = ctx->levelNames.find(id);
     if (it != ctx->levelNames.end()) return it->second;
+    PQSYMB_CAPTURECONTEXT::Level level;
     HostLevelInfo info;
-    std::string name = hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS ? info.name : "";
-    return ctx->levelNames.emplace(id, std::move(name)).first->second;
+    if (hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS) level.name = info.name;
+    setText(level.field, level.name);
+    return ctx->levelNames.emplace(id, std::move(level)).first->second;
+}
+
+// The record's text of an element type, by type and open flag, made once.
+const decltype(PQLIB_SYMBOLOGY::elementTypeName)& elementTypeName(int type, bool isOpen) {
+    static const auto kNames = [] {
+        std::vector<decltype(PQLIB_SYMBOLOGY::elementTypeName)> names(2 * 128);
+        for (int t = 0; t < 128; ++t)
+            for (int open = 0; open < 2; ++open) setText(names[2 * t + open], comSymb_readElmTypeName(t, open != 0));
+        return names;
+    }();
+    if (type >= 0 && type < 128) return kNames[2 * static_cast<size_t>(type) + (isOpen ? 1 : 0)];
+    thread_local decltype(PQLIB_SYMBOLOGY::elementTypeName) other;
+    setText(other, comSymb_readElmTypeName(type, isOpen));
+    return other;
 }
 
 // Everything the context keeps was read from the model's file at one content stamp; a write
@@ -68,7 +85,7 @@ void bindContext(PQSYMB_CAPTURECONTEXT* ctx, HostModelRef* model) {
     ctx->model = model;
     ctx->stamp = stamp;
     ctx->uorPerMaster = comSymbMatch_uorPerMaster(model);
-    if (model) ctx->fileModelName = hostModel_displayName(model);
+    if (model) setText(ctx->fileModelName, hostModel_displayName(model));
 }
 
 std::string styleText(HostModelRef* model, uint32_t style) {
@@ -80,11 +97,14 @@ std::string styleText(HostModelRef* model, uint32_t style) {
     return std::to_string(style);
 }
 
-// The same through the context's names (standard styles and the sentinels need no lookup).
-std::string styleText(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
-    if (!ctx || style <= 7 || style == HOST_STYLE_BYLEVEL || style == HOST_STYLE_BYCELL) return styleText(model, style);
+// The same as the record holds it, through the context's names.
+const decltype(PQLIB_SYMBOLOGY::lineStyleName)& styleField(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
     auto it = ctx->lineStyles.find(style);
-    if (it == ctx->lineStyles.end()) it = ctx->lineStyles.emplace(style, styleText(model, style)).first;
+    if (it == ctx->lineStyles.end()) {
+        decltype(PQLIB_SYMBOLOGY::lineStyleName) field;
+        setText(field, styleText(model, style));
+        it = ctx->lineStyles.emplace(style, std::move(field)).first;
+    }
     return it->second;
 }
 
@@ -97,26 +117,32 @@ std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
     return std::to_string(font);
 }
 
-std::string fontName(HostModelRef* model, uint32_t font, int32_t* group, PQSYMB_CAPTURECONTEXT* ctx) {
+const PQSYMB_CAPTURECONTEXT::Font& fontField(HostModelRef* model, uint32_t font, PQSYMB_CAPTURECONTEXT* ctx) {
     auto it = ctx->fonts.find(font);
     if (it == ctx->fonts.end()) {
         PQSYMB_CAPTURECONTEXT::Font f;
         HostFont hf;
-        if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) f = {true, hf.name, hf.fontGroup};
+        if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) {
+            f.found = true;
+            f.group = hf.fontGroup;
+            setText(f.field, hf.name);
+        } else {
+            setText(f.field, std::to_string(font));
+        }
         it = ctx->fonts.emplace(font, std::move(f)).first;
     }
-    if (!it->second.found) return std::to_string(font);
-    if (group) *group = it->second.group;
-    return it->second.name;
+    return it->second;
 }
 
-const std::string& textStyleName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
+const decltype(PQLIB_SYMBOLOGY::textStyleName)& textStyleName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
     auto it = ctx->textStyles.find(id);
     if (it == ctx->textStyles.end()) {
         std::string name = PQSYMB_NO_STYLE;
         HostTextStyle ts;
         if (id != 0 && model && hostSymbStyle_textStyleById(fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
-        it = ctx->textStyles.emplace(id, std::move(name)).first;
+        decltype(PQLIB_SYMBOLOGY::textStyleName) field;
+        setText(field, name);
+        it = ctx->textStyles.emplace(id, std::move(field)).first;
     }
     return it->second;
 }
@@ -191,13 +217,15 @@ void readItemTypes(HostModelRef* model, uint64_t id, uint64_t stamp, PQLIB_SYMBO
             text += line + "\n";
         }
     }
-    setText(r->itemTypes, text);
+    if (!text.empty()) setText(r->itemTypes, text);  // the record's field is blank already
 }
 
 void readText(const HostElmNode& node, HostModelRef* model, PQSYMB_CAPTURECONTEXT* ctx, PQLIB_SYMBOLOGY* r) {
     const HostElmInfo& e = node.info;
     const double uorPerMaster = ctx->uorPerMaster;
-    setText(r->fontName, fontName(model, e.font, &r->fontGroup, ctx));
+    const PQSYMB_CAPTURECONTEXT::Font& font = fontField(model, e.font, ctx);
+    r->fontName = font.field;
+    if (font.found) r->fontGroup = font.group;
     r->textWidth = e.width / uorPerMaster;
     r->textHeight = e.height / uorPerMaster;
     r->lineSpacing = e.lineSpacing / uorPerMaster;
@@ -206,7 +234,7 @@ void readText(const HostElmNode& node, HostModelRef* model, PQSYMB_CAPTURECONTEX
     r->justification = e.justification;
     r->textColour = e.overrideColour;
     r->textStyleOverrides = e.overrideMask;
-    setText(r->textStyleName, textStyleName(model, e.textStyle, ctx));
+    r->textStyleName = textStyleName(model, e.textStyle, ctx);
     std::string text = e.text;
     if (e.type == HOST_ELM_TEXTNODE) {
         r->textFrame = e.textFrame;
@@ -253,7 +281,7 @@ void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r, 
     // What the library checks compare with the cell's definition.
     comSymbCellCache_checksumsOf(
         node.components, [&](uint32_t id) {
-            std::string name = levelName(model, id, ctx);
+            const std::string& name = levelName(model, id, ctx).name;
             return name.empty() ? std::to_string(id) : name;
         },
         &r->cellGeometryChecksum, &r->cellLevelChecksum);
@@ -283,7 +311,8 @@ int comSymb_readSymbologyFromElm(const HostElmInfo& e, HostModelRef* model, PQLI
         r->colourRGB[2] = rgb.blue;
     }
     r->weight = e.weight;
-    setText(r->lineStyleName, styleText(model, e.style, ctx));
+    if (ctx) r->lineStyleName = styleField(model, e.style, ctx);
+    else setText(r->lineStyleName, styleText(model, e.style));
     bool custom = e.style > 7 && e.style != HOST_STYLE_BYLEVEL && e.style != HOST_STYLE_BYCELL;
     // A custom style drawn without a scale of its own (or with 0) draws at scale 1.
     r->lineStyleScale = custom && e.lineStyleScale != 0 ? e.lineStyleScale : 1.0;
@@ -406,8 +435,9 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     *record = kBlank;
     if (!element && descriptor && !descriptor->bytes.empty()) element = descriptor->bytes.data();
     if (!element) return PQLIB_ERROR;
-    PQSYMB_CAPTURECONTEXT local;
-    if (!ctx) ctx = &local;
+    // A context of our own only when the caller gives none (it is large, and a scan gives one).
+    std::unique_ptr<PQSYMB_CAPTURECONTEXT> local;
+    if (!ctx) ctx = (local = std::make_unique<PQSYMB_CAPTURECONTEXT>()).get();
     bindContext(ctx, model);
 
     // How many bytes are ours: up to the end of the descriptor when the element lies in it,
@@ -441,7 +471,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
                   e.type == HOST_ELM_CHAIN || e.type == HOST_ELM_ARC || e.type == HOST_ELM_BSPLINE ||
                   e.type == HOST_ELM_POINTSTRING;
     r->isOpen = linear && !closed ? 1 : 0;
-    setText(r->elementTypeName, comSymb_readElmTypeName(e.type, r->isOpen != 0));
+    r->elementTypeName = elementTypeName(e.type, r->isOpen != 0);
     const HostRange& range = e.range;
     r->rangeLow[0] = range.low.x, r->rangeLow[1] = range.low.y, r->rangeLow[2] = range.low.z;
     r->rangeHigh[0] = range.high.x, r->rangeHigh[1] = range.high.y, r->rangeHigh[2] = range.high.z;
@@ -479,8 +509,8 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     }
 
     // 5. level name, file and model
-    setText(r->levelName, levelName(model, e.level, ctx));
-    setText(r->fileModelName, ctx->fileModelName);
+    r->levelName = levelName(model, e.level, ctx).field;
+    r->fileModelName = ctx->fileModelName;
 
     // 6. annotation scale of cells
     if (e.type == HOST_ELM_CELL || e.type == HOST_ELM_SHAREDCELL) {

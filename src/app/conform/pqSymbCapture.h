@@ -37,21 +37,29 @@ constexpr const char* PQSYMB_TAG_SYMBOLOGY = "Symbology";
 // styles, the colour table, the file-and-model name and the units.  Bind it to one model; a
 // context used with another model starts again, and so does one whose file has changed since
 // (hostDgn_contentStamp), so a level or font renamed between two captures reads by its new name.
+// Names are kept as the record's fields hold them (already cut to the field's size), so each
+// capture copies them in as they are.
 struct PQSYMB_CAPTURECONTEXT {
+    struct Level {
+        std::string name;                           // whole ("" when the model has no such level)
+        decltype(PQLIB_SYMBOLOGY::levelName) field;  // as the record holds it
+    };
     struct Font {
         bool found = false;
-        std::string name;
         int32_t group = 0;
+        decltype(PQLIB_SYMBOLOGY::fontName) field;  // the name, or the number when not found
     };
     HostModelRef* model = nullptr;
     uint64_t stamp = 0;  // content stamp of the model's file when the names were read
-    std::unordered_map<uint32_t, std::string> levelNames;
-    std::unordered_map<uint32_t, std::string> lineStyles;  // custom styles: name, or the number
+    std::unordered_map<uint32_t, Level> levelNames;
+    // every style number as the record writes it: standard styles and the sentinels by their
+    // text, custom styles by name (or the number when the model does not know it)
+    std::unordered_map<uint32_t, decltype(PQLIB_SYMBOLOGY::lineStyleName)> lineStyles;
     std::unordered_map<uint32_t, Font> fonts;
-    std::unordered_map<uint32_t, std::string> textStyles;  // by id: name, or PQSYMB_NO_STYLE
+    std::unordered_map<uint32_t, decltype(PQLIB_SYMBOLOGY::textStyleName)> textStyles;  // name, or PQSYMB_NO_STYLE
     bool coloursLoaded = false;
     HostColourTable colours{};
-    std::string fileModelName;
+    decltype(PQLIB_SYMBOLOGY::fileModelName) fileModelName;
     double uorPerMaster = 0;  // of the bound model (1 without one)
     HostElmNode node;         // the element being read; kept so its lists keep their room
 };
