@@ -365,7 +365,10 @@ COMSYMB_QUICKFORM comSymbMatch_quickForm(const PQLIB_SYMBOLOGYDIALOG& f) {
 int comSymbMatch_quick(const COMSYMB_QUICKFORM& q, const PQLIB_SYMBOLOGY& e, bool useRanges) {
     if (!q.usable || (useRanges && q.ranges)) return -1;
     // Any one difference decides; the checks' order only matters for what they report.
-    if (q.level && pqStringMatch_cmpNoCase(comSymbMatch_field(e.levelName), q.levelName.c_str()) != 0) return 0;
+    // The same bytes are the same name; only others need the case-blind comparison.
+    if (q.level && e.levelName.str() != q.levelName &&
+        pqStringMatch_cmpNoCase(comSymbMatch_field(e.levelName), q.levelName.c_str()) != 0)
+        return 0;
     if (q.weight && e.weight != q.weightValue) return 0;
     if (q.closedOnly && e.isOpen) return 0;
     if (q.style && !comSymbMatch_matchStyles(comSymbMatch_field(e.lineStyleName), q.styleName.c_str())) return 0;

@@ -35,12 +35,10 @@ uint64_t levelKey(std::string_view name) {
         } else {
             c = pqString_toUpperChar(pqString_utf8DecodeAt(name, &i));
         }
-        for (int b = 0; b < 4; ++b) {
-            h ^= static_cast<uint8_t>(c >> (8 * b));
-            h *= 1099511628211ull;
-        }
+        // One multiply per character (a chain of four per character was most of a search).
+        h = (h ^ c) * 1099511628211ull;
     }
-    return h;
+    return h ^ (h >> 29);  // the table indexes by the low bits
 }
 
 bool neverMatches(const PQLIB_SYMBOLOGYFEATURE* f) {

@@ -426,18 +426,13 @@ int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* elemen
     return pqSymb_readFromElementExt(descriptor, element, filePosition, model, record, &ctx);
 }
 
-int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
-                              HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
-    if (!record) return PQLIB_ERROR;
-    // Copied from a blank record rather than reset with `= {}`: the same values, without a
-    // whole temporary record made and freed for every element, and the texts keep their room.
-    static const PQLIB_SYMBOLOGY kBlank{};
-    *record = kBlank;
+namespace {
+
+// Checks and decodes the element into the context (bound to the model first), keeping its
+// first bytes and its size with it, so the record can be filled from the context alone.
+int readElement(const HostElmDescr* descriptor, const uint8_t* element, HostModelRef* model, PQSYMB_CAPTURECONTEXT* ctx) {
     if (!element && descriptor && !descriptor->bytes.empty()) element = descriptor->bytes.data();
     if (!element) return PQLIB_ERROR;
-    // A context of our own only when the caller gives none (it is large, and a scan gives one).
-    std::unique_ptr<PQSYMB_CAPTURECONTEXT> local;
-    if (!ctx) ctx = (local = std::make_unique<PQSYMB_CAPTURECONTEXT>()).get();
     bindContext(ctx, model);
 
     // How many bytes are ours: up to the end of the descriptor when the element lies in it,
@@ -456,21 +451,35 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
         size_t extra = static_cast<size_t>(hostElm_get32(element, HOST_COMPLEX_OFS_WORDS)) * 2;
         if (extra <= available - recordBytes) total += extra;
     }
-    HostElmNode& node = ctx->node;
-    if (hostElmdscr_decode(element, total, node, nullptr) != HOST_SUCCESS) {
-        *record = {};
-        return PQLIB_ERROR;
-    }
+    if (hostElmdscr_decode(element, total, ctx->node, nullptr) != HOST_SUCCESS) return PQLIB_ERROR;
+    static_assert(sizeof ctx->header == sizeof(PQLIB_SYMBOLOGY::elementHeader), "the header as the record keeps it");
+    std::memcpy(ctx->header, element, sizeof ctx->header);
+    ctx->total = total;
+    return PQLIB_SUCCESS;
+}
+
+bool isOpen(const HostElmInfo& e) {
+    bool linear = e.type == HOST_ELM_LINE || e.type == HOST_ELM_LINESTRING || e.type == HOST_ELM_CURVE ||
+                  e.type == HOST_ELM_CHAIN || e.type == HOST_ELM_ARC || e.type == HOST_ELM_BSPLINE ||
+                  e.type == HOST_ELM_POINTSTRING;
+    return linear && !hostElm_isClosed(e);
+}
+
+const PQLIB_SYMBOLOGY kBlankRecord{};
+
+// The element's record from the element the context holds (readElement): every step, in order,
+// into a blank record.
+void fillRecord(HostModelRef* model, PQLIB_SYMBOLOGY* r, PQSYMB_CAPTURECONTEXT* ctx) {
+    // Copied from a blank record rather than reset with `= {}`: the same values, without a
+    // whole temporary record made and freed for every element, and the texts keep their room.
+    *r = kBlankRecord;
+    const HostElmNode& node = ctx->node;
     const HostElmInfo& e = node.info;
-    PQLIB_SYMBOLOGY* r = record;
 
     // 1. type, open flag, range and its mid point
     r->elementType = e.type;
     bool closed = hostElm_isClosed(e);
-    bool linear = e.type == HOST_ELM_LINE || e.type == HOST_ELM_LINESTRING || e.type == HOST_ELM_CURVE ||
-                  e.type == HOST_ELM_CHAIN || e.type == HOST_ELM_ARC || e.type == HOST_ELM_BSPLINE ||
-                  e.type == HOST_ELM_POINTSTRING;
-    r->isOpen = linear && !closed ? 1 : 0;
+    r->isOpen = isOpen(e) ? 1 : 0;
     r->elementTypeName = elementTypeName(e.type, r->isOpen != 0);
     const HostRange& range = e.range;
     r->rangeLow[0] = range.low.x, r->rangeLow[1] = range.low.y, r->rangeLow[2] = range.low.z;
@@ -480,7 +489,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
 
     // 2. cells: size and components (nested ones counted)
     if (e.type == HOST_ELM_CELL) {
-        r->sizeKB = std::floor(static_cast<double>(total) / 1024.0);
+        r->sizeKB = std::floor(static_cast<double>(ctx->total) / 1024.0);
         size_t count = 0;
         std::vector<const HostElmNode*> stack{&node};
         while (!stack.empty()) {
@@ -499,7 +508,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     else r->lineStyleScale = 1.0;
 
     // 4. header copy and properties
-    std::memcpy(r->elementHeader, element, sizeof r->elementHeader);
+    std::memcpy(r->elementHeader, ctx->header, sizeof r->elementHeader);
     r->locked = e.locked ? 1 : 0;
     if (e.graphic) {
         r->graphicGroup = static_cast<int32_t>(e.graphicGroup);
@@ -557,6 +566,62 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
         r->hatch.spacing1 /= ctx->uorPerMaster;
         r->hatch.spacing2 /= ctx->uorPerMaster;
     }
+}
+
+}  // namespace
+
+int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                              HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     (void)filePosition;
+    if (!record) return PQLIB_ERROR;
+    // A context of our own only when the caller gives none (it is large, and a scan gives one).
+    std::unique_ptr<PQSYMB_CAPTURECONTEXT> local;
+    if (!ctx) ctx = (local = std::make_unique<PQSYMB_CAPTURECONTEXT>()).get();
+    ctx->pending = nullptr;
+    if (readElement(descriptor, element, model, ctx) != PQLIB_SUCCESS) {
+        *record = kBlankRecord;
+        return PQLIB_ERROR;
+    }
+    fillRecord(model, record, ctx);
     return PQLIB_SUCCESS;
+}
+
+int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                        HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
+    (void)filePosition;
+    if (!record || !ctx) return PQLIB_ERROR;
+    ctx->pending = nullptr;
+    if (readElement(descriptor, element, model, ctx) != PQLIB_SUCCESS) {
+        *record = kBlankRecord;
+        return PQLIB_ERROR;
+    }
+    // What the search reads, each as fillRecord writes it (steps 1, 3 and 5).
+    const HostElmInfo& e = ctx->node.info;
+    record->elementType = e.type;
+    record->isOpen = isOpen(e) ? 1 : 0;
+    record->elementTypeName = elementTypeName(e.type, record->isOpen != 0);
+    record->levelName = levelName(model, e.level, ctx).field;
+    if (e.graphic) {
+        record->colour = e.colour;
+        record->weight = e.weight;
+        record->lineStyleName = styleField(model, e.style, ctx);
+    } else {
+        record->colour = kBlankRecord.colour;
+        record->weight = kBlankRecord.weight;
+        record->lineStyleName = kBlankRecord.lineStyleName;
+    }
+    ctx->pending = record;
+    return PQLIB_SUCCESS;
+}
+
+int pqSymb_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (!record || !ctx) return PQLIB_ERROR;
+    if (ctx->pending != record) return PQLIB_SUCCESS;  // read whole already (or never read in part)
+    fillRecord(ctx->model, record, ctx);
+    ctx->pending = nullptr;
+    return PQLIB_SUCCESS;
+}
+
+bool pqSymb_isReadInPart(const PQLIB_SYMBOLOGY* record, const PQSYMB_CAPTURECONTEXT* ctx) {
+    return record && ctx && ctx->pending == record;
 }

@@ -61,7 +61,12 @@ struct PQSYMB_CAPTURECONTEXT {
     HostColourTable colours{};
     decltype(PQLIB_SYMBOLOGY::fileModelName) fileModelName;
     double uorPerMaster = 0;  // of the bound model (1 without one)
-    HostElmNode node;         // the element being read; kept so its lists keep their room
+    // the element last read: decoded (kept so its lists keep their room), its first bytes and
+    // its size with its components
+    HostElmNode node;
+    uint8_t header[32] = {};
+    size_t total = 0;
+    PQLIB_SYMBOLOGY* pending = nullptr;  // a record read in part (pqSymb_readForMatch)
 };
 
 // Reads the element's symbology into record (zeroed first).  element points at the record of
@@ -76,6 +81,23 @@ int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* elemen
 // The same with a context that keeps level names and the colour table between calls.
 int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                               HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
+
+// Reading an element for the search of its first match, in two stages.  pqSymb_readForMatch
+// checks and decodes the element as pqSymb_readFromElementExt does (the same answer, the same
+// error) but fills only what the search reads first: elementType, isOpen, elementTypeName,
+// levelName, colour, weight and lineStyleName, each as the whole read gives it.  The rest of
+// the record is left as it was.  pqSymb_completeRead then fills the whole record, exactly as
+// pqSymb_readFromElementExt would have (pqSymb_findMatchingFeatureForRead does so itself when a
+// candidate feature compares more).  The context keeps the element, so completing needs
+// neither the descriptor nor the element again; it must happen before the context reads
+// another element and before anything writes to the file.  The context is required.
+int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                        HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
+// Fills the rest of a record read by pqSymb_readForMatch with this context (nothing to do for
+// a record read whole).  PQLIB_ERROR only for a missing record or context.
+int pqSymb_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
+// Whether the record was read in part by this context and not completed yet.
+bool pqSymb_isReadInPart(const PQLIB_SYMBOLOGY* record, const PQSYMB_CAPTURECONTEXT* context);
 
 // Colour (with its red, green and blue), weight, line-style name and custom-style scale of one
 // element record.  Standard styles are written "%d", the sentinels as "ByLevel" and "ByCell",
