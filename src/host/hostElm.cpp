@@ -116,13 +116,6 @@ struct Reader {
         pos += 8;
         return v;
     }
-    HostPoint point(bool is3d, const char* what) {
-        HostPoint pt;
-        pt.x = d(what);
-        pt.y = d(what);
-        if (is3d) pt.z = d(what);
-        return pt;
-    }
     // Into the caller's string, which keeps its room from one element to the next.
     void str(std::string& out, const char* what) {
         uint16_t n = u16(what);
@@ -138,6 +131,20 @@ struct Reader {
         return true;
     }
 };
+
+// Points are read straight into their places: a point read into a temporary and copied
+// stalled the copy on its own stores.
+void readPoint(Reader& r, HostPoint& pt, bool is3d, const char* what) {
+    pt.x = r.d(what);
+    pt.y = r.d(what);
+    if (is3d) pt.z = r.d(what);
+}
+
+// count points, which the caller has found to fit.
+void readPoints(Reader& r, std::vector<HostPoint>& points, size_t count, bool is3d, const char* what) {
+    points.resize(count);
+    for (HostPoint& pt : points) readPoint(r, pt, is3d, what);
+}
 
 void readOrientation(Reader& r, HostElmInfo& out, bool is3d) {
     if (is3d) {
@@ -801,8 +808,9 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
     Reader r{p, start, attr, err};
     switch (out.type) {
         case HOST_ELM_LINE:
-            out.points.push_back(r.point(is3d, "line start"));
-            out.points.push_back(r.point(is3d, "line end"));
+            out.points.resize(2);
+            readPoint(r, out.points[0], is3d, "line start");
+            readPoint(r, out.points[1], is3d, "line end");
             break;
         case HOST_ELM_LINESTRING:
         case HOST_ELM_SHAPE:
@@ -815,8 +823,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
                 out.splineFlags = r.u16("spline flags");
             }
             if (!r.countFits(count, is3d ? 24 : 16, "vertex")) break;
-            out.points.reserve(count);
-            for (uint32_t i = 0; i < count && r.ok; ++i) out.points.push_back(r.point(is3d, "vertex"));
+            readPoints(r, out.points, count, is3d, "vertex");
             break;
         }
         case HOST_ELM_ELLIPSE:
@@ -828,7 +835,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.primary = r.d("primary axis");
             out.secondary = r.d("secondary axis");
             readOrientation(r, out, is3d);
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             break;
         case HOST_ELM_TEXT: {
             out.font = r.u32("font");
@@ -837,7 +844,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.width = r.d("text width");
             out.height = r.d("text height");
             readOrientation(r, out, is3d);
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             out.lineSpacing = r.d("line spacing");
             out.slant = r.d("slant");
             uint16_t edfCount = r.u16("enter-data-field count");
@@ -883,7 +890,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.width = r.d("text width");
             out.height = r.d("text height");
             readOrientation(r, out, is3d);
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             out.lineSpacing = r.d("line spacing");
             out.slant = r.d("slant");
             out.textStyle = r.u32("text style");
@@ -895,7 +902,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.componentWords = r.u32("component words");
             out.componentCount = r.u16("component count");
             out.cellFlags = r.u16("cell flags");
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             for (double& s : out.scale) s = r.d("scale");
             for (double& a : out.angles) a = r.d("rotation");
             out.annotationScale = r.d("annotation scale");
@@ -909,7 +916,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             break;
         case HOST_ELM_SHAREDCELL:
             out.cellFlags = r.u16("cell flags");
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             for (double& s : out.scale) s = r.d("scale");
             for (double& a : out.angles) a = r.d("rotation");
             out.annotationScale = r.d("annotation scale");
@@ -923,7 +930,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             uint16_t points = r.u16("dimension point count");
             uint16_t settings = r.u16("dimension setting count");
             if (!r.countFits(points, is3d ? 24 : 16, "dimension point")) break;
-            for (uint16_t i = 0; i < points && r.ok; ++i) out.points.push_back(r.point(is3d, "dimension point"));
+            readPoints(r, out.points, points, is3d, "dimension point");
             if (!r.countFits(settings, 12, "dimension setting")) break;
             for (uint16_t i = 0; i < settings && r.ok; ++i) {
                 HostDimSetting s;
@@ -938,7 +945,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.tagTarget = r.u64("tag target");
             out.tagType = r.u16("tag type");
             out.tagFlags = r.u16("tag flags");
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             r.str(out.tagSet, "tag-set name");
             r.str(out.tagName, "tag name");
             switch (out.tagType) {
