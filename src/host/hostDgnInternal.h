@@ -71,6 +71,14 @@ struct HostDgnFile {
     unsigned stampDataVersion = 0;
     uint64_t stampRollbacks = 0;
     uint64_t rollbacks = 0;
+    // Scans of this file whose statement is between its first row and its end: each holds the
+    // connection's read transaction open, so no other connection's commit can show until the
+    // last of them ends.  holdSerial moves on whenever one starts or stops holding;
+    // stampHoldSerial is its value when the stamp was last read in full (kNoHold: none held).
+    static constexpr uint64_t kNoHold = ~0ull;
+    int holdingScans = 0;
+    uint64_t holdSerial = 0;
+    uint64_t stampHoldSerial = kNoHold;
     HostDgnIdSet itemElementIds;  // element ids with item-type properties
     HostDgnIdSet tagTargetIds;    // element ids that tags are attached to
     ~HostDgnFile();
