@@ -53,13 +53,12 @@ HostDgnFile* fileOf(HostModelRef* model) { return model ? hostModel_file(model) 
 const PQSYMB_CAPTURECONTEXT::Level& levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
     static const PQSYMB_CAPTURECONTEXT::Level kNone;
     if (!model) return kNone;
-    auto it = ctx->levelNames.find(id);
-    if (it != ctx->levelNames.end()) return it->second;
+    if (const auto* known = ctx->levelNames.find(id)) return *known;
     PQSYMB_CAPTURECONTEXT::Level level;
     HostLevelInfo info;
     if (hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS) level.name = info.name;
     setText(level.field, level.name);
-    return ctx->levelNames.emplace(id, std::move(level)).first->second;
+    return ctx->levelNames.put(id, std::move(level));
 }
 
 // The record's text of an element type, by type and open flag, made once.
@@ -99,13 +98,10 @@ std::string styleText(HostModelRef* model, uint32_t style) {
 
 // The same as the record holds it, through the context's names.
 const decltype(PQLIB_SYMBOLOGY::lineStyleName)& styleField(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
-    auto it = ctx->lineStyles.find(style);
-    if (it == ctx->lineStyles.end()) {
-        decltype(PQLIB_SYMBOLOGY::lineStyleName) field;
-        setText(field, styleText(model, style));
-        it = ctx->lineStyles.emplace(style, std::move(field)).first;
-    }
-    return it->second;
+    if (const auto* known = ctx->lineStyles.find(style)) return *known;
+    decltype(PQLIB_SYMBOLOGY::lineStyleName) field;
+    setText(field, styleText(model, style));
+    return ctx->lineStyles.put(style, std::move(field));
 }
 
 std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
@@ -118,33 +114,27 @@ std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
 }
 
 const PQSYMB_CAPTURECONTEXT::Font& fontField(HostModelRef* model, uint32_t font, PQSYMB_CAPTURECONTEXT* ctx) {
-    auto it = ctx->fonts.find(font);
-    if (it == ctx->fonts.end()) {
-        PQSYMB_CAPTURECONTEXT::Font f;
-        HostFont hf;
-        if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) {
-            f.found = true;
-            f.group = hf.fontGroup;
-            setText(f.field, hf.name);
-        } else {
-            setText(f.field, std::to_string(font));
-        }
-        it = ctx->fonts.emplace(font, std::move(f)).first;
+    if (const auto* known = ctx->fonts.find(font)) return *known;
+    PQSYMB_CAPTURECONTEXT::Font f;
+    HostFont hf;
+    if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) {
+        f.found = true;
+        f.group = hf.fontGroup;
+        setText(f.field, hf.name);
+    } else {
+        setText(f.field, std::to_string(font));
     }
-    return it->second;
+    return ctx->fonts.put(font, std::move(f));
 }
 
 const decltype(PQLIB_SYMBOLOGY::textStyleName)& textStyleName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
-    auto it = ctx->textStyles.find(id);
-    if (it == ctx->textStyles.end()) {
-        std::string name = PQSYMB_NO_STYLE;
-        HostTextStyle ts;
-        if (id != 0 && model && hostSymbStyle_textStyleById(fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
-        decltype(PQLIB_SYMBOLOGY::textStyleName) field;
-        setText(field, name);
-        it = ctx->textStyles.emplace(id, std::move(field)).first;
-    }
-    return it->second;
+    if (const auto* known = ctx->textStyles.find(id)) return *known;
+    std::string name = PQSYMB_NO_STYLE;
+    HostTextStyle ts;
+    if (id != 0 && model && hostSymbStyle_textStyleById(fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
+    decltype(PQLIB_SYMBOLOGY::textStyleName) field;
+    setText(field, name);
+    return ctx->textStyles.put(id, std::move(field));
 }
 
 // Rotation about z of a 3D orientation, in degrees.

@@ -19,8 +19,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "app/conform/pqSymbology.h"
 #include "host/hostElm.h"
@@ -32,6 +34,29 @@ struct HostModelRef;
 
 // The tag whose value names the feature of its element.
 constexpr const char* PQSYMB_TAG_SYMBOLOGY = "Symbology";
+
+// Values by id: ids below a few thousand (levels, styles and fonts mostly are) straight by
+// index, others through a hash map.  What put returns stays where it is until the cache goes.
+template <typename T>
+class PQSYMB_IDCACHE {
+public:
+    const T* find(uint32_t id) const {
+        if (id < kDirect) return id < direct_.size() ? direct_[id].get() : nullptr;
+        auto it = others_.find(id);
+        return it == others_.end() ? nullptr : &it->second;
+    }
+    const T& put(uint32_t id, T value) {
+        if (id >= kDirect) return others_.insert_or_assign(id, std::move(value)).first->second;
+        if (id >= direct_.size()) direct_.resize(id + 1);
+        direct_[id] = std::make_unique<T>(std::move(value));
+        return *direct_[id];
+    }
+
+private:
+    static constexpr uint32_t kDirect = 4096;
+    std::vector<std::unique_ptr<T>> direct_;
+    std::unordered_map<uint32_t, T> others_;
+};
 
 // What a scan over one model looks up once: names of levels, line styles, fonts and text
 // styles, the colour table, the file-and-model name and the units.  Bind it to one model; a
@@ -51,12 +76,12 @@ struct PQSYMB_CAPTURECONTEXT {
     };
     HostModelRef* model = nullptr;
     uint64_t stamp = 0;  // content stamp of the model's file when the names were read
-    std::unordered_map<uint32_t, Level> levelNames;
+    PQSYMB_IDCACHE<Level> levelNames;
     // every style number as the record writes it: standard styles and the sentinels by their
     // text, custom styles by name (or the number when the model does not know it)
-    std::unordered_map<uint32_t, decltype(PQLIB_SYMBOLOGY::lineStyleName)> lineStyles;
-    std::unordered_map<uint32_t, Font> fonts;
-    std::unordered_map<uint32_t, decltype(PQLIB_SYMBOLOGY::textStyleName)> textStyles;  // name, or PQSYMB_NO_STYLE
+    PQSYMB_IDCACHE<decltype(PQLIB_SYMBOLOGY::lineStyleName)> lineStyles;
+    PQSYMB_IDCACHE<Font> fonts;
+    PQSYMB_IDCACHE<decltype(PQLIB_SYMBOLOGY::textStyleName)> textStyles;  // name, or PQSYMB_NO_STYLE
     bool coloursLoaded = false;
     HostColourTable colours{};
     decltype(PQLIB_SYMBOLOGY::fileModelName) fileModelName;
