@@ -242,6 +242,8 @@ struct HostElmInfo {
     std::vector<uint8_t> raw;
     // attribute linkages, each whole (header word, primary id, payload), an even number of bytes
     std::vector<std::vector<uint8_t>> linkages;
+
+    bool operator==(const HostElmInfo&) const = default;
 };
 
 // Whether the host knows this element type: every type of the format, 1-127, is known; those it
