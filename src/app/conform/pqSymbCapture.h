@@ -12,6 +12,10 @@
 // resolution; the capture divides by the model's units of resolution per master unit.  Range
 // and origin stay in units of resolution (they are coordinates, never compared with a feature).
 //
+// A search for an element's feature can read it in two stages (pqSymb_readForMatch below): most
+// features are told apart by the few fields of the first, and the rest of the record is filled
+// only for the elements whose candidates compare more.
+//
 // Tags are read only when gSettings.cfg.bCheckTags is set, item types only when
 // gSettings.cfg.bCheckItemTypes is set.  The tag-symbology text names the features selected
 // by tag value: a tag named "Symbology" (any case) carries the full name of the feature its
