@@ -38,7 +38,8 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* li
 // The same for a record read in part by pqSymb_readForMatch with context: the feature
 // pqSymb_findMatchingFeatureExt gives for the whole record.  Candidates whose quick form answers
 // (comSymbMatch_quickForm) need only the part read; before the first that needs more, the record
-// is completed (pqSymb_completeRead), so afterwards it may be whole or still in part.
+// is completed (pqSymb_completeRead), so afterwards it may be whole or still in part.  A record
+// read whole may be given too (with any context, or none).
 PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
                                                           PQSYMB_CAPTURECONTEXT* context, bool useRanges,
                                                           bool applyScale, double drawingScale, double errorUors,

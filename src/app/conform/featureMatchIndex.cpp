@@ -35,7 +35,7 @@ uint64_t levelKey(std::string_view name) {
         } else {
             c = pqString_toUpperChar(pqString_utf8DecodeAt(name, &i));
         }
-        // One multiply per character (a chain of four per character was most of a search).
+        // One multiply per character: a chain of four per character was a large part of a search.
         h = (h ^ c) * 1099511628211ull;
     }
     return h ^ (h >> 29);  // the table indexes by the low bits

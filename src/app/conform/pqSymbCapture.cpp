@@ -455,14 +455,18 @@ bool isOpen(const HostElmInfo& e) {
     return linear && !hostElm_isClosed(e);
 }
 
-const PQLIB_SYMBOLOGY kBlankRecord{};
+// A blank record, made on first use (a capture may run while other statics are still made).
+const PQLIB_SYMBOLOGY& blankRecord() {
+    static const PQLIB_SYMBOLOGY kBlank{};
+    return kBlank;
+}
 
 // The element's record from the element the context holds (readElement): every step, in order,
 // into a blank record.
 void fillRecord(HostModelRef* model, PQLIB_SYMBOLOGY* r, PQSYMB_CAPTURECONTEXT* ctx) {
     // Copied from a blank record rather than reset with `= {}`: the same values, without a
     // whole temporary record made and freed for every element, and the texts keep their room.
-    *r = kBlankRecord;
+    *r = blankRecord();
     const HostElmNode& node = ctx->node;
     const HostElmInfo& e = node.info;
 
@@ -569,7 +573,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     if (!ctx) ctx = (local = std::make_unique<PQSYMB_CAPTURECONTEXT>()).get();
     ctx->pending = nullptr;
     if (readElement(descriptor, element, model, ctx) != PQLIB_SUCCESS) {
-        *record = kBlankRecord;
+        *record = blankRecord();
         return PQLIB_ERROR;
     }
     fillRecord(model, record, ctx);
@@ -582,7 +586,7 @@ int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, 
     if (!record || !ctx) return PQLIB_ERROR;
     ctx->pending = nullptr;
     if (readElement(descriptor, element, model, ctx) != PQLIB_SUCCESS) {
-        *record = kBlankRecord;
+        *record = blankRecord();
         return PQLIB_ERROR;
     }
     // What the search reads, each as fillRecord writes it (steps 1, 3 and 5).
@@ -596,9 +600,9 @@ int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, 
         record->weight = e.weight;
         record->lineStyleName = styleField(model, e.style, ctx);
     } else {
-        record->colour = kBlankRecord.colour;
-        record->weight = kBlankRecord.weight;
-        record->lineStyleName = kBlankRecord.lineStyleName;
+        record->colour = blankRecord().colour;
+        record->weight = blankRecord().weight;
+        record->lineStyleName = blankRecord().lineStyleName;
     }
     ctx->pending = record;
     return PQLIB_SUCCESS;
