@@ -478,7 +478,11 @@ void fillRecord(HostModelRef* model, PQLIB_SYMBOLOGY* r, PQSYMB_CAPTURECONTEXT* 
     const HostRange& range = e.range;
     r->rangeLow[0] = range.low.x, r->rangeLow[1] = range.low.y, r->rangeLow[2] = range.low.z;
     r->rangeHigh[0] = range.high.x, r->rangeHigh[1] = range.high.y, r->rangeHigh[2] = range.high.z;
-    for (int i = 0; i < 3; ++i) r->origin[i] = (r->rangeLow[i] + r->rangeHigh[i]) / 2;
+    // From the range itself rather than read back from the record (the same sums), which
+    // stalled on the stores just made.
+    r->origin[0] = (range.low.x + range.high.x) / 2;
+    r->origin[1] = (range.low.y + range.high.y) / 2;
+    r->origin[2] = (range.low.z + range.high.z) / 2;
     r->scaleX = r->scaleY = r->scaleZ = 1;
 
     // 2. cells: size and components (nested ones counted)
