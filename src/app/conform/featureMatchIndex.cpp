@@ -145,7 +145,7 @@ struct Index {
             addByType(anyLevel, t, ordinal);
             return;
         }
-        byKey[levelKey(comSymbMatch_field(s.sample.levelName))].push_back(ordinal);
+        byKey[levelKey(s.sample.levelName.str())].push_back(ordinal);
         if (s.match.rangeToggles[FEATURE_RANGE_LEVEL]) addByType(rangeLevel, t, ordinal);
     }
 
@@ -161,7 +161,7 @@ struct Index {
         auto slot = static_cast<size_t>(type);
         static const Ordinals kNone;
         size_t aSize = 0;
-        const uint32_t* a = byLevel.find(levelKey(comSymbMatch_field(element->levelName)), aSize);
+        const uint32_t* a = byLevel.find(levelKey(element->levelName.str()), aSize);
         const Ordinals& b = anyLevel[slot];
         const Ordinals& c = useRanges ? rangeLevel[slot] : kNone;
         // Merge the three ascending lists; a feature in more than one is offered once.
