@@ -1,9 +1,11 @@
 // Checking a model of 1,000,000 elements against standards of 100, 5,000 and 10,000 features,
-// in the same run as the plain element scan of the same model.  Each element is captured
-// (pqSymb_readFromElementExt) and given its first matching feature (pqSymb_findMatchingFeatureExt);
-// the plain scan only reads every element through the host.  Prints elements per second of
-// each, the ratio of checking to the plain scan, and the cost per element of 10,000 features
-// against 100.
+// in the same run as the plain element scan of the same model.  Each element is read in two
+// stages (pqSymb_readForMatch, then pqSymb_findMatchingFeatureForRead, which completes the
+// record only when a candidate feature compares more than the first stage holds); the same with
+// the whole record read first (pqSymb_readFromElementExt and pqSymb_findMatchingFeatureExt) is
+// timed too, and so is the whole read alone.  The plain scan only reads every element through
+// the host.  Prints elements per second of each, the ratio to the plain scan, and the cost per
+// element of 10,000 features against 100.
 //
 // The standards are realistic in shape: the features elements match lie in the first 800 (by
 // level, element type and colour), the rest are other levels that no element uses, and one
@@ -38,6 +40,7 @@
 #include "host/hostModel.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
+#include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 
 namespace {
@@ -208,9 +211,12 @@ void BM_PlainScan(benchmark::State& state) {
     state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
+// How an element is read and matched.
+enum CheckMode { kInTwoStages = 0, kWalkWholeRecord = 1, kWholeRecord = 2 };
+
 void BM_Check(benchmark::State& state) {
     int features = static_cast<int>(state.range(0));
-    bool plainWalk = state.range(1) != 0;
+    auto mode = static_cast<CheckMode>(state.range(1));
     mainSettings_applyDefaults(&gSettings, "");
     PQLIB_SYMBOLOGYFEATURE* root = standard(features);
     HostDgnFile* f = nullptr;
@@ -228,10 +234,17 @@ void BM_Check(benchmark::State& state) {
         HostElmDescr d;
         PQSYMB_CAPTURECONTEXT ctx;
         while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
-            pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
-            PQLIB_SYMBOLOGYFEATURE* found =
-                plainWalk ? featureMatch_findByWalk(root, record.get(), false, false, 1, 0, 0, nullptr, model)
-                          : pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model);
+            PQLIB_SYMBOLOGYFEATURE* found = nullptr;
+            if (mode == kInTwoStages) {
+                if (pqSymb_readForMatch(&d, nullptr, hit.filePos, model, record.get(), &ctx) == PQLIB_SUCCESS)
+                    found = pqSymb_findMatchingFeatureForRead(root, record.get(), &ctx, false, false, 1, 0, 0, nullptr,
+                                                              model);
+            } else {
+                pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+                found = mode == kWalkWholeRecord
+                            ? featureMatch_findByWalk(root, record.get(), false, false, 1, 0, 0, nullptr, model)
+                            : pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model);
+            }
             if (found) ++matched;
             ++total;
         }
@@ -240,20 +253,56 @@ void BM_Check(benchmark::State& state) {
     }
     hostDgn_close(f);
     featureTable_destroyList(&root);
-    std::string key = std::to_string(features) + (plainWalk ? " walk" : " features");
+    std::string key = std::to_string(features) + (mode == kInTwoStages      ? " features"
+                                                  : mode == kWalkWholeRecord ? " walk"
+                                                                             : " whole");
     keepBest(rates, key, total / seconds);
     matchedShare[key] = total ? static_cast<double>(matched) / total : 0;
     state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
+// The capture alone (no matching): what reading the records costs over the plain scan.
+void BM_Capture(benchmark::State& state) {
+    mainSettings_applyDefaults(&gSettings, "");
+    HostDgnFile* f = nullptr;
+    std::string err;
+    if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
+    HostModelRef* model = hostModel_find(f, "Bench");
+    auto record = std::make_unique<PQLIB_SYMBOLOGY>();
+    uint64_t total = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        HostScanCriteria c;
+        HostScan* scan = hostScan_begin(model, c, &err);
+        HostScanHit hit;
+        HostElmDescr d;
+        PQSYMB_CAPTURECONTEXT ctx;
+        while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
+            pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+            ++total;
+        }
+        hostScan_end(scan);
+        seconds += cpuSeconds() - t0;
+    }
+    hostDgn_close(f);
+    keepBest(rates, "capture", total / seconds);
+    state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
-// The index (what `kestraline check` uses) for the three standards, and the plain walk for the
-// smallest (the walk over 10,000 features takes far too long for a million elements).
+BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
+// The two-stage read with the index for the three standards, the same with the whole record
+// read first, and the plain walk for the smallest (the walk over 10,000 features takes far too
+// long for a million elements).
 BENCHMARK(BM_Check)
-    ->Args({100, 0})
-    ->Args({5000, 0})
-    ->Args({10000, 0})
-    ->Args({100, 1})
+    ->Args({100, kInTwoStages})
+    ->Args({5000, kInTwoStages})
+    ->Args({10000, kInTwoStages})
+    ->Args({100, kWholeRecord})
+    ->Args({5000, kWholeRecord})
+    ->Args({10000, kWholeRecord})
+    ->Args({100, kWalkWholeRecord})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(repeatCount());
@@ -267,11 +316,16 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     double plain = rates["plain scan"];
     std::printf("%u elements\nplain scan:           %10.0f elements/s\n", elementCount(), plain);
-    for (const char* k : {"100 features", "5000 features", "10000 features", "100 walk"}) {
+    if (rates.count("capture"))
+        std::printf("capture alone:        %10.0f elements/s  (%.2f of the plain scan)\n", rates["capture"],
+                    plain > 0 ? rates["capture"] / plain : 0);
+    for (const char* k : {"100 features", "5000 features", "10000 features", "100 whole", "5000 whole", "10000 whole",
+                          "100 walk"}) {
         if (!rates.count(k)) continue;
         std::printf("check, %-15s %10.0f elements/s  (%.2f of the plain scan, %.0f%% matched)\n", k, rates[k],
                     plain > 0 ? rates[k] / plain : 0, matchedShare[k] * 100);
     }
+    std::printf("(features: read in two stages; whole: the whole record read first; walk: the plain walk)\n");
     if (rates.count("100 features") && rates.count("10000 features"))
         std::printf("cost per element, 10000 against 100 features: %.2fx\n",
                     rates["100 features"] / rates["10000 features"]);

@@ -71,6 +71,14 @@ struct HostDgnFile {
     unsigned stampDataVersion = 0;
     uint64_t stampRollbacks = 0;
     uint64_t rollbacks = 0;
+    // Scans of this file whose statement is between its first row and its end: each holds the
+    // connection's read transaction open, so no other connection's commit can show until the
+    // last of them ends.  holdSerial moves on whenever one starts or stops holding;
+    // stampHoldSerial is its value when the stamp was last read in full (kNoHold: none held).
+    static constexpr uint64_t kNoHold = ~0ull;
+    int holdingScans = 0;
+    uint64_t holdSerial = 0;
+    uint64_t stampHoldSerial = kNoHold;
     HostDgnIdSet itemElementIds;  // element ids with item-type properties
     HostDgnIdSet tagTargetIds;    // element ids that tags are attached to
     ~HostDgnFile();
@@ -96,7 +104,8 @@ void hostDgnDb_noteRollback(HostDgnFile* file);
 // Whether the ids query (one column of ids, ascending) may list id: false only when the ids
 // read at the file's current content stamp do not hold it.  True whenever no stamp holds
 // (outside a transaction) or the ids have not been read yet; the caller then asks its table.
-bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id);
+// stamp: the file's content stamp as the caller has just read it, or 0 to read it here.
+bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id, uint64_t stamp = 0);
 
 // Runs a statement that returns no rows; HOST_ERROR with the SQLite reason.
 int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err);

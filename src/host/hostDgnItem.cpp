@@ -172,10 +172,14 @@ int hostItem_detach(HostDgnFile* file, uint64_t elementId, const std::string& li
 }
 
 std::vector<HostItemInstance> hostItem_list(HostDgnFile* file, uint64_t elementId) {
+    return hostItem_listAt(file, elementId, 0);
+}
+
+std::vector<HostItemInstance> hostItem_listAt(HostDgnFile* file, uint64_t elementId, uint64_t stamp) {
     std::vector<HostItemInstance> out;
     // Most elements carry no item types; a scan asks for every one of them.
     if (!hostDgnDb_mayHaveId(file, file->itemElementIds,
-                             "SELECT DISTINCT element_id FROM item_properties ORDER BY element_id", elementId))
+                             "SELECT DISTINCT element_id FROM item_properties ORDER BY element_id", elementId, stamp))
         return out;
     sqlite3_stmt* st =
         hostDgnDb_statement(file, "SELECT library, item, props FROM item_properties WHERE element_id = ? ORDER BY library, item");

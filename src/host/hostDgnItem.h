@@ -42,3 +42,6 @@ struct HostItemInstance {
 int hostItem_attach(HostDgnFile* file, uint64_t elementId, const HostItemInstance& inst, std::string* err);
 int hostItem_detach(HostDgnFile* file, uint64_t elementId, const std::string& library, const std::string& item, std::string* err);
 std::vector<HostItemInstance> hostItem_list(HostDgnFile* file, uint64_t elementId);
+// The same for a caller that has just read the file's content stamp (hostDgn_contentStamp) and
+// written nothing since, so the stamp is not read twice; 0 reads it.
+std::vector<HostItemInstance> hostItem_listAt(HostDgnFile* file, uint64_t elementId, uint64_t stamp);

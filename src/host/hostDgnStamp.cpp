@@ -6,6 +6,13 @@
 
 uint64_t hostDgn_contentStamp(HostDgnFile* file) {
     if (!file || !file->db) return 0;
+    // While the scans that held the read transaction at the last full reading still hold it,
+    // only this connection's own writes and rollbacks can change what it reads: the pager's
+    // data version need not be asked (most of the cost of a stamp, read once per element).
+    if (file->holdingScans > 0 && file->stampHoldSerial == file->holdSerial &&
+        sqlite3_total_changes64(file->db) == file->stampChanges && file->rollbacks == file->stampRollbacks)
+        return file->stamp;
+    file->stampHoldSerial = HostDgnFile::kNoHold;
     if (sqlite3_txn_state(file->db, nullptr) == SQLITE_TXN_NONE) {
         // The pager learns of another connection's commit only when a transaction starts.
         file->stampChanges = -1;
@@ -20,6 +27,7 @@ uint64_t hostDgn_contentStamp(HostDgnFile* file) {
         file->stampRollbacks = file->rollbacks;
         ++file->stamp;
     }
+    if (file->holdingScans > 0) file->stampHoldSerial = file->holdSerial;
     return file->stamp;
 }
 
@@ -27,11 +35,11 @@ void hostDgnDb_noteRollback(HostDgnFile* file) {
     if (file) ++file->rollbacks;
 }
 
-bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id) {
+bool hostDgnDb_mayHaveId(HostDgnFile* file, HostDgnIdSet& set, const char* idsSql, uint64_t id, uint64_t stamp) {
     // Lookups at one stamp before its ids are worth reading: at least this many, and more the
     // more ids the last read found, so reading them never costs much more than the lookups did.
     constexpr size_t kWarmup = 32;
-    const uint64_t now = hostDgn_contentStamp(file);
+    const uint64_t now = stamp ? stamp : hostDgn_contentStamp(file);
     if (now == 0) return true;
     if (set.stamp != now) {
         set.stamp = now;

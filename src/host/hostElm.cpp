@@ -73,17 +73,24 @@ struct Reader {
     size_t pos;
     size_t end;
     std::string* err;
-    const char* typeName;
     bool ok = true;
     bool need(size_t n, const char* what) {
         if (!ok) return false;
-        if (pos > end || end - pos < n) {
-            ok = false;
-            hostError_set(err, std::string(what) + " at byte " + std::to_string(pos) + " runs past the type data, which ends at byte " +
-                            std::to_string(end));
-            return false;
-        }
+        if (pos > end || end - pos < n) return overrun(what);
         return true;
+    }
+    // The failures are out of line, so the reads themselves stay small enough to inline.
+    [[gnu::noinline, gnu::cold]] bool overrun(const char* what) {
+        ok = false;
+        hostError_set(err, std::string(what) + " at byte " + std::to_string(pos) + " runs past the type data, which ends at byte " +
+                        std::to_string(end));
+        return false;
+    }
+    [[gnu::noinline, gnu::cold]] bool countOverrun(size_t count, const char* what) {
+        ok = false;
+        hostError_set(err, std::string(what) + " count " + std::to_string(count) + " at byte " + std::to_string(pos) +
+                        " does not fit in the type data, which ends at byte " + std::to_string(end));
+        return false;
     }
     uint16_t u16(const char* what) {
         if (!need(2, what)) return 0;
@@ -109,33 +116,35 @@ struct Reader {
         pos += 8;
         return v;
     }
-    HostPoint point(bool is3d, const char* what) {
-        HostPoint pt;
-        pt.x = d(what);
-        pt.y = d(what);
-        if (is3d) pt.z = d(what);
-        return pt;
-    }
-    std::string str(const char* what) {
+    // Into the caller's string, which keeps its room from one element to the next.
+    void str(std::string& out, const char* what) {
         uint16_t n = u16(what);
-        if (!need(n, what)) return {};
-        std::string s(reinterpret_cast<const char*>(p + pos), n);
+        if (!need(n, what)) return out.clear();
+        out.assign(reinterpret_cast<const char*>(p + pos), n);
         pos += n;
-        return s;
     }
     // A count of items of itemBytes each must fit in what is left.
     bool countFits(size_t count, size_t itemBytes, const char* what) {
         if (!ok) return false;
         size_t left = pos <= end ? end - pos : 0;
-        if (itemBytes && count > left / itemBytes) {
-            ok = false;
-            hostError_set(err, std::string(what) + " count " + std::to_string(count) + " at byte " + std::to_string(pos) +
-                            " does not fit in the type data, which ends at byte " + std::to_string(end));
-            return false;
-        }
+        if (itemBytes && count > left / itemBytes) return countOverrun(count, what);
         return true;
     }
 };
+
+// Points are read straight into their places: a point read into a temporary and copied
+// stalled the copy on its own stores.
+void readPoint(Reader& r, HostPoint& pt, bool is3d, const char* what) {
+    pt.x = r.d(what);
+    pt.y = r.d(what);
+    if (is3d) pt.z = r.d(what);
+}
+
+// count points, which the caller has found to fit.
+void readPoints(Reader& r, std::vector<HostPoint>& points, size_t count, bool is3d, const char* what) {
+    points.resize(count);
+    for (HostPoint& pt : points) readPoint(r, pt, is3d, what);
+}
 
 void readOrientation(Reader& r, HostElmInfo& out, bool is3d) {
     if (is3d) {
@@ -282,20 +291,6 @@ size_t utf8Count(const std::string& s) {
 
 // ---- byte access ----
 
-uint16_t hostElm_get16(const uint8_t* p, size_t o) { return static_cast<uint16_t>(p[o] | (p[o + 1] << 8)); }
-uint32_t hostElm_get32(const uint8_t* p, size_t o) {
-    return static_cast<uint32_t>(p[o]) | (static_cast<uint32_t>(p[o + 1]) << 8) | (static_cast<uint32_t>(p[o + 2]) << 16) |
-           (static_cast<uint32_t>(p[o + 3]) << 24);
-}
-uint64_t hostElm_get64(const uint8_t* p, size_t o) {
-    return static_cast<uint64_t>(hostElm_get32(p, o)) | (static_cast<uint64_t>(hostElm_get32(p, o + 4)) << 32);
-}
-double hostElm_getDouble(const uint8_t* p, size_t o) {
-    uint64_t u = hostElm_get64(p, o);
-    double v;
-    std::memcpy(&v, &u, 8);
-    return v;
-}
 void hostElm_put16(uint8_t* p, size_t o, uint16_t v) {
     p[o] = static_cast<uint8_t>(v);
     p[o + 1] = static_cast<uint8_t>(v >> 8);
@@ -719,14 +714,28 @@ int hostElm_check(const uint8_t* p, size_t n, std::string* err) {
 
 namespace {
 
-int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
+// The linkages into out (emptied first).
+void readLinkages(const uint8_t* p, size_t n, std::vector<std::vector<uint8_t>>& out) {
+    out.clear();
+    size_t bytes = hostElm_recordBytes(p, n);
+    if (bytes > n || bytes < HOST_ELM_HEADER_BYTES) return;
+    size_t at = static_cast<size_t>(hostElm_get32(p, HOST_ELM_OFS_ATTR)) * 2;
+    while (at + 4 <= bytes) {
+        size_t words = hostElm_get16(p, at) & HOST_LINKAGE_WORDS_MASK;
+        if (words < 2 || at + words * 2 > bytes) break;
+        out.emplace_back(p + at, p + at + words * 2);
+        at += words * 2;
+    }
+}
+
+int readProperties(Reader& r, HostElmInfo& out) {
     size_t start = r.pos;
     uint16_t present = r.u16("element properties");
     uint16_t words = r.u16("element properties length");
     if (!r.ok) return HOST_ERROR;
     auto fail = [&](const std::string& what) {
         r.ok = false;
-        hostError_set(r.err, typeName + " element properties at byte " + std::to_string(start) + ": " + what);
+        hostError_set(r.err, hostElm_typeName(out.type) + " element properties at byte " + std::to_string(start) + ": " + what);
         return HOST_ERROR;
     };
     if (present == 0 || (present & ~HOST_ELMXP_ALL)) return fail("unknown property bits " + std::to_string(present));
@@ -749,7 +758,7 @@ int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
         out.patternSpacing2 = r.d("pattern spacing");
         out.patternAngle2 = r.d("pattern angle");
         out.patternScale = r.d("pattern scale");
-        out.patternCell = r.str("pattern cell name");
+        r.str(out.patternCell, "pattern cell name");
         if (r.ok && r.pos % 2) ++r.pos;
         if (r.ok && (out.patternKind == HOST_PATTERN_NONE || out.patternKind > HOST_PATTERN_CELL))
             return fail("pattern kind " + std::to_string(out.patternKind) + " is not one of 1-3");
@@ -768,7 +777,10 @@ int readProperties(Reader& r, HostElmInfo& out, const std::string& typeName) {
 
 int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* err) {
     if (hostElm_check(p, n, err) != HOST_SUCCESS) return HOST_ERROR;
-    out = HostElmInfo{};
+    // Copied from a blank rather than replaced by a new one, so that an `out` decoded into again
+    // and again (a scan's) keeps the room of its lists and strings instead of freeing it.
+    static const HostElmInfo kBlank{};
+    out = kBlank;
     out.type = hostElm_get16(p, HOST_ELM_OFS_TYPE);
     uint16_t flags = hostElm_get16(p, HOST_ELM_OFS_FLAGS);
     out.graphic = flags & HOST_ELMFLAG_GRAPHIC;
@@ -793,12 +805,12 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
         out.range = HostRange{{rv[0], rv[1], rv[2]}, {rv[3], rv[4], rv[5]}};
         is3d = out.properties & HOST_ELMPROP_3D;
     }
-    std::string typeName = hostElm_typeName(out.type);
-    Reader r{p, start, attr, err, typeName.c_str()};
+    Reader r{p, start, attr, err};
     switch (out.type) {
         case HOST_ELM_LINE:
-            out.points.push_back(r.point(is3d, "line start"));
-            out.points.push_back(r.point(is3d, "line end"));
+            out.points.resize(2);
+            readPoint(r, out.points[0], is3d, "line start");
+            readPoint(r, out.points[1], is3d, "line end");
             break;
         case HOST_ELM_LINESTRING:
         case HOST_ELM_SHAPE:
@@ -811,8 +823,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
                 out.splineFlags = r.u16("spline flags");
             }
             if (!r.countFits(count, is3d ? 24 : 16, "vertex")) break;
-            out.points.reserve(count);
-            for (uint32_t i = 0; i < count && r.ok; ++i) out.points.push_back(r.point(is3d, "vertex"));
+            readPoints(r, out.points, count, is3d, "vertex");
             break;
         }
         case HOST_ELM_ELLIPSE:
@@ -824,7 +835,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.primary = r.d("primary axis");
             out.secondary = r.d("secondary axis");
             readOrientation(r, out, is3d);
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             break;
         case HOST_ELM_TEXT: {
             out.font = r.u32("font");
@@ -833,7 +844,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.width = r.d("text width");
             out.height = r.d("text height");
             readOrientation(r, out, is3d);
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             out.lineSpacing = r.d("line spacing");
             out.slant = r.d("slant");
             uint16_t edfCount = r.u16("enter-data-field count");
@@ -850,7 +861,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
                 f.justification = r.u16("enter-data field");
                 out.edfs.push_back(f);
             }
-            out.text = r.str("text string");
+            r.str(out.text, "text string");
             for (auto& f : out.edfs) {
                 if (r.ok && static_cast<size_t>(f.start) + f.length > out.text.size()) {
                     r.ok = false;
@@ -879,7 +890,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.width = r.d("text width");
             out.height = r.d("text height");
             readOrientation(r, out, is3d);
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             out.lineSpacing = r.d("line spacing");
             out.slant = r.d("slant");
             out.textStyle = r.u32("text style");
@@ -891,11 +902,11 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.componentWords = r.u32("component words");
             out.componentCount = r.u16("component count");
             out.cellFlags = r.u16("cell flags");
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             for (double& s : out.scale) s = r.d("scale");
             for (double& a : out.angles) a = r.d("rotation");
             out.annotationScale = r.d("annotation scale");
-            out.name = r.str("cell name");
+            r.str(out.name, "cell name");
             break;
         case HOST_ELM_CHAIN:
         case HOST_ELM_COMPLEXSHAPE:
@@ -905,11 +916,11 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             break;
         case HOST_ELM_SHAREDCELL:
             out.cellFlags = r.u16("cell flags");
-            out.origin = r.point(is3d, "origin");
+            readPoint(r, out.origin, is3d, "origin");
             for (double& s : out.scale) s = r.d("scale");
             for (double& a : out.angles) a = r.d("rotation");
             out.annotationScale = r.d("annotation scale");
-            out.name = r.str("shared-cell name");
+            r.str(out.name, "shared-cell name");
             break;
         case HOST_ELM_DIMENSION: {
             out.dimStyle = r.u32("dimension style");
@@ -919,7 +930,7 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             uint16_t points = r.u16("dimension point count");
             uint16_t settings = r.u16("dimension setting count");
             if (!r.countFits(points, is3d ? 24 : 16, "dimension point")) break;
-            for (uint16_t i = 0; i < points && r.ok; ++i) out.points.push_back(r.point(is3d, "dimension point"));
+            readPoints(r, out.points, points, is3d, "dimension point");
             if (!r.countFits(settings, 12, "dimension setting")) break;
             for (uint16_t i = 0; i < settings && r.ok; ++i) {
                 HostDimSetting s;
@@ -934,11 +945,11 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
             out.tagTarget = r.u64("tag target");
             out.tagType = r.u16("tag type");
             out.tagFlags = r.u16("tag flags");
-            out.origin = r.point(is3d, "origin");
-            out.tagSet = r.str("tag-set name");
-            out.tagName = r.str("tag name");
+            readPoint(r, out.origin, is3d, "origin");
+            r.str(out.tagSet, "tag-set name");
+            r.str(out.tagName, "tag name");
             switch (out.tagType) {
-                case HOST_TAG_TEXT: out.tagText = r.str("tag value"); break;
+                case HOST_TAG_TEXT: r.str(out.tagText, "tag value"); break;
                 case HOST_TAG_SHORT:
                 case HOST_TAG_LONG: out.tagNumber = static_cast<int32_t>(r.u32("tag value")); break;
                 case HOST_TAG_DOUBLE: out.tagNumber = r.d("tag value"); break;
@@ -958,28 +969,21 @@ int hostElm_decode(const uint8_t* p, size_t n, HostElmInfo& out, std::string* er
     // Laid-out data may be followed by one pad byte, then by the element properties block.
     if (hostElm_isLaidOutType(out.type) && out.graphic) {
         if (r.pos % 2 && r.pos < attr) ++r.pos;
-        if (r.pos < attr && readProperties(r, out, typeName) != HOST_SUCCESS) return HOST_ERROR;
+        if (r.pos < attr && readProperties(r, out) != HOST_SUCCESS) return HOST_ERROR;
     }
     if (attr - r.pos > 1) {
-        hostError_set(err, typeName + " has " + std::to_string(attr - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos) +
+        hostError_set(err, hostElm_typeName(out.type) + " has " + std::to_string(attr - r.pos) + " unexpected bytes at byte " + std::to_string(r.pos) +
                         " before its attribute linkages");
         return HOST_ERROR;
     }
-    out.linkages = hostElm_linkages(p, bytes);
+    readLinkages(p, bytes, out.linkages);
     return HOST_SUCCESS;
 }
 
+
 std::vector<std::vector<uint8_t>> hostElm_linkages(const uint8_t* p, size_t n) {
     std::vector<std::vector<uint8_t>> out;
-    size_t bytes = hostElm_recordBytes(p, n);
-    if (bytes > n || bytes < HOST_ELM_HEADER_BYTES) return out;
-    size_t at = static_cast<size_t>(hostElm_get32(p, HOST_ELM_OFS_ATTR)) * 2;
-    while (at + 4 <= bytes) {
-        size_t words = hostElm_get16(p, at) & HOST_LINKAGE_WORDS_MASK;
-        if (words < 2 || at + words * 2 > bytes) break;
-        out.emplace_back(p + at, p + at + words * 2);
-        at += words * 2;
-    }
+    readLinkages(p, n, out);
     return out;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,8 @@ struct HostElmInfo {
     std::vector<uint8_t> raw;
     // attribute linkages, each whole (header word, primary id, payload), an even number of bytes
     std::vector<std::vector<uint8_t>> linkages;
+
+    bool operator==(const HostElmInfo&) const = default;
 };
 
 // Whether the host knows this element type: every type of the format, 1-127, is known; those it
@@ -296,11 +299,22 @@ HostRange hostElm_computeRange(const HostElmInfo& in);
 bool hostElm_rangeIsEmpty(const HostRange& r);
 HostRange hostElm_rangeUnion(const HostRange& a, const HostRange& b);
 
-// Raw access to the fixed places; the caller guarantees the bytes are there.
-uint16_t hostElm_get16(const uint8_t* p, size_t ofs);
-uint32_t hostElm_get32(const uint8_t* p, size_t ofs);
-uint64_t hostElm_get64(const uint8_t* p, size_t ofs);
-double hostElm_getDouble(const uint8_t* p, size_t ofs);
+// Raw access to the fixed places; the caller guarantees the bytes are there.  Little-endian
+// whatever the machine; inline, because decoding an element is mostly these reads.
+inline uint16_t hostElm_get16(const uint8_t* p, size_t o) { return static_cast<uint16_t>(p[o] | (p[o + 1] << 8)); }
+inline uint32_t hostElm_get32(const uint8_t* p, size_t o) {
+    return static_cast<uint32_t>(p[o]) | (static_cast<uint32_t>(p[o + 1]) << 8) | (static_cast<uint32_t>(p[o + 2]) << 16) |
+           (static_cast<uint32_t>(p[o + 3]) << 24);
+}
+inline uint64_t hostElm_get64(const uint8_t* p, size_t o) {
+    return static_cast<uint64_t>(hostElm_get32(p, o)) | (static_cast<uint64_t>(hostElm_get32(p, o + 4)) << 32);
+}
+inline double hostElm_getDouble(const uint8_t* p, size_t o) {
+    uint64_t u = hostElm_get64(p, o);
+    double v;
+    std::memcpy(&v, &u, 8);
+    return v;
+}
 void hostElm_put16(uint8_t* p, size_t ofs, uint16_t v);
 void hostElm_put32(uint8_t* p, size_t ofs, uint32_t v);
 void hostElm_put64(uint8_t* p, size_t ofs, uint64_t v);

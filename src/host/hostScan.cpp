@@ -15,9 +15,20 @@ struct HostScan {
     size_t size = 0;
     std::vector<HostElmComponent> records;
     size_t nextRecord = 0;
+    bool holding = false;  // between the first row and the end: holds the read transaction
 };
 
 namespace {
+
+// Tells the file when the scan starts and stops holding its read transaction open
+// (hostDgn_contentStamp relies on it).
+void setHolding(HostScan* scan, bool holding) {
+    if (scan->holding == holding) return;
+    scan->holding = holding;
+    HostDgnFile* file = scan->model->file;
+    file->holdingScans += holding ? 1 : -1;
+    ++file->holdSerial;
+}
 
 bool overlaps(const HostRange& a, const uint8_t* p) {
     double lx = hostElm_getDouble(p, 56), ly = hostElm_getDouble(p, 64), lz = hostElm_getDouble(p, 72);
@@ -95,6 +106,7 @@ int hostScan_next(HostScan* scan, HostScanHit& hit, std::string* err) {
         scan->nextRecord = 0;
         if (scan->done) return HOST_SCAN_END;
         int rc = sqlite3_step(scan->st);
+        setHolding(scan, rc == SQLITE_ROW);
         if (rc == SQLITE_DONE) {
             scan->done = true;
             return HOST_SCAN_END;
@@ -144,6 +156,7 @@ int hostScan_nextDescr(HostScan* scan, HostScanHit& hit, HostElmDescr& descr, st
 
 void hostScan_end(HostScan* scan) {
     if (!scan) return;
+    setHolding(scan, false);
     sqlite3_finalize(scan->st);
     delete scan;
 }

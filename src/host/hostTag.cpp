@@ -126,11 +126,15 @@ int hostTag_attach(HostModelRef* model, uint32_t targetPos, const HostTagValue& 
 }
 
 std::vector<HostTagValue> hostTag_list(HostModelRef* model, uint64_t targetElementId) {
+    return hostTag_listAt(model, targetElementId, 0);
+}
+
+std::vector<HostTagValue> hostTag_listAt(HostModelRef* model, uint64_t targetElementId, uint64_t stamp) {
     std::vector<HostTagValue> out;
     // Most elements carry no tags; a scan asks for every one of them.  The ids are read from
     // the partial index alone (deleted tags and tags of other models included: a superset).
     if (!hostDgnDb_mayHaveId(model->file, model->file->tagTargetIds,
-                             "SELECT DISTINCT target FROM elements WHERE target <> 0 ORDER BY target", targetElementId))
+                             "SELECT DISTINCT target FROM elements WHERE target <> 0 ORDER BY target", targetElementId, stamp))
         return out;
     // "target <> 0" lets the planner use the partial index on target: with the target bound as a
     // parameter it cannot see that alone, and would walk every element of the model instead.

@@ -46,6 +46,9 @@ struct HostTagValue {
 int hostTag_attach(HostModelRef* model, uint32_t targetPos, const HostTagValue& tag, uint32_t* tagPos, std::string* err);
 // The tags attached to an element (by its element id), in file order; deleted tags are left out.
 std::vector<HostTagValue> hostTag_list(HostModelRef* model, uint64_t targetElementId);
+// The same for a caller that has just read the file's content stamp (hostDgn_contentStamp) and
+// written nothing since, so the stamp is not read twice; 0 reads it.
+std::vector<HostTagValue> hostTag_listAt(HostModelRef* model, uint64_t targetElementId, uint64_t stamp);
 // Changes the value of the tag element at a file position (text for a text tag, number for the
 // others; the type must stay the tag's).  The tag keeps its position, set, name and target.
 int hostTag_setValue(HostModelRef* model, uint32_t tagPos, const HostTagValue& value, std::string* err);

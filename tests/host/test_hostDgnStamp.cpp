@@ -156,3 +156,28 @@ TEST(HostDgnStamp, AnotherConnectionsCommitIsSeenByTheNextScan) {
     EXPECT_EQ(fx.carriers(fx.file, fx.model), "5:1/0 6:0/1");
     EXPECT_EQ(fx.carriers(fx.file, fx.model), "5:1/0 6:0/1");
 }
+
+// While a scan holds the read transaction the stamp is not asked of the pager again; a scan
+// that ends lets another connection's commit in, and the next scan's stamp must show it, even
+// when scans overlap and this connection wrote nothing.
+TEST(HostDgnStamp, ACommitBetweenTwoScansMovesTheStampOn) {
+    Fixture fx;
+    uint64_t first = 0;
+    {
+        OpenScan scan(fx.model);
+        first = hostDgn_contentStamp(fx.file);
+        {
+            OpenScan inner(fx.model);  // starts and ends inside the first
+            EXPECT_EQ(hostDgn_contentStamp(fx.file), first);
+        }
+        EXPECT_EQ(hostDgn_contentStamp(fx.file), first);
+    }
+    HostDgnFile* other = nullptr;
+    ASSERT_EQ(hostDgn_open(fx.path(), false, &other, &fx.err), HOST_SUCCESS) << fx.err;
+    fx.attachItem(other, 7);
+    hostDgn_close(other);
+    OpenScan scan(fx.model);
+    uint64_t second = hostDgn_contentStamp(fx.file);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(hostDgn_contentStamp(fx.file), second);
+}

@@ -204,6 +204,74 @@ TEST(HostElm, EveryLaidOutTypeRoundTripsAndDecodesItsOwnBytes) {
     EXPECT_EQ(u32(ab, 8), u32(ab, 4));  // no linkages: attribute offset is the size
 }
 
+// A scan decodes every element into the same record: whatever the element before it held, the
+// record must read exactly as one decoded fresh, field by field (fields the type does not lay
+// out included, which its bytes alone would not show).
+TEST(HostElm, DecodingIntoAUsedRecordGivesWhatAFreshOneGets) {
+    std::vector<HostElmInfo> all;
+    auto add = [&](int type, bool is3d) -> HostElmInfo& {
+        all.push_back(graphic(type, is3d));
+        return all.back();
+    };
+    add(HOST_ELM_LINE, false).points = {{0, 0, 0}, {1, 1, 0}};
+    add(HOST_ELM_LINESTRING, true).points = {{0, 0, 0}, {1, 1, 1}, {2, 0, 0}, {3, 3, 3}, {4, 0, 0}, {5, 5, 5}};
+    auto& shape = add(HOST_ELM_SHAPE, false);
+    shape.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}};
+    shape.fillType = HOST_FILL_OPAQUE;
+    shape.fillColour = 5;
+    shape.patternKind = HOST_PATTERN_CELL;
+    shape.patternCell = "BRICK PATTERN OF A LONG NAME";
+    shape.patternSpacing = 2;
+    shape.lineStyleScale = 2.5;
+    auto& text = add(HOST_ELM_TEXT, true);
+    text.text = "A TEXT LONGER THAN A SHORT STRING HOLDS";
+    text.edfs = {{2, 4, 0}, {10, 3, 1}};
+    text.font = 3;
+    text.width = text.height = 2.5;
+    text.textStyle = 4;
+    text.overrideColour = 9;
+    text.linkages = {hostElm_makeLinkage(7000, {1, 2, 3, 4}, true), hostElm_makeLinkage(20299, {5, 6}, false)};
+    auto& arc = add(HOST_ELM_ARC, false);
+    arc.startAngle = 10;
+    arc.sweepAngle = 80;
+    arc.primary = arc.secondary = 3;
+    auto& dim = add(HOST_ELM_DIMENSION, true);
+    dim.points = {{0, 0, 0}, {10, 0, 0}};
+    dim.dimStyle = 2;
+    dim.dimSettings = {{3, 2.5}, {9, 1}};
+    auto& sc = add(HOST_ELM_SHAREDCELL, false);
+    sc.name = "NORTH ARROW WITH A LONG NAME";
+    sc.scale[0] = 2;
+    auto& tag = add(HOST_ELM_TAG, false);
+    tag.tagTarget = 99;
+    tag.tagSet = "TITLE";
+    tag.tagName = "SHEET";
+    tag.tagText = "A VALUE THAT NEEDS ITS OWN ROOM";
+    HostElmInfo opaque;
+    opaque.type = 19;
+    opaque.raw = {1, 2, 3, 4};
+    opaque.range = {{1, 1, 1}, {2, 2, 2}};
+    all.push_back(opaque);
+
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<HostElmInfo> fresh;
+    std::string err;
+    for (const HostElmInfo& e : all) {
+        bytes.push_back(encode(e));
+        fresh.emplace_back();
+        ASSERT_EQ(hostElm_decode(bytes.back().data(), bytes.back().size(), fresh.back(), &err), HOST_SUCCESS) << err;
+    }
+    // Every element after every other, through one record.
+    HostElmInfo used;
+    for (size_t before = 0; before < all.size(); ++before)
+        for (size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(hostElm_typeName(all[before].type) + " then " + hostElm_typeName(all[i].type));
+            ASSERT_EQ(hostElm_decode(bytes[before].data(), bytes[before].size(), used, &err), HOST_SUCCESS) << err;
+            ASSERT_EQ(hostElm_decode(bytes[i].data(), bytes[i].size(), used, &err), HOST_SUCCESS) << err;
+            EXPECT_TRUE(used == fresh[i]);
+        }
+}
+
 TEST(HostElm, TypeDataStartsAtByte104ForEveryGraphicType) {
     // The first field of each type's data, read at its fixed place (2D).
     struct Case {

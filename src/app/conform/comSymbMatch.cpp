@@ -290,6 +290,100 @@ void checkFill(COMSYMB_MATCHCONTEXT& c) {
 
 }  // namespace
 
+namespace {
+
+// Which comparison toggles the quick form may leave on for linear and shape features (kinds 0)
+// and text features (1): the four it compares, the type mask (the caller's gate), the range
+// toggles (read only with ranges, which the quick form leaves to comSymb_match), and the toggles
+// only the checks of other feature types read (cells, dimensions, hatches, notes; texts and
+// rotation for linear and shape features, fill for texts).  Any other toggle on, one added
+// later included, leaves the feature to comSymb_match.
+struct QuickToggles {
+    static constexpr size_t kCount = sizeof(PQLIB_MATCHFLAGS) / sizeof(int32_t);
+    bool allowed[2][kCount] = {};
+
+    QuickToggles() {
+        static_assert(sizeof(PQLIB_MATCHFLAGS) % sizeof(int32_t) == 0, "toggles are 32-bit words");
+        const PQLIB_MATCHFLAGS m{};
+        const auto* base = reinterpret_cast<const int32_t*>(&m);
+        auto allow = [&](int kind, const int32_t* first, size_t n = 1) {
+            for (size_t i = 0; i < n; ++i) allowed[kind][static_cast<size_t>(first - base) + i] = true;
+        };
+        for (int k = 0; k < 2; ++k) {
+            allow(k, &m.matchLevel);
+            allow(k, &m.matchColour);
+            allow(k, &m.matchWeight);
+            allow(k, &m.matchStyle);
+            allow(k, m.elementTypeMask, FEATURE_ELEMENT_TYPES);
+            allow(k, m.rangeToggles, FEATURE_RANGE_TOGGLES);
+            allow(k, m.cellScaleRangeToggles, 3);
+            allow(k, &m.matchNoteTextColour);
+            allow(k, &m.matchNoteTextWeight);
+            allow(k, &m.matchNoteFont);
+            allow(k, &m.matchCellName);
+            for (const int32_t* t = &m.matchCellKind; t <= &m.matchDataFields; ++t) allow(k, t);
+            for (const int32_t* t = &m.matchDimStyle; t <= &m.matchHatchStyle; ++t) allow(k, t);
+        }
+        for (const int32_t* t : {&m.matchFontName, &m.matchTextWidth, &m.matchTextHeight, &m.matchTextStyle,
+                                 &m.matchAngleX, &m.matchAngleY, &m.matchAngleZ})
+            allow(0, t);
+        for (const int32_t* t = &m.matchLineSpacing; t <= &m.matchUpsideDown; ++t) allow(0, t);
+        allow(1, &m.matchFillType);
+        allow(1, &m.matchFillColour);
+    }
+};
+
+}  // namespace
+
+COMSYMB_QUICKFORM comSymbMatch_quickForm(const PQLIB_SYMBOLOGYDIALOG& f) {
+    COMSYMB_QUICKFORM q;
+    int kind;
+    switch (f.featureType) {
+        case FEATURE_TYPE_LINEAR:
+        case FEATURE_TYPE_SHAPE: kind = 0; break;
+        case FEATURE_TYPE_TEXT: kind = 1; break;
+        default: return q;
+    }
+    static const QuickToggles kToggles;
+    const auto* words = reinterpret_cast<const int32_t*>(&f.match);
+    for (size_t i = 0; i < QuickToggles::kCount; ++i)
+        if (words[i] && !kToggles.allowed[kind][i]) return q;
+    q.usable = true;
+    q.level = f.match.matchLevel != 0;
+    q.colour = f.match.matchColour != 0;
+    q.weight = f.match.matchWeight != 0;
+    q.style = f.match.matchStyle != 0;
+    q.closedOnly = f.featureType == FEATURE_TYPE_SHAPE;
+    for (int32_t r : f.match.rangeToggles) q.ranges = q.ranges || r != 0;
+    q.colourValue = f.sample.colour;
+    q.weightValue = f.sample.weight;
+    q.levelName = comSymbMatch_field(f.sample.levelName);
+    q.styleName = comSymbMatch_field(f.sample.lineStyleName);
+    return q;
+}
+
+int comSymbMatch_quick(const COMSYMB_QUICKFORM& q, const PQLIB_SYMBOLOGY& e, bool useRanges) {
+    if (!q.usable || (useRanges && q.ranges)) return -1;
+    // Any one difference decides; the checks' order only matters for what they report.
+    // The same bytes are the same name; only others need the case-blind comparison.
+    if (q.level && e.levelName.str() != q.levelName &&
+        pqStringMatch_cmpNoCase(comSymbMatch_field(e.levelName), q.levelName.c_str()) != 0)
+        return 0;
+    if (q.weight && e.weight != q.weightValue) return 0;
+    if (q.closedOnly && e.isOpen) return 0;
+    if (q.style && !comSymbMatch_matchStyles(comSymbMatch_field(e.lineStyleName), q.styleName.c_str())) return 0;
+    if (q.colour && e.colour != q.colourValue) {
+        // The same number is the same colour.  Two indexes (or sentinels) that differ are
+        // different colours unless the RGB rule may find them alike through the colour table;
+        // extended colours are compared by their bytes, which comSymb_match does.
+        bool indexes = !isExtendedColour(q.colourValue) && !isExtendedColour(e.colour);
+        bool rgbMayJoin = gSettings.cfg.bCheckRgbColourMatch && !isColourSentinel(q.colourValue) &&
+                          !isColourSentinel(e.colour);
+        return indexes && !rgbMayJoin ? 0 : -1;
+    }
+    return 1;
+}
+
 bool comSymbMatch_matchStyles(const char* a, const char* b) {
     if (!a || !b) return false;
     if (pqStringMatch_cmpNoCase(a, b) == 0) return true;

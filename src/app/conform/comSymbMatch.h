@@ -35,6 +35,26 @@ bool comSymb_match(const PQLIB_SYMBOLOGYDIALOG* feature, const PQLIB_SYMBOLOGY* 
                    bool useRanges, PQLIB_MATCHFLAGS* flags, bool stopAtFirst, PQLIB_MATCHSCORE* score,
                    HostModelRef* model);
 
+// The answer of comSymb_match with stopAtFirst (whether the element matches, nothing else) for
+// the features most standards are made of: linear, shape and text features that compare no
+// more than level, colour, weight and line style.  Kept in a few words outside the feature
+// record, so a search over many features reads little memory for each.  The element-type gate
+// is the caller's (the search index files features by the types they take).
+struct COMSYMB_QUICKFORM {
+    bool usable = false;      // the feature has this form; else only comSymb_match answers
+    bool level = false, colour = false, weight = false, style = false;  // what it compares
+    bool closedOnly = false;  // a shape feature: an open element differs
+    bool ranges = false;      // a range toggle is on: with ranges, comSymb_match answers
+    uint32_t colourValue = 0, weightValue = 0;
+    std::string levelName, styleName;
+};
+// The quick form of a feature (usable false when its comparison needs more than the form holds).
+COMSYMB_QUICKFORM comSymbMatch_quickForm(const PQLIB_SYMBOLOGYDIALOG& feature);
+// 1 when the element matches the feature, 0 when it does not, -1 when the quick form cannot
+// tell (ranges in use, or colours that need the colour table) and comSymb_match must answer.
+// The element's type must be one the feature's type gate lets through.
+int comSymbMatch_quick(const COMSYMB_QUICKFORM& form, const PQLIB_SYMBOLOGY& element, bool useRanges);
+
 // Whether two line-style names are the same style: equal ignoring case, or both ByLevel, or both
 // ByCell.
 bool comSymbMatch_matchStyles(const char* a, const char* b);

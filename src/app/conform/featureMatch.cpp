@@ -10,6 +10,7 @@
 #include "app/conform/comSymbMatchContext.h"
 #include "app/conform/featureMatchIndex.h"
 #include "app/conform/matchTolerance.h"
+#include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
@@ -91,7 +92,30 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* li
     return featureMatchIndex_findFirst(
         list, element, useRanges,
         [](const PQLIB_SYMBOLOGYFEATURE* f, void* arg) { return matches(f, *static_cast<const FindArgs*>(arg)); },
-        &args);
+        &args, true);
+}
+
+PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
+                                                          PQSYMB_CAPTURECONTEXT* context, bool useRanges,
+                                                          bool applyScale, double drawingScale, double errorUors,
+                                                          double errorScale, const char* scaleList,
+                                                          HostModelRef* model) {
+    if (!list || !element) return nullptr;
+    ComSymbMatchColourCacheScope colours;
+    struct ReadArgs {
+        FindArgs find;
+        PQLIB_SYMBOLOGY* record;
+        PQSYMB_CAPTURECONTEXT* context;
+    } args{{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model}, element, context};
+    return featureMatchIndex_findFirst(
+        list, element, useRanges,
+        [](const PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
+            auto* a = static_cast<ReadArgs*>(arg);
+            // The whole comparison reads the whole record.
+            pqSymb_completeRead(a->record, a->context);
+            return matches(f, a->find);
+        },
+        &args, true);
 }
 
 PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,

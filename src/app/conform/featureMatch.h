@@ -13,6 +13,7 @@
 #include "app/featuretables/featureRecord.h"
 
 struct HostModelRef;
+struct PQSYMB_CAPTURECONTEXT;
 
 // Whether the element matches the feature.  False at once for a group and for the Unknown and
 // separator types.  The drawing scale applies only with applyScale (else 1.0); scaleList: the
@@ -34,6 +35,16 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* li
                                                       bool useRanges, bool applyScale, double drawingScale,
                                                       double errorUors, double errorScale, const char* scaleList,
                                                       HostModelRef* model);
+// The same for a record read in part by pqSymb_readForMatch with context: the feature
+// pqSymb_findMatchingFeatureExt gives for the whole record.  Candidates whose quick form answers
+// (comSymbMatch_quickForm) need only the part read; before the first that needs more, the record
+// is completed (pqSymb_completeRead), so afterwards it may be whole or still in part.  A record
+// read whole may be given too (with any context, or none).
+PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
+                                                          PQSYMB_CAPTURECONTEXT* context, bool useRanges,
+                                                          bool applyScale, double drawingScale, double errorUors,
+                                                          double errorScale, const char* scaleList,
+                                                          HostModelRef* model);
 // The same by comparing every feature in walk order, without the index.
 PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
                                                 bool useRanges, bool applyScale, double drawingScale, double errorUors,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,14 +50,29 @@ bool appendEntry(PQLIB_TEXT<N>& field, const std::string& entry) {
 
 HostDgnFile* fileOf(HostModelRef* model) { return model ? hostModel_file(model) : nullptr; }
 
-const std::string& levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
-    static const std::string kNone;
+const PQSYMB_CAPTURECONTEXT::Level& levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
+    static const PQSYMB_CAPTURECONTEXT::Level kNone;
     if (!model) return kNone;
-    auto it = ctx->levelNames.find(id);
-    if (it != ctx->levelNames.end()) return it->second;
+    if (const auto* known = ctx->levelNames.find(id)) return *known;
+    PQSYMB_CAPTURECONTEXT::Level level;
     HostLevelInfo info;
-    std::string name = hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS ? info.name : "";
-    return ctx->levelNames.emplace(id, std::move(name)).first->second;
+    if (hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS) level.name = info.name;
+    setText(level.field, level.name);
+    return ctx->levelNames.put(id, std::move(level));
+}
+
+// The record's text of an element type, by type and open flag, made once.
+const decltype(PQLIB_SYMBOLOGY::elementTypeName)& elementTypeName(int type, bool isOpen) {
+    static const auto kNames = [] {
+        std::vector<decltype(PQLIB_SYMBOLOGY::elementTypeName)> names(2 * 128);
+        for (int t = 0; t < 128; ++t)
+            for (int open = 0; open < 2; ++open) setText(names[2 * t + open], comSymb_readElmTypeName(t, open != 0));
+        return names;
+    }();
+    if (type >= 0 && type < 128) return kNames[2 * static_cast<size_t>(type) + (isOpen ? 1 : 0)];
+    thread_local decltype(PQLIB_SYMBOLOGY::elementTypeName) other;
+    setText(other, comSymb_readElmTypeName(type, isOpen));
+    return other;
 }
 
 // Everything the context keeps was read from the model's file at one content stamp; a write
@@ -68,7 +84,7 @@ void bindContext(PQSYMB_CAPTURECONTEXT* ctx, HostModelRef* model) {
     ctx->model = model;
     ctx->stamp = stamp;
     ctx->uorPerMaster = comSymbMatch_uorPerMaster(model);
-    if (model) ctx->fileModelName = hostModel_displayName(model);
+    if (model) setText(ctx->fileModelName, hostModel_displayName(model));
 }
 
 std::string styleText(HostModelRef* model, uint32_t style) {
@@ -80,12 +96,12 @@ std::string styleText(HostModelRef* model, uint32_t style) {
     return std::to_string(style);
 }
 
-// The same through the context's names (standard styles and the sentinels need no lookup).
-std::string styleText(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
-    if (!ctx || style <= 7 || style == HOST_STYLE_BYLEVEL || style == HOST_STYLE_BYCELL) return styleText(model, style);
-    auto it = ctx->lineStyles.find(style);
-    if (it == ctx->lineStyles.end()) it = ctx->lineStyles.emplace(style, styleText(model, style)).first;
-    return it->second;
+// The same as the record holds it, through the context's names.
+const decltype(PQLIB_SYMBOLOGY::lineStyleName)& styleField(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (const auto* known = ctx->lineStyles.find(style)) return *known;
+    decltype(PQLIB_SYMBOLOGY::lineStyleName) field;
+    setText(field, styleText(model, style));
+    return ctx->lineStyles.put(style, std::move(field));
 }
 
 std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
@@ -97,28 +113,28 @@ std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
     return std::to_string(font);
 }
 
-std::string fontName(HostModelRef* model, uint32_t font, int32_t* group, PQSYMB_CAPTURECONTEXT* ctx) {
-    auto it = ctx->fonts.find(font);
-    if (it == ctx->fonts.end()) {
-        PQSYMB_CAPTURECONTEXT::Font f;
-        HostFont hf;
-        if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) f = {true, hf.name, hf.fontGroup};
-        it = ctx->fonts.emplace(font, std::move(f)).first;
+const PQSYMB_CAPTURECONTEXT::Font& fontField(HostModelRef* model, uint32_t font, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (const auto* known = ctx->fonts.find(font)) return *known;
+    PQSYMB_CAPTURECONTEXT::Font f;
+    HostFont hf;
+    if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) {
+        f.found = true;
+        f.group = hf.fontGroup;
+        setText(f.field, hf.name);
+    } else {
+        setText(f.field, std::to_string(font));
     }
-    if (!it->second.found) return std::to_string(font);
-    if (group) *group = it->second.group;
-    return it->second.name;
+    return ctx->fonts.put(font, std::move(f));
 }
 
-const std::string& textStyleName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
-    auto it = ctx->textStyles.find(id);
-    if (it == ctx->textStyles.end()) {
-        std::string name = PQSYMB_NO_STYLE;
-        HostTextStyle ts;
-        if (id != 0 && model && hostSymbStyle_textStyleById(fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
-        it = ctx->textStyles.emplace(id, std::move(name)).first;
-    }
-    return it->second;
+const decltype(PQLIB_SYMBOLOGY::textStyleName)& textStyleName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (const auto* known = ctx->textStyles.find(id)) return *known;
+    std::string name = PQSYMB_NO_STYLE;
+    HostTextStyle ts;
+    if (id != 0 && model && hostSymbStyle_textStyleById(fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
+    decltype(PQLIB_SYMBOLOGY::textStyleName) field;
+    setText(field, name);
+    return ctx->textStyles.put(id, std::move(field));
 }
 
 // Rotation about z of a 3D orientation, in degrees.
@@ -144,8 +160,8 @@ void readLinkages(const std::vector<std::vector<uint8_t>>& linkages, PQLIB_SYMBO
     r->linkageSignatures[n] = 0;
 }
 
-void readTags(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
-    std::vector<HostTagValue> tags = hostTag_list(model, id);
+void readTags(HostModelRef* model, uint64_t id, uint64_t stamp, PQLIB_SYMBOLOGY* r) {
+    std::vector<HostTagValue> tags = hostTag_listAt(model, id, stamp);
     std::vector<std::string> sets;
     for (const HostTagValue& t : tags) {
         if (std::find_if(sets.begin(), sets.end(), [&](const std::string& s) { return hostText_equalNoCase(s, t.setName); }) ==
@@ -182,22 +198,24 @@ std::string keyPart(const std::string& name) {
     return out;
 }
 
-void readItemTypes(HostModelRef* model, uint64_t id, PQLIB_SYMBOLOGY* r) {
+void readItemTypes(HostModelRef* model, uint64_t id, uint64_t stamp, PQLIB_SYMBOLOGY* r) {
     std::string text;
-    for (const HostItemInstance& inst : hostItem_list(fileOf(model), id)) {
+    for (const HostItemInstance& inst : hostItem_listAt(fileOf(model), id, stamp)) {
         for (const auto& [prop, value] : inst.values) {
             std::string line = keyPart(inst.library) + "." + keyPart(inst.item) + "." + keyPart(prop) + "=" + value;
             if (text.size() + line.size() + 1 >= r->itemTypes.capacity) break;
             text += line + "\n";
         }
     }
-    setText(r->itemTypes, text);
+    if (!text.empty()) setText(r->itemTypes, text);  // the record's field is blank already
 }
 
 void readText(const HostElmNode& node, HostModelRef* model, PQSYMB_CAPTURECONTEXT* ctx, PQLIB_SYMBOLOGY* r) {
     const HostElmInfo& e = node.info;
     const double uorPerMaster = ctx->uorPerMaster;
-    setText(r->fontName, fontName(model, e.font, &r->fontGroup, ctx));
+    const PQSYMB_CAPTURECONTEXT::Font& font = fontField(model, e.font, ctx);
+    r->fontName = font.field;
+    if (font.found) r->fontGroup = font.group;
     r->textWidth = e.width / uorPerMaster;
     r->textHeight = e.height / uorPerMaster;
     r->lineSpacing = e.lineSpacing / uorPerMaster;
@@ -206,7 +224,7 @@ void readText(const HostElmNode& node, HostModelRef* model, PQSYMB_CAPTURECONTEX
     r->justification = e.justification;
     r->textColour = e.overrideColour;
     r->textStyleOverrides = e.overrideMask;
-    setText(r->textStyleName, textStyleName(model, e.textStyle, ctx));
+    r->textStyleName = textStyleName(model, e.textStyle, ctx);
     std::string text = e.text;
     if (e.type == HOST_ELM_TEXTNODE) {
         r->textFrame = e.textFrame;
@@ -253,7 +271,7 @@ void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r, 
     // What the library checks compare with the cell's definition.
     comSymbCellCache_checksumsOf(
         node.components, [&](uint32_t id) {
-            std::string name = levelName(model, id, ctx);
+            const std::string& name = levelName(model, id, ctx).name;
             return name.empty() ? std::to_string(id) : name;
         },
         &r->cellGeometryChecksum, &r->cellLevelChecksum);
@@ -283,7 +301,8 @@ int comSymb_readSymbologyFromElm(const HostElmInfo& e, HostModelRef* model, PQLI
         r->colourRGB[2] = rgb.blue;
     }
     r->weight = e.weight;
-    setText(r->lineStyleName, styleText(model, e.style, ctx));
+    if (ctx) r->lineStyleName = styleField(model, e.style, ctx);
+    else setText(r->lineStyleName, styleText(model, e.style));
     bool custom = e.style > 7 && e.style != HOST_STYLE_BYLEVEL && e.style != HOST_STYLE_BYCELL;
     // A custom style drawn without a scale of its own (or with 0) draws at scale 1.
     r->lineStyleScale = custom && e.lineStyleScale != 0 ? e.lineStyleScale : 1.0;
@@ -397,17 +416,13 @@ int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* elemen
     return pqSymb_readFromElementExt(descriptor, element, filePosition, model, record, &ctx);
 }
 
-int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
-                              HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
-    if (!record) return PQLIB_ERROR;
-    // Copied from a blank record rather than reset with `= {}`: the same values, without a
-    // whole temporary record made and freed for every element, and the texts keep their room.
-    static const PQLIB_SYMBOLOGY kBlank{};
-    *record = kBlank;
+namespace {
+
+// Checks and decodes the element into the context (bound to the model first), keeping its
+// first bytes and its size with it, so the record can be filled from the context alone.
+int readElement(const HostElmDescr* descriptor, const uint8_t* element, HostModelRef* model, PQSYMB_CAPTURECONTEXT* ctx) {
     if (!element && descriptor && !descriptor->bytes.empty()) element = descriptor->bytes.data();
     if (!element) return PQLIB_ERROR;
-    PQSYMB_CAPTURECONTEXT local;
-    if (!ctx) ctx = &local;
     bindContext(ctx, model);
 
     // How many bytes are ours: up to the end of the descriptor when the element lies in it,
@@ -426,32 +441,53 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
         size_t extra = static_cast<size_t>(hostElm_get32(element, HOST_COMPLEX_OFS_WORDS)) * 2;
         if (extra <= available - recordBytes) total += extra;
     }
-    HostElmNode node;
-    std::string err;
-    if (hostElmdscr_decode(element, total, node, &err) != HOST_SUCCESS) {
-        *record = {};
-        return PQLIB_ERROR;
-    }
+    if (hostElmdscr_decode(element, total, ctx->node, nullptr) != HOST_SUCCESS) return PQLIB_ERROR;
+    static_assert(sizeof ctx->header == sizeof(PQLIB_SYMBOLOGY::elementHeader), "the header as the record keeps it");
+    std::memcpy(ctx->header, element, sizeof ctx->header);
+    ctx->total = total;
+    return PQLIB_SUCCESS;
+}
+
+bool isOpen(const HostElmInfo& e) {
+    bool linear = e.type == HOST_ELM_LINE || e.type == HOST_ELM_LINESTRING || e.type == HOST_ELM_CURVE ||
+                  e.type == HOST_ELM_CHAIN || e.type == HOST_ELM_ARC || e.type == HOST_ELM_BSPLINE ||
+                  e.type == HOST_ELM_POINTSTRING;
+    return linear && !hostElm_isClosed(e);
+}
+
+// A blank record, made on first use (a capture may run while other statics are still made).
+const PQLIB_SYMBOLOGY& blankRecord() {
+    static const PQLIB_SYMBOLOGY kBlank{};
+    return kBlank;
+}
+
+// The element's record from the element the context holds (readElement): every step, in order,
+// into a blank record.
+void fillRecord(HostModelRef* model, PQLIB_SYMBOLOGY* r, PQSYMB_CAPTURECONTEXT* ctx) {
+    // Copied from a blank record rather than reset with `= {}`: the same values, without a
+    // whole temporary record made and freed for every element, and the texts keep their room.
+    *r = blankRecord();
+    const HostElmNode& node = ctx->node;
     const HostElmInfo& e = node.info;
-    PQLIB_SYMBOLOGY* r = record;
 
     // 1. type, open flag, range and its mid point
     r->elementType = e.type;
     bool closed = hostElm_isClosed(e);
-    bool linear = e.type == HOST_ELM_LINE || e.type == HOST_ELM_LINESTRING || e.type == HOST_ELM_CURVE ||
-                  e.type == HOST_ELM_CHAIN || e.type == HOST_ELM_ARC || e.type == HOST_ELM_BSPLINE ||
-                  e.type == HOST_ELM_POINTSTRING;
-    r->isOpen = linear && !closed ? 1 : 0;
-    setText(r->elementTypeName, comSymb_readElmTypeName(e.type, r->isOpen != 0));
+    r->isOpen = isOpen(e) ? 1 : 0;
+    r->elementTypeName = elementTypeName(e.type, r->isOpen != 0);
     const HostRange& range = e.range;
     r->rangeLow[0] = range.low.x, r->rangeLow[1] = range.low.y, r->rangeLow[2] = range.low.z;
     r->rangeHigh[0] = range.high.x, r->rangeHigh[1] = range.high.y, r->rangeHigh[2] = range.high.z;
-    for (int i = 0; i < 3; ++i) r->origin[i] = (r->rangeLow[i] + r->rangeHigh[i]) / 2;
+    // From the range itself rather than read back from the record (the same sums), which
+    // stalled on the stores just made.
+    r->origin[0] = (range.low.x + range.high.x) / 2;
+    r->origin[1] = (range.low.y + range.high.y) / 2;
+    r->origin[2] = (range.low.z + range.high.z) / 2;
     r->scaleX = r->scaleY = r->scaleZ = 1;
 
     // 2. cells: size and components (nested ones counted)
     if (e.type == HOST_ELM_CELL) {
-        r->sizeKB = std::floor(static_cast<double>(total) / 1024.0);
+        r->sizeKB = std::floor(static_cast<double>(ctx->total) / 1024.0);
         size_t count = 0;
         std::vector<const HostElmNode*> stack{&node};
         while (!stack.empty()) {
@@ -470,7 +506,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     else r->lineStyleScale = 1.0;
 
     // 4. header copy and properties
-    std::memcpy(r->elementHeader, element, sizeof r->elementHeader);
+    std::memcpy(r->elementHeader, ctx->header, sizeof r->elementHeader);
     r->locked = e.locked ? 1 : 0;
     if (e.graphic) {
         r->graphicGroup = static_cast<int32_t>(e.graphicGroup);
@@ -480,8 +516,8 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     }
 
     // 5. level name, file and model
-    setText(r->levelName, levelName(model, e.level, ctx));
-    setText(r->fileModelName, ctx->fileModelName);
+    r->levelName = levelName(model, e.level, ctx).field;
+    r->fileModelName = ctx->fileModelName;
 
     // 6. annotation scale of cells
     if (e.type == HOST_ELM_CELL || e.type == HOST_ELM_SHAREDCELL) {
@@ -493,10 +529,11 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     // 7. linkages (also the application type)
     readLinkages(e.linkages, r);
 
-    // 8, 9. tags and item types, by element id
+    // 8, 9. tags and item types, by element id (the stamp bindContext read still holds: a
+    // capture writes nothing)
     if (model && e.id != 0) {
-        if (gSettings.cfg.bCheckTags) readTags(model, e.id, r);
-        if (gSettings.cfg.bCheckItemTypes) readItemTypes(model, e.id, r);
+        if (gSettings.cfg.bCheckTags) readTags(model, e.id, ctx->stamp, r);
+        if (gSettings.cfg.bCheckItemTypes) readItemTypes(model, e.id, ctx->stamp, r);
     }
 
     // 10. fill
@@ -527,6 +564,62 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
         r->hatch.spacing1 /= ctx->uorPerMaster;
         r->hatch.spacing2 /= ctx->uorPerMaster;
     }
+}
+
+}  // namespace
+
+int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                              HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     (void)filePosition;
+    if (!record) return PQLIB_ERROR;
+    // A context of our own only when the caller gives none (it is large, and a scan gives one).
+    std::unique_ptr<PQSYMB_CAPTURECONTEXT> local;
+    if (!ctx) ctx = (local = std::make_unique<PQSYMB_CAPTURECONTEXT>()).get();
+    ctx->pending = nullptr;
+    if (readElement(descriptor, element, model, ctx) != PQLIB_SUCCESS) {
+        *record = blankRecord();
+        return PQLIB_ERROR;
+    }
+    fillRecord(model, record, ctx);
     return PQLIB_SUCCESS;
+}
+
+int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+                        HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
+    (void)filePosition;
+    if (!record || !ctx) return PQLIB_ERROR;
+    ctx->pending = nullptr;
+    if (readElement(descriptor, element, model, ctx) != PQLIB_SUCCESS) {
+        *record = blankRecord();
+        return PQLIB_ERROR;
+    }
+    // What the search reads, each as fillRecord writes it (steps 1, 3 and 5).
+    const HostElmInfo& e = ctx->node.info;
+    record->elementType = e.type;
+    record->isOpen = isOpen(e) ? 1 : 0;
+    record->elementTypeName = elementTypeName(e.type, record->isOpen != 0);
+    record->levelName = levelName(model, e.level, ctx).field;
+    if (e.graphic) {
+        record->colour = e.colour;
+        record->weight = e.weight;
+        record->lineStyleName = styleField(model, e.style, ctx);
+    } else {
+        record->colour = blankRecord().colour;
+        record->weight = blankRecord().weight;
+        record->lineStyleName = blankRecord().lineStyleName;
+    }
+    ctx->pending = record;
+    return PQLIB_SUCCESS;
+}
+
+int pqSymb_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (!record || !ctx) return PQLIB_ERROR;
+    if (ctx->pending != record) return PQLIB_SUCCESS;  // read whole already (or never read in part)
+    fillRecord(ctx->model, record, ctx);
+    ctx->pending = nullptr;
+    return PQLIB_SUCCESS;
+}
+
+bool pqSymb_isReadInPart(const PQLIB_SYMBOLOGY* record, const PQSYMB_CAPTURECONTEXT* ctx) {
+    return record && ctx && ctx->pending == record;
 }

@@ -63,10 +63,13 @@ TEST_F(FeatureMatch, FirstFeatureInDepthFirstOrderWins) {
 
     auto e = line();
     EXPECT_EQ(nameOf(find(t, *e)), "General");
-    // Without the first one the next in order is found.
+    // Without the first one the next in order is found (criteria edited in place are told to
+    // the trees, as every editor does, so the search index sees them).
     general->symbology.featureType = FEATURE_TYPE_SEPARATOR;
+    featureTree_noteChanged();
     EXPECT_EQ(nameOf(find(t, *e)), "Specific");
     general->symbology.featureType = FEATURE_TYPE_UNKNOWN;
+    featureTree_noteChanged();
     EXPECT_EQ(nameOf(find(t, *e)), "Specific");
     set(e->levelName, "KERB");
     EXPECT_EQ(nameOf(find(t, *e)), "Kerb");
