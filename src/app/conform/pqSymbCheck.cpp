@@ -81,7 +81,9 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
             if (onProblem) onProblem(err);
             continue;
         }
-        if (pqSymb_readFromElementExt(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
+        // Read in two stages: what the search needs first, the rest only when a candidate
+        // compares more or the element is ranked below.
+        if (pqSymb_readForMatch(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
             ++sum.damaged;
             if (onProblem) onProblem(result.model + ": element at file position " + std::to_string(hit.filePos) +
                                      " could not be read");
@@ -96,14 +98,15 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
         result.candidates.clear();
         PQLIB_SYMBOLOGYFEATURE* found = nullptr;
         for (PQLIB_SYMBOLOGYFEATURE* table : tables)
-            if ((found = pqSymb_findMatchingFeatureExt(table, record.get(), false, true, scale, 0, errorScale,
-                                                       scaleList, model)))
+            if ((found = pqSymb_findMatchingFeatureForRead(table, record.get(), &ctx, false, true, scale, 0, errorScale,
+                                                           scaleList, model)))
                 break;
         if (found) {
             ++sum.matched;
             result.feature = fullName(found);
         } else {
             ++sum.unmatched;
+            pqSymb_completeRead(record.get(), &ctx);
             std::vector<FeatureMatchRank> ranks;
             for (PQLIB_SYMBOLOGYFEATURE* table : tables) {
                 std::vector<FeatureMatchRank> r = featureMatch_rank(table, record.get(), FEATUREMATCH_RANK_SCORE, model);
