@@ -12,6 +12,7 @@
 #include "app/conform/conformState.h"
 #include "app/conform/featureMatch.h"
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTree.h"
 #include "app/main/mainSettings.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
@@ -60,10 +61,14 @@ int changeEdited(int number, bool all) {
     auto criteria = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(c->feature->symbology);
     if (conformChangeCriteria_getSymbology(criteria.get()) != HOST_SUCCESS) return conformDialog_updateDialog(true);
     PQLIB_SYMBOLOGYFEATURE* feature = c->feature;
+    // Each swap of the criteria is told, so that searches made meanwhile (and after) do not
+    // answer from what a search index kept of the feature before.
     feature->symbology = *criteria;
+    featureTree_noteChanged();
     int rc = all ? conform_actionChangeAll(0) : conform_actionChange(0);
     // The feature in the table is left as the standard says.
     feature->symbology = saved.symbology;
+    featureTree_noteChanged();
     return rc;
 }
 
