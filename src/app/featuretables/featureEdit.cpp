@@ -44,16 +44,23 @@ void nameIfNeeded(PQLIB_SYMBOLOGYFEATURE* f) {
 void feature_setPromptMultiDelete(bool on) { gPromptMultiDelete = on; }
 bool feature_getPromptMultiDelete() { return gPromptMultiDelete; }
 
-PQLIB_SYMBOLOGYFEATURE* feature_addNewExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
-                                          PQLIB_SYMBOLOGYFEATURE* anchor, int pasteMode, uint32_t flags) {
+namespace {
+
+// A new record: a copy of source, or every default from the host's active parameters.
+PQLIB_SYMBOLOGYFEATURE* makeRecord(const PQLIB_SYMBOLOGYDIALOG* source) {
     PQLIB_SYMBOLOGYFEATURE* f = source ? feature_allocateWith(*source) : feature_allocate();
-    if (!f) return nullptr;
-    f->flags = flags;
-    f->id = anchor ? anchor->id + 1 : 1;
-    if (!source) {
+    if (f && !source) {
         f->symbology.featureType = FEATURE_TYPE_LINEAR;
         feature_setDefaultOptions(&f->symbology, true, true);
     }
+    return f;
+}
+
+// Links the record f as feature_addNewExt describes; f is freed when the paste is refused.
+PQLIB_SYMBOLOGYFEATURE* linkAt(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* f, PQLIB_SYMBOLOGYFEATURE* anchor,
+                               int pasteMode, uint32_t flags) {
+    f->flags = flags;
+    f->id = anchor ? anchor->id + 1 : 1;
     nameIfNeeded(f);
     PQLIB_SYMBOLOGYFEATURE* link = anchor ? anchor : list;
     if (!link) return f;
@@ -75,6 +82,27 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewExt(PQLIB_SYMBOLOGYFEATURE* list, const PQ
     return f;
 }
 
+// Links the record f as feature_addNewAfter describes; f is freed when the paste is refused.
+PQLIB_SYMBOLOGYFEATURE* linkAfter(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* f,
+                                  PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
+    f->flags = flags;
+    nameIfNeeded(f);
+    f->id = feature_getLastChild(sibling)->id + 1;
+    if (feature_pasteChainByFeature(list, f, sibling, FEATURE_PASTE_AFTER_SIBLING, false) != PQLIB_SUCCESS) {
+        feature_free(f);
+        return nullptr;
+    }
+    return f;
+}
+
+}  // namespace
+
+PQLIB_SYMBOLOGYFEATURE* feature_addNewExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+                                          PQLIB_SYMBOLOGYFEATURE* anchor, int pasteMode, uint32_t flags) {
+    PQLIB_SYMBOLOGYFEATURE* f = makeRecord(source);
+    return f ? linkAt(list, f, anchor, pasteMode, flags) : nullptr;
+}
+
 PQLIB_SYMBOLOGYFEATURE* feature_addNew(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
                                        uint32_t parentId, uint32_t flags) {
     if (!list) return nullptr;
@@ -92,20 +120,28 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list,
 PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
                                             PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
     if (!list || !sibling) return nullptr;
-    PQLIB_SYMBOLOGYFEATURE* f = source ? feature_allocateWith(*source) : feature_allocate();
-    if (!f) return nullptr;
-    f->flags = flags;
-    if (!source) {
-        f->symbology.featureType = FEATURE_TYPE_LINEAR;
-        feature_setDefaultOptions(&f->symbology, true, true);
-    }
-    nameIfNeeded(f);
-    f->id = feature_getLastChild(sibling)->id + 1;
-    if (feature_pasteChainByFeature(list, f, sibling, FEATURE_PASTE_AFTER_SIBLING, false) != PQLIB_SUCCESS) {
-        feature_free(f);
+    PQLIB_SYMBOLOGYFEATURE* f = makeRecord(source);
+    return f ? linkAfter(list, f, sibling, flags) : nullptr;
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_addMadeUnderFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
+                                                    PQLIB_SYMBOLOGYFEATURE* anchor, uint32_t flags) {
+    if (!made) return nullptr;
+    if (!anchor) {
+        feature_free(made);
         return nullptr;
     }
-    return f;
+    return linkAt(list, made, anchor, 12, flags);
+}
+
+PQLIB_SYMBOLOGYFEATURE* feature_addMadeAfter(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
+                                             PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
+    if (!made) return nullptr;
+    if (!list || !sibling) {
+        feature_free(made);
+        return nullptr;
+    }
+    return linkAfter(list, made, sibling, flags);
 }
 
 int feature_moveFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* target,

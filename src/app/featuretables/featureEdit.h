@@ -39,6 +39,12 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list,
 // each group and add with this, so that a table costs time in proportion to its rows.
 PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
                                             PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags);
+// The same two for a record already made and filled (unlinked, from feature_allocate or new):
+// the record itself is linked instead of a copy, and freed when it cannot be.
+PQLIB_SYMBOLOGYFEATURE* feature_addMadeUnderFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
+                                                    PQLIB_SYMBOLOGYFEATURE* anchor, uint32_t flags);
+PQLIB_SYMBOLOGYFEATURE* feature_addMadeAfter(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
+                                             PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags);
 
 // Detaches the feature and pastes it at target with mode, numbering the forest.  Refused
 // (nothing changed) when target is the feature or lies inside it.

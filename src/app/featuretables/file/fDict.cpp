@@ -380,36 +380,54 @@ void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root) {
 
 int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why) {
     if (!tree || !tree->root || !record) return PQLIB_ERROR;
+    PQLIB_SYMBOLOGYFEATURE* made = feature_allocateWith(record->symbology);
+    if (!made) {
+        if (why) *why = "it could not be added.";
+        return PQLIB_ERROR;
+    }
+    made->flags = record->flags;
+    made->id = record->id;
+    return fDict_attachMadeRow(tree, made, parentId, why);
+}
+
+int fDict_attachMadeRow(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* made, uint32_t parentId, std::string* why) {
+    if (!made) return PQLIB_ERROR;
+    if (!tree || !tree->root) {
+        feature_free(made);
+        return PQLIB_ERROR;
+    }
+    const uint32_t flags = made->flags, id = made->id;
+    // A separator has no name; the default naming of new features must not give it one.
+    const bool separator = made->symbology.featureType == FEATURE_TYPE_SEPARATOR && !(flags & FEATURE_FLAG_GROUP);
     PQLIB_SYMBOLOGYFEATURE* previous = tree->previous;
     PQLIB_SYMBOLOGYFEATURE* added = nullptr;
     PQLIB_SYMBOLOGYFEATURE* parent = nullptr;
     if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
         parent = previous->parent;
-        added = feature_addNewUnderFeature(tree->root, &record->symbology, previous, record->flags);
+        added = feature_addMadeUnderFeature(tree->root, made, previous, flags);
     } else {
         auto it = tree->byId.find(parentId);
         if (it == tree->byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
+            feature_free(made);
             if (why) *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
             return PQLIB_ERROR;
         }
         parent = it->second;
         auto last = tree->lastChild.find(parent);
         if (last != tree->lastChild.end())
-            added = feature_addNewAfter(tree->root, &record->symbology, last->second, record->flags);
+            added = feature_addMadeAfter(tree->root, made, last->second, flags);
         else
-            added = feature_addNewUnderFeature(tree->root, &record->symbology, parent, record->flags);
+            added = feature_addMadeUnderFeature(tree->root, made, parent, flags);
     }
     if (!added) {
         if (why) *why = "it could not be added.";
         return PQLIB_ERROR;
     }
-    // A separator has no name; the default naming of new features must not give it one.
-    if (record->symbology.featureType == FEATURE_TYPE_SEPARATOR && !(record->flags & FEATURE_FLAG_GROUP))
-        added->symbology.name.clear();
-    added->id = record->id;
+    if (separator) added->symbology.name.clear();
+    added->id = id;
     added->parentId = parentId;
     // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.
-    if (record->id != 0) tree->byId[record->id] = added;
+    if (id != 0) tree->byId[id] = added;
     tree->lastChild[parent] = added;
     tree->previous = added;
     return PQLIB_SUCCESS;
@@ -497,7 +515,6 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
     tree.byId.reserve(h.recordCount + 1);
-    auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
     // The rows' lines follow one another, so their checksum is taken once over all of them.
     const size_t rowsStart = pos;
     std::string keyin;
@@ -527,11 +544,14 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
                 if (keyinColumn[c]) columns.values[c].second = latin1ToUtf8(columns.values[c].second);
         uint32_t parentId = 0;
         std::string why;
+        // Each row is read into the record that joins the table (ftmIO_copyFeatureFromDB sets
+        // every member), not into one that is then copied.
+        std::unique_ptr<PQLIB_SYMBOLOGYFEATURE> record(new PQLIB_SYMBOLOGYFEATURE);
         if (ftmIO_copyFeatureFromDB(record.get(), columns, &parentId, h.decimal, toDecimal, &why) != PQLIB_SUCCESS) {
             badRow(path, r + 1, why);
             return false;
         }
-        if (fDict_attachRow(&tree, record.get(), parentId, &why) != PQLIB_SUCCESS) {
+        if (fDict_attachMadeRow(&tree, record.release(), parentId, &why) != PQLIB_SUCCESS) {
             badRow(path, r + 1, why);
             return false;
         }

@@ -98,6 +98,9 @@ void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root);
 // Adds a copy of the row's feature (from ftmIO_copyFeatureFromDB) with its id and parentId.
 // PQLIB_ERROR, with the reason in *why, when its parent is not a group read before it.
 int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why);
+// The same for a record made for the row (unlinked; its flags and id as read), linked itself
+// instead of a copy; it is freed when it cannot be.
+int fDict_attachMadeRow(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* made, uint32_t parentId, std::string* why);
 // Moves the scratch table's features under the feature with id parentId of destination, whose
 // forest is numbered again (the scratch root is left empty for its owner to free).
 int fDict_pasteRowTree(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, PQLIB_SYMBOLOGYFEATURE* tempRoot);
