@@ -11,6 +11,10 @@ namespace {
 
 bool isWord(const char* text, const char* word) {
     if (!text) return false;
+    // Words are ASCII: a text starting with another ASCII letter or digit is told at once.
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    auto upper = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; };
+    if (first < 0x80 && upper(first) != upper(static_cast<unsigned char>(word[0]))) return false;
     size_t n = std::strlen(word);
     return pqStringMatch_cmpNoCaseN(text, word, n) == 0 && std::strlen(text) >= n;
 }
