@@ -214,6 +214,29 @@ void BM_PlainScan(benchmark::State& state) {
 // How an element is read and matched.
 enum CheckMode { kInTwoStages = 0, kWalkWholeRecord = 1, kWholeRecord = 2 };
 
+// Scans every element of the model once per benchmark iteration with one capture context,
+// calling perElement for each; adds the processor time to seconds and gives the elements seen.
+template <typename PerElement>
+uint64_t scanEveryElement(benchmark::State& state, HostModelRef* model, double& seconds, PerElement&& perElement) {
+    uint64_t total = 0;
+    std::string err;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        HostScanCriteria c;
+        HostScan* scan = hostScan_begin(model, c, &err);
+        HostScanHit hit;
+        HostElmDescr d;
+        PQSYMB_CAPTURECONTEXT ctx;
+        while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
+            perElement(hit, d, ctx);
+            ++total;
+        }
+        hostScan_end(scan);
+        seconds += cpuSeconds() - t0;
+    }
+    return total;
+}
+
 void BM_Check(benchmark::State& state) {
     int features = static_cast<int>(state.range(0));
     auto mode = static_cast<CheckMode>(state.range(1));
@@ -224,33 +247,22 @@ void BM_Check(benchmark::State& state) {
     if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
     HostModelRef* model = hostModel_find(f, "Bench");
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
-    uint64_t total = 0, matched = 0;
+    uint64_t matched = 0;
     double seconds = 0;
-    for (auto _ : state) {
-        double t0 = cpuSeconds();
-        HostScanCriteria c;
-        HostScan* scan = hostScan_begin(model, c, &err);
-        HostScanHit hit;
-        HostElmDescr d;
-        PQSYMB_CAPTURECONTEXT ctx;
-        while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
-            PQLIB_SYMBOLOGYFEATURE* found = nullptr;
-            if (mode == kInTwoStages) {
-                if (pqSymb_readForMatch(&d, nullptr, hit.filePos, model, record.get(), &ctx) == PQLIB_SUCCESS)
-                    found = pqSymb_findMatchingFeatureForRead(root, record.get(), &ctx, false, false, 1, 0, 0, nullptr,
-                                                              model);
-            } else {
-                pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
-                found = mode == kWalkWholeRecord
-                            ? featureMatch_findByWalk(root, record.get(), false, false, 1, 0, 0, nullptr, model)
-                            : pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model);
-            }
-            if (found) ++matched;
-            ++total;
+    const uint64_t total = scanEveryElement(state, model, seconds, [&](const HostScanHit& hit, HostElmDescr& d,
+                                                                       PQSYMB_CAPTURECONTEXT& ctx) {
+        PQLIB_SYMBOLOGYFEATURE* found = nullptr;
+        if (mode == kInTwoStages) {
+            if (pqSymb_readForMatch(&d, nullptr, hit.filePos, model, record.get(), &ctx) == PQLIB_SUCCESS)
+                found = pqSymb_findMatchingFeatureForRead(root, record.get(), &ctx, false, false, 1, 0, 0, nullptr, model);
+        } else {
+            pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+            found = mode == kWalkWholeRecord
+                        ? featureMatch_findByWalk(root, record.get(), false, false, 1, 0, 0, nullptr, model)
+                        : pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model);
         }
-        hostScan_end(scan);
-        seconds += cpuSeconds() - t0;
-    }
+        if (found) ++matched;
+    });
     hostDgn_close(f);
     featureTable_destroyList(&root);
     std::string key = std::to_string(features) + (mode == kInTwoStages      ? " features"
@@ -269,22 +281,11 @@ void BM_Capture(benchmark::State& state) {
     if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
     HostModelRef* model = hostModel_find(f, "Bench");
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
-    uint64_t total = 0;
     double seconds = 0;
-    for (auto _ : state) {
-        double t0 = cpuSeconds();
-        HostScanCriteria c;
-        HostScan* scan = hostScan_begin(model, c, &err);
-        HostScanHit hit;
-        HostElmDescr d;
-        PQSYMB_CAPTURECONTEXT ctx;
-        while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
-            pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
-            ++total;
-        }
-        hostScan_end(scan);
-        seconds += cpuSeconds() - t0;
-    }
+    const uint64_t total = scanEveryElement(state, model, seconds, [&](const HostScanHit& hit, HostElmDescr& d,
+                                                                       PQSYMB_CAPTURECONTEXT& ctx) {
+        pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+    });
     hostDgn_close(f);
     keepBest(rates, "capture", total / seconds);
     state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "app/conform/pqSymbology.h"
@@ -17,6 +18,18 @@
 #include "support/testSupport.h"
 
 namespace matchtest {
+
+// Random choices of the generated standards and drawings, repeatable from a seed.
+struct RandomPicker {
+    std::mt19937 random;
+    explicit RandomPicker(unsigned seed) : random(seed) {}
+    int pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+    template <typename T, size_t N>
+    const T& pick(const T (&items)[N]) {
+        return items[pick(static_cast<int>(N))];
+    }
+    bool chance(int percent) { return pick(100) < percent; }
+};
 
 template <size_t N>
 void set(PQLIB_TEXT<N>& field, const std::string& text) {

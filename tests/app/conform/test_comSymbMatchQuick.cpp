@@ -26,15 +26,8 @@ const int kElementTypes[] = {2, 3, 4, 6, 7, 12, 14, 17, 33, 35};
 const int kFeatureTypes[] = {FEATURE_TYPE_LINEAR, FEATURE_TYPE_SHAPE, FEATURE_TYPE_TEXT, FEATURE_TYPE_CELL,
                              FEATURE_TYPE_NOTE,   FEATURE_TYPE_ANY,   FEATURE_TYPE_HATCH, FEATURE_TYPE_DIMENSION};
 
-struct Generator {
-    std::mt19937 random;
-    explicit Generator(unsigned seed) : random(seed) {}
-    int pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
-    template <typename T, size_t N>
-    const T& pick(const T (&items)[N]) {
-        return items[pick(static_cast<int>(N))];
-    }
-    bool chance(int percent) { return pick(100) < percent; }
+struct Generator : matchtest::RandomPicker {
+    using RandomPicker::RandomPicker;
 
     void feature(PQLIB_SYMBOLOGYDIALOG& f) {
         f = PQLIB_SYMBOLOGYDIALOG{};

@@ -29,15 +29,8 @@ const int kTypes[] = {2, 3, 4, 6, 7, 17, 35, 33};
 const int kFeatureTypes[] = {FEATURE_TYPE_LINEAR, FEATURE_TYPE_SHAPE, FEATURE_TYPE_TEXT, FEATURE_TYPE_CELL,
                              FEATURE_TYPE_ANY,    FEATURE_TYPE_UNKNOWN, FEATURE_TYPE_SEPARATOR};
 
-struct Generator {
-    std::mt19937 random;
-    explicit Generator(unsigned seed) : random(seed) {}
-    int pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
-    template <typename T, size_t N>
-    const T& pick(const T (&items)[N]) {
-        return items[pick(static_cast<int>(N))];
-    }
-    bool chance(int percent) { return pick(100) < percent; }
+struct Generator : matchtest::RandomPicker {
+    using RandomPicker::RandomPicker;
 
     void fillFeature(PQLIB_SYMBOLOGYFEATURE* f) {
         auto& s = f->symbology;

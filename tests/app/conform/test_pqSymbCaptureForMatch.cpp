@@ -43,15 +43,8 @@ const uint32_t kFeatureColours[] = {0, 3, 7, PQSYMB_COLOUR_BYLEVEL, PQSYMB_COLOU
 const uint32_t kFeatureWeights[] = {0, 2, PQSYMB_WEIGHT_BYLEVEL};
 const int kTypes[] = {2, 3, 4, 6, 17};
 
-struct Generator {
-    std::mt19937 random;
-    explicit Generator(unsigned seed) : random(seed) {}
-    int pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
-    template <typename T, size_t N>
-    const T& pick(const T (&items)[N]) {
-        return items[pick(static_cast<int>(N))];
-    }
-    bool chance(int percent) { return pick(100) < percent; }
+struct Generator : matchtest::RandomPicker {
+    using RandomPicker::RandomPicker;
 
     std::string symbology() {
         return std::string("\"level\":\"") + pick(kLevelNames) + "\",\"colour\":" + pick(kColours) +
