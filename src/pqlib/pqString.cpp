@@ -154,17 +154,26 @@ std::string pqString_codePointsToUtf8(std::u32string_view codePoints) {
     return out;
 }
 
+namespace {
+
+// How many bytes from the start of the text are ASCII, counted eight at a time where they are.
+size_t asciiPrefix(std::string_view text) {
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+bool pqString_isAscii(std::string_view text) { return asciiPrefix(text) == text.size(); }
+
 bool pqString_isValidUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        // Eight ASCII bytes at a time: most text read is ASCII.
-        if (text.size() - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+    // Most text read is ASCII: that part is passed over eight bytes at a time.
+    for (size_t i = asciiPrefix(text); i < text.size();) {
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;

@@ -31,6 +31,8 @@ std::string pqString_codePointsToUtf8(std::u32string_view codePoints);
 void pqString_appendUtf8(std::string& out, char32_t codePoint);
 
 bool pqString_isValidUtf8(std::string_view text);
+// True when every byte of the text is ASCII (below 0x80).
+bool pqString_isAscii(std::string_view text);
 // The text with every ill-formed sequence replaced by U+FFFD (unchanged when already valid).
 std::string pqString_utf8Sanitize(std::string_view text);
 // Number of characters (code points, an ill-formed sequence counting as one).

@@ -68,6 +68,25 @@ TEST(PqString, Utf16RoundTripsAndUnpairedSurrogates) {
     EXPECT_EQ(pqString_codePointsToUtf8(pqString_utf8ToCodePoints(text)), text);
 }
 
+// Text is passed over eight ASCII bytes at a time: a non-ASCII byte or a broken sequence is
+// found at every place, on either side of every eight-byte step.
+TEST(PqString, AsciiAndUtf8AreJudgedAtEveryPosition) {
+    for (size_t length = 0; length <= 20; ++length) {
+        const std::string plain(length, 'k');
+        EXPECT_TRUE(pqString_isAscii(plain)) << length;
+        EXPECT_TRUE(pqString_isValidUtf8(plain)) << length;
+        for (size_t at = 0; at < length; ++at) {
+            std::string high = plain;
+            high[at] = '\xE9';  // Latin-1 e acute: neither ASCII nor UTF-8 by itself
+            EXPECT_FALSE(pqString_isAscii(high)) << length << " " << at;
+            EXPECT_FALSE(pqString_isValidUtf8(high)) << length << " " << at;
+            std::string accented = plain.substr(0, at) + "\xC3\xA9" + plain.substr(at);
+            EXPECT_FALSE(pqString_isAscii(accented)) << length << " " << at;
+            EXPECT_TRUE(pqString_isValidUtf8(accented)) << length << " " << at;
+        }
+    }
+}
+
 TEST(PqString, CuttingNeverSplitsACharacter) {
     // a (1 byte), é (2), € (3), U+1F600 (4): boundaries at 0, 1, 3, 6, 10.
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 #include "app/conform/comSymbName.h"
@@ -823,27 +822,13 @@ const std::vector<HostCandidate>& hostKeyinsStartingWith(unsigned char c) {
     return byLetter[static_cast<unsigned char>(upperAscii(static_cast<char>(c)))];
 }
 
-// True when the first n bytes of t (or all of it) are ASCII.
-bool asciiHead(std::string_view t, size_t n) {
-    n = std::min(n, t.size());
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, t.data() + i, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(t[i]) >= 0x80) return false;
-    return true;
-}
-
 const HostKeyin* findHostKeyin(std::string_view keyin) {
     unsigned char first = keyin.empty() ? 0 : static_cast<unsigned char>(keyin.front());
     if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
         const auto& candidates = hostKeyinsStartingWith(first);
         // An ASCII keyin is compared character for character, so a prefix whose last two
         // characters differ is passed over at once.
-        const bool ascii = asciiHead(keyin, kLongestPrefix);
+        const bool ascii = pqString_isAscii(keyin.substr(0, kLongestPrefix));
         for (const HostCandidate& c : candidates) {
             if (ascii && (keyin.size() < c.length || upperAscii(keyin[c.length - 1]) != c.last ||
                           upperAscii(keyin[c.length - 2]) != c.beforeLast))
@@ -1196,10 +1181,9 @@ namespace {
 // *error, when the whole would be longer than a feature keeps.
 bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::string* error) {
     // What a reader gets from the host keyins alone; every criterion that differs from it is
-    // written as a criteria keyin.  The scratch record is kept between calls (copying the
-    // prepared record into it reuses its texts' storage).
-    // The scratch record is the prepared one between calls; the host keyins change only the
-    // criteria of hostCriteria(), which are put back however this call ends.
+    // written as a criteria keyin.  The scratch record the host keyins are read into is the
+    // prepared one between calls: they change only the criteria of hostCriteria(), which are
+    // put back however this call ends.
     thread_local std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> scratch;
     if (!scratch) scratch = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(preparedRecord());
     struct Restore {
@@ -1226,9 +1210,9 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
     };
     for (const CompareRun& run : compareRuns()) {
         if (run.text) {
-            const std::string& a = reinterpret_cast<const PQLIB_TEXTBASE*>(mine + run.offset)->str();
-            const std::string& b = reinterpret_cast<const PQLIB_TEXTBASE*>(read + run.offset)->str();
-            if (a.size() != b.size() || (!a.empty() && std::memcmp(a.data(), b.data(), a.size()) != 0)) write(run.first);
+            if (reinterpret_cast<const PQLIB_TEXTBASE*>(mine + run.offset)->str() !=
+                reinterpret_cast<const PQLIB_TEXTBASE*>(read + run.offset)->str())
+                write(run.first);
             continue;
         }
         if (sameBytes(mine + run.offset, read + run.offset, run.bytes)) continue;
