@@ -10,6 +10,16 @@ namespace {
 
 uint32_t crcOf(const std::string& s) { return pqMath_calcCRC32(0, s.data(), s.size()); }
 
+// The CRC a bit at a time, as its definition reads.
+uint32_t bitwiseCrc(uint32_t crc, const unsigned char* p, size_t n) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 std::string hexWords(const uint32_t w[PQMATH_SHA1_WORDS]) {
     std::string out;
     char buf[9];
@@ -56,6 +66,35 @@ TEST(PqMathCrc32, ChainedCallsEqualOneCallAndNoBytesGivesZero) {
         EXPECT_EQ(pqMath_calcCRC32(first, text.data() + cut, text.size() - cut), 0x414FA339u) << cut;
     }
     EXPECT_EQ(pqMath_calcCRC32(0x12345678u, nullptr, 10), 0u);
+}
+
+// Buffers of 64 bytes and more take the folded path on processors that have carry-less
+// multiplication; every length, alignment and starting CRC around its steps must give what the
+// definition gives.
+TEST(PqMathCrc32, LongBuffersAgreeWithTheTableAtEveryLengthAndAlignment) {
+    std::string data;
+    uint32_t seed = 12345;
+    for (int i = 0; i < (1 << 20) + 64; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        data += static_cast<char>(seed >> 24);
+    }
+    for (uint32_t start : {0u, 0xFFFFFFFFu, 0x414FA339u}) {
+        for (size_t offset = 0; offset < 16; offset += 5) {
+            for (size_t length = 0; length <= 300; ++length) {
+                const auto* p = reinterpret_cast<const unsigned char*>(data.data() + offset);
+                ASSERT_EQ(pqMath_calcCRC32(start, p, length), bitwiseCrc(start, p, length))
+                    << "start " << start << ", offset " << offset << ", length " << length;
+            }
+        }
+    }
+    const auto* all = reinterpret_cast<const unsigned char*>(data.data() + 3);
+    EXPECT_EQ(pqMath_calcCRC32(7, all, 1 << 20), bitwiseCrc(7, all, 1 << 20));
+    // Bytes all zero and all ones: nothing in the folding may depend on the data being varied.
+    for (char fill : {'\0', '\xff'}) {
+        const std::string same(1000, fill);
+        const auto* q = reinterpret_cast<const unsigned char*>(same.data());
+        EXPECT_EQ(pqMath_calcCRC32(0, q, same.size()), bitwiseCrc(0, q, same.size()));
+    }
 }
 
 // Expected values were computed independently (a separate implementation of the SHA-1

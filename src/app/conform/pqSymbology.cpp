@@ -24,6 +24,16 @@ bool isLevelValueForm(std::string_view text) {
     return start != std::string::npos && comSymb_isByLevel(rest.c_str() + start);
 }
 
+// A number of one to three digits, the usual colour and weight: read without the name checks.
+bool readSmallNumber(const char* text, uint32_t& value) {
+    uint32_t v = 0;
+    size_t n = 0;
+    for (; n < 4 && text[n] >= '0' && text[n] <= '9'; ++n) v = v * 10 + uint32_t(text[n] - '0');
+    if (n == 0 || n > 3 || text[n] != '\0') return false;
+    value = v;
+    return true;
+}
+
 }  // namespace
 
 int pqSymb_getColourAsString(std::string& out, uint32_t colour, const uint8_t* rgb,
@@ -49,6 +59,11 @@ int pqSymb_getColourAsString(std::string& out, uint32_t colour, const uint8_t* r
 
 int pqSymb_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3]) {
     if (!text || !rgb) return PQLIB_ERROR;
+    if (uint32_t v = 0; readSmallNumber(text, v)) {
+        if (v > 255) return PQLIB_ERROR;
+        colour = v;
+        return PQLIB_SUCCESS;
+    }
     std::string_view t(text);
     if (comSymb_isByLevel(text) || isLevelValueForm(t)) {
         colour = PQSYMB_COLOUR_BYLEVEL;
@@ -91,6 +106,11 @@ int pqSymb_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* 
 
 int pqSymb_getWeightFromString(const char* text, uint32_t& weight) {
     if (!text) return PQLIB_ERROR;
+    if (uint32_t v = 0; readSmallNumber(text, v)) {
+        if (v > 31) return PQLIB_ERROR;
+        weight = v;
+        return PQLIB_SUCCESS;
+    }
     if (comSymb_isByLevel(text) || isLevelValueForm(text)) {
         weight = PQSYMB_WEIGHT_BYLEVEL;
         return PQLIB_SUCCESS;

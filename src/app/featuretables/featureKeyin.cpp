@@ -1,6 +1,8 @@
 #include "app/featuretables/featureKeyin.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -496,8 +498,62 @@ void appendEscapedText(std::string& out, std::string_view t) {
     out.append(t.data() + plain, t.size() - plain);
 }
 
+// Tables repeat a handful of arrays (element-type masks, toggle lists) over thousands of
+// features: the last few that each criterion encoded or decoded are kept with their other form.
+// `from` is the array's bytes when encoding and its keyin text when decoding.
+class RecentArrays {
+public:
+    const std::string* find(size_t field, std::string_view from) const {
+        if (field >= ways_.size()) return nullptr;
+        for (const Way& w : ways_[field].way)
+            if (w.used && w.from.size() == from.size() && std::memcmp(w.from.data(), from.data(), from.size()) == 0)
+                return &w.to;
+        return nullptr;
+    }
+    void keep(size_t field, std::string_view from, std::string_view to) {
+        if (ways_.empty()) ways_.resize(std::size(kFields));
+        Ways& ws = ways_[field];
+        Way& w = ws.way[ws.next];
+        ws.next = (ws.next + 1) % kWays;
+        w.from.assign(from);
+        w.to.assign(to);
+        w.used = true;
+    }
+
+private:
+    static constexpr size_t kWays = 4;
+    struct Way {
+        std::string from, to;
+        bool used = false;
+    };
+    struct Ways {
+        Way way[kWays];
+        size_t next = 0;
+    };
+    std::vector<Ways> ways_;
+};
+
+bool isArray(Kind k) { return k == Kind::I32Array || k == Kind::U32Array || k == Kind::F64Array || k == Kind::Bytes; }
+
+size_t fieldIndex(const Field& f) { return static_cast<size_t>(&f - kFields); }
+
+void appendFieldUncached(std::string& out, const PQLIB_SYMBOLOGYDIALOG& s, const Field& f);
+
 // Appends a criterion's value in its keyin form.
 void appendField(std::string& out, const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
+    if (!isArray(f.kind)) return appendFieldUncached(out, s, f);
+    thread_local RecentArrays encoded;
+    const std::string_view bytes(reinterpret_cast<const char*>(at(s, f)), f.size);
+    if (const std::string* text = encoded.find(fieldIndex(f), bytes)) {
+        out += *text;
+        return;
+    }
+    const size_t start = out.size();
+    appendFieldUncached(out, s, f);
+    encoded.keep(fieldIndex(f), bytes, std::string_view(out).substr(start));
+}
+
+void appendFieldUncached(std::string& out, const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
     if (f.kind == Kind::Text) return appendEscapedText(out, textAt(s, f).str());
     const unsigned char* p = at(s, f);
     switch (f.kind) {
@@ -558,7 +614,22 @@ std::string encodeField(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
     return out;
 }
 
+bool decodeFieldUncached(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_view value);
+
 bool decodeField(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_view value) {
+    if (!isArray(f.kind)) return decodeFieldUncached(s, f, value);
+    thread_local RecentArrays decoded;
+    unsigned char* p = at(s, f);
+    if (const std::string* bytes = decoded.find(fieldIndex(f), value)) {
+        std::memcpy(p, bytes->data(), f.size);
+        return true;
+    }
+    if (!decodeFieldUncached(s, f, value)) return false;
+    decoded.keep(fieldIndex(f), value, std::string_view(reinterpret_cast<const char*>(p), f.size));
+    return true;
+}
+
+bool decodeFieldUncached(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_view value) {
     if (f.kind == Kind::Text) {
         // Most texts carry no escapes and are taken as they stand.
         if (value.find('%') == std::string_view::npos) {
@@ -1094,43 +1165,112 @@ void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, Emit&& emit) {
     text(s.placeCommand[0] != 0, hk("place "), s.placeCommand);
 }
 
-// Stretches of criteria in kFields order: a text alone, or numbers and arrays that lie next to
-// each other in a record.  Two records are compared a stretch at a time, and criterion by
-// criterion only inside a stretch that differs.
-struct CompareRun {
-    size_t first, last;  // kFields indexes
-    size_t offset, bytes;
-    bool text;
+// The criteria in which two records differ, found without going through them one by one: the
+// numbers are compared eight bytes at a time under a mask that leaves out texts and padding,
+// eight words together, and only a word that differs is looked at criterion by criterion;
+// texts are compared by length before their bytes.  Criteria are told apart exactly as by their
+// bytes, as sameValueAt does.
+constexpr size_t kFieldCount = std::size(kFields);
+using FieldSet = std::array<uint64_t, (kFieldCount + 63) / 64>;
+
+struct DiffLayout {
+    size_t words = 0;                  // whole eight-byte words of a record
+    std::vector<uint64_t> mask;        // per word: the bytes that belong to a number or an array
+    std::vector<uint32_t> wordStart;   // per word (and one past): where its criteria start in wordFields
+    std::vector<uint16_t> wordFields;  // the numeric criteria that have bytes in each word
+    std::vector<uint16_t> tail;        // numeric criteria with bytes past the last whole word
+    std::vector<std::pair<uint16_t, size_t>> texts;  // text criteria and their offsets
 };
 
-bool sameBytes(const unsigned char* a, const unsigned char* b, size_t n) {
-    // Most stretches are one or two numbers.
-    if (n == 4 || n == 8) {
-        uint64_t x = 0, y = 0;
-        std::memcpy(&x, a, n);
-        std::memcpy(&y, b, n);
-        return x == y;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
-
-const std::vector<CompareRun>& compareRuns() {
-    static const std::vector<CompareRun> runs = [] {
+const DiffLayout& diffLayout() {
+    static const DiffLayout layout = [] {
+        static_assert(kFieldCount < 65536, "criteria are numbered in 16 bits");
+        DiffLayout out;
         const std::vector<size_t>& offsets = fieldOffsets();
-        std::vector<CompareRun> out;
-        for (size_t i = 0; i < std::size(kFields); ++i) {
+        out.words = sizeof(PQLIB_SYMBOLOGYDIALOG) / 8;
+        out.mask.assign(out.words, 0);
+        std::vector<std::vector<uint16_t>> perWord(out.words);
+        for (size_t i = 0; i < kFieldCount; ++i) {
             const Field& f = kFields[i];
-            if (f.kind == Kind::Text) out.push_back({i, i, offsets[i], 0, true});
-            else if (!out.empty() && !out.back().text && out.back().offset + out.back().bytes == offsets[i]) {
-                out.back().last = i;
-                out.back().bytes += f.size;
-            } else {
-                out.push_back({i, i, offsets[i], f.size, false});
+            if (f.kind == Kind::Text) {
+                out.texts.push_back({static_cast<uint16_t>(i), offsets[i]});
+                continue;
             }
+            bool inTail = false;
+            for (size_t b = offsets[i]; b < offsets[i] + f.size; ++b) {
+                const size_t w = b / 8;
+                if (w >= out.words) {
+                    inTail = true;
+                    continue;
+                }
+                out.mask[w] |= uint64_t{0xFF} << (8 * (b % 8));
+                if (perWord[w].empty() || perWord[w].back() != i) perWord[w].push_back(static_cast<uint16_t>(i));
+            }
+            if (inTail) out.tail.push_back(static_cast<uint16_t>(i));
         }
+        for (const std::vector<uint16_t>& fields : perWord) {
+            out.wordStart.push_back(static_cast<uint32_t>(out.wordFields.size()));
+            out.wordFields.insert(out.wordFields.end(), fields.begin(), fields.end());
+        }
+        out.wordStart.push_back(static_cast<uint32_t>(out.wordFields.size()));
         return out;
     }();
-    return runs;
+    return layout;
+}
+
+uint64_t wordAt(const unsigned char* record, size_t w) {
+    uint64_t x;
+    std::memcpy(&x, record + 8 * w, 8);
+    return x;
+}
+
+// Whether the 64 bytes at x and y differ under the mask, two words at a time (one vector
+// register on every 64-bit target).
+bool blockDiffers(const unsigned char* x, const unsigned char* y, const uint64_t* mask) {
+    typedef uint64_t Pair __attribute__((vector_size(16)));
+    Pair a[4], b[4], m[4];
+    std::memcpy(a, x, 64);
+    std::memcpy(b, y, 64);
+    std::memcpy(m, mask, 64);
+    const Pair any = ((a[0] ^ b[0]) & m[0]) | ((a[1] ^ b[1]) & m[1]) | ((a[2] ^ b[2]) & m[2]) | ((a[3] ^ b[3]) & m[3]);
+    return (any[0] | any[1]) != 0;
+}
+
+bool wordsDiffer(const unsigned char* x, const unsigned char* y, const uint64_t* mask, size_t first, size_t end) {
+    uint64_t any = 0;
+    for (size_t w = first; w < end; ++w) any |= (wordAt(x, w) ^ wordAt(y, w)) & mask[w];
+    return any != 0;
+}
+
+FieldSet differingCriteria(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b) {
+    const DiffLayout& layout = diffLayout();
+    const std::vector<size_t>& offsets = fieldOffsets();
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(&b);
+    FieldSet differ{};
+    auto check = [&](uint16_t i) {
+        if (!(differ[i / 64] >> (i % 64) & 1) && !sameValueAt(a, b, kFields[i], offsets[i]))
+            differ[i / 64] |= uint64_t{1} << (i % 64);
+    };
+    const uint64_t* mask = layout.mask.data();
+    for (size_t first = 0; first < layout.words; first += 8) {
+        const size_t end = std::min(first + 8, layout.words);
+        if (end - first == 8 ? !blockDiffers(x + 8 * first, y + 8 * first, mask + first)
+                             : !wordsDiffer(x, y, mask, first, end))
+            continue;
+        for (size_t w = first; w < end; ++w) {
+            if (!((wordAt(x, w) ^ wordAt(y, w)) & mask[w])) continue;
+            for (uint32_t k = layout.wordStart[w]; k < layout.wordStart[w + 1]; ++k) check(layout.wordFields[k]);
+        }
+    }
+    for (uint16_t i : layout.tail) check(i);
+    for (const auto& [i, offset] : layout.texts) {
+        const std::string& s = reinterpret_cast<const PQLIB_TEXTBASE*>(x + offset)->str();
+        const std::string& t = reinterpret_cast<const PQLIB_TEXTBASE*>(y + offset)->str();
+        if (s.size() != t.size() || (!s.empty() && std::memcmp(s.data(), t.data(), s.size()) != 0))
+            differ[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    return differ;
 }
 
 }  // namespace
@@ -1199,26 +1339,15 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
         keyin.parse(*scratch, hostValue(written.substr(length)));
         text.append(";\n");
     });
-    const std::vector<size_t>& offsets = fieldOffsets();
-    const unsigned char* mine = reinterpret_cast<const unsigned char*>(&s);
-    const PQLIB_SYMBOLOGYDIALOG& reader = *scratch;
-    const unsigned char* read = reinterpret_cast<const unsigned char*>(&reader);
     auto write = [&](size_t i) {
         text.append(FEATUREKEYIN_CRITERIA).append(" ").append(criteriaName(kFields[i])).append(" ");
         appendField(text, s, kFields[i]);
         text.append(";\n");
     };
-    for (const CompareRun& run : compareRuns()) {
-        if (run.text) {
-            if (reinterpret_cast<const PQLIB_TEXTBASE*>(mine + run.offset)->str() !=
-                reinterpret_cast<const PQLIB_TEXTBASE*>(read + run.offset)->str())
-                write(run.first);
-            continue;
-        }
-        if (sameBytes(mine + run.offset, read + run.offset, run.bytes)) continue;
-        for (size_t i = run.first; i <= run.last; ++i)
-            if (!sameValueAt(s, reader, kFields[i], offsets[i])) write(i);
-    }
+    // In kFields order.
+    const FieldSet differ = differingCriteria(s, *scratch);
+    for (size_t word = 0; word < differ.size(); ++word)
+        for (uint64_t bits = differ[word]; bits; bits &= bits - 1) write(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
     if (text.size() >= s.keyin.capacity ||
         (text.size() > FEATUREKEYIN_MAX_STORED && featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED)) {
         if (error) {
@@ -1279,9 +1408,14 @@ int featureKeyin_getKeyinFromDialog(const PQLIB_SYMBOLOGYDIALOG* symbology, PQLI
 
 int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error, std::string* ownKeyins) {
     if (!symbology) return PQLIB_ERROR;
+    return featureKeyin_readKeyinText(symbology, symbology->keyin.str(), error, ownKeyins);
+}
+
+int featureKeyin_readKeyinText(PQLIB_SYMBOLOGYDIALOG* symbology, std::string_view keyin, std::string* error,
+                               std::string* ownKeyins) {
+    if (!symbology) return PQLIB_ERROR;
     featureTree_noteChanged();
     if (ownKeyins) ownKeyins->clear();
-    const std::string& keyin = symbology->keyin.str();
     bool read = forEachKeyin(keyin, [&](std::string_view k) {
         bool generated = false;
         if (!applyKeyin(*symbology, k, error, &generated)) return false;

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/featuretables/featureRecord.h"
@@ -60,6 +61,10 @@ int featureKeyin_getDialogFromKeyin(PQLIB_SYMBOLOGYDIALOG* symbology, const char
 // featureKeyin_rebuildKeyin takes them.
 int featureKeyin_readKeyinInPlace(PQLIB_SYMBOLOGYDIALOG* symbology, std::string* error = nullptr,
                                   std::string* ownKeyins = nullptr);
+// The same for a keyin text held elsewhere (not symbology->keyin, which is not changed): for a
+// reader that rebuilds the keyin member afterwards anyway.
+int featureKeyin_readKeyinText(PQLIB_SYMBOLOGYDIALOG* symbology, std::string_view keyin, std::string* error = nullptr,
+                               std::string* ownKeyins = nullptr);
 // featureKeyin_getKeyinFromDialog into symbology->keyin for a record just read with
 // featureKeyin_readKeyinInPlace, given what that left in *ownKeyins: the same text, without
 // reading the old one again.

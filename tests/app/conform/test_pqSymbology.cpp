@@ -41,6 +41,9 @@ TEST(PqSymbology, ColoursFromText) {
     } cases[] = {
         {"0", true, 0},
         {" 255 ", true, 255},
+        {"007", true, 7},
+        {"0255", true, 255},
+        {"25a", false, 0},
         {"bylevel", true, PQSYMB_COLOUR_BYLEVEL},
         {"(5) ByLevel", true, PQSYMB_COLOUR_BYLEVEL},
         {"BYCELL", true, PQSYMB_COLOUR_BYCELL},
@@ -79,6 +82,9 @@ TEST(PqSymbology, WeightsAndStyles) {
     EXPECT_EQ(pqSymb_getWeightFromString("31", w), PQLIB_SUCCESS);
     EXPECT_EQ(w, 31u);
     EXPECT_EQ(pqSymb_getWeightFromString("32", w), PQLIB_ERROR);
+    EXPECT_EQ(w, 31u);
+    EXPECT_EQ(pqSymb_getWeightFromString("0031", w), PQLIB_SUCCESS);
+    EXPECT_EQ(pqSymb_getWeightFromString("3x", w), PQLIB_ERROR);
     EXPECT_EQ(w, 31u);
     pqSymb_getStyleAsString(out, "ByLevel", "DASH");
     EXPECT_EQ(out, "(DASH) ByLevel");

@@ -427,7 +427,12 @@ int fDict_attachMadeRow(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* made, uint3
     added->id = id;
     added->parentId = parentId;
     // Id 0 is the table itself: a row claiming it must not take the table's place as a parent.
-    if (id != 0) tree->byId[id] = added;
+    // Only groups can be parents, so only they are kept (a table's rows are nearly all
+    // features); a feature that reuses a group's id still hides it, as the last row of an id does.
+    if (id != 0) {
+        if (flags & FEATURE_FLAG_GROUP) tree->byId[id] = added;
+        else tree->byId.erase(id);
+    }
     tree->lastChild[parent] = added;
     tree->previous = added;
     return PQLIB_SUCCESS;
@@ -514,7 +519,6 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
     ftmIO_indexColumns(&columns);
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
-    tree.byId.reserve(h.recordCount + 1);
     // The rows' lines follow one another, so their checksum is taken once over all of them.
     const size_t rowsStart = pos;
     std::string keyin;
@@ -544,10 +548,10 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
                 if (keyinColumn[c]) columns.values[c].second = latin1ToUtf8(columns.values[c].second);
         uint32_t parentId = 0;
         std::string why;
-        // Each row is read into the record that joins the table (ftmIO_copyFeatureFromDB sets
-        // every member), not into one that is then copied.
-        std::unique_ptr<PQLIB_SYMBOLOGYFEATURE> record(new PQLIB_SYMBOLOGYFEATURE);
-        if (ftmIO_copyFeatureFromDB(record.get(), columns, &parentId, h.decimal, toDecimal, &why) != PQLIB_SUCCESS) {
+        // Each row is read into the record that joins the table, made clear (value-initialised),
+        // not into one that is then copied.
+        std::unique_ptr<PQLIB_SYMBOLOGYFEATURE> record(new PQLIB_SYMBOLOGYFEATURE());
+        if (ftmIO_copyFeatureIntoNew(record.get(), columns, &parentId, h.decimal, toDecimal, &why) != PQLIB_SUCCESS) {
             badRow(path, r + 1, why);
             return false;
         }

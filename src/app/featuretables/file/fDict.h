@@ -90,7 +90,7 @@ int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* data
 struct FDICT_ROWTREE {
     PQLIB_SYMBOLOGYFEATURE* root = nullptr;
     PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
-    std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;
+    std::unordered_map<uint32_t, PQLIB_SYMBOLOGYFEATURE*> byId;  // the groups read so far, and the root as 0
     // The last child attached to each group so far, so that no row walks its siblings.
     std::unordered_map<const PQLIB_SYMBOLOGYFEATURE*, PQLIB_SYMBOLOGYFEATURE*> lastChild;
 };

@@ -678,6 +678,12 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
     // its texts' storage.
     static const PQLIB_SYMBOLOGYFEATURE blank{};
     *record = blank;
+    return ftmIO_copyFeatureIntoNew(record, cols, parentIdOut, fromDecimal, toDecimal, error);
+}
+
+int ftmIO_copyFeatureIntoNew(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS& cols, uint32_t* parentIdOut,
+                             char fromDecimal, char toDecimal, std::string* error) {
+    if (!record) return PQLIB_ERROR;
     PQLIB_SYMBOLOGYDIALOG& s = record->symbology;
     s.featureType = FEATURE_TYPE_LINEAR;
     auto fail = [&](const std::string& why) {
@@ -751,10 +757,12 @@ int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS&
     for (int c = FTMIO_USERKEYIN1; c <= FTMIO_USERKEYIN4; ++c)
         if (const std::string* v = ftmIO_findKnownColumn(cols, static_cast<FtmIoColumn>(c))) keyin += *v;
     if (fromDecimal != toDecimal) keyin = convertDecimal(keyin, fromDecimal, toDecimal);
+    // Cut as the keyin member would keep it (at a NUL, then to its size on a character
+    // boundary); read from here, as the member is rebuilt below.
+    if (size_t nul = keyin.find('\0'); nul != std::string::npos) keyin.resize(nul);
     keyin.resize(pqString_utf8CutLength(keyin, FEATURE_KEYIN_SIZE - 1));
-    pqString_setField(s.keyin, keyin);
     std::string why, own;
-    if (featureKeyin_readKeyinInPlace(&s, &why, &own) != PQLIB_SUCCESS)
+    if (featureKeyin_readKeyinText(&s, keyin, &why, &own) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be read: " + why);
     // After the keyin, which carries the element types again.
     if (ftmIO_findKnownColumn(cols, FTMIO_MATCHTYPES)) keepTypesOfFeature(&s);

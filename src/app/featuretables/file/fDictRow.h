@@ -73,3 +73,8 @@ void ftmIO_buildUserKeyinColumns(const char* keyin, std::string piecesOut[4]);
 // read, or a row of the older column set whose feature type has no such columns.
 int ftmIO_copyFeatureFromDB(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS& columns, uint32_t* parentIdOut,
                             char fromDecimal, char toDecimal, std::string* error);
+// The same into a record that is already as a new one is (made by `new PQLIB_SYMBOLOGYFEATURE()`
+// and not changed since): a table's rows are read each into the record that joins the table,
+// and clearing 3.6 KB that are already clear is a tenth of reading a row.
+int ftmIO_copyFeatureIntoNew(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS& columns, uint32_t* parentIdOut,
+                             char fromDecimal, char toDecimal, std::string* error);

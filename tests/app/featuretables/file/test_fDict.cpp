@@ -699,3 +699,40 @@ TEST_F(DictFile, AFailedStoreLeavesThePreviousFile) {
     EXPECT_EQ(fDict_saveDictionary(&info, dir.file("x.dict"), "Acme Surveys", 3), PQLIB_ERROR);
     EXPECT_EQ(fDict_writeColumn("outside a store"), PQLIB_ERROR);
 }
+
+// Rows find their parents by id: groups only, the last row of an id deciding, and siblings kept
+// in the order read whether they follow one another or come back after a nested group.
+TEST(DictRowTree, ParentsAreTheGroupsReadBefore) {
+    Root table(featureTable_createList("Rows"));
+    FDICT_ROWTREE tree;
+    fDict_beginRowTree(&tree, table.root);
+    auto attach = [&](const char* name, uint32_t id, uint32_t parentId, bool group, std::string* why) {
+        auto* made = new PQLIB_SYMBOLOGYFEATURE();
+        made->symbology.name = name;
+        made->symbology.featureType = FEATURE_TYPE_LINEAR;
+        made->flags = group ? FEATURE_FLAG_GROUP : 0;
+        made->id = id;
+        return fDict_attachMadeRow(&tree, made, parentId, why);
+    };
+    std::string why;
+    ASSERT_EQ(attach("Roads", 1, 0, true, &why), PQLIB_SUCCESS) << why;
+    ASSERT_EQ(attach("Edge", 2, 1, false, &why), PQLIB_SUCCESS) << why;
+    ASSERT_EQ(attach("Kerbs", 3, 1, true, &why), PQLIB_SUCCESS) << why;
+    ASSERT_EQ(attach("Kerb", 4, 3, false, &why), PQLIB_SUCCESS) << why;
+    ASSERT_EQ(attach("Centre", 5, 1, false, &why), PQLIB_SUCCESS) << why;
+    struct Bad {
+        const char* name;
+        uint32_t id, parentId;
+    } bad[] = {{"under a feature", 6, 2}, {"under nothing read", 7, 9}, {"under the feature that took id 3", 8, 3}};
+    // A feature row that reuses the group's id 3 hides the group from later rows.
+    ASSERT_EQ(attach("Takes 3", 3, 1, false, &why), PQLIB_SUCCESS) << why;
+    for (const Bad& b : bad) {
+        why.clear();
+        EXPECT_EQ(attach(b.name, b.id, b.parentId, false, &why), PQLIB_ERROR) << b.name;
+        EXPECT_EQ(why, "its parent " + std::to_string(b.parentId) + " is not a group read before it.") << b.name;
+    }
+    std::string order;
+    for (PQLIB_SYMBOLOGYFEATURE* f = table.root->firstChild->firstChild; f; f = f->next) order += f->symbology.name.str() + ";";
+    EXPECT_EQ(order, "Edge;Kerbs;Centre;Takes 3;");
+    EXPECT_STREQ(table.root->firstChild->firstChild->next->firstChild->symbology.name.c_str(), "Kerb");
+}
