@@ -14,6 +14,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/conform/comSymbName.h"
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureTree.h"
@@ -1174,20 +1178,22 @@ constexpr size_t kFieldCount = std::size(kFields);
 using FieldSet = std::array<uint64_t, (kFieldCount + 63) / 64>;
 
 struct DiffLayout {
-    size_t words = 0;                  // whole eight-byte words of a record
+    size_t words = 0;                  // eight-byte words of a record compared, an even number
     std::vector<uint64_t> mask;        // per word: the bytes that belong to a number or an array
+    std::vector<uint16_t> pairs;       // the pairs of words (16 bytes) whose mask is not empty
     std::vector<uint32_t> wordStart;   // per word (and one past): where its criteria start in wordFields
     std::vector<uint16_t> wordFields;  // the numeric criteria that have bytes in each word
-    std::vector<uint16_t> tail;        // numeric criteria with bytes past the last whole word
+    std::vector<uint16_t> tail;        // numeric criteria with bytes past the words compared
     std::vector<std::pair<uint16_t, size_t>> texts;  // text criteria and their offsets
 };
 
 const DiffLayout& diffLayout() {
     static const DiffLayout layout = [] {
         static_assert(kFieldCount < 65536, "criteria are numbered in 16 bits");
+        static_assert(sizeof(PQLIB_SYMBOLOGYDIALOG) / 16 < 65536, "pairs are numbered in 16 bits");
         DiffLayout out;
         const std::vector<size_t>& offsets = fieldOffsets();
-        out.words = sizeof(PQLIB_SYMBOLOGYDIALOG) / 8;
+        out.words = sizeof(PQLIB_SYMBOLOGYDIALOG) / 16 * 2;
         out.mask.assign(out.words, 0);
         std::vector<std::vector<uint16_t>> perWord(out.words);
         for (size_t i = 0; i < kFieldCount; ++i) {
@@ -1208,6 +1214,8 @@ const DiffLayout& diffLayout() {
             }
             if (inTail) out.tail.push_back(static_cast<uint16_t>(i));
         }
+        for (size_t p = 0; p < out.words / 2; ++p)
+            if (out.mask[2 * p] | out.mask[2 * p + 1]) out.pairs.push_back(static_cast<uint16_t>(p));
         for (const std::vector<uint16_t>& fields : perWord) {
             out.wordStart.push_back(static_cast<uint32_t>(out.wordFields.size()));
             out.wordFields.insert(out.wordFields.end(), fields.begin(), fields.end());
@@ -1224,22 +1232,26 @@ uint64_t wordAt(const unsigned char* record, size_t w) {
     return x;
 }
 
-// Whether the 64 bytes at x and y differ under the mask, two words at a time (one vector
-// register on every 64-bit target).
-bool blockDiffers(const unsigned char* x, const unsigned char* y, const uint64_t* mask) {
-    typedef uint64_t Pair __attribute__((vector_size(16)));
-    Pair a[4], b[4], m[4];
-    std::memcpy(a, x, 64);
-    std::memcpy(b, y, 64);
-    std::memcpy(m, mask, 64);
-    const Pair any = ((a[0] ^ b[0]) & m[0]) | ((a[1] ^ b[1]) & m[1]) | ((a[2] ^ b[2]) & m[2]) | ((a[3] ^ b[3]) & m[3]);
-    return (any[0] | any[1]) != 0;
-}
-
-bool wordsDiffer(const unsigned char* x, const unsigned char* y, const uint64_t* mask, size_t first, size_t end) {
+// Whether the pairs of words listed (at most four) differ under the mask; sixteen bytes at a
+// time where the processor has vector registers of that size.
+bool pairsDiffer(const unsigned char* x, const unsigned char* y, const uint64_t* mask, const uint16_t* pairs,
+                 size_t count) {
+#if defined(__SSE2__)
+    __m128i any = _mm_setzero_si128();
+    for (size_t k = 0; k < count; ++k) {
+        const size_t p = pairs[k];
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x) + p);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y) + p);
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask) + p);
+        any = _mm_or_si128(any, _mm_and_si128(_mm_xor_si128(a, b), m));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF;
+#else
     uint64_t any = 0;
-    for (size_t w = first; w < end; ++w) any |= (wordAt(x, w) ^ wordAt(y, w)) & mask[w];
+    for (size_t k = 0; k < count; ++k)
+        for (size_t w = 2 * pairs[k]; w < 2 * pairs[k] + 2; ++w) any |= (wordAt(x, w) ^ wordAt(y, w)) & mask[w];
     return any != 0;
+#endif
 }
 
 FieldSet differingCriteria(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGYDIALOG& b) {
@@ -1253,14 +1265,16 @@ FieldSet differingCriteria(const PQLIB_SYMBOLOGYDIALOG& a, const PQLIB_SYMBOLOGY
             differ[i / 64] |= uint64_t{1} << (i % 64);
     };
     const uint64_t* mask = layout.mask.data();
-    for (size_t first = 0; first < layout.words; first += 8) {
-        const size_t end = std::min(first + 8, layout.words);
-        if (end - first == 8 ? !blockDiffers(x + 8 * first, y + 8 * first, mask + first)
-                             : !wordsDiffer(x, y, mask, first, end))
-            continue;
-        for (size_t w = first; w < end; ++w) {
-            if (!((wordAt(x, w) ^ wordAt(y, w)) & mask[w])) continue;
-            for (uint32_t k = layout.wordStart[w]; k < layout.wordStart[w + 1]; ++k) check(layout.wordFields[k]);
+    const uint16_t* pairs = layout.pairs.data();
+    const size_t count = layout.pairs.size();
+    for (size_t first = 0; first < count; first += 4) {
+        const size_t n = std::min<size_t>(4, count - first);
+        if (!pairsDiffer(x, y, mask, pairs + first, n)) continue;
+        for (size_t k = first; k < first + n; ++k) {
+            for (size_t w = 2 * size_t{pairs[k]}; w < 2 * size_t{pairs[k]} + 2; ++w) {
+                if (!((wordAt(x, w) ^ wordAt(y, w)) & mask[w])) continue;
+                for (uint32_t j = layout.wordStart[w]; j < layout.wordStart[w + 1]; ++j) check(layout.wordFields[j]);
+            }
         }
     }
     for (uint16_t i : layout.tail) check(i);

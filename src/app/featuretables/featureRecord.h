@@ -212,10 +212,12 @@ struct PQLIB_SYMBOLOGYFEATURE {
     PQLIB_SYMBOLOGYFEATURE* previous;    // previous sibling, null for the first of a chain
     PQLIB_SYMBOLOGYFEATURE* firstChild;  // first child; only groups have children
     PQLIB_SYMBOLOGYFEATURE* parent;      // parent group; null for a table root
-    PQLIB_SYMBOLOGYDIALOG symbology;     // all criteria
+    // Next to the links, so that walking a tree of thousands of records (numbering, attaching
+    // rows) reads one cache line of each rather than both ends of 3.6 KB.
     uint32_t flags;                      // FEATURE_FLAG_*
     uint32_t id;                         // pre-order number over the whole forest
     uint32_t parentId;                   // id of the parent (0 at top level)
+    PQLIB_SYMBOLOGYDIALOG symbology;     // all criteria
 
     // Records freed are kept for the next ones made, up to a bound (featureTree.cpp).
     static void* operator new(size_t size);

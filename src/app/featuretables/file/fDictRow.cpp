@@ -86,32 +86,33 @@ std::string numberText(double v) {
 }
 
 // Splits "key=value" items at sep outside double quotes.
-std::vector<std::string> splitItems(const std::string& text, const std::string& sep) {
-    std::vector<std::string> items;
+// Views into text, which must outlive them.
+std::vector<std::string_view> splitItems(std::string_view text, std::string_view sep) {
+    std::vector<std::string_view> items;
     size_t start = 0;
     bool inQuotes = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') inQuotes = !inQuotes;
         if (!inQuotes && c == sep[0] && text.compare(i, sep.size(), sep) == 0) {
-            items.emplace_back(text, start, i - start);
+            items.push_back(text.substr(start, i - start));
             i += sep.size() - 1;
             start = i + 1;
         }
     }
-    if (start < text.size()) items.emplace_back(text, start);
+    if (start < text.size()) items.push_back(text.substr(start));
     return items;
 }
 
 // The value of a CSV-quoted item ("\"a,b\"" -> a,b); plain text stays.
-std::string unquote(const std::string& v) {
+std::string unquote(std::string_view v) {
     if (v.size() >= 2 && v.front() == '"') {
         size_t pos = 0;
         std::string field;
-        pqStringToken_getCSV(v, pos, field, ',', '"');
+        pqStringToken_getCSV(std::string(v), pos, field, ',', '"');
         return field;
     }
-    return v;
+    return std::string(v);
 }
 
 }  // namespace
@@ -236,13 +237,13 @@ std::string ftmIO_buildElmTypeInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
 int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std::string* error) {
     PQLIB_SYMBOLOGYDIALOG& work = *s;
     PQLIB_SYMBOLOGY& r = work.sample;
-    for (const std::string& item : splitItems(text, ";")) {
+    for (std::string_view item : splitItems(text, ";")) {
         size_t eq = item.find('=');
         if (eq == std::string::npos) {
-            if (error) *error = "ElmType_Info item '" + item + "' has no value.";
+            if (error) *error = "ElmType_Info item '" + std::string(item) + "' has no value.";
             return PQLIB_ERROR;
         }
-        std::string key = item.substr(0, eq), value = unquote(item.substr(eq + 1));
+        std::string key(item.substr(0, eq)), value = unquote(item.substr(eq + 1));
         long long n = 0;
         bool ok = true;
         if (key == "UDS") {
@@ -272,7 +273,7 @@ int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std
             work.dataFieldsRegex = static_cast<int32_t>(n);
         } else if (key == "styleoverrides") {
             uint32_t mask = 0;
-            for (const std::string& name : splitItems(value, ",")) {
+            for (std::string_view name : splitItems(value, ",")) {
                 bool known = false;
                 for (const auto& o : kStyleOverrides)
                     if (name == o.name) mask |= o.bit, known = true;
@@ -300,7 +301,7 @@ int ftmIO_readElmTypeInfo(PQLIB_SYMBOLOGYDIALOG* s, const std::string& text, std
             ok = false;
         }
         if (!ok) {
-            if (error) *error = "ElmType_Info item '" + item + "' cannot be read.";
+            if (error) *error = "ElmType_Info item '" + std::string(item) + "' cannot be read.";
             return PQLIB_ERROR;
         }
     }
@@ -372,8 +373,8 @@ std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
 namespace {
 
 // Reads "key=value" items of one section into the record.
-bool readExtraItem(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const std::string& key,
-                   const std::string& rawValue) {
+bool readExtraItem(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, std::string_view key,
+                   std::string_view rawValue) {
     PQLIB_MATCHFLAGS& m = w.match;
     PQLIB_SYMBOLOGY& r = w.sample;
     std::string value = unquote(rawValue);
@@ -436,10 +437,10 @@ bool readExtraItem(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const s
 
 bool readExtraItems(PQLIB_SYMBOLOGYDIALOG& w, const std::string& section, const std::string& body,
                     const std::string& sep, std::string* error) {
-    for (const std::string& item : splitItems(body, sep)) {
+    for (std::string_view item : splitItems(body, sep)) {
         size_t eq = item.find('=');
         if (eq == std::string::npos || !readExtraItem(w, section, item.substr(0, eq), item.substr(eq + 1))) {
-            if (error) *error = "Extra_Info item '" + item + "' of section '" + section + "' cannot be read.";
+            if (error) *error = "Extra_Info item '" + std::string(item) + "' of section '" + section + "' cannot be read.";
             return false;
         }
     }
