@@ -108,11 +108,29 @@ void BM_BuildTableFromJson(benchmark::State& state) {
     state.counters["maxRSS_MB"] = maxRssMB();
 }
 
+// The file's bytes read through a stream, as the comparison case has been read since the load
+// target was set against it.
 void BM_ReadFileBytes(benchmark::State& state) {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::ifstream in(f.path, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(f.path));
+}
+
+// The same bytes read as the loader reads them: the size asked first, then one read into a
+// buffer of that size.  Faster than the stream above; both are shown so that the load can be
+// set against either.
+void BM_ReadFileBytesAtOnce(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::ifstream in(f.path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.tellg();
+        in.seekg(0);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        in.read(bytes.data(), size);
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["bytes"] = static_cast<double>(fs::file_size(f.path));
@@ -124,3 +142,4 @@ BENCHMARK(BM_StoreTable)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatu
 BENCHMARK(BM_LoadTable)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTableFromJson)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileBytes)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileBytesAtOnce)->Arg(benchtable::kFeatures)->Arg(benchtable::kManyFeatures)->Unit(benchmark::kMillisecond);

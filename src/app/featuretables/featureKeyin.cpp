@@ -364,6 +364,17 @@ std::string_view criteriaName(const Field& f) {
     return names[static_cast<size_t>(&f - kFields)];
 }
 
+// "Kestraline Criteria <name> ", the start of the criterion's keyin, made once.
+const std::string& criteriaKeyinStart(const Field& f) {
+    static const auto starts = [] {
+        std::vector<std::string> out;
+        for (const Field& g : kFields)
+            out.push_back(std::string(FEATUREKEYIN_CRITERIA) + " " + std::string(criteriaNameOf(g)) + " ");
+        return out;
+    }();
+    return starts[static_cast<size_t>(&f - kFields)];
+}
+
 unsigned char* at(PQLIB_SYMBOLOGYDIALOG& s, const Field& f) { return static_cast<unsigned char*>(f.address(s)); }
 const unsigned char* at(const PQLIB_SYMBOLOGYDIALOG& s, const Field& f) {
     return static_cast<const unsigned char*>(f.address(const_cast<PQLIB_SYMBOLOGYDIALOG&>(s)));
@@ -782,6 +793,7 @@ using HostParse = bool (*)(PQLIB_SYMBOLOGYDIALOG& s, const std::string& value);
 struct HostKeyin {
     const char* prefix;
     HostParse parse;
+    size_t length = std::char_traits<char>::length(prefix);  // of the prefix
 };
 
 constexpr HostKeyin kHostKeyins[] = {
@@ -953,7 +965,7 @@ bool applyKeyin(PQLIB_SYMBOLOGYDIALOG& s, std::string_view keyin, std::string* e
         if (generated) *generated = false;
         return true;
     }
-    std::string value = hostValue(keyin.substr(std::strlen(h->prefix)));
+    std::string value = hostValue(keyin.substr(h->length));
     if (!h->parse(s, value)) {
         if (error) *error = "Invalid value in keyin \"" + std::string(keyin) + "\"";
         return false;
@@ -1345,7 +1357,7 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
         ~Restore() { copyHostCriteria(record, preparedRecord()); }
     } restore{*scratch};
     hostKeyins(s, [&](const HostKeyin& keyin, std::string_view value) {
-        const size_t start = text.size(), length = std::strlen(keyin.prefix);
+        const size_t start = text.size(), length = keyin.length;
         text.append(keyin.prefix, length).append(value);
         // Read back as applyKeyin reads it; the entry is the one a reader finds for the text.
         const std::string_view written = std::string_view(text).substr(start);
@@ -1354,7 +1366,7 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
         text.append(";\n");
     });
     auto write = [&](size_t i) {
-        text.append(FEATUREKEYIN_CRITERIA).append(" ").append(criteriaName(kFields[i])).append(" ");
+        text.append(criteriaKeyinStart(kFields[i]));
         appendField(text, s, kFields[i]);
         text.append(";\n");
     };
