@@ -521,7 +521,7 @@ public:
     const std::string* find(size_t field, std::string_view from) const {
         if (field >= ways_.size()) return nullptr;
         for (const Way& w : ways_[field].way)
-            if (w.used && w.from.size() == from.size() && std::memcmp(w.from.data(), from.data(), from.size()) == 0)
+            if (w.used && std::string_view(w.from) == from)
                 return &w.to;
         return nullptr;
     }

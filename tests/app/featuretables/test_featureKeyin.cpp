@@ -264,6 +264,42 @@ TEST(FeatureKeyin, BadCriteriaKeyinsAreRefusedWithoutChange) {
     }
 }
 
+// Array criteria are decoded and encoded through a memory of the last few values of each: a
+// value read again (empty ones included), more values than it keeps in turn, and a bad value
+// after a good one must read and write as if read for the first time.
+TEST(FeatureKeyin, ArrayCriteriaReadAndWrittenAgainGiveTheSameValues) {
+    const char* masks[] = {"", "3:1,4:1", "", "7:1,17:1,37:1", "1:1", "2:1", "3:1,4:1", "5:1", "", "3:1,4:1"};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* mask : masks) {
+            auto s = prepared();
+            s->match.elementTypeMask[9] = 5;  // cleared by every value read
+            std::string keyin = std::string("Kestraline Criteria elementTypeMask ") + mask + ";\n", error;
+            ASSERT_EQ(featureKeyin_getDialogFromKeyin(s.get(), keyin.c_str(), &error), PQLIB_SUCCESS) << error;
+            EXPECT_EQ(s->match.elementTypeMask[9], 0) << mask;
+            std::string text;
+            ASSERT_EQ(featureKeyin_getCriterionText(s.get(), "elementTypeMask", text), PQLIB_SUCCESS);
+            EXPECT_EQ(text, mask);
+            std::string built;
+            ASSERT_EQ(featureKeyin_buildKeyin(s.get(), built), PQLIB_SUCCESS);
+            if (*mask) EXPECT_NE(built.find(keyin), std::string::npos) << built;
+            else EXPECT_EQ(built.find("elementTypeMask"), std::string::npos) << built;
+        }
+    }
+    // A criteria keyin that ends at its name has an empty value, twice.
+    for (int again = 0; again < 2; ++again) {
+        auto s = prepared();
+        std::string error;
+        ASSERT_EQ(featureKeyin_getDialogFromKeyin(s.get(), "Kestraline Criteria elementTypeMask;", &error), PQLIB_SUCCESS);
+        EXPECT_EQ(s->match.elementTypeMask[3], 0);
+    }
+    auto s = prepared();
+    std::string error;
+    ASSERT_EQ(featureKeyin_getDialogFromKeyin(s.get(), "Kestraline Criteria elementTypeMask 3:1,4:1;", &error), PQLIB_SUCCESS);
+    EXPECT_EQ(featureKeyin_getDialogFromKeyin(s.get(), "Kestraline Criteria elementTypeMask 3:1,4:x;", &error), PQLIB_ERROR);
+    EXPECT_EQ(s->match.elementTypeMask[3], 1);
+    EXPECT_EQ(s->match.elementTypeMask[4], 1);
+}
+
 TEST(FeatureKeyin, SplittingKeyinTexts) {
     auto parts = featureKeyin_split("lv=A;\r\n  co=3;;\nlast without semicolon");
     ASSERT_EQ(parts.size(), 3u);
