@@ -107,7 +107,10 @@ __attribute__((target("pclmul,sse2"))) uint32_t foldedCrc(const unsigned char* b
 }
 
 bool canFoldCrc() {
-    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    static const bool can = [] {
+        __builtin_cpu_init();  // in case a checksum is taken before the library's own set-up ran
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    }();
     return can;
 }
 #endif

@@ -471,7 +471,9 @@ std::string hostValue(std::string_view t) {
 bool sayable(const char* text) {
     if (!*text) return false;
     std::string_view t(text);
-    if (t.find_first_of(";\r\n") != std::string_view::npos) return false;
+    // Character by character: the library's find_first_of calls a search of the set for each.
+    for (char c : t)
+        if (c == ';' || c == '\r' || c == '\n') return false;
     if (t.front() == ' ' || t.back() == ' ' || t.front() == '"' || t.front() == '\'') return false;
     return true;
 }

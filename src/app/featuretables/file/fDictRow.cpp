@@ -758,10 +758,10 @@ int ftmIO_copyFeatureIntoNew(PQLIB_SYMBOLOGYFEATURE* record, const FTMIO_COLUMNS
     for (int c = FTMIO_USERKEYIN1; c <= FTMIO_USERKEYIN4; ++c)
         if (const std::string* v = ftmIO_findKnownColumn(cols, static_cast<FtmIoColumn>(c))) keyin += *v;
     if (fromDecimal != toDecimal) keyin = convertDecimal(keyin, fromDecimal, toDecimal);
-    // Cut as the keyin member would keep it (at a NUL, then to its size on a character
-    // boundary); read from here, as the member is rebuilt below.
-    if (size_t nul = keyin.find('\0'); nul != std::string::npos) keyin.resize(nul);
+    // Cut to the keyin member's size on a character boundary, then at a NUL, as the member
+    // would keep it; read from here, as the member is rebuilt below.
     keyin.resize(pqString_utf8CutLength(keyin, FEATURE_KEYIN_SIZE - 1));
+    if (size_t nul = keyin.find('\0'); nul != std::string::npos) keyin.resize(nul);
     std::string why, own;
     if (featureKeyin_readKeyinText(&s, keyin, &why, &own) != PQLIB_SUCCESS)
         return fail("The keyin text of feature '" + std::string(s.name) + "' cannot be read: " + why);
