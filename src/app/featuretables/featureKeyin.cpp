@@ -1183,11 +1183,11 @@ void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, Emit&& emit) {
     text(s.placeCommand[0] != 0, hk("place "), s.placeCommand);
 }
 
-// The criteria in which two records differ, found without going through them one by one: the
-// numbers are compared eight bytes at a time under a mask that leaves out texts and padding,
-// eight words together, and only a word that differs is looked at criterion by criterion;
-// texts are compared by length before their bytes.  Criteria are told apart exactly as by their
-// bytes, as sameValueAt does.
+// The criteria in which two records differ, found without going through them one by one: only
+// the 16-byte stretches of a record that hold numbers are compared, four at a time, under a mask
+// that leaves out texts and padding, and only a word that differs is looked at criterion by
+// criterion; texts are compared by length before their bytes.  Criteria are told apart exactly
+// as by their bytes, as sameValueAt does.
 constexpr size_t kFieldCount = std::size(kFields);
 using FieldSet = std::array<uint64_t, (kFieldCount + 63) / 64>;
 
