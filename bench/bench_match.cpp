@@ -31,7 +31,9 @@
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/featuretables/featureEdit.h"
 #include "app/featuretables/featureRecord.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/main/mainSettings.h"
 #include "host/hostDgn.h"
@@ -137,9 +139,7 @@ void build(const std::string& path) {
 // A standard of n features: feature i < 800 applies to level i % 100, type (i / 100) % 4 and
 // colour (i / 400) % 2; the others to levels no element uses.
 PQLIB_SYMBOLOGYFEATURE* standard(int n) {
-    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
-    root->flags = FEATURE_FLAGS_TABLEROOT;
-    pqString_setField(root->symbology.name, "Bench");
+    PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Bench");
     PQLIB_SYMBOLOGYFEATURE* last = nullptr;
     for (int i = 0; i < n; ++i) {
         PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
@@ -158,14 +158,7 @@ PQLIB_SYMBOLOGYFEATURE* standard(int n) {
         s.match.elementTypeMask[type] = 1;
         s.match.matchLevel = s.match.matchColour = 1;
         s.checkOption = -1;
-        f->parent = root;
-        if (last) {
-            last->next = f;
-            f->previous = last;
-        } else {
-            root->firstChild = f;
-        }
-        last = f;
+        last = last ? feature_addMadeAfter(root, f, last, 0) : feature_addMadeUnderFeature(root, f, root, 0);
     }
     featureTable_addListIds(root);
     return root;

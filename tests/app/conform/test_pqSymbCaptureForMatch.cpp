@@ -17,6 +17,8 @@
 #include "app/conform/conformDefine.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/featuretables/featureEdit.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
@@ -132,22 +134,13 @@ struct Generator : matchtest::RandomPicker {
     }
 
     PQLIB_SYMBOLOGYFEATURE* standard(int count) {
-        PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
-        root->flags = FEATURE_FLAGS_TABLEROOT;
-        set(root->symbology.name, "Generated");
+        PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Generated");
         PQLIB_SYMBOLOGYFEATURE* last = nullptr;
         for (int i = 0; i < count; ++i) {
             PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
             feature(f->symbology);
             set(f->symbology.name, "F" + std::to_string(i));
-            f->parent = root;
-            if (last) {
-                last->next = f;
-                f->previous = last;
-            } else {
-                root->firstChild = f;
-            }
-            last = f;
+            last = last ? feature_addMadeAfter(root, f, last, 0) : feature_addMadeUnderFeature(root, f, root, 0);
         }
         featureTable_addListIds(root);
         featureTree_noteChanged();
