@@ -19,7 +19,7 @@
 #include "app/conform/featureMatch.h"
 #include "app/conform/featureMatchIndex.h"
 #include "app/featuretables/featureTree.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "pqlib/pqString.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "benchFeatureTable.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"

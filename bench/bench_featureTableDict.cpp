@@ -20,7 +20,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileTableJson.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "benchFeatureTable.h"
 
 namespace fs = std::filesystem;

@@ -35,7 +35,7 @@
 #include "app/featuretables/featureRecord.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "app/users/usersFile.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileCSVImport.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "fuzzScratch.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"

@@ -10,7 +10,7 @@
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "fuzzScratch.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/main/comConfig.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainSettingsFile.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainSettingsFile.h"
 #include "fuzzScratch.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/main/comConfig.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
 #include "app/watermark/watermarkDialog.h"
 #include "app/watermark/watermarkRead.h"
 #include "app/watermark/watermarkUserData.h"

@@ -11,8 +11,8 @@
 #include <iostream>
 #include <new>
 
+#include "app/ground/mainState.h"
 #include "app/main/mainLoad.h"
-#include "app/main/mainState.h"
 #include "cli/cliCfg.h"
 #include "cli/cliCheck.h"
 #include "cli/cliDgn.h"

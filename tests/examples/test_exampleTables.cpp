@@ -20,7 +20,7 @@
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileTableJson.h"
 #include "app/featuretables/ftmStorage.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "host/hostCfg.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
-#include "app/main/mainSettings.h"
 #include "host/hostCfg.h"
 #include "host/hostElmdscr.h"
 #include "host/hostFile.h"

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatchCell.h"
 #include "app/conform/comSymbMatchContext.h"
 #include "app/conform/comSymbMatchDim.h"
@@ -14,9 +13,10 @@
 #include "app/conform/comSymbMatchTags.h"
 #include "app/conform/comSymbMatchText.h"
 #include "app/conform/matchTolerance.h"
-#include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureType.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
+#include "app/symbology/comSymb.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostElm.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"

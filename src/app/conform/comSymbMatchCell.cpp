@@ -8,13 +8,13 @@
 
 #include "app/conform/comSymbCellCache.h"
 #include "app/conform/matchTolerance.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostCell.h"
 #include "host/hostDgn.h"
-#include "pqlib/pqString.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqString.h"
 #include "pqlib/pqStringList.h"
 #include "pqlib/pqStringMatch.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "app/conform/matchTolerance.h"
-#include "app/conform/pqSymbology.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"

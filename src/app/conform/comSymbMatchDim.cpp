@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/matchTolerance.h"
-#include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureType.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
+#include "app/symbology/comSymb.h"
+#include "app/symbology/pqSymbology.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringList.h"
 #include "pqlib/pqStringMatch.h"

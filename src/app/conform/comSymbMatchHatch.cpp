@@ -6,7 +6,7 @@
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/matchTolerance.h"
-#include "app/conform/pqSymbology.h"
+#include "app/symbology/pqSymbology.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/conform/matchTolerance.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostDgn.h"
 #include "host/hostElm.h"
 #include "host/hostModel.h"

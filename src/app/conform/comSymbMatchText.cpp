@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/comSymbMatchCell.h"
-#include "app/conform/comSymbName.h"
 #include "app/conform/matchTolerance.h"
-#include "app/conform/pqSymbology.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
+#include "app/symbology/comSymb.h"
+#include "app/symbology/comSymbName.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"

@@ -5,14 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/conform/conformByRanges.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
-#include "app/draft/draftContext.h"
 #include "app/featuretables/featureName.h"
-#include "app/log/errorMsg.h"
-#include "app/main/mainSettings.h"
-#include "host/hostEvent.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -46,59 +41,4 @@ int conformDraft_setChangeOption(const std::string& value) {
     }
     hostMsg_status(std::string("Conform change from the Drafting Menu ") + (s.draftChange ? "on" : "off"));
     return HOST_SUCCESS;
-}
-
-bool conformDraft_checkPlacementScale(const std::string& keyin) {
-    std::string k = hostText_trim(keyin);
-    for (char& ch : k) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
-    std::vector<ConformRangeSize> axes;
-    std::string value;
-    auto starts = [&](const char* prefix) {
-        size_t n = strlen(prefix);
-        if (k.compare(0, n, prefix) != 0) return false;
-        value = hostText_trim(k.substr(n));
-        return true;
-    };
-    if (starts("as=") || starts("active scale "))
-        axes = {ConformRangeSize::CellX, ConformRangeSize::CellY, ConformRangeSize::CellZ};
-    else if (starts("xs=")) axes = {ConformRangeSize::CellX};
-    else if (starts("ys=")) axes = {ConformRangeSize::CellY};
-    else if (starts("zs=")) axes = {ConformRangeSize::CellZ};
-    else return true;
-    const DraftContext& d = draft_context();
-    PQLIB_SYMBOLOGYFEATURE* f = draft_featureById(d.activeFeatureId);
-    if (!f || !gSettings.cfg.bDraftByRanges || !f->symbology.draftByRanges || f->symbology.featureType != FEATURE_TYPE_CELL)
-        return true;
-    char* end = nullptr;
-    double entered = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end) return true;  // the host refuses what is not a number
-    CONFORM_RANGESCALE scale = conformByRanges_activeScale();
-    bool applyScale = gSettings.conform.chooseCell.iApplyDrawingScale != 0;
-    for (ConformRangeSize axis : axes) {
-        int i = axis == ConformRangeSize::CellX ? 0 : axis == ConformRangeSize::CellY ? 1 : 2;
-        if (!f->symbology.match.cellScaleRangeToggles[i]) continue;
-        std::string message;
-        if (!conformByRanges_checkCellScale(f->symbology, axis, entered, applyScale, scale, &message)) {
-            errorMsg_logMessageExt("conform.cellScaleRange", message, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-            return false;
-        }
-    }
-    return true;
-}
-
-void conformDraft_installHooks() {
-    DraftConformHooks hooks;
-    hooks.isOpen = [] { return conform_hasCurrent(); };
-    hooks.changeOptionOn = [] { return conform_state().draftChange; };
-    hooks.setFeature = [](PQLIB_SYMBOLOGYFEATURE* feature) { return conformDraft_setFeature(feature); };
-    hooks.stop = [] {
-        conform_stop(true);
-        conform_state().message = "Conform pass stopped.";
-    };
-    draft_setConformHooks(std::move(hooks));
-    // Registered again on each install, so that a session that removed its monitors gets it back.
-    static int monitor = -1;
-    if (monitor >= 0) hostEvent_remove(monitor);
-    monitor = hostEvent_addInputMonitor(
-        [](const HostInput& input) { return input.kind != HOST_INPUT_KEYIN || conformDraft_checkPlacementScale(input.text); });
 }

@@ -13,7 +13,7 @@
 #include "app/conform/featureMatch.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
 #include "host/hostModel.h"

@@ -12,8 +12,8 @@
 
 #include "app/conform/conformBorder.h"
 #include "app/conform/pqSymbCapture.h"
-#include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureRecord.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostScan.h"
 
 struct HostModelRef;

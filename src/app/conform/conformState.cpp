@@ -1,10 +1,9 @@
 #include "app/conform/conformState.h"
 
-#include "app/conform/conformDraft.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 
@@ -55,7 +54,6 @@ int conform_deleteFlaggedFeatures() {
 }
 
 int conform_initialise(const char* tableName) {
-    conformDraft_installHooks();
     conform_stop(true);
     CONFORM_STATE& s = conform_state();
     s.model = nullptr;

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "app/conform/conformState.h"
+#include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainSettings.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostDgn.h"

@@ -2,8 +2,8 @@
 
 #include "app/featuretables/featureRecord.h"
 #include "app/featuretables/featureType.h"
-#include "app/main/comConfig.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostElm.h"
 
 bool pqSymb_elmIsSupported(int elementType) {

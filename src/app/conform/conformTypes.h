@@ -4,7 +4,7 @@
 // any element).  Pure questions over gSettings.
 #pragma once
 
-#include "app/conform/pqSymbology.h"
+#include "app/symbology/pqSymbology.h"
 
 // Whether the engine checks elements of this type at all: a graphic type it captures, not
 // switched off by the checking toggles (cells, text, tags, shared-cell definitions, 3D objects),

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/pqSymbology.h"
+#include "app/symbology/pqSymbology.h"
 #include "pqlib/pqString.h"
 
 void matchScore_book(PQLIB_MATCHSCORE* score, uint32_t matched, uint32_t mismatched, uint32_t points) {

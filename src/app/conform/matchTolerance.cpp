@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/conform/matchScore.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostModel.h"
 #include "pqlib/pqMathCompare.h"
 #include "pqlib/pqStringFixed.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/comSymb.h"
 #include "app/conform/comSymbCellCache.h"
 #include "app/conform/comSymbMatchHatch.h"
 #include "app/conform/matchTolerance.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
+#include "app/symbology/comSymb.h"
 #include "host/hostDgnItem.h"
 #include "host/hostDgnStamp.h"
 #include "host/hostElmdscr.h"

@@ -28,7 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/conform/pqSymbology.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
 #include "host/hostSymb.h"

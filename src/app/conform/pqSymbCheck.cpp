@@ -6,7 +6,7 @@
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"

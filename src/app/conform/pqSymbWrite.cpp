@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/comSymb.h"
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/matchTolerance.h"
 #include "app/conform/pqSymbCapture.h"
@@ -18,6 +17,7 @@
 #include "app/conform/pqSymbWriteSupport.h"
 #include "app/conform/pqSymbWriteTags.h"
 #include "app/log/errorMsg.h"
+#include "app/symbology/comSymb.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"

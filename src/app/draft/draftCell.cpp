@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/draft/draftContext.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostActive.h"
 #include "host/hostCell.h"
 #include "host/hostDgn.h"

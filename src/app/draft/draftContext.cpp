@@ -1,8 +1,9 @@
 #include "app/draft/draftContext.h"
 
+#include "app/draft/draftConform.h"
 #include "app/draft/draftWait.h"
-#include "app/featuretables/ftmCheck.h"
 #include "app/featuretables/featureTree.h"
+#include "app/featuretables/ftmCheck.h"
 
 namespace {
 
@@ -18,7 +19,11 @@ std::string cut(const char* text, size_t max) {
 }  // namespace
 
 DraftContext& draft_context() {
-    static DraftContext context;
+    static DraftContext context = [] {
+        DraftContext c;
+        c.conform = draftConform_hooks();
+        return c;
+    }();
     return context;
 }
 
@@ -58,6 +63,6 @@ void draft_resetContext(bool clearHooks) {
     DraftContext& c = draft_context();
     DraftConformHooks hooks = std::move(c.conform);
     c = DraftContext{};
-    if (!clearHooks) c.conform = std::move(hooks);
+    c.conform = clearHooks ? draftConform_hooks() : std::move(hooks);
     draftWait_clear();
 }

@@ -26,7 +26,8 @@ constexpr size_t DRAFT_FALLBACK_KEYIN_MAX = 8191;
 // The Drafting Menu's title when nothing is being drafted.
 constexpr const char* DRAFT_TITLE_MENU = "Drafting Menu";
 
-// The conform pass as drafting sees it.  Without these, no conform dialog is open.
+// The conform pass as drafting sees it: the context starts with the hooks that reach the pass
+// (draftConform_hooks); a test may put its own in.  Without them, no conform dialog is open.
 struct DraftConformHooks {
     std::function<bool()> isOpen;                                  // the conform dialog is open
     std::function<bool()> changeOptionOn;                          // its conform-change option
@@ -65,5 +66,6 @@ void draft_setFallback(const char* name, const char* keyinText);
 
 // A design file is closing: the active feature, the pending settings and the mode are forgotten.
 void draft_clearPending();
-// Everything back to the start (unload, tests); the conform hooks stay unless clearHooks.
+// Everything back to the start (unload, tests); hooks set by draft_setConformHooks stay unless
+// clearHooks, which puts back those that reach the conform pass itself (draftConform_hooks).
 void draft_resetContext(bool clearHooks);

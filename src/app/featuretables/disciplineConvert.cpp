@@ -12,7 +12,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/ftmStorage.h"
-#include "app/main/cmdSupport.h"
+#include "app/ground/cmdSupport.h"
 #include "app/log/errorMsg.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"

@@ -9,7 +9,7 @@
 #include "app/featuretables/db/ftmDBDisciplineDsn.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqDB.h"

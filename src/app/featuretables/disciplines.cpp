@@ -10,13 +10,13 @@
 #include <iostream>
 #include <system_error>
 
-#include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/db/ftmDBDiscipline.h"
+#include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/ftmStorage.h"
+#include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
+#include "app/log/mainMode.h"
 #include "app/users/usersCurrent.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/conform/comSymb.h"
 #include "app/featuretables/featureType.h"
+#include "app/symbology/comSymb.h"
 #include "host/hostActive.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"

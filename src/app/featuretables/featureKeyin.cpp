@@ -18,9 +18,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/conform/comSymbName.h"
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureTree.h"
+#include "app/symbology/comSymbName.h"
 #include "host/hostActive.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"

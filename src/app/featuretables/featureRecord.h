@@ -48,7 +48,7 @@
 #include <cstdint>
 #include <new>
 
-#include "app/conform/pqSymbology.h"
+#include "app/symbology/pqSymbology.h"
 
 // Feature type codes (featureType).
 constexpr int32_t FEATURE_TYPE_CELL = 0;

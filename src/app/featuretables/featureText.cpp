@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/conform/comSymb.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
+#include "app/symbology/comSymb.h"
 #include "pqlib/pqStatus.h"
 
 namespace {

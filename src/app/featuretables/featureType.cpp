@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringMatch.h"
 

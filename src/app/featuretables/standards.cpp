@@ -10,9 +10,9 @@
 
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
-#include "app/main/cmdSupport.h"
+#include "app/ground/cmdSupport.h"
+#include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainSettings.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"

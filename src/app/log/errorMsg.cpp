@@ -7,8 +7,7 @@
 
 #include "app/log/comLog.h"
 #include "app/log/errorMsgDatabase.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainUtility.h"
+#include "app/log/mainMode.h"
 #include "host/hostApp.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
@@ -94,7 +93,7 @@ void storeInMessageTable(const std::string& time, const std::string& text) {
     gStoringInTable = false;
 }
 
-[[noreturn]] void fatalOutOfMemory() { mainUtility_criticalError(ERRORMSG_FATAL_MEMORY); }
+[[noreturn]] void fatalOutOfMemory() { errorMsg_exitCritical(ERRORMSG_FATAL_MEMORY); }
 
 // Formats into the usual buffer, or one of the text's own size when it is longer.
 std::string formatMessage(const char* format, va_list args) {
@@ -223,4 +222,16 @@ std::string errorMsg_logPath() {
 void errorMsg_closeLog() {
     if (gErrorLog) std::fclose(gErrorLog);
     gErrorLog = nullptr;
+}
+
+void errorMsg_exitCritical(const std::string& message) {
+    if (!message.empty()) {
+        comLog_printf(true, 0, "CRITICAL ERROR: %s", message.c_str());
+        // The database's reason goes with the message when the last statement failed; a failure
+        // that has nothing to do with the database is told on its own.
+        int status = pqDB_getLastErrorMessage().empty() ? PQLIB_SUCCESS : PQLIB_ERROR;
+        errorMsg_logDBError(message, status);
+    }
+    errorMsg_closeLog();
+    hostApp_exitProcess(1);
 }

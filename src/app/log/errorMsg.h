@@ -87,3 +87,7 @@ int errorMsg_getFromErrNo(std::string* text, int errNo);
 std::string errorMsg_logPath();
 // Closes the error-message log (unload); the next batch message opens it again.
 void errorMsg_closeLog();
+// A critical error: tells the message (when given) as a database error, with the database's
+// reason when the last statement failed, writes it to the general log too, closes the
+// error-message log and ends the host process with status 1 (mainUtility_criticalError).
+[[noreturn]] void errorMsg_exitCritical(const std::string& message);

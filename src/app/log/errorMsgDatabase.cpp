@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/main/mainSettings.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -28,18 +27,18 @@ std::string failure(int status) {
 
 std::string column(const char* name) { return pqDB_quoteColumnName(name); }
 
-// The login name of the user logged in (the field need not be terminated when it is full).
-std::string loginName() {
-    const char* name = gSettings.login.User;
-    return std::string(name, strnlen(name, sizeof gSettings.login.User));
+ErrorMsgDatabaseLogin& loginSource() {
+    static ErrorMsgDatabaseLogin source = nullptr;
+    return source;
 }
+
+std::optional<std::string> databaseLogin() { return loginSource() ? loginSource()() : std::nullopt; }
 
 }  // namespace
 
-bool errorMsgDatabase_isWanted() {
-    return gSettings.session.bLoggedIn && gSettings.login.Type == MAINSETTINGS_LOGIN_DATABASE &&
-           pqDB_isConnected();
-}
+void errorMsgDatabase_setLoginSource(ErrorMsgDatabaseLogin source) { loginSource() = source; }
+
+bool errorMsgDatabase_isWanted() { return databaseLogin().has_value() && pqDB_isConnected(); }
 
 std::string errorMsgDatabase_createStatement() {
     return "CREATE TABLE " + pqDB_quoteTableName(ERRORMSGDATABASE_TABLE) + " (" +
@@ -80,7 +79,7 @@ int errorMsgDatabase_storeMessage(const std::string& dateTime, const std::string
     }
     const std::vector<std::optional<std::string>> values = {
         std::to_string(rows + 1),
-        errorMsgDatabase_columnValue(loginName()),
+        errorMsgDatabase_columnValue(databaseLogin().value_or("")),
         errorMsgDatabase_columnValue(dateTime),
         errorMsgDatabase_columnValue(text),
     };

@@ -8,11 +8,12 @@
 // that finds it missing.  Values are bound as parameters, so a message is stored exactly as
 // written (line breaks aside, which errorMsg turns into blanks first).
 //
-// This module owns no state: the connection is the database layer's, and the error-message log
-// is errorMsg's, which writes this module's failure text.
+// This module owns the question of who is logged in (below); the connection is the database
+// layer's, and the error-message log is errorMsg's, which writes this module's failure text.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,13 @@ constexpr size_t ERRORMSGDATABASE_COLUMN_LENGTH = 255;
 // The first part of the error-message log's line when the table cannot be written.
 constexpr const char* ERRORMSGDATABASE_FAILURE_FORMAT =
     "BSIERROR: Couldn't create batch report log table '%s'";
+
+// Who is logged in to a feature-table database: the login name, or nothing when no database
+// login is open.  The login state is kept above this floor, in the settings record; the ground
+// answers the question from there (mainSettings sets it when the program starts).  Until it is
+// answered, nobody is.
+using ErrorMsgDatabaseLogin = std::optional<std::string> (*)();
+void errorMsgDatabase_setLoginSource(ErrorMsgDatabaseLogin source);
 
 // True when messages go to the table: a user is logged in, the login is of the database kind
 // and a database is connected.

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/main/cmdSupport.h"
+#include "app/ground/cmdSupport.h"
 #include "host/hostActive.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/main/mainMode.h"
-#include "app/main/mainState.h"
+#include "app/ground/mainState.h"
+#include "app/log/mainMode.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostMsg.h"

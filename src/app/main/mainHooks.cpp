@@ -8,19 +8,23 @@
 #include <utility>
 #include <vector>
 
+#include "app/conform/conformPeers.h"
+#include "app/draft/draftPeers.h"
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/featureType.h"
 #include "app/featuretables/ftmCheck.h"
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainHooksPeers.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainSettingsFile.h"
+#include "app/ground/mainState.h"
+#include "app/ground/mainUtility.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainCommandTable.h"
-#include "app/main/mainHooksPeers.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainSettingsFile.h"
-#include "app/main/mainState.h"
+#include "app/log/mainMode.h"
 #include "app/main/mainUnload.h"
-#include "app/main/mainUtility.h"
+#include "app/report/reportPeers.h"
 #include "app/tools/toolsDrawingScale.h"
+#include "app/watermark/watermarkPeers.h"
 #include "host/hostActive.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
@@ -121,6 +125,17 @@ void blockAndQueueWatermarkUpdate() {
     queue(CMD_KESTRALINE_WATERMARK_UPDATEALL);
 }
 
+// The steps of the hooks that belong to the areas, and the login's step that belongs here; wired
+// afresh on every registration, so a reload does not run a step twice.
+void wirePeers() {
+    mainHooksPeers_clear();
+    conformPeers_register();
+    draftPeers_register();
+    reportPeers_register();
+    watermarkPeers_register();
+    mainHooksPeers_table().loggedIn = mainHooks_processOpenedBeforeLoad;
+}
+
 }  // namespace
 
 // ---- Registration ----
@@ -135,6 +150,7 @@ void mainHooks_register() {
     // save settings.  The host raises no reload, design-cache or save-settings event; those hooks
     // answer nothing to do.
     hostApp_setUnloadFunction(mainHooks_unload);
+    wirePeers();
     ids.push_back(hostEvent_onFile(mainHooks_newDesignFile));
     s.fenceId = hostFence_onChanged(mainHooks_systemFenceChanged);
     ids.push_back(hostEvent_onElementWritten(mainHooks_elmDSPWritten));
@@ -193,9 +209,7 @@ void mainHooks_colourTableChanged(HostDgnFile*) {
     if (gSettings.cfg.bWatermarksInstantInvalidate && mainHooksPeers_watermarksActive() &&
         !mainHooksPeers_certifyRunning() && !mainHooksPeers_blockWatermarkUpdateAll())
         queue(CMD_KESTRALINE_WATERMARK_UPDATEALL);
-    mainHooksPeers_rereadWatermarkCross();
     mainSettings_buildPalette(&gSettings);
-    mainHooksPeers_refreshReportViewerIcons();
 }
 
 // ---- Fence ----
@@ -208,10 +222,7 @@ void mainHooks_systemFenceChanged(bool defined) {
 }
 
 void cmd_kestraline_setfencetoggle(const std::string&) {
-    HostModelRef* model = hostModel_getActive();
     bool defined = hostFence_isDefined();
-    bool usable = defined && model && !hostModel_is3d(model);
-    mainHooksPeers_fenceItemsChanged(usable);
     if (!defined && hooks().fenceWasDefined && gSettings.conform.iClipFence) {
         gSettings.conform.biClipFenceCleared = 1;
         errorMsg_logMessageExt("hooks.fenceCleared", "WARNING: the clipping fence has been cleared.", ErrorMsgBox::Warning,
@@ -229,14 +240,10 @@ void mainHooks_toggleUseFence(HostDialogMessage* m) {
                       "defined fence. This option is only available in 2D design files.");
         m->understood = true;
         break;
-    case HostDialogMessageType::ItemStateChanged: {
-        HostModelRef* model = hostModel_getActive();
-        mainHooksPeers_fenceItemsChanged(hostFence_isDefined() && model && !hostModel_is3d(model));
+    case HostDialogMessageType::ItemStateChanged:
         mainHooksPeers_reinitialiseConform();
-        mainHooksPeers_rebuildReportLevelSummary();
         m->understood = true;
         break;
-    }
     default:
         break;
     }
@@ -258,7 +265,6 @@ void mainHooks_toolsFenceMode(HostDialogMessage* m) {
         int mode = std::atoi(m->item->value.c_str());
         if (mode < 0) mode = 0;
         gSettings.feature.iFenceMode = mode;
-        mainHooksPeers_fenceItemsChanged(hostFence_isDefined());
         mainHooksPeers_reinitialiseConform();
         m->understood = true;
         break;
@@ -311,14 +317,9 @@ void mainHooks_modelChanged(int changeType, HostModelRef* /*model: the active on
     }
 }
 
-void mainHooks_levelChange(int changeType, HostDgnFile*, uint32_t) {
-    if (changeType != HOST_LEVEL_CHANGE_TABLE) return;
-    if (mainHooksPeers_featureEditorOpen()) {
-        mainHooksPeers_featureEditorSyncByLevel();
-        ftmCheck_applySelection(disciplines_splitList(ftmCheck_loadedNames()), nullptr);
-    }
-    mainHooksPeers_refreshReportViewerIcons();
-}
+// Nothing of this build shows by-level values between scans: the matcher reads the level table
+// afresh for every element, so a changed table needs no step here.
+void mainHooks_levelChange(int, HostDgnFile*, uint32_t) {}
 
 void mainHooks_workspaceChanged(int what, const std::string&, const std::string&) {
     if (what != HOST_WORKSPACE_CHANGED) return;
@@ -359,9 +360,8 @@ void mainHooks_lockChanged(int lock, bool) {
     if (lock == HOST_LOCK_ANNOTATIONSCALE) rereadDrawingScale();
 }
 
-void mainHooks_compressDgnFile(HostDgnFile*, int phase) {
-    if (phase == HOST_COMPRESS_AFTER) mainHooksPeers_refreshReportViewerIcons();
-}
+// No part of this build acts on a compressed file.
+void mainHooks_compressDgnFile(HostDgnFile*, int) {}
 
 // ---- Last-changed elements ----
 

@@ -12,16 +12,16 @@
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/log/comLog.h"
 #include "app/featuretables/standards.h"
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainHooksPeers.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
+#include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainCommandTable.h"
+#include "app/log/mainMode.h"
 #include "app/main/mainHooks.h"
 #include "app/main/mainHooksMenu.h"
-#include "app/main/mainHooksPeers.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
 #include "app/tools/dgnData.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "app/users/usersCurrent.h"
@@ -32,13 +32,13 @@
 #include "host/hostFile.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostLevel.h"
-#include "host/hostMsg.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
-#include "pqlib/pqStatus.h"
 #include "host/hostUi.h"
+#include "pqlib/pqStatus.h"
 
 namespace {
 
@@ -137,8 +137,6 @@ void loadReportJobTables(const MainHooksReportJob& job, const std::string& desig
 void tablesForFile(const std::string& design) {
     MainHooksReportJob job = mainHooksPeers_reportJob();
     if (job.collectingLevels) return;
-    // Tables being edited stay as the editor has them.
-    if (mainHooksPeers_featureEditorOpen() && mainHooksPeers_featureEditingAllowed()) return;
     HostModelRef* model = hostModel_getActive();
     bool autoload = !gSettings.cfg.bBrandingDisableAutoload &&
                     (!job.running || !gSettings.cfg.bBrandingOverride || !job.useBranding) &&
@@ -379,9 +377,7 @@ int mainHooks_processDesignFile(const std::string& fileName, int state) {
     bool batch = mainHooksPeers_reportJob().running;
     // 1-4
     hostDialog_closeAll();
-    mainHooksPeers_rebuildReportLevelSummary();
     mainHooksPeers_reinitialiseConform();
-    if (mainHooksPeers_featureEditorOpen()) mainHooksPeers_featureEditorSyncByLevel();
     // 5
     if (!batch) {
         mainHooksMenu_rebuild();
@@ -394,17 +390,14 @@ int mainHooks_processDesignFile(const std::string& fileName, int state) {
                 gSettings.cfg.pColourTables && *gSettings.cfg.pColourTables)
                 hostKeyin_queueCommand(CMD_KESTRALINE_CONFORM_CHECKCOLOURTABLE, "", false);
         }
-        mainHooksPeers_refreshReportDialog(model);
     }
     // 6
-    mainHooksPeers_rereadWatermarkCross();
     toolsDrawingScale_refreshDialog();
     // 7
     tablesForFile(design);
     // 8
     mainHooksPeers_reinitialiseDrafting();
     mainSettings_buildPalette(&gSettings);
-    mainHooksPeers_refreshReportViewerIcons();
     if (gSettings.cfg.bToolsReorderAllWindows)
         hostKeyin_queueCommand(CMD_KESTRALINE_TOOLS_REORDERWINDOWS, "", false);
     return 0;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/ground/mainHooksPeers.h"
 #include "app/log/comLog.h"
 #include "app/main/mainHooks.h"
-#include "app/main/mainHooksPeers.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"

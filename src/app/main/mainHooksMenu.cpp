@@ -1,8 +1,8 @@
 #include "app/main/mainHooksMenu.h"
 
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/log/comLog.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
 #include "host/hostFile.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostStatus.h"

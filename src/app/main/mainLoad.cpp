@@ -1,7 +1,7 @@
 #include "app/main/mainLoad.h"
 
+#include "app/ground/mainHooksPeers.h"
 #include "app/main/mainHooks.h"
-#include "app/main/mainHooksPeers.h"
 
 #include <strings.h>
 
@@ -13,20 +13,20 @@
 
 #include "app/featuretables/featureDialogState.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/main/comConfig.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainNotice.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainSettingsDialog.h"
+#include "app/ground/mainState.h"
+#include "app/ground/mainUtility.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
+#include "app/log/mainMode.h"
 #include "app/main/mainArgs.h"
-#include "app/main/mainCommandTable.h"
 #include "app/main/mainCommands.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainNotice.h"
 #include "app/main/mainOtherVersion.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainSettingsDialog.h"
-#include "app/main/mainState.h"
 #include "app/main/mainUnload.h"
-#include "app/main/mainUtility.h"
 #include "app/server/serverClientCheck.h"
 #include "app/server/serverConfig.h"
 #include "app/server/serverSetup.h"

@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "app/featuretables/disciplineFile.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/log/errorMsg.h"
 #include "app/main/mainLoad.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
 #include "host/hostFile.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/main/mainMode.h"
-#include "app/main/mainState.h"
+#include "app/ground/mainState.h"
+#include "app/log/mainMode.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "app/featuretables/ftmStorage.h"
-#include "app/main/comConfig.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainSettingsFile.h"
+#include "app/ground/mainState.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainSettings.h"
 #include "app/main/mainHooks.h"
-#include "app/main/mainSettingsFile.h"
-#include "app/main/mainState.h"
 #include "app/users/usersFile.h"
 #include "host/hostActive.h"
 #include "host/hostApp.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/main/mainState.h"
+#include "app/ground/mainState.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"

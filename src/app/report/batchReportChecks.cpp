@@ -7,7 +7,7 @@
 #include "app/conform/conformGlobal.h"
 #include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/disciplines.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "app/tools/dgnData.h"
 #include "host/hostDgn.h"
 #include "host/hostModel.h"

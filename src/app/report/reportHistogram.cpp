@@ -9,8 +9,8 @@
 #include <limits>
 #include <memory>
 
+#include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainSettings.h"
 #include "app/report/reportHistogramDraw.h"
 #include "host/hostDgn.h"
 #include "host/hostElm.h"

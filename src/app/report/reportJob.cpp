@@ -5,8 +5,8 @@
 #include <ctime>
 #include <sstream>
 
+#include "app/ground/mainState.h"
 #include "app/users/usersFile.h"
-#include "app/main/mainState.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/ground/mainState.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainState.h"
+#include "app/log/mainMode.h"
 
 namespace {
 

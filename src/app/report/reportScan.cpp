@@ -4,16 +4,16 @@
 #include <cstring>
 #include <memory>
 
+#include "app/conform/conformTypes.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
-#include "app/conform/conformTypes.h"
 #include "app/conform/pqSymbCheck.h"
 #include "app/featuretables/featureName.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElm.h"
-#include "host/hostFence.h"
 #include "host/hostElmdscr.h"
+#include "host/hostFence.h"
 #include "host/hostModel.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"

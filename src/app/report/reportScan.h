@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureRecord.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostElm.h"
 
 struct HostModelRef;

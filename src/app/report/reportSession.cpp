@@ -5,10 +5,10 @@
 
 #include "app/featuretables/disciplines.h"
 #include "app/featuretables/ftmCheck.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
+#include "app/log/mainMode.h"
 #include "app/report/reportDesignList.h"
 #include "app/report/reportLog.h"
 #include "app/users/usersCurrent.h"

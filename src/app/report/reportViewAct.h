@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureRecord.h"
 #include "app/report/reportViewRows.h"
+#include "app/symbology/pqSymbology.h"
 
 struct HostModelRef;
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/main/mainState.h"
+#include "app/ground/mainState.h"
 #include "app/server/serverConfigFiles.h"
 #include "app/server/serverNotice.h"
 #include "app/server/serverSetup.h"

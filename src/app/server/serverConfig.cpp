@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/main/comConfig.h"
-#include "app/main/mainNotice.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainNotice.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostCfg.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"

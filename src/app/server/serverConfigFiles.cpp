@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/main/mainNotice.h"
+#include "app/ground/mainNotice.h"
 #include "host/hostCfg.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"

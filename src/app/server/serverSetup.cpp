@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/main/comConfig.h"
+#include "app/ground/comConfig.h"
 #include "app/server/serverConfigFiles.h"
 #include "app/server/serverNotice.h"
 #include "host/hostCfg.h"

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/ground/iniFile.h"
+#include "app/ground/mainCommandTable.h"
 #include "app/log/errorMsg.h"
-#include "app/main/iniFile.h"
-#include "app/main/mainCommandTable.h"
 #include "app/server/serverConfigFiles.h"
 #include "app/server/serverNotice.h"
 #include "app/server/serverSetup.h"

@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainCommandTable.h"
-#include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"
-#include "app/main/mainHooksPeers.h"
 #include "host/hostCfg.h"
+#include "host/hostDgnProps.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
-#include "host/hostDgnProps.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostRef.h"
@@ -263,7 +262,6 @@ int toolsDrawingScale_setScale(double scale, bool notify) {
     s.ActiveScale = rounded;
     toolsDrawingScale_publishDrawingScale(rounded);
     if (notify && gSettings.cfg.cDrawingScaleCommandA[0]) hostKeyin_send(gSettings.cfg.cDrawingScaleCommandA, true);
-    mainHooksPeers_conformScalesChanged();
     toolsDrawingScale_refreshDialog();
     return PQLIB_SUCCESS;
 }

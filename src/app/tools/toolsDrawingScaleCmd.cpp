@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainSettings.h"
 #include "app/tools/dgnData.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostModel.h"

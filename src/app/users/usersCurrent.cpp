@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "app/users/usersFile.h"
 #include "pqlib/pqList.h"
 

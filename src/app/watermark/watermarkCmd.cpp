@@ -3,14 +3,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainHooks.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
-#include "app/users/usersLogin.h"
 #include "app/watermark/certify.h"
 #include "app/watermark/watermarkDialog.h"
 #include "app/watermark/watermarkInvalidate.h"
@@ -378,12 +376,12 @@ void cmd_kestraline_watermark_removeinvalidation(const std::string&) {
 }
 
 void cmd_kestraline_watermark_blockinvalidation(const std::string&) {
-    mainHooks_setBlockUpdateWatermarksFromHooks(true);
+    gMainState.blockWatermarkUpdatesFromHooks = 1;
     comLog_printf(true, 1, "Watermark invalidation blocked\n");
 }
 
 void cmd_kestraline_watermark_unblockinvalidation(const std::string&) {
-    mainHooks_setBlockUpdateWatermarksFromHooks(false);
+    gMainState.blockWatermarkUpdatesFromHooks = 0;
     comLog_printf(true, 1, "Watermark invalidation unblocked\n");
 }
 

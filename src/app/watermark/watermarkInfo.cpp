@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostPlatform.h"
 
 namespace {

@@ -3,12 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/log/comLog.h"
-#include "app/main/mainCommandTable.h"
-#include "app/main/mainHooks.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
+#include "app/log/mainMode.h"
 #include "app/watermark/watermarkPlace.h"
 #include "app/watermark/watermarkRead.h"
 #include "app/watermark/watermarkSeal.h"
@@ -62,7 +61,7 @@ void invalidate(int changeType, HostModelRef* model, uint32_t filePos, const Hos
                 const HostElmDescr* oldDescr, int forcedType) {
     const WatermarkActiveTable& table = watermarkRead_activeTable();
     bool on = gSettings.cfg.bWatermarksInstantInvalidate != 0;
-    bool blocked = watermark_checkWatermarkUpdateAllBlocked() || mainHooks_checkBlockUpdateWatermarksFromHooks();
+    bool blocked = watermark_checkWatermarkUpdateAllBlocked() || gMainState.blockWatermarkUpdatesFromHooks != 0;
     if (!on || table.count == 0 || watermark_isCertifying() || blocked || !model || model != table.model) {
         comLog_printf(true, 2, "Instant invalidation is %s. %d watermarks are active. Watermark blocking is %s.\n", onOff(on),
                       model == table.model ? table.count : 0, onOff(blocked));

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <sstream>
 
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
 #include "app/watermark/watermarkHash.h"
 #include "app/watermark/watermarkRead.h"

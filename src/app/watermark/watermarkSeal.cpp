@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/conform/comSymbMatch.h"
+#include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
-#include "app/main/mainSettings.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "app/conform/pqSymbology.h"
 #include "app/featuretables/featureRecord.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
 #include "host/hostModel.h"

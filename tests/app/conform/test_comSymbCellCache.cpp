@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/conform/comSymbCellCache.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostDgnJson.h"
 #include "host/hostStatus.h"
 #include "support/testSupport.h"

@@ -10,11 +10,12 @@
 
 #include "app/conform/conformByRanges.h"
 #include "app/conform/conformDraft.h"
+#include "app/draft/draftConform.h"
 #include "app/draft/draftContext.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "host/hostUi.h"
 #include "matchFixture.h"
 
@@ -203,12 +204,12 @@ TEST(ConformByRanges, ATypedActiveScaleForADraftedCellIsCheckedAgainstTheRange) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyin);
         size_t boxes = hostUi_history().size();
-        EXPECT_EQ(conformDraft_checkPlacementScale(c.keyin), c.passes);
+        EXPECT_EQ(draftConform_checkPlacementScale(c.keyin), c.passes);
         EXPECT_EQ(hostUi_history().size(), boxes + (c.passes ? 0 : 1));
     }
     EXPECT_EQ(hostUi_history().back().text, "The cell scale '0.250000' is not within the allowed range of '0.5-1.5'.");
     gSettings.cfg.bDraftByRanges = 0;
-    EXPECT_TRUE(conformDraft_checkPlacementScale("as=2"));
+    EXPECT_TRUE(draftConform_checkPlacementScale("as=2"));
     draft_resetContext(false);
     ftmCheck_destroy();
     hostUi_reset();

@@ -24,7 +24,7 @@
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "host/hostElmdscr.h"
 #include "host/hostMsg.h"
 #include "host/hostUi.h"

@@ -9,7 +9,7 @@
 #include "app/conform/conformActions.h"
 #include "app/conform/conformState.h"
 #include "app/conform/pqSymbWrite.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "host/hostElmdscr.h"
 #include "host/hostScan.h"
 #include "host/hostSymbStyle.h"

@@ -5,7 +5,7 @@
 
 #include "app/conform/conformState.h"
 #include "app/conform/conformTrack.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "host/hostCfg.h"
 #include "host/hostUi.h"
 #include "matchFixture.h"

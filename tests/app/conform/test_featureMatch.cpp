@@ -4,10 +4,10 @@
 
 #include "app/conform/featureMatch.h"
 #include "app/featuretables/featureTree.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "host/hostUi.h"
-#include "pqlib/pqStatus.h"
 #include "matchFixture.h"
+#include "pqlib/pqStatus.h"
 
 using namespace matchtest;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/conform/matchScore.h"
-#include "app/conform/pqSymbology.h"
+#include "app/symbology/pqSymbology.h"
 #include "host/hostSymb.h"
 
 TEST(MatchScore, StringScore) {

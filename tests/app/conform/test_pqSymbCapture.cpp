@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/conform/pqSymbCapture.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnItem.h"
 #include "host/hostDgnJson.h"

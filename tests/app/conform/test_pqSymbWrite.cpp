@@ -10,7 +10,7 @@
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbWrite.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"

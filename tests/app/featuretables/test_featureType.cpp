@@ -7,7 +7,7 @@
 
 #include "app/featuretables/featureModel.h"
 #include "app/featuretables/featureType.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
 #include "pqlib/pqStatus.h"
 
 TEST(FeatureType, OfHostElements) {

@@ -14,8 +14,8 @@
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/featuretables/ftmStorage.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettingsTestSupport.h"
+#include "app/ground/mainSettingsTestSupport.h"
+#include "app/log/mainMode.h"
 #include "host/hostUiAnswers.h"
 #include "pqlib/pqStatus.h"
 

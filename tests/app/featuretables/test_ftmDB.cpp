@@ -31,7 +31,7 @@
 #include "app/featuretables/file/fileDict.h"
 #include "app/featuretables/ftmIO.h"
 #include "app/featuretables/ftmStorage.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "file/dictTestTable.h"
 #include "host/hostCfg.h"
 #include "host/hostUi.h"

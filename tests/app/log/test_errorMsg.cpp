@@ -3,10 +3,10 @@
 
 #include <regex>
 
+#include "app/ground/mainUtility.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainUtility.h"
+#include "app/log/mainMode.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"

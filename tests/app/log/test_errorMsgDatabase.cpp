@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainUtility.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
 #include "app/log/errorMsgDatabase.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainUtility.h"
+#include "app/log/mainMode.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostUi.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainSettingsFile.h"
 #include "app/main/cmdMain.h"
-#include "app/main/mainCommandTable.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainSettingsFile.h"
 #include "app/main/mainCommands.h"
 #include "host/hostActive.h"
 #include "host/hostCfg.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/ground/mainState.h"
+#include "app/log/mainMode.h"
 #include "app/main/mainArgs.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainState.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"

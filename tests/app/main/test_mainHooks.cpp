@@ -11,17 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "app/main/comConfig.h"
-#include "app/log/comLog.h"
-#include "app/main/mainCommandTable.h"
+#include "../featuretables/featureTestTree.h"
 #include "app/featuretables/ftmCheck.h"
-#include "app/main/mainHooks.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
+#include "app/ground/mainUtility.h"
+#include "app/log/comLog.h"
+#include "app/log/mainMode.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainHooks.h"
 #include "app/main/mainHooksMenu.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
-#include "app/main/mainUtility.h"
 #include "app/tools/dgnData.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostCfg.h"
@@ -41,10 +42,9 @@
 #include "host/hostSymb.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
-#include "pqlib/pqString.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqString.h"
 #include "support/testSupport.h"
-#include "../featuretables/featureTestTree.h"
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainUtility.h"
+#include "app/log/mainMode.h"
 #include "app/main/mainLoad.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainMode.h"
 #include "app/main/mainOtherVersion.h"
-#include "app/main/mainUtility.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main/comConfig.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
 #include "app/main/mainUnload.h"
 #include "host/hostApp.h"
 #include "host/hostCfg.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
+#include "app/log/mainMode.h"
 #include "app/report/batchOutput.h"
 #include "app/report/batchSearch.h"
 #include "host/hostDgn.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "app/report/batchFields.h"
 #include "app/report/batchSubst.h"
 #include "app/report/batchSubstCmd.h"

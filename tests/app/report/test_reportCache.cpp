@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "app/report/reportCache.h"
 #include "app/report/reportView.h"
 #include "host/hostMsg.h"

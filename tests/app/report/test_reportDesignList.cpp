@@ -3,8 +3,8 @@
 // the max-loggable question that a set switch never asks.
 #include <gtest/gtest.h>
 
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainSettings.h"
+#include "app/log/mainMode.h"
 #include "app/report/batchOutput.h"
 #include "app/report/batchReport.h"
 #include "app/report/reportDesignList.h"

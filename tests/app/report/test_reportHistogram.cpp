@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main/comConfig.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
+#include "app/log/mainMode.h"
 #include "app/report/reportHistogram.h"
 #include "app/watermark/certify.h"
 #include "app/watermark/watermarkPlace.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/main/comConfig.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
 #include "app/report/reportScan.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"

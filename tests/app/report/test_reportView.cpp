@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "app/report/reportView.h"
 #include "app/report/reportViewCmd.h"
 #include "host/hostCfg.h"

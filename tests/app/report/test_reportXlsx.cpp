@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "app/report/reportViewRows.h"
 #include "app/report/reportXlsx.h"
 #include "host/hostCfg.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "app/ground/mainSettingsTestSupport.h"
 #include "app/server/serverConfig.h"
 #include "app/server/serverConfigFiles.h"
-#include "app/main/mainSettingsTestSupport.h"
 
 namespace {
 

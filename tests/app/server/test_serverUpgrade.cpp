@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/main/mainCommandTable.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainSettings.h"
 #include "app/server/serverUpgrade.h"
 #include "app/users/usersFile.h"
 #include "host/hostKeyin.h"

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "app/main/iniFile.h"
+#include "app/ground/iniFile.h"
 #include "app/server/serverUpgrade.h"
 #include "test_serverSetupFixture.h"
 

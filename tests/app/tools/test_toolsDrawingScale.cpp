@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "app/main/comConfig.h"
-#include "app/main/mainCommandTable.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainCommandTable.h"
+#include "app/ground/mainSettings.h"
+#include "app/log/mainMode.h"
 #include "app/tools/dgnData.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostCfg.h"

@@ -3,7 +3,7 @@
 // and a bad value refused with its message.
 #include <gtest/gtest.h>
 
-#include "app/main/mainCommandTable.h"
+#include "app/ground/mainCommandTable.h"
 #include "app/main/mainCommands.h"
 #include "support/testSupport.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"

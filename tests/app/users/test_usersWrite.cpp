@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
+#include "app/log/mainMode.h"
 #include "app/users/usersFile.h"
 #include "app/users/usersWrite.h"
 #include "host/hostCfg.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main/comConfig.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/users/usersFile.h"
 #include "app/watermark/watermarkCmd.h"
 #include "app/watermark/watermarkInvalidate.h"

@@ -9,9 +9,9 @@
 
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
+#include "app/ground/cmdSupport.h"
+#include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
-#include "app/main/cmdSupport.h"
-#include "app/main/mainSettings.h"
 #include "host/hostFile.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"

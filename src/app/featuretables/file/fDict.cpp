@@ -11,18 +11,18 @@
 #include <memory>
 #include <unordered_map>
 
+#include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/featureEdit.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
-#include "app/featuretables/db/ftmDB.h"
 #include "app/featuretables/file/fDictLegacy.h"
 #include "app/featuretables/file/fDictRow.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
-#include "app/main/mainMode.h"
-#include "app/main/mainSettings.h"
-#include "app/main/mainState.h"
+#include "app/log/mainMode.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"

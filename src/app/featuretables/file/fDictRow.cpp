@@ -12,15 +12,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "app/conform/comSymb.h"
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureSpecialFlags.h"
 #include "app/featuretables/featureType.h"
+#include "app/symbology/comSymb.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
-#include "pqlib/pqStringToken.h"
 #include "pqlib/pqStringDynamic.h"
+#include "pqlib/pqStringToken.h"
 
 const char* const FTMIO_COLUMN_NAMES[FTMIO_COLUMN_COUNT] = {
     "Feature", "Description", "Flags", "Type", "Id", "ParentId", "Match_Types", "Special_Flags",

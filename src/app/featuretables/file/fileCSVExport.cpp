@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/conform/comSymb.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/log/errorMsg.h"
+#include "app/symbology/comSymb.h"
 #include "host/hostFile.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"

@@ -10,12 +10,12 @@
 #include <sstream>
 #include <strings.h>
 
-#include "app/conform/comSymb.h"
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/log/errorMsg.h"
+#include "app/symbology/comSymb.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"

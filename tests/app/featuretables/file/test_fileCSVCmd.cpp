@@ -4,9 +4,9 @@
 
 #include "app/featuretables/file/fileCSVCmd.h"
 #include "app/featuretables/file/fileCSVImport.h"
-#include "app/main/mainCommandTable.h"
+#include "app/ground/mainCommandTable.h"
+#include "app/log/mainMode.h"
 #include "app/main/mainCommands.h"
-#include "app/main/mainMode.h"
 #include "fileCSVTestTable.h"
 #include "host/hostDgn.h"
 #include "host/hostKeyin.h"

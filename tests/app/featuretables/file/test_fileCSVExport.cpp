@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/featuretables/file/fileCSVExport.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "fileCSVTestTable.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"

@@ -6,7 +6,7 @@
 
 #include "app/featuretables/file/fileCSVExport.h"
 #include "app/featuretables/file/fileCSVImport.h"
-#include "app/main/mainMode.h"
+#include "app/log/mainMode.h"
 #include "fileCSVTestTable.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"

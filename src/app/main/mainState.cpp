@@ -1,6 +1,0 @@
-#include "app/main/mainState.h"
-
-MAIN_STATE gMainState;
-
-
-void mainState_reset() { gMainState = MAIN_STATE{}; }
