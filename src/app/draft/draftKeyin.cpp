@@ -361,9 +361,13 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
 int draft_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature,
                               std::vector<std::string>* out) {
     if (!keyinText || !out) return PQLIB_ERROR;
-    std::vector<std::string>* before = collector();
-    collector() = out;
-    int status = draft_callFeatureKeyinExt(keyinText, feature);
-    collector() = before;
-    return status;
+    // The previous collector comes back however the call ends, a throw included.
+    struct Collecting {
+        std::vector<std::string>* before;
+        explicit Collecting(std::vector<std::string>* list) : before(collector()) { collector() = list; }
+        ~Collecting() { collector() = before; }
+        Collecting(const Collecting&) = delete;
+        Collecting& operator=(const Collecting&) = delete;
+    } collecting(out);
+    return draft_callFeatureKeyinExt(keyinText, feature);
 }
