@@ -322,7 +322,8 @@ void importBilingual(const std::string& given) {
     }
     if (!previous.empty()) {
         std::string err;
-        hostDgn_openSession(previous, false, &err);
+        if (hostDgn_openSession(previous, false, &err) != HOST_SUCCESS)
+            reportLog_message("batch.reopen", "WARNING: Could not open design file: '" + previous + "' again: " + err);
     }
     reportLog_line("Bilingual import: " + std::to_string(placed) + " texts changed.");
 }
