@@ -8,6 +8,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/conform/conformBorder.h"
 #include "app/conform/conformByRanges.h"
@@ -205,18 +207,26 @@ int writeOnly(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_
     if (offset == 0) return pqSymb_writeToElementAt(model, filePos, options, criteria);
     // A component: written on its own, put back into its complex element, and the whole element
     // rebuilt (sizes and ranges) and rewritten in one write.
-    HostElmDescr whole;
     std::string err;
-    if (hostElmdscr_read(model, filePos, whole, &err) != HOST_SUCCESS) return HOST_ERROR;
+    // Nothing was written: the reason goes to the caller, who tells it.
+    auto failed = [&](const std::string& why) {
+        options->failure = why;
+        options->done = false;
+        return HOST_ERROR;
+    };
+    HostElmDescr whole;
+    if (hostElmdscr_read(model, filePos, whole, &err) != HOST_SUCCESS) return failed(err);
     std::vector<HostElmComponent> records;
-    if (hostElmdscr_records(whole.bytes.data(), whole.bytes.size(), records, &err) != HOST_SUCCESS) return HOST_ERROR;
+    if (hostElmdscr_records(whole.bytes.data(), whole.bytes.size(), records, &err) != HOST_SUCCESS) return failed(err);
     size_t index = 0;
     while (index < records.size() && records[index].offset != offset) ++index;
-    if (index == records.size()) return HOST_ERROR;
+    if (index == records.size())
+        return failed("the element at file position " + std::to_string(filePos) + " has no component at offset " +
+                      std::to_string(offset));
     HostElmDescr part;
     part.filePos = filePos;
     part.model = model;
-    if (hostElmdscr_readComponent(model, filePos, offset, part.bytes, &err) != HOST_SUCCESS) return HOST_ERROR;
+    if (hostElmdscr_readComponent(model, filePos, offset, part.bytes, &err) != HOST_SUCCESS) return failed(err);
     std::vector<uint8_t> before = part.bytes;
     int rc = pqSymb_writeToElement(&part, options, criteria, model);
     if (rc != HOST_SUCCESS) return rc;
@@ -224,17 +234,14 @@ int writeOnly(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_
     HostElmNode tree, replacement;
     if (hostElmdscr_decode(whole.bytes.data(), whole.bytes.size(), tree, &err) != HOST_SUCCESS ||
         hostElmdscr_decode(part.bytes.data(), part.bytes.size(), replacement, &err) != HOST_SUCCESS)
-        return HOST_ERROR;
+        return failed(err);
     size_t walk = index;
     HostElmNode* target = nthNode(tree, walk);
-    if (!target) return HOST_ERROR;
+    if (!target) return failed("the component at offset " + std::to_string(offset) + " cannot be found");
     *target = replacement;
     HostElmDescr rebuilt;
-    if (hostElmdscr_build(tree, rebuilt.bytes, &err) != HOST_SUCCESS) return HOST_ERROR;
-    if (hostElmdscr_rewrite(model, filePos, rebuilt, &err) != HOST_SUCCESS) {
-        options->done = false;
-        return HOST_ERROR;
-    }
+    if (hostElmdscr_build(tree, rebuilt.bytes, &err) != HOST_SUCCESS) return failed(err);
+    if (hostElmdscr_rewrite(model, filePos, rebuilt, &err) != HOST_SUCCESS) return failed(err);
     return HOST_SUCCESS;
 }
 
@@ -257,40 +264,62 @@ int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, c
     return HOST_SUCCESS;
 }
 
-int conform_dropElement(HostModelRef* model, uint32_t filePos) {
+namespace {
+
+// A drop after its undo mark: the parts as elements of their own, then the element deleted.  A
+// write that fails takes back the parts written before it (the drop's undo group), so that a
+// failed drop leaves the element as it was, without copies of its parts beside it.
+int writePartsThenDelete(HostModelRef* model, uint32_t filePos, std::vector<HostElmNode>& parts, std::string& err) {
+    size_t written = 0;
+    for (HostElmNode& c : parts) {
+        c.info.bookkeeping &= static_cast<uint16_t>(~HOST_ELMFLAG_COMPONENT);
+        HostElmDescr part;
+        if (hostElmdscr_build(c, part.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, part, &err) != HOST_SUCCESS)
+            break;
+        ++written;
+    }
+    if (written == parts.size() && hostElmdscr_delete(model, filePos, &err) == HOST_SUCCESS) return HOST_SUCCESS;
+    std::string undoErr;
+    if (written > 0 && hostUndo_undo(hostModel_file(model), &undoErr) != HOST_SUCCESS)
+        err += "; the parts already written could not be taken back: " + undoErr;
+    return HOST_ERROR;
+}
+
+}  // namespace
+
+int conform_dropElement(HostModelRef* model, uint32_t filePos, std::string* error) {
     HostElmDescr d;
-    std::string err;
+    std::string local;
+    std::string& err = error ? *error : local;
     if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) return HOST_ERROR;
     HostElmNode node;
     if (hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err) != HOST_SUCCESS) return HOST_ERROR;
-    if (node.components.empty()) return HOST_ERROR;
+    if (node.components.empty()) {
+        err = "the element at file position " + std::to_string(filePos) + " has no components to drop it to";
+        return HOST_ERROR;
+    }
     hostUndo_mark(hostModel_file(model));
     // The parts are written first: an interruption leaves the parts beside the element, never neither.
-    for (HostElmNode& c : node.components) {
-        c.info.bookkeeping &= static_cast<uint16_t>(~HOST_ELMFLAG_COMPONENT);
-        HostElmDescr part;
-        if (hostElmdscr_build(c, part.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, part, &err) != HOST_SUCCESS) {
-            hostMsg_error(err);
-            return HOST_ERROR;
-        }
-    }
-    return hostElmdscr_delete(model, filePos, &err);
+    return writePartsThenDelete(model, filePos, node.components, err);
 }
 
-int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimitives) {
+int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimitives, std::string* error) {
     HostElmDescr d;
-    std::string err;
+    std::string local;
+    std::string& err = error ? *error : local;
     if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) return HOST_ERROR;
     HostElmInfo instance;
-    if (hostElm_decode(d.bytes.data(), d.bytes.size(), instance, &err) != HOST_SUCCESS ||
-        instance.type != HOST_ELM_SHAREDCELL)
+    if (hostElm_decode(d.bytes.data(), d.bytes.size(), instance, &err) != HOST_SUCCESS) return HOST_ERROR;
+    if (instance.type != HOST_ELM_SHAREDCELL) {
+        err = "the element at file position " + std::to_string(filePos) + " is no shared cell";
         return HOST_ERROR;
+    }
     uint32_t defPos = hostCell_findSharedDefinition(model, instance.name);
     HostElmDescr defDescr;
     HostElmNode defNode;
     if (!defPos || hostElmdscr_read(model, defPos, defDescr, &err) != HOST_SUCCESS ||
         hostElmdscr_decode(defDescr.bytes.data(), defDescr.bytes.size(), defNode, &err) != HOST_SUCCESS) {
-        hostMsg_error("The definition of shared cell '" + instance.name + "' cannot be read");
+        err = "the definition of shared cell '" + instance.name + "' cannot be read" + (defPos ? ": " + err : "");
         return HOST_ERROR;
     }
     // The definition placed as the instance is: a normal cell of the instance's name and placement.
@@ -300,10 +329,8 @@ int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimiti
     def.elements = defNode.components;
     HostElmNode cell;
     if (hostCell_buildInstance(def, instance.origin, instance.scale, instance.angles[2], def.is3d, cell, &err) !=
-        HOST_SUCCESS) {
-        hostMsg_error(err);
+        HOST_SUCCESS)
         return HOST_ERROR;
-    }
     cell.info.level = instance.level;
     cell.info.colour = instance.colour;
     cell.info.weight = instance.weight;
@@ -313,21 +340,11 @@ int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimiti
         // The instance is replaced in one write.
         HostElmDescr replacement;
         if (hostElmdscr_build(cell, replacement.bytes, &err) != HOST_SUCCESS ||
-            hostElmdscr_rewrite(model, filePos, replacement, &err) != HOST_SUCCESS) {
-            hostMsg_error(err);
+            hostElmdscr_rewrite(model, filePos, replacement, &err) != HOST_SUCCESS)
             return HOST_ERROR;
-        }
         return HOST_SUCCESS;
     }
-    for (HostElmNode& c : cell.components) {
-        c.info.bookkeeping &= static_cast<uint16_t>(~HOST_ELMFLAG_COMPONENT);
-        HostElmDescr part;
-        if (hostElmdscr_build(c, part.bytes, &err) != HOST_SUCCESS || hostElmdscr_append(model, part, &err) != HOST_SUCCESS) {
-            hostMsg_error(err);
-            return HOST_ERROR;
-        }
-    }
-    return hostElmdscr_delete(model, filePos, &err);
+    return writePartsThenDelete(model, filePos, cell.components, err);
 }
 
 void conform_resetDropPrompt() { g_dropSharedChoice = -1; }
@@ -455,13 +472,13 @@ int conform_actionChange(int number) {
     std::string original = symbologyText(s.symbology.get());
     int rc = conform_writeElement(s.model, s.currentElement, s.currentOffset, criteria.get(), &options);
     if (rc != HOST_SUCCESS || !options.done) {
-        conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.\n", conformLog_time().c_str());
+        conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.%s%s\n", conformLog_time().c_str(),
+                          options.failure.empty() ? "" : " ", options.failure.c_str());
         if (!options.messageShown)
-            errorMsg_logMessageExt("conform.rewriteFailed",
-                                   "WARNING: The element could not be rewritten. Please ensure that the active design file "
-                                   "is not opened as read-only.",
+            errorMsg_logMessageExt("conform.rewriteFailed", pqSymbWrite_rewriteFailedText(s.model, options.failure),
                                    ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-        return refresh();
+        refresh();
+        return HOST_ERROR;
     }
     auto after = std::make_unique<PQLIB_SYMBOLOGY>();
     capture(s.model, s.currentElement, s.currentOffset, after.get());
@@ -493,7 +510,7 @@ int conform_actionChangeAll(int number) {
     std::map<std::pair<uint32_t, size_t>, int> visits;
     uint32_t pos = 0;
     size_t offset = 0;
-    int changed = 0;
+    int changed = 0, failed = 0;
     uint32_t last = hostElmdscr_lastPosition(s.model);
     int lastPercent = -1;
     bool stopped = false;
@@ -543,9 +560,13 @@ int conform_actionChangeAll(int number) {
         int rc = conform_writeElement(s.model, p, o, criteria.get(), &options);
         if (options.aborted) break;
         if (rc != HOST_SUCCESS || !options.done) {
-            conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.\n", conformLog_time().c_str());
+            conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.%s%s\n", conformLog_time().c_str(),
+                              options.failure.empty() ? "" : " ", options.failure.c_str());
+            ++failed;
+            std::string why = options.failure.empty() ? "" : ": " + options.failure;
             if (errorMsg_logMessageExt("conform.changeAllWriteFailed",
-                                       "WARNING: The element could not be rewritten. Continue with 'Change All'?",
+                                       "WARNING: The element could not be rewritten" + why +
+                                           ".\n\nContinue with 'Change All'?",
                                        ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, true) != ERRORMSG_RESULT_YES)
                 stopped = true;
             offset = o + 1;
@@ -560,8 +581,12 @@ int conform_actionChangeAll(int number) {
         lastPercent = percent;
         // The element is looked at again: one that still matches is met again and counted.
     }
-    fixed(format("%d element%s changed to:\n '%s'", changed, changed == 1 ? "" : "s", name.c_str()) + kPressNext);
-    return refresh();
+    std::string notChanged =
+        failed ? format("\n\n%d element%s could not be rewritten.", failed, failed == 1 ? "" : "s") : std::string();
+    fixed(format("%d element%s changed to:\n '%s'", changed, changed == 1 ? "" : "s", name.c_str()) + notChanged +
+          kPressNext);
+    int rc = refresh();
+    return failed ? HOST_ERROR : rc;
 }
 
 namespace {
@@ -615,17 +640,24 @@ int conform_actionDelete() {
                                    "WARNING: This element is a component of a complex header. The complex header must be "
                                    "dropped before the element can be deleted.\n\nDo you wish to drop the complex "
                                    "element now?",
-                                   ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) == ERRORMSG_RESULT_YES &&
-            conform_dropElement(s.model, s.currentElement) == HOST_SUCCESS)
-            return removedCurrent("Drop", original, s.stats.dropped, "Feature dropped:");
-        return refresh();
+                                   ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) != ERRORMSG_RESULT_YES)
+            return refresh();
+        std::string err;
+        if (conform_dropElement(s.model, s.currentElement, &err) != HOST_SUCCESS) {
+            errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.\n\n" + err, ErrorMsgBox::Error,
+                                   ERRORMSG_ICON_CRITICAL, true);
+            refresh();
+            return HOST_ERROR;
+        }
+        return removedCurrent("Drop", original, s.stats.dropped, "Feature dropped:");
     }
     std::string err;
     hostUndo_mark(hostModel_file(s.model));
     if (hostElmdscr_delete(s.model, s.currentElement, &err) != HOST_SUCCESS) {
-        errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.", ErrorMsgBox::Error,
+        errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.\n\n" + err, ErrorMsgBox::Error,
                                ERRORMSG_ICON_CRITICAL, true);
-        return refresh();
+        refresh();
+        return HOST_ERROR;
     }
     return removedCurrent("Delete", original, s.stats.deleted, "Feature deleted:");
 }
@@ -644,11 +676,14 @@ int conform_actionDeleteAll() {
     if (!confirmAll("conform.deleteAll", "delete", symbology)) return refresh();
     hostUndo_mark(hostModel_file(s.model));
     int done = 0;
+    bool failed = false;
     int deleted = forEachLikeCurrent([&](uint32_t pos) {
         std::string err;
         if (hostElmdscr_delete(s.model, pos, &err) != HOST_SUCCESS) {
-            errorMsg_logMessageExt("conform.deleteAllFailed", "ERROR: Couldn't delete element.\n\nAborting 'Delete All'.",
+            errorMsg_logMessageExt("conform.deleteAllFailed",
+                                   "ERROR: Couldn't delete element.\n\n" + err + "\n\nAborting 'Delete All'.",
                                    ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+            failed = true;
             return -1;
         }
         conform_trackEvent("Delete", symbology, "", "");
@@ -657,7 +692,8 @@ int conform_actionDeleteAll() {
         return 1;
     });
     fixed(deleted == 1 ? format("%d element deleted:", deleted) + kPressNext : format("%d elements deleted.", deleted));
-    return refresh();
+    int rc = refresh();
+    return failed ? HOST_ERROR : rc;
 }
 
 int conform_actionDrop() {
@@ -666,7 +702,14 @@ int conform_actionDrop() {
     uint32_t pos = s.currentElement;
     HostElmDescr d;
     std::string err;
-    if (hostElmdscr_read(s.model, pos, d, &err) != HOST_SUCCESS) return refresh();
+    // The element may have gone since it was shown (another command, an undo).
+    auto dropFailed = [&]() {
+        errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.\n\n" + err, ErrorMsgBox::Error,
+                               ERRORMSG_ICON_CRITICAL, true);
+        refresh();
+        return HOST_ERROR;
+    };
+    if (hostElmdscr_read(s.model, pos, d, &err) != HOST_SUCCESS) return dropFailed();
     int type = hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
     int rc = HOST_ERROR;
     if (type == HOST_ELM_SHAREDCELL) {
@@ -680,18 +723,14 @@ int conform_actionDrop() {
             if (how < 0) return refresh();
             if (remember) g_dropSharedChoice = how;
         }
-        rc = conform_dropSharedCell(s.model, pos, how == 1);
+        rc = conform_dropSharedCell(s.model, pos, how == 1, &err);
     } else if (!hostElm_isComplexType(type)) {
         hostMsg_error("Only cells and other complex elements can be dropped");
         return refresh();
     } else {
-        rc = conform_dropElement(s.model, pos);
+        rc = conform_dropElement(s.model, pos, &err);
     }
-    if (rc != HOST_SUCCESS) {
-        errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.", ErrorMsgBox::Error,
-                               ERRORMSG_ICON_CRITICAL, true);
-        return refresh();
-    }
+    if (rc != HOST_SUCCESS) return dropFailed();
     return removedCurrent("Drop", symbologyText(s.symbology.get()), s.stats.dropped, "Feature dropped:");
 }
 
@@ -700,20 +739,36 @@ int conform_actionDropAll() {
     if (!conform_hasCurrent()) return refresh();
     std::string symbology = symbologyText(s.symbology.get());
     if (!confirmAll("conform.dropAll", "drop", symbology)) return refresh();
-    int done = 0;
+    int done = 0, failed = 0;
+    std::string firstFailure;  // the first element that could not be dropped, and why
     int dropped = forEachLikeCurrent([&](uint32_t pos) {
         HostElmDescr d;
         std::string err;
-        if (hostElmdscr_read(s.model, pos, d, &err) != HOST_SUCCESS) return 0;
-        int type = hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
-        if (!hostElm_isComplexType(type) || conform_dropElement(s.model, pos) != HOST_SUCCESS) return 0;
+        int type = hostElmdscr_read(s.model, pos, d, &err) == HOST_SUCCESS
+                       ? hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F
+                       : -1;
+        if (type >= 0 && !hostElm_isComplexType(type)) return 0;  // nothing to drop
+        if (type < 0 || conform_dropElement(s.model, pos, &err) != HOST_SUCCESS) {
+            // The others are still dropped; what failed is told once they are done.
+            if (!failed++) firstFailure = "file position " + std::to_string(pos) + ": " + err;
+            return 0;
+        }
         conform_trackEvent("Drop", symbology, "", "");
         ++s.stats.dropped;
         hostMsg_status(format("Drop All (%d)", ++done));
         return 1;
     });
-    fixed((dropped == 1 ? std::string("1 element dropped:") : format("%d elements dropped:", dropped)) + kPressNext);
-    return refresh();
+    std::string message = dropped == 1 ? std::string("1 element dropped:") : format("%d elements dropped:", dropped);
+    if (failed) {
+        std::string count = failed == 1 ? std::string("1 element") : format("%d elements", failed);
+        errorMsg_logMessageExt("conform.dropAllFailed",
+                               "ERROR: Couldn't drop " + count + " in 'Drop All'.\n\nThe first, at " + firstFailure,
+                               ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+        message += "\n" + count + " could not be dropped.";
+    }
+    fixed(message + kPressNext);
+    int rc = refresh();
+    return failed ? HOST_ERROR : rc;
 }
 
 int conform_actionAdd() {
@@ -760,17 +815,27 @@ int conform_actionAdd() {
     conform_trackEvent("Add", "", "", full);
     // Tables kept in a database may take the new feature at once; dictionary files are saved by
     // the table editor.
+    bool exported = true;
     if (!ftm_isFileStorage() && pqDB_isConnected() &&
         errorMsg_logMessageExt("conform.exportAdded", "Do you wish to export the added features to the database?",
                                ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_YES) {
         FEATURETABLE_INFO* info = featureTableInfo_findByName(ftmCheck_tableInfoList(), target->symbology.name);
         const USERS_PROFILE* user = users_currentProfile();
-        if (info)
-            fileDict_exportTable(info, ftmCheck_forest(), user ? user->loginName : "", ftm_getDisciplineName().c_str(), "");
+        if (!info) {
+            errorMsg_logMessageExt("conform.exportAddedFailed",
+                                   std::string("ERROR: The feature table '") + target->symbology.name +
+                                       "' was not loaded from the database, so the added feature was not exported.",
+                                   ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+            exported = false;
+        } else if (fileDict_exportTable(info, ftmCheck_forest(), user ? user->loginName : "",
+                                        ftm_getDisciplineName().c_str(), "") != PQLIB_SUCCESS) {
+            exported = false;  // the export told why
+        }
     }
     conform_showMatches();
     fixed(format("Feature added to table:\n '%s'", full.c_str()) + kPressNext);
-    return refresh();
+    int rc = refresh();
+    return exported ? rc : HOST_ERROR;
 }
 
 // ---- Selection, view, information ----------------------------------------------------------

@@ -405,8 +405,8 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
         case CONFORM_FIX_DELETE_CELL:
             hostUndo_mark(hostModel_file(s.model));
             if (hostElmdscr_delete(s.model, fix.filePos, &err) != HOST_SUCCESS) {
-                errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.", ErrorMsgBox::Error,
-                                       ERRORMSG_ICON_CRITICAL, true);
+                errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.\n\n" + err,
+                                       ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
                 return HOST_ERROR;
             }
             s.message = "One element deleted.";
@@ -431,6 +431,7 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
         }
         case CONFORM_FIX_DELETE_OUTSIDE: {
             int n = 0;
+            bool failed = false;
             hostUndo_mark(hostModel_file(s.model));
             // Each delete is a committed, undoable write: a long list shows how far it has got.
             ConformProgress bar;
@@ -438,8 +439,9 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
             for (uint32_t pos : s.outside) {
                 conformProgress_update(bar, static_cast<size_t>(n), s.outside.size());
                 if (hostElmdscr_delete(s.model, pos, &err) != HOST_SUCCESS) {
-                    errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.", ErrorMsgBox::Error,
-                                           ERRORMSG_ICON_CRITICAL, true);
+                    errorMsg_logMessageExt("conform.deleteFailed", "ERROR: Couldn't delete element.\n\n" + err,
+                                           ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+                    failed = true;
                     break;
                 }
                 ++n;
@@ -448,6 +450,8 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
             if (n == 0) return HOST_ERROR;
             s.stats.deleted += n;
             s.message = n == 1 ? std::string("One element deleted.") : std::to_string(n) + " elements deleted.";
+            // What was deleted stays deleted (the fix is done as far as it went); the rest was told.
+            if (failed) s.message += " The others could not be deleted.";
             return HOST_SUCCESS;
         }
         default:

@@ -42,8 +42,10 @@ int conformTrack_begin(HostModelRef* model) {
              table.c_str(), "Report_Number", "Design_File", "Login", "Action_Date", "Action", "Original_Symbology",
              "New_Symbology", "Feature");
     if (!pqDB_isConnected() || pqDB_processSQL(sql) != PQLIB_SUCCESS) {
+        std::string why = pqDB_isConnected() ? pqDB_getLastErrorMessage() : "no database is connected";
         errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
-                             "ERROR: Couldn't create tracking table:\n '%s'", s.trackingTable.c_str());
+                             "ERROR: Couldn't create tracking table:\n '%s'%s%s", s.trackingTable.c_str(),
+                             why.empty() ? "" : "\n\n", why.c_str());
         return HOST_ERROR;
     }
     s.trackingOn = true;
@@ -70,8 +72,9 @@ int conform_trackEvent(const char* action, const std::string& originalSymbology,
                                                       newSymbology,
                                                       feature};
     if (pqDB_processSQLWithValues(sql, values) != PQLIB_SUCCESS) {
-        errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
-                             "ERROR: Couldn't update tracking table '%s'", s.trackingTable.c_str());
+        std::string why = pqDB_getLastErrorMessage();
+        errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true, "ERROR: Couldn't update tracking table '%s'%s%s",
+                             s.trackingTable.c_str(), why.empty() ? "" : "\n\n", why.c_str());
         return HOST_ERROR;
     }
     return HOST_SUCCESS;

@@ -19,6 +19,7 @@
 #include "app/log/errorMsg.h"
 #include "app/symbology/comSymb.h"
 #include "app/tools/toolsDrawingScale.h"
+#include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
@@ -236,6 +237,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
     HostElmNode node;
     std::string err;
     if (hostElmdscr_decode(descriptor->bytes.data(), descriptor->bytes.size(), node, &err) != HOST_SUCCESS) {
+        o.failure = err;
         o.done = false;
         return HOST_ERROR;
     }
@@ -344,6 +346,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
     }
     std::vector<uint8_t> bytes;
     if (hostElmdscr_build(node, bytes, &err) != HOST_SUCCESS) {
+        o.failure = err;
         o.done = false;
         return HOST_ERROR;
     }
@@ -360,16 +363,29 @@ int pqSymb_writeToElementAt(HostModelRef* model, uint32_t filePos, PQSYMB_WRITEO
     if (!model || !options || !feature) return HOST_ERROR;
     HostElmDescr d;
     std::string err;
-    if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) return HOST_ERROR;
+    if (hostElmdscr_read(model, filePos, d, &err) != HOST_SUCCESS) {
+        options->failure = err;
+        options->done = false;
+        return HOST_ERROR;
+    }
     std::vector<uint8_t> before = d.bytes;
     int rc = pqSymb_writeToElement(&d, options, feature, model);
     if (rc != HOST_SUCCESS || d.bytes == before) return rc;
     if (hostElmdscr_rewrite(model, filePos, d, &err) != HOST_SUCCESS) {
+        options->failure = err;
         pqSymbWrite_message(options, "conform.rewriteFailed", ErrorMsgBox::Warning,
-                            "WARNING: The element could not be rewritten. Please ensure that the active design file is "
-                            "not opened as read-only.");
+                            pqSymbWrite_rewriteFailedText(model, err));
         options->done = false;
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
+}
+
+std::string pqSymbWrite_rewriteFailedText(HostModelRef* model, const std::string& reason) {
+    HostDgnFile* file = model ? hostModel_file(model) : nullptr;
+    if (file && hostDgn_isReadOnly(file))
+        return "WARNING: The element could not be rewritten. Please ensure that the active design file is not opened "
+               "as read-only.";
+    return reason.empty() ? std::string("WARNING: The element could not be rewritten.")
+                          : "WARNING: The element could not be rewritten: " + reason;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/featuretables/featureRecord.h"
 
@@ -25,7 +26,12 @@ struct PQSYMB_WRITEOPTIONS {
     bool changeAll = false;          // part of a change-all run (cancelling stops it)
     bool done = true;                // cleared when the write was refused
     bool aborted = false;            // the user cancelled a change-all run
+    std::string failure;             // why the element could not be read or written (the host's reason)
 };
+
+// The message of an element that could not be rewritten: for a design file open read-only, the
+// warning to open it for writing; otherwise the reason the write gave (when known).
+std::string pqSymbWrite_rewriteFailedText(HostModelRef* model, const std::string& reason);
 
 // The feature's criteria with the drawing scale applied to its sizes (text size and spacing,
 // cell scales, line-style scale, dimension and hatch distances), unless the feature locks its

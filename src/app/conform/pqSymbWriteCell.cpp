@@ -37,8 +37,9 @@ void setFieldValue(const Field& f, std::string value) {
 
 bool hasWildcard(const std::string& s) { return s.find_first_of("*?[|") != std::string::npos; }
 
-// Places the non-blank fields of the old cell as separate text elements of the model.
-void placeSeparately(const std::vector<Field>& fields, HostModelRef* model) {
+// Places the non-blank fields of the old cell as separate text elements of the model.  HOST_ERROR
+// with the reason in *err when one cannot be written.
+int placeSeparately(const std::vector<Field>& fields, HostModelRef* model, std::string* err) {
     for (const Field& f : fields) {
         std::string value = fieldValue(f);
         if (value.find_first_not_of(' ') == std::string::npos) continue;
@@ -49,9 +50,19 @@ void placeSeparately(const std::vector<Field>& fields, HostModelRef* model) {
         text.info.bookkeeping &= static_cast<uint16_t>(~HOST_ELMFLAG_COMPONENT);
         text.info.linkages.clear();
         HostElmDescr d;
-        std::string err;
-        if (hostElmdscr_build(text, d.bytes, &err) == HOST_SUCCESS) hostElmdscr_append(model, d, &err);
+        if (hostElmdscr_build(text, d.bytes, err) != HOST_SUCCESS || hostElmdscr_append(model, d, err) != HOST_SUCCESS)
+            return HOST_ERROR;
     }
+    return HOST_SUCCESS;
+}
+
+// The old cell's fields could not all be placed: the cell is not replaced, so that they stay in it.
+int fieldsNotPlaced(PQSYMB_WRITEOPTIONS* o, const std::string& why) {
+    o->failure = why;
+    pqSymbWrite_message(o, "conform.dataFieldsNotPlaced", ErrorMsgBox::Error,
+                        "ERROR: The Data Fields of the original cell could not be placed as separate text elements: " +
+                            why + "\n\nThe cell was not replaced.");
+    return HOST_ERROR;
 }
 
 }  // namespace
@@ -145,14 +156,14 @@ int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQ
                                     "NOTE: Any non-blank Data Fields from the original cell will now be placed as separate "
                                     "text elements.\n\nThese elements can then be copy/pasted to the new cell's Data "
                                     "Fields as desired.");
-                placeSeparately(rest, model);
+                if (placeSeparately(rest, model, &err) != HOST_SUCCESS) return fieldsNotPlaced(o, err);
             }
         } else if (choice == 1) {
             pqSymbWrite_message(o, "conform.dataFieldsSeparate", ErrorMsgBox::Information,
                                 "NOTE: Any non-blank Data Fields from the original cell will now be placed as separate "
                                 "text elements.\n\nThese elements can then be copy/pasted to the new cell's Data Fields "
                                 "as desired.");
-            placeSeparately(oldFields, model);
+            if (placeSeparately(oldFields, model, &err) != HOST_SUCCESS) return fieldsNotPlaced(o, err);
         }
     } else {
         for (size_t i = 0; i < oldFields.size(); ++i) setFieldValue(newFields[i], fieldValue(oldFields[i]));

@@ -53,7 +53,7 @@ int comSymbWrite_applyTagsToHeader(HostModelRef* model, uint64_t elementId, cons
     std::vector<std::string> wantSets = comSymbMatch_splitQuotedList(f.sample.tagSetNames);
     std::vector<std::string> wantTags = comSymbMatch_splitQuotedList(f.sample.tagNames);
     std::vector<std::string> wantValues = comSymbMatch_splitQuotedList(f.sample.tagValues);
-    std::vector<std::string> missingSets, missingTags;
+    std::vector<std::string> missingSets, missingTags, notWritten;
     for (size_t i = 0; i < wantTags.size(); ++i) {
         if (contains(haveTags, wantTags[i])) continue;
         size_t dot = wantTags[i].find('.');
@@ -77,8 +77,12 @@ int comSymbWrite_applyTagsToHeader(HostModelRef* model, uint64_t elementId, cons
         else v.number = std::strtod((value.empty() ? it->defaultValue : value).c_str(), nullptr);
         std::string err;
         uint32_t tagPos = 0;
-        if (hostTag_attach(owner, pos, v, &tagPos, &err) != HOST_SUCCESS) missingTags.push_back(wantTags[i]);
-        else if (!contains(haveSets, def.name)) haveSets.push_back(def.name);
+        if (hostTag_attach(owner, pos, v, &tagPos, &err) != HOST_SUCCESS) {
+            missingTags.push_back(wantTags[i]);
+            notWritten.push_back(wantTags[i] + ": " + err);
+        } else if (!contains(haveSets, def.name)) {
+            haveSets.push_back(def.name);
+        }
     }
     for (const std::string& s : wantSets)
         if (!contains(haveSets, s)) missingSets.push_back(s);
@@ -98,6 +102,12 @@ int comSymbWrite_applyTagsToHeader(HostModelRef* model, uint64_t elementId, cons
     if (!missingTags.empty())
         text += pqSymbWrite_format("This feature is missing the following required tags:\n'%s'.\n\n",
                                    joined(missingTags).c_str());
+    // Tags the feature could have had but that the design file did not take.
+    if (!notWritten.empty()) {
+        text += "These tags could not be written:";
+        for (const std::string& n : notWritten) text += "\n" + n;
+        text += "\n\n";
+    }
     text += "Missing or extra tag sets need to be added or removed manually, as required.";
     pqSymbWrite_message(o, "conform.tags", ErrorMsgBox::Warning, text);
     return HOST_ERROR;

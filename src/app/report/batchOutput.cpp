@@ -49,9 +49,10 @@ int batchOutput_write(const std::string& path, const std::string& heading1, cons
     std::strftime(date, sizeof date, "%d %b %Y %H:%M:%S", std::localtime(&t));
     std::string text = batchOutput_header(MAIN_DISPLAY_NAME, date, heading1, heading2);
     for (const BATCH_OUTPUT_ROW& r : rows) text += batchOutput_line(r) + "\r\n";
-    if (hostFile_replace(path, text, nullptr) != HOST_SUCCESS) {
-        *error = "ERROR: Couldn't open file for output:\n\n '" + path +
-                 "'\n\nThe file may currently be in use by another application or user.\n\nRetry?";
+    std::string why;
+    if (hostFile_replace(path, text, &why) != HOST_SUCCESS) {
+        *error = "ERROR: Couldn't open file for output:\n\n '" + path + "'\n\n" + why +
+                 "\n\nThe file may currently be in use by another application or user.\n\nRetry?";
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;

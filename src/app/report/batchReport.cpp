@@ -113,6 +113,12 @@ struct Run {
     bool sessionMoved = false;           // custom commands opened files as the session's
     BATCH_WATERMARK_SETTINGS watermark;  // what the watermark report looks for
     REPORT_SCAN_OPTIONS scan;            // what limits the scan of every model
+    // A table write failed (its reason in writeError): the run stops after the file, and the
+    // rows since the last commit are rolled back.
+    bool writeFailed = false;
+    std::string writeError;
+    int filesInBatch = 0;       // design rows handled since the last commit
+    REPORT_COUNTERS committed;  // the counts of the files whose rows are stored
 };
 
 bool on(const REPORT_JOB& job, const char* key) { return reportJob_number(job, key) != 0; }
@@ -235,6 +241,55 @@ int fail(Run& r, const std::string& text) {
     return PQLIB_ERROR;
 }
 
+// Something of the run could not be written: told at once, and the run fails when it ends.
+void writeFailure(Run& r, const std::string& id, const std::string& text) {
+    r.result.failures.push_back(text);
+    reportLog_message(id, text);
+}
+
+// The counts of the files whose rows are stored, back in place after a rollback (the times
+// spent stay as they are).
+void restoreCounts(REPORT_COUNTERS& c, const REPORT_COUNTERS& stored) {
+    REPORT_COUNTERS times = c;
+    c = stored;
+    c.fence = times.fence;
+    c.matchSeconds = times.matchSeconds;
+    c.scanSeconds = times.scanSeconds;
+    c.writeSeconds = times.writeSeconds;
+}
+
+std::string stoppedNote(int files) {
+    return (files == 1 ? std::string("The rows of the last design file checked are")
+                       : "The rows of the last " + std::to_string(files) + " design files checked are") +
+           " not in the report; the run was stopped.";
+}
+
+// Commits the rows of the files since the last commit.  A commit that fails has stored none of
+// them: the counts go back to the last commit's and the run stops.
+bool commitBatch(Run& r, REPORT_COUNTERS& c) {
+    auto t0 = Clock::now();
+    std::string error;
+    int rc = reportStore_endBatch(&r.store, &error);
+    c.writeSeconds += since(t0);
+    if (rc != PQLIB_SUCCESS) {
+        writeFailure(r, "report.commit", error + "\n" + stoppedNote(r.filesInBatch));
+        restoreCounts(c, r.committed);
+        r.writeFailed = true;
+        return false;
+    }
+    r.committed = c;
+    r.filesInBatch = 0;
+    return true;
+}
+
+// A row that could not be written: what the batch holds is rolled back, so that the tables keep
+// whole files only, and the run stops.
+void rollBackBatch(Run& r, REPORT_COUNTERS& c) {
+    reportStore_cancelBatch(&r.store);
+    restoreCounts(c, r.committed);
+    writeFailure(r, "report.append", r.writeError + "\n" + stoppedNote(r.filesInBatch));
+}
+
 // ---- Storage ----
 
 // The embedded report database: a SQLite File DSN and its file in the report folder, made the
@@ -307,14 +362,18 @@ int createTables(Run& r, std::string* action) {
     return PQLIB_SUCCESS;
 }
 
-int insert(Run& r, uint32_t kind, const REPORT_VALUES& values) {
-    std::string error;
-    if (reportStore_insert(&r.store, kind, reportRows_project(r.store.tables[kind].columns, values), &error) !=
-        PQLIB_SUCCESS) {
-        reportLog_message("report.append", error);
+// Appends a row; after a failed one nothing more is written (the caller rolls back and stops).
+int insertRow(Run& r, uint32_t kind, const std::vector<REPORT_VALUE>& row) {
+    if (r.writeFailed) return PQLIB_ERROR;
+    if (reportStore_insert(&r.store, kind, row, &r.writeError) != PQLIB_SUCCESS) {
+        r.writeFailed = true;
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;
+}
+
+int insert(Run& r, uint32_t kind, const REPORT_VALUES& values) {
+    return insertRow(r, kind, reportRows_project(r.store.tables[kind].columns, values));
 }
 
 // ---- One design file ----
@@ -406,6 +465,7 @@ void restoreTables(Run& r, HostModelRef* model, const std::string& path) {
 }
 
 void writeFileRows(Run& r, REPORT_COUNTERS& c) {
+    if (r.writeFailed) return;
     auto t0 = Clock::now();
     long entries = static_cast<long>(r.detail.size() + r.errorSummary.rows.size() + r.featureSummary.rows.size());
     if (report_checkMaxLoggable(entries, r.result.reportName, r.o.interactive) != REPORT_MAXLOG_CONTINUE) {
@@ -421,10 +481,8 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
     }
     if (r.kinds & REPORT_KIND_ALLERRORS) {
         reportLog_line("Writing " + std::to_string(r.detail.size()) + " entries to Detailed Error Report");
-        std::string error;
         for (const std::vector<REPORT_VALUE>& row : r.detail)
-            if (reportStore_insert(&r.store, REPORT_KIND_ALLERRORS, row, &error) != PQLIB_SUCCESS)
-                reportLog_message("report.append", error);
+            if (insertRow(r, REPORT_KIND_ALLERRORS, row) != PQLIB_SUCCESS) break;
     }
     if (r.kinds & REPORT_KIND_ERRORSUMMARY) {
         reportLog_line("Writing " + std::to_string(r.errorSummary.rows.size()) + " entries to Error Summary");
@@ -686,6 +744,7 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
     c.elementsChecked += checked;
     c.refErrors += refErrors;
     if (r.watermarks) logWatermarkRows(r, named, model, c);
+    if (r.writeFailed) return next;  // the run stops: nothing more is done to this file
     // Custom commands see the file as the session's file, after this run's handle is closed.
     closer.reset();
     runCustomCommands(r, named, &designRows.front());
@@ -725,6 +784,12 @@ void writeOutputs(Run& r) {
         dir = folderOf(dir);
         std::error_code ec;
         fs::create_directories(dir, ec);
+        if (!hostFile_isFolder(dir)) {
+            writeFailure(r, "report.output", std::string("ERROR: Couldn't create the ") + o.toggleName +
+                                                 " output folder '" + dir + "': " +
+                                                 (ec ? ec.message() : std::string("it is not a folder")));
+            continue;
+        }
         std::string what = o.what;
         if (what == "txt") {
             std::string path = dir + r.result.reportName + ".txt";
@@ -732,7 +797,7 @@ void writeOutputs(Run& r) {
             if (reportFile_exportReports(r.job, r.store, r.kinds | REPORT_KIND_INFO, path, &error) == PQLIB_SUCCESS)
                 r.result.outputs.push_back(path);
             else
-                reportLog_message("report.output", error);
+                writeFailure(r, "report.output", error);
             continue;
         }
         for (const auto& kind : reportTables_kinds()) {
@@ -741,7 +806,7 @@ void writeOutputs(Run& r) {
             std::vector<std::vector<std::string>> rows;
             std::string error;
             if (report_readTable(r.job, r.store, kind.bit, &cols, &rows, &error) != PQLIB_SUCCESS) {
-                reportLog_message("report.output", error);
+                writeFailure(r, "report.output", error);
                 continue;
             }
             std::string table = reportTables_tableName(kind.bit, r.result.reportName);
@@ -762,23 +827,24 @@ void writeOutputs(Run& r) {
                         if (rc.name == c) type = rc.type;
                     columns.push_back({c, type});
                 }
+                // The copy is an XML store of its own in the output folder (in memory until saved).
                 REPORT_STORE copy;
                 std::string e;
-                reportStore_begin(&copy, false, dir, r.result.reportName, &e);
-                reportStore_create(&copy, kind.bit, columns, true, &e);
-                for (const auto& row : rows) {
-                    std::vector<REPORT_VALUE> values(row.begin(), row.end());
-                    reportStore_insert(&copy, kind.bit, values, &e);
+                bool made = reportStore_begin(&copy, false, dir, r.result.reportName, &e) == PQLIB_SUCCESS &&
+                            reportStore_create(&copy, kind.bit, columns, true, &e) == PQLIB_SUCCESS;
+                for (size_t i = 0; made && i < rows.size(); ++i) {
+                    std::vector<REPORT_VALUE> values(rows[i].begin(), rows[i].end());
+                    made = reportStore_insert(&copy, kind.bit, values, &e) == PQLIB_SUCCESS;
                 }
-                if (reportStore_save(&copy, &e) != PQLIB_SUCCESS)
-                    reportLog_message("report.output", e);
+                if (!made || reportStore_save(&copy, &e) != PQLIB_SUCCESS)
+                    writeFailure(r, "report.output", e);
                 else
                     r.result.outputs.push_back(path);
                 continue;
             }
-            std::string error2;
-            if (hostFile_replace(path, text, &error2) != HOST_SUCCESS)
-                reportLog_message("report.output", "ERROR: Couldn't open file for output:\n\n '" + path + "'");
+            std::string why;
+            if (hostFile_replace(path, text, &why) != HOST_SUCCESS)
+                writeFailure(r, "report.output", "ERROR: Couldn't open file for output:\n\n '" + path + "'\n\n" + why);
             else
                 r.result.outputs.push_back(path);
         }
@@ -938,8 +1004,9 @@ int reportFile_exportReports(const REPORT_JOB& job, const REPORT_STORE& store, u
         for (const auto& row : rows) line(row);
         text += "\n";
     }
-    if (hostFile_replace(path, text, nullptr) != HOST_SUCCESS) {
-        if (error) *error = "ERROR: Couldn't open file for output:\n\n '" + path + "'";
+    std::string why;
+    if (hostFile_replace(path, text, &why) != HOST_SUCCESS) {
+        if (error) *error = "ERROR: Couldn't open file for output:\n\n '" + path + "'\n\n" + why;
         return PQLIB_ERROR;
     }
     return PQLIB_SUCCESS;
@@ -1184,11 +1251,18 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
         info["Action_Date"] = nowText();
         info["Action"] = action;
         info["Scan_Type"] = reportJob_text(job, "ScanType");
-        if (insert(r, REPORT_KIND_INFO, info) != PQLIB_SUCCESS)
+        if (insert(r, REPORT_KIND_INFO, info) != PQLIB_SUCCESS) {
+            reportLog_message("report.append", r.writeError);
             return fail(r, "ERROR: Couldn't insert info table for report '" + result->reportName + "'");
+        }
     }
-    reportCache_create(reportCache_path((r.store.database ? folderOf(o.reportFolder) : r.store.folder) + result->reportName + "/"),
-                       result->reportName, result->location, o.userName);
+    {
+        std::string path = reportCache_path((r.store.database ? folderOf(o.reportFolder) : r.store.folder) +
+                                            result->reportName + "/");
+        std::string why;
+        if (reportCache_create(path, result->reportName, result->location, o.userName, &why) != PQLIB_SUCCESS)
+            writeFailure(r, "report.cache", "ERROR: Couldn't create the report cache '" + path + "': " + why);
+    }
 
     // Step 7: the files, scanned as the job says.
     ScanTypesForRun scanTypes(reportJob_text(job, "ScanType"), !r.certify);
@@ -1225,7 +1299,8 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
     for (const REPORT_DESIGN_ROW& row : job.rows)
         if (!row.reference) ++total;
     int ordinal = 0;
-    for (size_t i = 0; i < job.rows.size() && !r.aborted;) {
+    r.committed = c;
+    for (size_t i = 0; i < job.rows.size() && !r.aborted && !r.writeFailed;) {
         if (job.rows[i].reference) {
             ++i;  // a reference row without its design row
             continue;
@@ -1235,25 +1310,34 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
         // run killed part-way still leaves whole files behind, never half a file's rows.
         reportStore_beginBatch(&r.store);
         i = processDesign(r, i, ordinal, total, c);
-        if (ordinal % 25 == 0 || i >= job.rows.size()) {
-            auto t0 = Clock::now();
-            reportStore_endBatch(&r.store);
-            c.writeSeconds += since(t0);
+        ++r.filesInBatch;
+        if (r.writeFailed) {
+            rollBackBatch(r, c);
+            break;
         }
+        if (ordinal % 25 == 0 || i >= job.rows.size()) commitBatch(r, c);
     }
-    reportStore_endBatch(&r.store);
-    // Step 8: the summary.
+    // A run stopped part-way commits the files before the one it stopped in.
+    if (!r.writeFailed) commitBatch(r, c);
+    // Step 8: the summary, of the files whose rows are stored.
     c.totalSeconds = since(started);
-    reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Passed", std::to_string(c.elementsChecked - c.errors),
-                       {{"Report_Number", std::to_string(result->reportNumber)}}, &error);
-    reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Errors", std::to_string(c.errors),
-                       {{"Report_Number", std::to_string(result->reportNumber)}}, &error);
-    if (reportStore_save(&r.store, &error) != PQLIB_SUCCESS) reportLog_message("report.xmlSave", error);
+    const std::vector<std::pair<std::string, std::string>> thisRun{{"Report_Number", std::to_string(result->reportNumber)}};
+    if (reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Passed", std::to_string(c.elementsChecked - c.errors), thisRun,
+                           &error) != PQLIB_SUCCESS ||
+        reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Errors", std::to_string(c.errors), thisRun, &error) !=
+            PQLIB_SUCCESS)
+        writeFailure(r, "report.update", error);
+    if (reportStore_save(&r.store, &error) != PQLIB_SUCCESS) writeFailure(r, "report.xmlSave", error);
     writeOutputs(r);
     result->summary = report_summaryText(c);
-    if (r.aborted) result->summary += "The report was stopped before every file was checked.\n";
+    if (r.writeFailed)
+        result->summary += "The report was stopped by a write that failed: it holds the files counted above.\n";
+    else if (r.aborted)
+        result->summary += "The report was stopped before every file was checked.\n";
     sessionFile.moved = r.sessionMoved;
     // Certification changed watermarks: the session's table of them is read again.
     if (r.certify && hostModel_getActive()) watermarkRead_findValidWatermarks(hostModel_getActive(), false);
-    return PQLIB_SUCCESS;
+    if (result->failures.empty()) return PQLIB_SUCCESS;
+    for (const std::string& f : result->failures) result->error += (result->error.empty() ? "" : "\n") + f;
+    return PQLIB_ERROR;
 }

@@ -61,8 +61,11 @@ struct REPORT_RUN_RESULT {
     std::string location;  // the database name or the XML folder
     std::vector<std::string> outputs;  // files written besides the tables
     REPORT_COUNTERS counters;
-    std::string summary;
-    std::string error;  // why the run stopped ("" when it ran)
+    std::string summary;   // filled once the files were checked, even when a write failed
+    // What could not be written (a table's rows, a commit, the summary row, the cache file, an
+    // output), each as it was told to the user; the run then fails.
+    std::vector<std::string> failures;
+    std::string error;  // why the run stopped or failed ("" when it ran): the reason, or the failures
 };
 
 // The run in progress, as opening a design file during it needs to know it (all empty when no
@@ -80,8 +83,13 @@ void batch_setRunningJob(const REPORT_JOB* job);
 // The report job of the session (what the report dialog shows and the keyins change).
 REPORT_JOB& report_currentJob();
 
-// Runs the job.  PQLIB_SUCCESS when the run went through (whatever it found); PQLIB_ERROR when
-// it could not run, with the reason in result->error (also shown to the user).
+// Runs the job.  PQLIB_SUCCESS when the run went through (whatever it found) and everything was
+// written; PQLIB_ERROR when it could not run, with the reason in result->error (also shown to the
+// user), or when anything could not be written (result->failures, each shown to the user when it
+// happened, and result->error joining them; the summary is filled).  A table write that fails
+// stops the run: the rows of the files since the last commit are rolled back, so the tables keep
+// whole files only, and the summary, its row in the information table included, counts the files
+// whose rows are stored.
 int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, REPORT_RUN_RESULT* result);
 // Opens the storage of a report: the job's report datasource (attached when not active), the
 // XML folder of its report discipline, or else the embedded SQLite report database of the report

@@ -113,9 +113,13 @@ bool insert(REPORT_STORE* store, uint32_t kind, const std::vector<REPORT_VALUE>&
     return false;
 }
 
+// Commits (database) or saves (XML) the rows; false when they did not all get there (told).
 bool closeTables(REPORT_STORE* store) {
-    reportStore_endBatch(store);
     std::string error;
+    if (reportStore_endBatch(store, &error) != PQLIB_SUCCESS) {
+        reportLog_message("batch.commit", error);
+        return false;
+    }
     if (reportStore_save(store, &error) != PQLIB_SUCCESS) {
         reportLog_message("batch.save", error);
         return false;
@@ -318,7 +322,8 @@ void importBilingual(const std::string& given) {
     }
     if (!previous.empty()) {
         std::string err;
-        hostDgn_openSession(previous, false, &err);
+        if (hostDgn_openSession(previous, false, &err) != HOST_SUCCESS)
+            reportLog_message("batch.reopen", "WARNING: Could not open design file: '" + previous + "' again: " + err);
     }
     reportLog_line("Bilingual import: " + std::to_string(placed) + " texts changed.");
 }

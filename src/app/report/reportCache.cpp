@@ -91,16 +91,20 @@ bool reportCache_decodeRows(const std::string& text, ReportCacheForm form, std::
 }
 
 int reportCache_create(const std::string& path, const std::string& reportName, const std::string& databaseName,
-                       const std::string& userName) {
+                       const std::string& userName, std::string* error) {
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::string folder = fs::path(path).parent_path().string();
+    fs::create_directories(folder, ec);
+    if (!folder.empty() && !hostFile_isFolder(folder)) {
+        if (error) *error = "cannot create the folder '" + folder + "': " + (ec ? ec.message() : "it is not a folder");
+        return PQLIB_ERROR;
+    }
     REPORT_CACHE cache;
     cache.reportName = reportName;
     cache.databaseName = databaseName;
     cache.userName = userName;
     cache.created = static_cast<int64_t>(std::time(nullptr));
-    std::string error;
-    return reportCache_write(path, cache, &error);
+    return reportCache_write(path, cache, error);
 }
 
 int reportCache_read(const std::string& path, REPORT_CACHE* cache, std::string* error, ReportCacheForm form) {

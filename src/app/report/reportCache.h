@@ -41,9 +41,11 @@ std::string reportCache_reportFolder(const std::string& reportsFolder, const std
 // The cache file of a report whose own folder is given (ending with '/').
 std::string reportCache_path(const std::string& reportFolder);
 
-// Creates (or resets) the cache: every set empty, ReportCreated now.
+// Creates (or resets) the cache, and its folder when missing: every set empty, ReportCreated now.
+// PQLIB_ERROR with *error ("cannot create the folder 'F': reason", or hostFile_replace's text)
+// when it cannot be written (an old file stays).
 int reportCache_create(const std::string& path, const std::string& reportName, const std::string& databaseName,
-                       const std::string& userName);
+                       const std::string& userName, std::string* error);
 // The form of the row sets of a cache file.
 enum class ReportCacheForm { Masks, RowNumbers };
 

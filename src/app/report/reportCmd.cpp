@@ -238,9 +238,16 @@ void cmd_kestraline_report_delete(const std::string& unparsed) {
     for (const auto& kind : reportTables_kinds()) {
         if (!reportStore_exists(store, kind.bit)) continue;
         std::string why;
-        if (store.database ? pqDB_dropTable(reportTables_tableName(kind.bit, table), &why) == PQLIB_SUCCESS
-                           : fs::remove(reportStore_xmlPath(store, kind.bit)))
+        std::error_code ec;
+        bool gone = store.database ? pqDB_dropTable(reportTables_tableName(kind.bit, table), &why) == PQLIB_SUCCESS
+                                   : fs::remove(reportStore_xmlPath(store, kind.bit), ec);
+        if (gone) {
             ++removed;
+            continue;
+        }
+        if (!store.database) why = ec ? ec.message() : "it is no longer there";
+        reportLog_message("report.delete", "ERROR: Couldn't delete report table '" +
+                                               reportTables_tableName(kind.bit, table) + "': " + why);
     }
     reportLog_line("Deleted " + std::to_string(removed) + " tables of report '" + name + "' from " + location);
 }

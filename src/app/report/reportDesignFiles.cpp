@@ -28,6 +28,7 @@ REPORT_FILE_COUNTS reportDesignFiles_forEach(bool readOnly, bool asJob,
             reportLog_message("batch.open", "WARNING: Could not open design file: '" + row.path +
                                                 "'.\n\nEnsure the path is correct and that the file is a valid design "
                                                 "file.");
+            if (!err.empty()) reportLog_line(err);
             ++counts.failed;
             continue;
         }
@@ -40,7 +41,8 @@ REPORT_FILE_COUNTS reportDesignFiles_forEach(bool readOnly, bool asJob,
     if (asJob) batch_setRunningJob(nullptr);
     if (!previous.empty()) {
         std::string err;
-        hostDgn_openSession(previous, false, &err);
+        if (hostDgn_openSession(previous, false, &err) != HOST_SUCCESS)
+            reportLog_message("batch.reopen", "WARNING: Could not open design file: '" + previous + "' again: " + err);
     }
     return counts;
 }

@@ -221,7 +221,9 @@ int batch_report_generate(bool silent, bool certify, REPORT_RUN_RESULT* out) {
     gSettings.report.bGenerating = 1;
     int rc = batch_report_run(report_currentJob(), o, &result);
     gSettings.report.bGenerating = 0;
-    if (rc == PQLIB_SUCCESS) {
+    // A run that checked its files has a summary even when a write failed (each failure was told
+    // when it happened).
+    if (!result.summary.empty()) {
         if (mainMode_isNonGraphical())
             reportLog_batchLog(result.summary);
         else
@@ -246,16 +248,22 @@ void reportSession_runStartupJob(const std::string& path) {
     if (batch) hostUi_catchInterrupt(true);
     int rc = batch_report_generate(batch, gMainState.certify != 0, &result);
     if (batch) hostUi_catchInterrupt(false);
-    if (rc != PQLIB_SUCCESS) {
+    if (rc != PQLIB_SUCCESS && result.summary.empty()) {
         if (batch) {
             std::cerr << "kestraline: the report job did not run: " << result.error << "\n";
             hostApp_exitProcess(1);
         }
         return;
     }
+    // What was checked and where it went, also when something could not be written: the
+    // summary counts what the report holds.
     std::cout << result.summary;
     std::cout << "Report '" << result.reportName << "' (number " << result.reportNumber << ") written to "
               << (result.database ? "the report database " : "the XML report folder ") << result.location << "\n";
     for (const std::string& o : result.outputs) std::cout << "Output: " << o << "\n";
     std::cout.flush();
+    if (rc != PQLIB_SUCCESS && batch) {
+        std::cerr << "kestraline: the report job failed: " << result.error << "\n";
+        hostApp_exitProcess(1);
+    }
 }

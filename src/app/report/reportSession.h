@@ -18,5 +18,7 @@ int reportSession_saveJob(const std::string& path, std::string* error);
 REPORT_RUN_OPTIONS reportSession_runOptions(bool certify);
 // Runs the job named on the command line (-ij) after the login: reads it, runs it, prints the
 // summary and where the reports are on stdout.  In a non-graphical session a job that cannot
-// run ends the process with status 1 and the reason on stderr.
+// run ends the process with status 1 and the reason on stderr; so does a run that could not
+// write all it should (rows, commits, the summary row, the cache file, outputs), after printing
+// the summary of what the report holds.
 void reportSession_runStartupJob(const std::string& path);

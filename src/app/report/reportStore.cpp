@@ -178,7 +178,12 @@ int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
 int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& column, const std::string& value,
                        const std::vector<std::pair<std::string, std::string>>& keys, std::string* error) {
     auto it = store->tables.find(bit);
-    if (it == store->tables.end()) return PQLIB_ERROR;
+    if (it == store->tables.end()) {
+        if (error)
+            *error = "ERROR: Couldn't update report table '" + reportTables_tableName(bit, store->reportName) +
+                     "': the table was not created by this run.";
+        return PQLIB_ERROR;
+    }
     REPORT_STORE_TABLE& t = it->second;
     const REPORT_COLUMN* target = nullptr;
     for (const REPORT_COLUMN& c : t.columns)
@@ -272,22 +277,36 @@ void reportStore_beginBatch(REPORT_STORE* store) {
     if (store->database && !pqDB_inTransaction()) pqDB_beginTransaction();
 }
 
-void reportStore_endBatch(REPORT_STORE* store) {
-    if (store->database && pqDB_inTransaction()) pqDB_endTransaction(true);
+int reportStore_endBatch(REPORT_STORE* store, std::string* error) {
+    if (!store->database || !pqDB_inTransaction()) return PQLIB_SUCCESS;
+    int rc = pqDB_endTransaction(true);
+    if (rc == PQLIB_SUCCESS) return PQLIB_SUCCESS;
+    if (error) {
+        std::string database;
+        if (pqDB_getActiveDatabase(&database) != PQLIB_SUCCESS) database.clear();
+        *error = "ERROR: Couldn't commit the rows of report '" + store->reportName + "' to the database '" + database +
+                 "':" + dbReason(rc);
+    }
+    return PQLIB_ERROR;
+}
+
+void reportStore_cancelBatch(REPORT_STORE* store) {
+    if (store->database && pqDB_inTransaction()) pqDB_endTransaction(false);
 }
 
 int reportStore_save(REPORT_STORE* store, std::string* error) {
     if (store->database) return PQLIB_SUCCESS;
     int status = PQLIB_SUCCESS;
+    if (error) error->clear();
     for (auto& [bit, t] : store->tables) {
         if (!t.doc || !t.changed) continue;
         std::string path = reportStore_xmlPath(*store, bit);
         std::string why;
         if (hostXml_saveFile(*t.doc, path, &why) != HOST_SUCCESS) {
             if (error)
-                *error = "WARNING: Couldn't output XML Report: '" + path +
-                         "'. Please check file permissions and ensure the output path exists and the file is not "
-                         "already open in your XML Editor.";
+                *error += (error->empty() ? "" : "\n") + std::string("WARNING: Couldn't output XML Report: '") + path +
+                          "'. Please check file permissions and ensure the output path exists and the file is not "
+                          "already open in your XML Editor.\n" + why;
             status = PQLIB_ERROR;
             continue;
         }

@@ -56,7 +56,9 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
 // Appends a row (one value per column, in column order).  On failure *error holds
 // "ERROR: Couldn't append to report table '%s' using SQL:\n'%s'".
 int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPORT_VALUE>& values, std::string* error);
-// Sets column = value in the rows where every key column equals its value.
+// Sets column = value in the rows where every key column equals its value.  On failure *error
+// holds "ERROR: Couldn't update report '%s' using SQL: '%s'" and the database's reason, or names
+// the table that this store has not created.
 int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& column, const std::string& value,
                        const std::vector<std::pair<std::string, std::string>>& keys, std::string* error);
 // Number of rows in the kind's table (-1 when it cannot be counted).
@@ -64,10 +66,16 @@ long reportStore_rowCount(const REPORT_STORE& store, uint32_t bit);
 // The value of a column in the first row whose column `where` equals `equals` ("" when none).
 std::string reportStore_lookup(const REPORT_STORE& store, uint32_t bit, const std::string& column,
                                const std::string& where, const std::string& equals);
-// Database storage: many rows go faster in one transaction.  No effect in XML storage.
+// Database storage: many rows go faster in one transaction, and go in together or not at all.
+// No effect in XML storage.  reportStore_endBatch commits the rows; on failure nothing of them
+// stays (the database rolls them back) and *error holds "ERROR: Couldn't commit the rows of
+// report '%s' to the database '%s':" and the database's reason.  reportStore_cancelBatch rolls
+// them back.
 void reportStore_beginBatch(REPORT_STORE* store);
-void reportStore_endBatch(REPORT_STORE* store);
-// Writes every changed XML table.  On failure *error holds the XML warning.
+int reportStore_endBatch(REPORT_STORE* store, std::string* error);
+void reportStore_cancelBatch(REPORT_STORE* store);
+// Writes every changed XML table.  On failure *error holds the XML warning of each table file
+// that could not be written, with the reason, one after the other.
 int reportStore_save(REPORT_STORE* store, std::string* error);
 
 // XML reports read back: the column description from ColumnNames and the rows of AllRows.

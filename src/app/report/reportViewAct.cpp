@@ -373,6 +373,10 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
     hostUi_clearAbort();
     bool anyDone = false;
     size_t changed = 0, failures = 0;
+    std::string firstFailure;  // the reason the first failed write gave
+    auto failed = [&](const std::string& why) {
+        if (!failures++) firstFailure = why;
+    };
     std::vector<size_t> done;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (abortRequested(action)) break;
@@ -398,7 +402,7 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
                 HostElmDescr d;
                 if (hostElmdscr_read(model, pos, d, &err) != HOST_SUCCESS || !isCellType(typeOf(d))) continue;
                 if (dropCell(model, pos, &err) == HOST_SUCCESS) ++rowChanged;
-                else ++failures;
+                else failed(err);
             }
         } else if (action == ReportViewAction::Delete) {
             for (size_t k = 0; k < positions.size(); ++k) {
@@ -406,10 +410,10 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
                 if (hostElmdscr_delete(model, positions[k], &err) == HOST_SUCCESS) {
                     ++rowChanged;
                 } else if (k == 0) {
-                    info("report.view.notDeleted", "The first matching element could not be deleted.");
+                    info("report.view.notDeleted", "The first matching element could not be deleted.\n\n" + err);
                     break;
                 } else {
-                    ++failures;
+                    failed(err);
                 }
             }
         } else {
@@ -419,10 +423,11 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
             for (uint32_t pos : positions) {
                 if ((aborted = abortRequested(action))) break;
                 options.done = true;
+                options.failure.clear();
                 if (pqSymb_writeToElementAt(model, pos, &options, &feature->symbology) == HOST_SUCCESS && options.done)
                     ++rowChanged;
                 else
-                    ++failures;
+                    failed(options.failure);
                 if (options.aborted) {
                     aborted = true;
                     break;
@@ -444,17 +449,20 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
         if (changed == 1) info("report.view.conformed", "One element was changed to '" + featureName + "'.");
         else if (changed > 1)
             info("report.view.conformed", std::to_string(changed) + " elements changed to '" + featureName + "'.");
-        if (failures == 1) info("report.view.writeErrors", "One error was encountered when rewriting an element.");
+        std::string why = firstFailure.empty() ? "" : "\n\n" + firstFailure;
+        if (failures == 1) info("report.view.writeErrors", "One error was encountered when rewriting an element." + why);
         else if (failures > 1)
             info("report.view.writeErrors",
-                 std::to_string(failures) + " errors were encountered trying to rewrite elements.");
+                 std::to_string(failures) + " errors were encountered trying to rewrite elements." + why);
     } else if (changed > 0) {
         info("report.view.dropped", changed == 1 ? std::string("One cell dropped.")
                                                  : std::to_string(changed) + " cells dropped.");
     }
     if (action != ReportViewAction::Conform && failures > 0)
-        errorMsg_logMessageExt("report.view.writeFailed", "Failed to write element changes.", ErrorMsgBox::Warning,
-                               ERRORMSG_ICON_WARNING, true);
+        errorMsg_logMessageExt("report.view.writeFailed",
+                               "Failed to write element changes." +
+                                   (firstFailure.empty() ? std::string() : "\n\n" + firstFailure),
+                               ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
     if (!done.empty())
         viewRep_updateAllIcons(done, action == ReportViewAction::Conform ? ReportViewRowState::Conformed
                                      : action == ReportViewAction::Drop  ? ReportViewRowState::Dropped

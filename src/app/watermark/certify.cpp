@@ -372,12 +372,19 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
         out->placed.push_back(pos);
     }
     if (ok)
-        for (uint32_t pos : same) hostElmdscr_delete(model, pos, nullptr);
+        for (uint32_t pos : same) {
+            if (hostElmdscr_delete(model, pos, &err) != HOST_SUCCESS) {
+                ok = false;
+                tell(out, "ERROR REMOVING OLD WATERMARK at file position " + std::to_string(pos) + ": " + err);
+                break;
+            }
+        }
     sendKeyins(gSettings.cfg.pCertifyPostWatermarkKeyin);
     watermark_setCertifying(false);
     if (!ok) {
-        // Nothing half-done stays: the seals placed so far go again.
-        if (!out->placed.empty()) hostUndo_undo(file, nullptr);
+        // Nothing half-done stays: the seals placed so far go again (and the old ones come back).
+        if (!out->placed.empty() && hostUndo_undo(file, &err) != HOST_SUCCESS)
+            tell(out, "ERROR: The watermarks placed could not be removed again: " + err);
         out->placed.clear();
         out->label = "ERROR PLACING WATERMARK";
         return PQLIB_ERROR;

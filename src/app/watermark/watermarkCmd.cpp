@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
@@ -345,15 +347,24 @@ void cmd_kestraline_watermark_removeall(const std::string&) {
     std::vector<uint32_t> cells = marker_findAnyWatermark(model);
     hostUndo_mark(hostModel_file(model));
     int removed = 0;
+    std::vector<std::string> notRemoved;
     watermark_blockWatermarkUpdateAll();
-    for (uint32_t p : cells)
-        if (hostElmdscr_delete(model, p, nullptr) == HOST_SUCCESS) ++removed;
+    for (uint32_t p : cells) {
+        std::string err;
+        if (hostElmdscr_delete(model, p, &err) == HOST_SUCCESS) ++removed;
+        else notRemoved.push_back(err);
+    }
     watermark_unblockWatermarkUpdateAll();
     watermarkRead_current() = {};
     watermarkRead_findValidWatermarks(model, false);
     char b[128];
     std::snprintf(b, sizeof b, "Removed %d watermark cells from the active model", removed);
     errorMsg_logInfo(b);
+    if (!notRemoved.empty()) {
+        std::string text = "ERROR: " + std::to_string(notRemoved.size()) + " watermark cells could not be removed:";
+        for (const std::string& why : notRemoved) text += "\n" + why;
+        errorMsg_logMessageExt("watermark.removeFailed", text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+    }
 }
 
 void cmd_kestraline_watermark_removeinvalidation(const std::string&) {

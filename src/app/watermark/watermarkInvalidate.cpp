@@ -7,6 +7,7 @@
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
 #include "app/log/comLog.h"
+#include "app/log/errorMsg.h"
 #include "app/log/mainMode.h"
 #include "app/watermark/watermarkPlace.h"
 #include "app/watermark/watermarkRead.h"
@@ -52,6 +53,15 @@ bool hasDependency(const HostElmDescr* d) {
 }
 
 const char* onOff(bool b) { return b ? "ON" : "OFF"; }
+
+// A watermark the design file no longer matches that could not be marked so: the user is told,
+// since the seal would go on looking valid.
+void rejectionFailed(uint32_t position, const std::string& why) {
+    errorMsg_logMessageExt("watermark.rejectFailed",
+                           "ERROR: The watermark at file position " + std::to_string(position) +
+                               " could not be invalidated: " + why,
+                           ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+}
 
 }  // namespace
 
@@ -116,18 +126,31 @@ void invalidate(int changeType, HostModelRef* model, uint32_t filePos, const Hos
                                       true);
             if (!proceed) {
                 std::string err;
-                if (hostUndo_undo(hostModel_file(model), &err) == HOST_SUCCESS)
+                if (hostUndo_undo(hostModel_file(model), &err) == HOST_SUCCESS) {
                     comLog_printf(true, 1, "%d) Watermark rejection / file modification successfully cancelled by user.\n", n);
+                } else {
+                    // The change stays in the file, so the watermarks it breaks are rejected as
+                    // for a change the user accepted: a seal must never vouch for a changed file.
+                    comLog_printf(true, 1, "%d) The file modification could not be cancelled: %s\n", n, err.c_str());
+                    errorMsg_logMessageExt("watermark.undoFailed",
+                                           "ERROR: The modification could not be cancelled: " + err +
+                                               "\n\nThe modification stays in the design file, and the watermarks "
+                                               "it affects are invalidated.",
+                                           ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+                    proceed = true;
+                }
             }
         }
         if (!proceed) break;
         comLog_printf(true, 1, "%d) Rejecting watermark at filepos: %d by user '%s'.\n", n, static_cast<int>(position),
                       gSettings.login.User);
-        if (watermark_rejectWaterMark(activeModel, position, nullptr, 0, "", WATERMARK_STATUS_CHANGED) == PQLIB_SUCCESS) {
+        std::string why;
+        if (watermark_rejectWaterMark(activeModel, position, nullptr, 0, "", WATERMARK_STATUS_CHANGED, &why) == PQLIB_SUCCESS) {
             comLog_printf(true, 1, "%d) Watermark rejected successfully.\n", n);
             changed = true;
         } else {
             comLog_printf(true, 1, "%d) Watermark rejection failed.\n", n);
+            rejectionFailed(position, why);
         }
     }
     if (changed) {
@@ -155,17 +178,23 @@ int watermark_checkFileModified(HostModelRef* model) {
     if (table.count == 0) return PQLIB_SUCCESS;
     comLog_begin("Check File Modified", 1);
     WatermarkActiveTable copy = table;
+    int status = PQLIB_SUCCESS;
     for (int i = 0; i < copy.count; ++i) {
         WatermarkVerifyResult result;
         if (watermarkVerify_check(model, copy.records[i], false, false, &result) != PQLIB_SUCCESS) continue;
         if (result.result == WMRULE_FAIL) {
             comLog_printf(true, 1, "Watermark at filepos %u: %s\n", copy.positions[i], result.label.c_str());
-            watermark_rejectWaterMark(model, copy.positions[i], nullptr, 0, "", WATERMARK_STATUS_CHANGED);
+            std::string why;
+            if (watermark_rejectWaterMark(model, copy.positions[i], nullptr, 0, "", WATERMARK_STATUS_CHANGED, &why) !=
+                PQLIB_SUCCESS) {
+                rejectionFailed(copy.positions[i], why);
+                status = PQLIB_ERROR;
+            }
         }
     }
     comLog_end("Check File Modified", 1);
     watermarkRead_findValidWatermarks(model, false);
-    return PQLIB_SUCCESS;
+    return status;
 }
 
 int watermark_updateAll() {

@@ -13,7 +13,9 @@ struct HostElmDescr;
 // The element-written hook's step: changeType 1 appended, 2 deleted, 3 replaced (the host's
 // change types); newDescr is null for a deletion, oldDescr null for an append.  Acts only when
 // instant invalidation is configured, watermarks are active in that model, no certification runs
-// and neither blocking flag is set.
+// and neither blocking flag is set.  In graphics the user may refuse a change that can be
+// blocked: it is undone.  An undo that fails, or a rejection that fails, is logged and told to the
+// user with its reason; a change that could not be undone stays, so its watermarks are rejected.
 void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                                  const HostElmDescr* oldDescr);
 
@@ -26,4 +28,5 @@ void watermark_instantInvalidateReference(int kind, HostModelRef* parent);
 // watermark first when instant invalidation is on; clears the update-all blocked flag.
 int watermark_updateAll();
 // Verifies the active model against each valid watermark and rejects those that no longer match.
+// PQLIB_ERROR when one could not be rejected (told to the user).
 int watermark_checkFileModified(HostModelRef* model);

@@ -191,16 +191,18 @@ int watermark_placeWaterMark(HostModelRef* model, const std::string& cellName, c
 }
 
 int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostPoint* textOrigin, double textSize,
-                              const std::string& text, uint16_t newStatus) {
+                              const std::string& text, uint16_t newStatus, std::string* error) {
     if (!watermark_isCertifying()) watermark_blockWatermarkUpdateAll();
     std::string err;
-    WatermarkInfo info;
-    if (watermark_readAtFilePos(&info, filePos, model, nullptr) != PQLIB_SUCCESS) {
-        comLog_printf(true, 1, "ERROR REJECTING WATERMARK at filepos %u: no watermark record\n", filePos);
+    auto failed = [&](const std::string& why) {
+        comLog_printf(true, 1, "ERROR REJECTING WATERMARK at filepos %u: %s\n", filePos, why.c_str());
+        if (error) *error = why;
         return PQLIB_ERROR;
-    }
+    };
+    WatermarkInfo info;
+    if (watermark_readAtFilePos(&info, filePos, model, nullptr) != PQLIB_SUCCESS) return failed("no watermark record");
     HostElmNode node;
-    if (readNode(model, filePos, &node, &err) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (readNode(model, filePos, &node, &err) != PQLIB_SUCCESS) return failed(err);
     HostDgnFile* file = hostModel_file(model);
     WatermarkCross cross = watermarkPlace_crossSymbology();
     uint32_t level = node.info.level;
@@ -229,10 +231,8 @@ int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostP
     info.status = newStatus;
     info.changedTime = now();
     if (watermarkPlace_sealNode(&node, model, &info, &err) != PQLIB_SUCCESS ||
-        rewriteNode(model, filePos, node, &err) != PQLIB_SUCCESS) {
-        comLog_printf(true, 1, "ERROR REJECTING WATERMARK at filepos %u: %s\n", filePos, err.c_str());
-        return PQLIB_ERROR;
-    }
+        rewriteNode(model, filePos, node, &err) != PQLIB_SUCCESS)
+        return failed(err);
     // The cross must show: offer to turn its level on in the active view.
     int view = hostView_current();
     if (!hostView_isLevelDisplayed(view, file, level)) {

@@ -36,9 +36,10 @@ int watermark_placeWaterMark(HostModelRef* model, const std::string& cellName, c
 
 // Rejects the watermark at a file position: status newStatus, the cross line (both diagonals for
 // status 4) on the cross level in the cross symbology, the text at textOrigin (when given) of
-// textSize master units, changedTime now, and all records sealed again.
+// textSize master units, changedTime now, and all records sealed again.  PQLIB_ERROR when it
+// cannot be rejected: the reason is logged and, when error is given, put there.
 int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostPoint* textOrigin, double textSize,
-                              const std::string& text, uint16_t newStatus);
+                              const std::string& text, uint16_t newStatus, std::string* error = nullptr);
 
 // Removes the last component of the watermark cell when it is a line (the invalidation cross) and
 // seals the records again; status and dates stay.  removed tells whether a line was removed.

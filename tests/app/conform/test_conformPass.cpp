@@ -6,6 +6,7 @@
 // a feature drafted with the conform-change option on becomes the change target; a large complex
 // element shows a completion bar.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <iostream>
@@ -497,6 +498,112 @@ TEST_F(PassTest, DeleteAllAndDropAllActOnEveryElementLikeTheCurrentAfterAsking) 
     EXPECT_EQ(read(4)->elementType, 3) << "the parts are elements of their own";
     EXPECT_EQ(conform_state().message, "2 elements dropped:\n\nPress <Next> to continue");
     EXPECT_EQ(conform_state().stats.dropped, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs SQL on the session's design file through a connection of its own (the host's sees it at
+// its next statement): here, triggers that make the file refuse to change elements, as a full
+// disk or another program holding the file would.
+void onDesignFile(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(hostDgn_path(hostDgn_sessionFile()).c_str(), &db), SQLITE_OK);
+    char* why = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &why), SQLITE_OK) << (why ? why : "");
+    sqlite3_free(why);
+    sqlite3_close(db);
+}
+
+uint64_t elementId(HostModelRef* model, uint32_t pos) {
+    HostElmDescr d;
+    std::string err;
+    EXPECT_EQ(hostElmdscr_read(model, pos, d, &err), HOST_SUCCESS) << err;
+    return d.bytes.empty() ? 0 : hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID);
+}
+
+// A fix that cannot be written says why: the read-only warning for a design file open read-only,
+// the write's own reason otherwise; the action's status is HOST_ERROR and the element stays.
+TEST_F(PassTest, AChangeThatCannotBeWrittenSaysWhy) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* refuse;  // SQL run on the design file first ("" for none)
+        std::string message, afterPath;  // the message, then (when the file is named) what follows its name
+    } cases[] = {
+        {"a design file open read-only", true, "",
+         "WARNING: The element could not be rewritten. Please ensure that the active design file is not opened as "
+         "read-only.", ""},
+        {"a design file that refuses the write", false,
+         "CREATE TRIGGER refuse BEFORE UPDATE ON elements BEGIN SELECT RAISE(ABORT, 'the office keeps this file'); END;",
+         "WARNING: The element could not be rewritten: '", "': cannot store element: the office keeps this file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(kRedLine);
+        std::string path = hostDgn_path(hostDgn_sessionFile()), err;
+        if (*c.refuse) onDesignFile(c.refuse);
+        if (c.readOnly) {
+            hostDgn_closeSession();
+            ASSERT_EQ(hostDgn_openSession(path, true, &err), HOST_SUCCESS) << err;
+            ASSERT_EQ(hostModel_setActive(model()), HOST_SUCCESS);
+        }
+        std::vector<uint8_t> before = bytes(1);
+        conform_initialise("");
+        std::optional<Quiet> quiet(std::in_place);
+        conform_startPass();
+        ASSERT_EQ(conform_state().currentElement, 1u);
+        EXPECT_EQ(conform_actionChange(1), HOST_ERROR);
+        quiet.reset();
+        ASSERT_FALSE(hostUi_history().empty());
+        EXPECT_EQ(hostUi_history().back().text, c.message + (c.afterPath.empty() ? "" : path + c.afterPath));
+        EXPECT_EQ(bytes(1), before);
+        EXPECT_EQ(conform_state().stats.changed, 0);
+    }
+}
+
+// Drop says why when the element it was shown is gone; Drop all drops every element it can, then
+// says how many it could not and why, taking back the parts of each one it could not drop, and
+// its status is HOST_ERROR.
+TEST_F(PassTest, DropAndDropAllSayWhatCouldNotBeDropped) {
+    std::string cell = R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)" +
+                       std::string(kGoodLine) + "," + kGoodLine + "]}";
+    open(cell + "," + cell + "," + cell);
+    std::optional<Quiet> quiet(std::in_place);
+    conform_startPass();
+    ASSERT_EQ(conform_state().currentElement, 1u);
+    std::string err;
+    ASSERT_EQ(hostElmdscr_delete(model(), 1, &err), HOST_SUCCESS) << err;  // another command took it
+    EXPECT_EQ(conform_actionDrop(), HOST_ERROR);
+    const std::string path = hostDgn_path(hostDgn_sessionFile());
+    ASSERT_FALSE(hostUi_history().empty());
+    EXPECT_EQ(hostUi_history().back().text,
+              "ERROR: Couldn't drop element.\n\n'" + path + "', model 'Work': the element at file position 1 is deleted");
+
+    // The file refuses to delete the second cell: its parts, written first, are taken back.
+    open(cell + "," + cell + "," + cell);
+    onDesignFile("CREATE TRIGGER refuse BEFORE UPDATE OF deleted ON elements WHEN new.deleted = 1 AND old.element_id = " +
+                 std::to_string(elementId(model(), 2)) + " BEGIN SELECT RAISE(ABORT, 'the office keeps this cell'); END;");
+    conform_initialise("");
+    conform_startPass();
+    ASSERT_EQ(conform_state().currentElement, 1u);
+    kltest::TempDir dir;
+    kltest::writeFile(dir.file("answers.txt"), "conform.dropAll => Yes\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(conform_actionDropAll(), HOST_ERROR);
+    quiet.reset();
+    EXPECT_EQ(hostUi_history().back().text, "ERROR: Couldn't drop 1 element in 'Drop All'.\n\nThe first, at file position 2: '" +
+                                                hostDgn_path(hostDgn_sessionFile()) +
+                                                "', model 'Work': the office keeps this cell");
+    EXPECT_EQ(conform_state().message, "2 elements dropped:\n1 element could not be dropped.\n\nPress <Next> to continue");
+    EXPECT_EQ(conform_state().stats.dropped, 2);
+    EXPECT_TRUE(bytes(1).empty());
+    EXPECT_FALSE(bytes(2).empty());
+    EXPECT_TRUE(bytes(3).empty());
+    int live = 0;
+    for (uint32_t pos = 1; pos <= 12; ++pos) live += bytes(pos).empty() ? 0 : 1;
+    EXPECT_EQ(live, 5) << "the refused cell and the parts of the two dropped ones";
 }
 
 }  // namespace

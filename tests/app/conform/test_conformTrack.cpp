@@ -98,7 +98,7 @@ TEST_P(ConformTrackDb, WithoutADatabaseTrackingIsSwitchedOffForThePass) {
     EXPECT_FALSE(conform_state().trackingOn);
     ASSERT_FALSE(hostUi_history().empty());
     EXPECT_EQ(hostUi_history().back().text,
-              "ERROR: Couldn't create tracking table:\n '" + conform_state().trackingTable + "'");
+              "ERROR: Couldn't create tracking table:\n '" + conform_state().trackingTable + "'\n\nno database is connected");
     EXPECT_EQ(conform_trackEvent("Change", "a", "b", "c"), HOST_SUCCESS) << "nothing to write, nothing refused";
     gSettings.cfg.bReportTracking = 0;
     EXPECT_EQ(conformTrack_begin(design->model), HOST_SUCCESS);

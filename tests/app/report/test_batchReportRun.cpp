@@ -4,14 +4,24 @@
 // and in PostgreSQL; a second run appends the next report number; files that cannot be opened
 // are reported in their rows; XML storage has its structure; a job that cannot run says why.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
 
+#include "app/featuretables/featureTableInfo.h"
+#include "app/featuretables/featureTree.h"
+#include "app/featuretables/file/fileTableJson.h"
+#include "app/ground/comConfig.h"
+#include "app/ground/mainSettings.h"
+#include "app/ground/mainState.h"
+#include "app/log/mainMode.h"
+#include "app/report/batchReport.h"
 #include "app/report/batchReportChecks.h"
 #include "app/tools/dgnData.h"
 #include "app/users/usersFile.h"
@@ -622,4 +632,178 @@ TEST(BatchReportScan, JobAndPeriodLimitWhatIsChecked) {
         EXPECT_NE(r.out.find(std::string("Total number of elements ") + c.summary), std::string::npos)
             << c.what << "\n" << r.out;
     }
+}
+
+// Whatever of a run cannot be written fails it: the message names the folder, file or table and
+// the reason, the last line of stderr says that the job failed, the exit status is 1, and the
+// summary of what was checked still goes to stdout.  The places are made unwritable in ways that
+// hold for every user, root included: a regular file where a folder must go, or a folder where a
+// file must go.
+TEST(BatchReportWrites, WhatCannotBeWrittenFailsTheRun) {
+    Workstation w;
+    const std::string plain = w.dir.file("plain");
+    kltest::writeFile(plain, "a file, not a folder\n");
+    const std::string out = w.dir.path.string() + "/out/";
+    const std::string reports = w.dir.path.string() + "/tmp/Kestraline/Reports/";
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::string folderInTheWay, fileInTheWay;
+        std::string message;
+    } cases[] = {
+        {"a text output folder inside a file", "ReportName = TextOut\nReportDiscipline = R\nTextOutputDir = " + plain + "/text\n",
+         "", "", "ERROR: Couldn't create the Text output folder '" + plain + "/text/': Not a directory"},
+        {"a CSV output file that is a folder", "ReportName = CsvOut\nReportDiscipline = R\nCSVOutputDir = " + out + "\n",
+         out + "Report_Dgn_CsvOut.csv", "",
+         "ERROR: Couldn't open file for output:\n\n '" + out + "Report_Dgn_CsvOut.csv'\n\ncannot write '" + out +
+             "Report_Dgn_CsvOut.csv': replacing: Is a directory"},
+        {"an XML table file that is a folder", "ReportName = XmlTable\nReportDiscipline = R\n",
+         reports + "R/Report_All_XmlTable.xml", "",
+         "WARNING: Couldn't output XML Report: '" + reports + "R/Report_All_XmlTable.xml'. Please check file permissions "
+         "and ensure the output path exists and the file is not already open in your XML Editor.\n" + reports +
+             "R/Report_All_XmlTable.xml: cannot be written"},
+        {"a report cache folder that is a file", "ReportName = Cache\n", "", reports + "Cache",
+         "ERROR: Couldn't create the report cache '" + reports + "Cache/report.xml': cannot create the folder '" + reports +
+             "Cache': Not a directory"},
+    };
+    for (const Case& c : cases) {
+        if (!c.folderInTheWay.empty()) fs::create_directories(c.folderInTheWay);
+        if (!c.fileInTheWay.empty()) {
+            fs::create_directories(fs::path(c.fileInTheWay).parent_path());
+            kltest::writeFile(c.fileInTheWay, "in the way\n");
+        }
+        kltest::RunResult r = w.run(c.settings);
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find("\nkestraline: the report job failed: " + c.message), std::string::npos)
+            << c.what << "\n" << r.err;
+        EXPECT_NE(r.out.find("Total number of elements checked = 26\nTotal number of errors = 7\n"), std::string::npos)
+            << c.what << "\n" << r.out;
+        EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(c.message), std::string::npos) << c.what;
+    }
+}
+
+// The example feature tables Roads and Survey as one forest, for runs driven without a session.
+PQLIB_SYMBOLOGYFEATURE* loadExampleTables() {
+    std::string folder = kExamples + "server/Standards/Highways/Disciplines/Roads/";
+    PQLIB_SYMBOLOGYFEATURE* head = nullptr;
+    PQLIB_SYMBOLOGYFEATURE* last = nullptr;
+    for (const char* name : {"Roads.dict", "Survey.dict"}) {
+        FEATURETABLE_INFO info{};
+        std::string company, err;
+        EXPECT_EQ(fileTableJson_loadDictionary(folder + name, &info, &company, &err), 0) << err;
+        if (!info.features) continue;
+        if (!head) head = info.features;
+        if (last) {
+            last->next = info.features;
+            info.features->previous = last;
+        }
+        last = info.features;
+        while (last->next) last = last->next;
+    }
+    return head;
+}
+
+// A database that refuses the run's rows part-way through: a reader that holds the report
+// database while the rows are committed (the commit is refused once the data source's Timeout
+// has passed), and a connection that turns read-only once the tables are made (the first row is
+// refused).  Either fails the run, naming the commit or the table and giving the database's
+// reason; the rows since the last commit are rolled back, so the report holds no half files, and
+// the summary counts only what the report holds.  The summary row that follows is refused too,
+// and said so.  The refusal comes while the first file is checked, when the run asks for its
+// tables.
+TEST(BatchReportWrites, ARefusedCommitOrRowFailsTheRunAndKeepsWholeFiles) {
+    Workstation w;
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    mainMode_setGraphics(false);
+    gMainState.batchLogPath = w.client + "Batch.log";
+    PQLIB_SYMBOLOGYFEATURE* tables = loadExampleTables();
+    ASSERT_NE(tables, nullptr);
+    fs::create_directories(w.dir.path / "dsn");
+    const std::string database = w.dir.file("reports.sqlite");
+    kltest::writeFile(w.dir.file("dsn/Short.dsn"), "[ODBC]\nDRIVER=SQLite3\nDatabase=" + database + "\nTimeout=200\n");
+    sqlite3* reader = nullptr;
+    struct Case {
+        std::string report;
+        std::function<void()> refuse;
+        std::string failure;  // how the first failure begins
+        std::string reason;   // the database's words in it
+        int filesLost;
+    } cases[] = {
+        {"Locked",
+         [&] {
+             ASSERT_EQ(sqlite3_open(database.c_str(), &reader), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+         },
+         "ERROR: Couldn't commit the rows of report 'Locked' to the database 'Short':\n\nThe database server returned "
+         "the following error message:\n\n",
+         "database is locked", 2},
+        {"ReadOnly", [] { ASSERT_EQ(pqDB_processSQL("PRAGMA query_only = 1;"), PQLIB_SUCCESS); },
+         "ERROR: Couldn't append to report table 'Report_Dgn_ReadOnly' using SQL:\n'INSERT INTO \"Report_Dgn_ReadOnly\"",
+         "attempt to write a readonly database", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        REPORT_JOB job = reportJob_defaults();
+        job.texts["ReportName"] = c.report;
+        job.texts["ReportDatasource"] = "Short";
+        job.texts["FeatureTables"] = "Roads,Survey";
+        for (const char* name : {"check-clean", "check-faults"}) {
+            REPORT_DESIGN_ROW row;
+            row.path = w.designs + name + ".kdgn";
+            job.rows.push_back(row);
+        }
+        REPORT_RUN_OPTIONS o;
+        o.userName = "tester";
+        o.rights = USERS_RIGHT_REPORTS;
+        o.reportFolder = w.dir.file("reports");
+        o.fileDsnSearchPath = w.dir.file("dsn");
+        bool refused = false;
+        o.loadTables = [&](const std::string&, std::string* loaded) {
+            if (!refused) c.refuse();
+            refused = true;
+            *loaded = "Roads,Survey";
+            return tables;
+        };
+        REPORT_RUN_RESULT result;
+        int rc = batch_report_run(job, o, &result);
+        if (reader) {
+            sqlite3_exec(reader, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+            reader = nullptr;
+        }
+        ASSERT_EQ(pqDB_processSQL("PRAGMA query_only = 0;"), PQLIB_SUCCESS);
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(rc, PQLIB_ERROR);
+        ASSERT_EQ(result.failures.size(), 2u) << result.error;
+        const std::string lost = c.filesLost == 1 ? "the last design file checked"
+                                                  : "the last " + std::to_string(c.filesLost) + " design files checked";
+        EXPECT_EQ(result.failures[0].rfind(c.failure, 0), 0u) << result.failures[0];
+        EXPECT_NE(result.failures[0].find(c.reason), std::string::npos) << result.failures[0];
+        const std::string note = "\nThe rows of " + lost + " are not in the report; the run was stopped.";
+        ASSERT_GE(result.failures[0].size(), note.size());
+        EXPECT_EQ(result.failures[0].substr(result.failures[0].size() - note.size()), note) << result.failures[0];
+        EXPECT_EQ(result.failures[1].rfind("ERROR: Couldn't update report '" + c.report + "' using SQL: 'UPDATE ", 0), 0u)
+            << result.failures[1];
+        EXPECT_EQ(result.error, result.failures[0] + "\n" + result.failures[1]);
+        EXPECT_EQ(result.summary.rfind("Total number of elements checked = 0\nTotal number of errors = 0\nNumber of "
+                                       "files conformed = 0 of 0\n",
+                                       0),
+                  0u)
+            << result.summary;
+        EXPECT_NE(result.summary.find("The report was stopped by a write that failed: it holds the files counted above.\n"),
+                  std::string::npos)
+            << result.summary;
+        // The report: its information row (written before the files), no rows of any file.
+        auto table = [&](const char* kind) { return pqDB_quoteTableName("Report_" + std::string(kind) + "_" + c.report); };
+        Rows info = query("SELECT * FROM " + table("Inf"));
+        ASSERT_EQ(info.size(), 1u);
+        EXPECT_EQ(info[0]["Num_Passed"], "<NULL>");
+        for (const char* kind : {"Dgn", "All", "Sum", "Fea"}) EXPECT_EQ(query("SELECT * FROM " + table(kind)).size(), 0u) << kind;
+        EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(result.failures[0]), std::string::npos);
+    }
+    pqDB_disconnectDatabase();
+    featureTable_destroyList(&tables);
 }

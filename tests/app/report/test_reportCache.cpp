@@ -75,9 +75,9 @@ TEST(ReportCacheFile, ReadsBackEqualAndMarksRows) {
     kltest::TempDir dir;
     const std::string path = reportCache_path(reportCache_reportFolder(dir.path.string() + "\\", "Straße_1"));
     EXPECT_EQ(path, dir.path.string() + "/Straße_1/report.xml");
-    ASSERT_EQ(reportCache_create(path, "Straße_1", "Reports DB", "zoë"), PQLIB_SUCCESS);
-    REPORT_CACHE cache;
     std::string error;
+    ASSERT_EQ(reportCache_create(path, "Straße_1", "Reports DB", "zoë", &error), PQLIB_SUCCESS) << error;
+    REPORT_CACHE cache;
     ASSERT_EQ(reportCache_read(path, &cache, &error), PQLIB_SUCCESS) << error;
     EXPECT_EQ(cache.reportName, "Straße_1");
     EXPECT_EQ(cache.databaseName, "Reports DB");
@@ -119,6 +119,14 @@ TEST(ReportCacheFile, ReadsBackEqualAndMarksRows) {
     EXPECT_EQ(error, "'" + path + "' is not a report cache (its root is not Report_Cache)");
     EXPECT_EQ(reportCache_destroy(path), PQLIB_SUCCESS);
     EXPECT_FALSE(std::filesystem::exists(path));
+
+    // A cache whose folder cannot be made (a file stands where a folder would be) says so and
+    // leaves the file alone.
+    kltest::writeFile(dir.file("plain"), "a file\n");
+    const std::string blocked = dir.file("plain") + "/Run/report.xml";
+    EXPECT_EQ(reportCache_create(blocked, "Run", "Reports DB", "zoë", &error), PQLIB_ERROR);
+    EXPECT_EQ(error, "cannot create the folder '" + dir.file("plain") + "/Run': Not a directory");
+    EXPECT_EQ(kltest::readFile(dir.file("plain")), "a file\n");
 }
 
 // The cache the run makes is the one the viewer keeps its row states in: the run's name, user
@@ -136,9 +144,9 @@ TEST(ReportCacheFile, TheRunAndTheViewerShareOneFile) {
         rows.push_back({"/d/a.kdgn", "Plan", "Linear", "Line", "ROAD", "3", "2", "", "1.0", "row " + std::to_string(i)});
     reportfixture::writeXmlTable(folder, REPORTVIEW_KIND_ALLERRORS, "Run1", rows);
     const std::string path = reportCache_path(reportCache_reportFolder(folder, "Run1"));
-    ASSERT_EQ(reportCache_create(path, "Run1", folder, "API Report"), PQLIB_SUCCESS);
-    REPORT_CACHE made;
     std::string error;
+    ASSERT_EQ(reportCache_create(path, "Run1", folder, "API Report", &error), PQLIB_SUCCESS) << error;
+    REPORT_CACHE made;
     ASSERT_EQ(reportCache_read(path, &made, &error), PQLIB_SUCCESS) << error;
 
     reportView_setSource({ReportViewStorage::NativeFile, "Run1", folder, ""});

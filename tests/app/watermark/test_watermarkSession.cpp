@@ -13,10 +13,13 @@
 #include "app/ground/comConfig.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
+#include "app/log/comLog.h"
+#include "app/log/mainMode.h"
 #include "app/users/usersFile.h"
 #include "app/watermark/watermarkCmd.h"
 #include "app/watermark/watermarkInvalidate.h"
 #include "app/watermark/watermarkRead.h"
+#include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"
@@ -39,6 +42,17 @@ std::string groupLine(const std::string& login, uint32_t rights, const std::stri
     line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
     line += ";;;;0;;0;0;";
     return line;
+}
+
+// The colour of the element at file position 1.
+int bytes1Colour(HostModelRef* model) {
+    HostElmDescr d;
+    HostElmNode node;
+    std::string err;
+    if (hostElmdscr_read(model, 1, d, &err) != HOST_SUCCESS ||
+        hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err) != HOST_SUCCESS)
+        return -1;
+    return static_cast<int>(node.info.colour);
 }
 
 struct SessionTest : ::testing::Test {
@@ -186,6 +200,68 @@ TEST_F(SessionTest, ASecondSessionThatAddsAnElementInvalidatesAtOnce) {
     EXPECT_EQ(after.status, 1) << after.out;
     EXPECT_NE(after.out.find("\"status\": 2"), std::string::npos) << after.out << log();
     EXPECT_NE(after.out.find("\"tampered\": false"), std::string::npos) << after.out;
+}
+
+// A drafter refuses a change that would invalidate the watermark, but the change cannot be
+// undone: here it was written in a batch of writes, which the host does not journal for undo (as
+// the report viewer's drop and the batch replace write).  The user is told why and the log says
+// so; the change stays in the file, so the watermark is invalidated as for an accepted change.
+TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
+    ASSERT_EQ(batch({"kestraline watermark certify silent"}).status, 0) << log();
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    gSettings.cfg.bWatermarksInstantInvalidate = 1;
+    hostUi_reset();
+    hostUi_setResponder(HostUiResponder::Scripted);
+    kltest::writeFile(root.file("answers.txt"), "watermark.invalidate => No\n");
+    std::string err;
+    ASSERT_EQ(hostUi_loadAnswers(root.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    mainMode_setGraphics(true);
+    hostCfg_define("KESTRALINE_LOG_FILE_DIR", root.file("logs") + "/", HOSTCFG_LEVEL_USER);
+    hostCfg_define("_KESTRALINE_LOG_FILE_DEBUGLEVEL", "1", HOSTCFG_LEVEL_USER);
+    ASSERT_EQ(comLog_begin("Drafting", 0), HOST_SUCCESS);
+    ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
+    HostModelRef* model = hostModel_getActive();
+    ASSERT_NE(model, nullptr);
+    int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
+        watermark_instantInvalidate(c, m, p, n, o);
+    });
+    watermark_updateAll();
+    ASSERT_EQ(watermarkRead_activeTable().count, 1);
+    uint32_t cell = watermarkRead_activeTable().positions[0];
+    HostElmDescr d;
+    ASSERT_EQ(hostElmdscr_read(model, 1, d, &err), HOST_SUCCESS);
+    HostElmNode node;
+    ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err), HOST_SUCCESS);
+    node.info.colour = node.info.colour == 4 ? 5 : 4;
+    HostElmDescr changed;
+    ASSERT_EQ(hostElmdscr_build(node, changed.bytes, &err), HOST_SUCCESS);
+    ASSERT_EQ(hostDgn_batchBegin(hostDgn_sessionFile(), &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostElmdscr_rewrite(model, 1, changed, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgn_batchCommit(hostDgn_sessionFile(), &err), HOST_SUCCESS) << err;
+    hostKeyin_clearQueue();
+    hostEvent_remove(hook);
+
+    std::vector<std::string> shown;
+    for (const HostUiRecord& box : hostUi_history()) shown.push_back(box.id + ": " + box.text);
+    const std::string undoFailed = "'" + design + "': nothing to undo";
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("watermark.invalidate: WARNING: This operation will invalidate the watermarks", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1], "watermark.undoFailed: ERROR: The modification could not be cancelled: " + undoFailed +
+                            "\n\nThe modification stays in the design file, and the watermarks it affects are invalidated.");
+    WatermarkInfo info;
+    ASSERT_EQ(watermark_readAtFilePos(&info, cell, model, nullptr), PQLIB_SUCCESS);
+    EXPECT_EQ(info.status, WATERMARK_STATUS_CHANGED);
+    EXPECT_EQ(bytes1Colour(model), node.info.colour) << "the change stays";
+    std::string path = comLog_getPath();
+    comLog_end("Drafting", 0);
+    hostDgn_closeSession();
+    mainMode_setGraphics(false);
+    hostUi_reset();
+    std::string general = kltest::readFile(path);
+    EXPECT_NE(general.find("1) The file modification could not be cancelled: " + undoFailed + "\n"), std::string::npos)
+        << general;
+    EXPECT_NE(general.find("1) Watermark rejected successfully."), std::string::npos) << general;
 }
 
 TEST_F(SessionTest, ARightIsNeededToCertify) {
