@@ -13,6 +13,7 @@
 #include "app/ground/mainNotice.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
@@ -59,9 +60,8 @@ int32_t parseInteger(const std::string& text) {
 
 double parseReal(const std::string& text) {
     std::string t = stripQuotes(text);
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str()) return 0.0;
+    double v = 0;
+    hostNumber_readPrefix(t, &v);
     return v;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,6 +15,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostRef.h"
 #include "host/hostScaleDef.h"
 #include "host/hostStatus.h"
@@ -34,19 +34,14 @@ constexpr const char* kNoBorderWarning =
 
 auto& state() { return gSettings.tools.toolsDrawingScale; }
 
-std::string formatScale(double value, int decimals) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*lf", std::clamp(decimals, 0, 20), value);
-    return buf;
-}
+// A scale with the decimals the host's settings ask for, never more than 20.
+std::string formatScale(double value, int decimals) { return hostNumber_fixed(value, std::clamp(decimals, 0, 20)); }
 
 // A whole text read as a number ("2.5", " 50 "); false for anything else.
 bool parseScale(const std::string& text, double& value) {
     std::string t = hostText_trim(text);
     if (t.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(t.c_str(), &end);
-    return end && *end == 0 && std::isfinite(value);
+    return hostNumber_readPrefix(t, &value) == t.size() && std::isfinite(value);
 }
 
 // Digits after the decimal point of a number text, trailing zeros not counted.
