@@ -1,7 +1,5 @@
 #include "app/featuretables/db/ftmDB.h"
 
-#include <strings.h>
-
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "app/featuretables/file/fDictRow.h"
 #include "app/log/errorMsg.h"
 #include "host/hostError.h"
+#include "host/hostText.h"
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -60,9 +59,9 @@ FTMIO_COLUMNS columnsOfRow(const MS_sqlda& row) {
     int typeAt = -1;
     for (size_t i = 0; i < row.names.size() && i < row.values.size(); ++i) {
         bool isCurrent = false;
-        for (const char* name : FTMIO_COLUMN_NAMES) isCurrent = isCurrent || strcasecmp(row.names[i].c_str(), name) == 0;
+        for (const char* name : FTMIO_COLUMN_NAMES) isCurrent = isCurrent || hostText_equalNoCase(row.names[i], name);
         if (!row.values[i] && !(current && isCurrent)) continue;
-        if (strcasecmp(row.names[i].c_str(), "Type") == 0) typeAt = static_cast<int>(columns.values.size());
+        if (hostText_equalNoCase(row.names[i], "Type")) typeAt = static_cast<int>(columns.values.size());
         columns.values.emplace_back(row.names[i], row.values[i].value_or(std::string()));
     }
     // Some drivers report a column whose name holds a full stop by the part after it.

@@ -26,6 +26,7 @@
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -172,7 +173,8 @@ int fDict_splitDictVersion(const std::string& text, int* majorOut, int* minorOut
 }
 
 std::string fDict_normaliseTricad(const char* text) {
-    if (text && (strncasecmp(text, "TRUE", 5) == 0 || strncasecmp(text, "TRICAD=TRUE", 11) == 0)) return "TRICAD=True";
+    if (text && (hostText_equalNoCase(text, "TRUE") || hostText_startsWithNoCase(text, "TRICAD=TRUE")))
+        return "TRICAD=True";
     return "TRICAD=False";
 }
 
@@ -247,10 +249,10 @@ FDictHeaderStatus fDict_readDictHeader(const std::string& bytes, FDICT_HEADER* h
                 from = sc == std::string::npos ? env.size() + 1 : sc + 1;
                 if (item == 0) {
                     h->tricadText = part;
-                    h->tricad = strcasecmp(part.c_str(), "TRUE") == 0 || strcasecmp(part.c_str(), "TRICAD=TRUE") == 0;
-                } else if (strncasecmp(part.c_str(), "codepage=", 9) == 0) {
+                    h->tricad = hostText_equalNoCase(part, "TRUE") || hostText_equalNoCase(part, "TRICAD=TRUE");
+                } else if (hostText_startsWithNoCase(part, "codepage=")) {
                     h->codepage = part.substr(9);
-                } else if (strncasecmp(part.c_str(), "decimal=", 8) == 0 && part.size() > 8) {
+                } else if (hostText_startsWithNoCase(part, "decimal=") && part.size() > 8) {
                     h->decimal = part[8];
                 }
             }
