@@ -704,7 +704,11 @@ std::vector<HostKeyinWord> keyinWords() {
     std::vector<HostKeyinWord> words;
     for (const KeyinSpec& form : specs()) {
         std::string joined;
-        for (const char* w : form.words) joined += (joined.empty() ? "" : " ") + std::string(w);
+        // Word by word: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary string.
+        for (const char* w : form.words) {
+            if (!joined.empty()) joined += ' ';
+            joined += w;
+        }
         addForm(words, form.words, 0, keyinHelp(joined));
     }
     for (HostKeyinWord& w : words)

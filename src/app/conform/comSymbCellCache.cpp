@@ -61,7 +61,11 @@ PQLIB_CHECKSUMOPTIONS currentOptions() {
 std::string clearModifyText() {
     std::string s;
     int n = std::clamp(gSettings.cfg.iNumClearByAttrib, 0, static_cast<int>(MAINSETTINGS_MAX_CLEAR_ATTRIBS));
-    for (int i = 0; i < n; ++i) s += (i ? ";" : "") + std::to_string(gSettings.cfg.clearByAttrib[i]);
+    // Piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ';';
+        s += std::to_string(gSettings.cfg.clearByAttrib[i]);
+    }
     return s;
 }
 

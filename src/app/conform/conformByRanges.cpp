@@ -124,7 +124,9 @@ std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, Conform
 
 std::string conformByRanges_updateHintsByScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
                                                const CONFORM_RANGESCALE& scale) {
-    return "(" + conformByRanges_rangeAtScale(c, which, scale) + ")";
+    // Named first: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary string.
+    const std::string range = conformByRanges_rangeAtScale(c, which, scale);
+    return "(" + range + ")";
 }
 
 bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which, const std::string& typed,

@@ -123,7 +123,9 @@ int disciplineFile_importDSNStringList(const std::vector<std::string>& files, co
     for (const std::string& file : files) {
         std::string why;
         if (importDsn(fs::path(file), folder, &why)) {
-            imported += "\n" + fs::path(file).stem().string();
+            // Piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+            imported += '\n';
+            imported += fs::path(file).stem().string();
             ++count;
         } else {
             failed += "\n" + file + " (" + why + ")";

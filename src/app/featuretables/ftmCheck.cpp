@@ -224,7 +224,12 @@ int ftmCheck_applySelection(const std::vector<std::string>& names, int* loadedOu
     std::string joined;
     for (PQLIB_SYMBOLOGYFEATURE* root = l.forest; root; root = root->next)
         for (FEATURETABLE_INFO* r : records())
-            if (r->features == root) joined += (joined.empty() ? "" : ",") + std::string(r->tableName);
+            if (r->features == root) {
+                // Piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a
+                // temporary string.
+                if (!joined.empty()) joined += ',';
+                joined += r->tableName;
+            }
     l.names = joined;
     // Renumbers the forest and tells what shows the loaded tables (Draft menus, editor, report
     // and conform) that they changed.
@@ -273,7 +278,8 @@ int ftm_checkFeatureTable(const std::string& title, const FTMCHECK_REQUEST& requ
             field.label = name + (containsName(branded, name) ? " [branded]" : "") +
                           (containsName(locked, name) ? " [locked]" : "");
             field.type = HostUiFieldType::Toggle;
-            field.value = containsName(selection, name) ? "1" : "0";
+            // A character, not a one-character literal: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+            field.value = containsName(selection, name) ? '1' : '0';
             form.fields.push_back(field);
         }
         if (hostUi_form(form) != HostUiButton::OK) return HOST_ERROR;

@@ -84,7 +84,8 @@ std::vector<std::string> matchingFiles(const std::string& entry) {
     std::replace(path.begin(), path.end(), '\\', '/');
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (folder.empty()) folder = "/";
+    // A character, not a one-character literal: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    if (folder.empty()) folder = '/';
     std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
     std::vector<std::string> names;
     std::error_code ec;

@@ -192,7 +192,9 @@ int toolsDrawingScale_formatMultiscales(std::string& out, const std::string& tex
     bool first = true;
     for (double v : kept) {
         if (!first && std::fabs(v - previous) <= tolerance) continue;
-        std::string piece = (first ? "" : ",") + formatScale(v, decimals);
+        // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+        std::string piece = first ? "" : ",";
+        piece += formatScale(v, decimals);
         if (result.size() + piece.size() >= 512 || result.size() + piece.size() > 255) break;
         result += piece;
         previous = v;
@@ -348,7 +350,9 @@ int toolsDrawingScale_readBorderRef(double* scale, std::string* multiText, const
         if (!(s > 0) || !std::isfinite(s)) continue;
         ++found;
         if (scale) *scale = s;
-        multi += (multi.empty() ? "" : ",") + formatScale(s, toolsDrawingScale_hostDecimals(model) + 2);
+        // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+        if (!multi.empty()) multi += ',';
+        multi += formatScale(s, toolsDrawingScale_hostDecimals(model) + 2);
     }
     if (multiText && found >= 2) *multiText = pqString_copyN(multi, 255);
     return found;

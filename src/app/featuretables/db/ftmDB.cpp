@@ -70,10 +70,12 @@ FTMIO_COLUMNS columnsOfRow(const MS_sqlda& row) {
             columns.values.emplace_back(kLegacyRangeColumn, *range);
     const std::string* flags = ftmIO_findColumn(columns, "Flags");
     bool group = flags && pqDBUtils_isNumber(*flags) && (std::strtoll(flags->c_str(), nullptr, 10) & FEATURE_FLAG_GROUP);
-    if (group && typeAt < 0)
+    if (group && typeAt < 0) {
         columns.values.emplace_back("Type", "0");
-    else if (group && columns.values[typeAt].second.empty())
-        columns.values[typeAt].second = "0";
+    } else if (group && columns.values[typeAt].second.empty()) {
+        // A character, not a one-character literal: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+        columns.values[typeAt].second = '0';
+    }
     return columns;
 }
 
@@ -180,8 +182,9 @@ int ftmDB_insertFeatureRow(const char* sqlTable, const PQLIB_SYMBOLOGYFEATURE* f
         }
         names += pqDB_quoteColumnName(FTMIO_COLUMN_NAMES[c]);
         markers += "?";
-        // An integer column takes 0 for an empty text, as a row read from a file does.
-        if (isIntegerColumn(c) && texts[c].empty()) texts[c] = "0";
+        // An integer column takes 0 for an empty text, as a row read from a file does.  (A
+        // character, not a one-character literal: GCC 12 at -O3 warns falsely, -Wrestrict, on that.)
+        if (isIntegerColumn(c) && texts[c].empty()) texts[c] = '0';
         values.emplace_back(texts[c]);
         types.push_back(isIntegerColumn(c) ? PQDB_SQL_INTEGER : PQDB_SQL_VARCHAR);
     }
