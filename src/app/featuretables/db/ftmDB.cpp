@@ -1,6 +1,5 @@
 #include "app/featuretables/db/ftmDB.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,11 +37,6 @@ std::string withReason(const std::string& prefix, int status) {
     std::string text;
     pqDB_getErrorText(&text, prefix, 4096, status);
     return text;
-}
-
-char currentDecimal() {
-    const char* dp = std::localeconv()->decimal_point;
-    return dp && *dp ? *dp : '.';
 }
 
 bool dropIfPresent(const std::string& sqlTable, std::string* errorText) {
@@ -307,7 +301,7 @@ int ftmDB_loadTable(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, cons
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, temp.root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
-    char toDecimal = currentDecimal();
+    const char toDecimal = FTMIO_KEYIN_DECIMAL;
     MS_sqlda row;
     std::string why;
     uint32_t count = 0;

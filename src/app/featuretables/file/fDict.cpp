@@ -96,11 +96,6 @@ std::string currentCodepage() {
     return s.substr(0, 63);
 }
 
-char currentDecimal() {
-    const char* dp = std::localeconv()->decimal_point;
-    return dp && *dp ? *dp : '.';
-}
-
 void readBannerVersion(const std::string& banner, int version[3]) {
     size_t at = banner.find("Version ");
     if (at == std::string::npos) return;
@@ -509,7 +504,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
                           bytes.size() - pos));
         return false;
     }
-    char toDecimal = currentDecimal();
+    const char toDecimal = FTMIO_KEYIN_DECIMAL;
     FTMIO_COLUMNS columns;
     columns.values.resize(names.size());
     std::vector<bool> keyinColumn(names.size());
@@ -573,7 +568,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
 // False (message shown) when the load must stop.
 bool readFixedRecords(const std::string& bytes, const FDICT_HEADER& h, const std::string& path,
                       PQLIB_SYMBOLOGYFEATURE* root, size_t& pos, Progress& progress) {
-    char toDecimal = currentDecimal();
+    const char toDecimal = FTMIO_KEYIN_DECIMAL;
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
