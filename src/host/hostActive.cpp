@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "host/hostKeyinTable.h"
 #include "host/hostLevel.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostPlace.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
@@ -60,9 +60,8 @@ bool parseInt(const std::string& text, long min, long max, long* out) {
 bool parseDouble(const std::string& text, double* out) {
     if (text.empty() || hostText_isBlank(text.front())) return false;
     errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    double v = 0;
+    if (hostNumber_readPrefix(text, &v) != text.size() || errno != 0 || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }
@@ -705,7 +704,11 @@ std::vector<HostKeyinWord> keyinWords() {
     std::vector<HostKeyinWord> words;
     for (const KeyinSpec& form : specs()) {
         std::string joined;
-        for (const char* w : form.words) joined += (joined.empty() ? "" : " ") + std::string(w);
+        // Word by word: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary string.
+        for (const char* w : form.words) {
+            if (!joined.empty()) joined += ' ';
+            joined += w;
+        }
         addForm(words, form.words, 0, keyinHelp(joined));
     }
     for (HostKeyinWord& w : words)
@@ -818,11 +821,7 @@ std::string styleName(std::int32_t style, const std::string& name) {
     return std::to_string(style);
 }
 
-std::string number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+std::string number(double v) { return hostNumber_general(v); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-#include <strings.h>
 
 #include "host/hostDgnInternal.h"
 #include "host/hostError.h"
@@ -11,6 +10,7 @@
 #include "host/hostRef.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ int hostCell_find(HostDgnFile* file, const std::string& name, HostCellDef& out, 
         }
         searched += (searched.empty() ? "" : ", ") + ("'" + p + "'");
         for (auto& n : names)
-            if (strcasecmp(n.c_str(), name.c_str()) == 0) return hostCell_read(p, n, out, err);
+            if (hostText_equalNoCase(n, name)) return hostCell_read(p, n, out, err);
     }
     hostError_set(err, "cell '" + name + "' is in no cell library" + (searched.empty() ? " (none is attached)" : "; searched " + searched));
     return HOST_ERROR;
@@ -247,8 +247,9 @@ uint32_t hostCell_findSharedDefinition(HostModelRef* model, const std::string& n
     uint32_t found = 0;
     for (int rc; scan && !found && (rc = hostScan_next(scan, hit, nullptr)) != HOST_SCAN_END;) {
         HostElmInfo e;
-        if (rc == HOST_SUCCESS && hostElm_decode(hit.bytes, hostElm_recordBytes(hit.bytes, hit.size), e, nullptr) == HOST_SUCCESS &&
-            strcasecmp(e.name.c_str(), name.c_str()) == 0)
+        if (rc == HOST_SUCCESS &&
+            hostElm_decode(hit.bytes, hostElm_recordBytes(hit.bytes, hit.size), e, nullptr) == HOST_SUCCESS &&
+            hostText_equalNoCase(e.name, name))
             found = hit.filePos;
     }
     hostScan_end(scan);

@@ -14,6 +14,7 @@
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostPick.h"
 #include "host/hostPlatform.h"
 #include "host/hostStatus.h"
@@ -139,9 +140,8 @@ bool parseNumbers(const std::string& text, size_t count, double* out) {
     for (size_t i = 0; i < count; ++i) {
         if (parts[i].empty()) return false;
         errno = 0;
-        char* end = nullptr;
-        out[i] = std::strtod(parts[i].c_str(), &end);
-        if (errno != 0 || *end != '\0' || !std::isfinite(out[i])) return false;
+        if (hostNumber_readPrefix(parts[i], &out[i]) != parts[i].size() || errno != 0 || !std::isfinite(out[i]))
+            return false;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"
 #include "host/hostError.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 
 using nlohmann::json;
@@ -56,9 +57,9 @@ bool valueFits(const std::string& type, const std::string& v) {
     if (type == "string") return true;
     if (type == "boolean") return v == "true" || v == "false";
     if (v.empty()) return false;
+    if (type != "integer") return hostNumber_readPrefix(v, nullptr) == v.size();
     char* end = nullptr;
-    if (type == "integer") std::strtoll(v.c_str(), &end, 10);
-    else std::strtod(v.c_str(), &end);
+    std::strtoll(v.c_str(), &end, 10);
     return end && *end == '\0';
 }
 

@@ -44,7 +44,7 @@ bool fromHex(const std::string& s, std::vector<uint8_t>& out) {
     out.clear();
     auto val = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = hostText_lower(c);
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +20,7 @@
 #include "host/hostJsonPath.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostRef.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
@@ -295,11 +295,7 @@ json tagValueJson(const HostElmInfo& t) {
     return v;
 }
 
-std::string number(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
+std::string number(double v) { return hostNumber_general(v, 15); }
 
 const char* tagTypeName(uint16_t t) {
     switch (t) {

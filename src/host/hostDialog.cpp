@@ -11,6 +11,7 @@
 #include <set>
 
 #include "host/hostError.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 
@@ -163,9 +164,7 @@ std::string formatPlace(const Place& p) {
         case HostDialogValueType::Double: {
             double v;
             std::memcpy(&v, p.address, sizeof v);
-            char buf[64];
-            auto r = std::to_chars(buf, buf + sizeof buf, v);
-            return std::string(buf, r.ptr);
+            return hostNumber_shortest(v);
         }
         case HostDialogValueType::Byte: return std::to_string(static_cast<unsigned>(*p.address));
         case HostDialogValueType::Text: {

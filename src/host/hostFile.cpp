@@ -114,7 +114,9 @@ int hostFile_prepareOutput(const std::string& path, bool force, std::string* tar
 
 std::string hostFile_temporaryName(const std::string& path) {
     const fs::path target(path);
-    return (target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
+    // The name by reference (native()), not a temporary copy: GCC 12 at -O3 warns falsely
+    // (-Wrestrict) on "literal" + a temporary string.
+    return (target.parent_path() / ("." + target.filename().native() + ".tmp-" + std::to_string(::getpid()))).string();
 }
 
 int hostFile_replace(const std::string& path, std::string_view bytes, std::string* error) {

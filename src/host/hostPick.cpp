@@ -13,6 +13,7 @@
 #include "host/hostEvent.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostSelect.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -43,9 +44,8 @@ bool parseNumber(const std::string& text, double* out) {
     std::string t = hostText_trim(text);
     if (t.empty()) return false;
     errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    double v = 0;
+    if (hostNumber_readPrefix(t, &v) != t.size() || errno != 0 || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }

@@ -1,13 +1,13 @@
 #include "host/hostScaleDef.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "host/hostCfg.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 
@@ -15,9 +15,7 @@ namespace {
 
 bool parseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end && *end == 0 && std::isfinite(value);
+    return hostNumber_readPrefix(text, &value) == text.size() && std::isfinite(value);
 }
 
 bool parseRatio(const std::string& text, double& factor) {
@@ -30,11 +28,7 @@ bool parseRatio(const std::string& text, double& factor) {
     return std::isfinite(factor) && factor > 0;
 }
 
-std::string formatFactor(double f) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", f);
-    return buf;
-}
+std::string formatFactor(double f) { return hostNumber_general(f); }
 
 }  // namespace
 

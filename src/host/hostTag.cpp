@@ -1,12 +1,11 @@
 #include "host/hostTag.h"
 
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
 #include "host/hostDgnInternal.h"
 #include "host/hostElmdscr.h"
 #include "host/hostError.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 
 using nlohmann::json;
@@ -207,11 +206,12 @@ int hostTag_remove(HostModelRef* model, uint32_t tagPos, std::string* err) {
 }
 
 std::string hostTag_valueText(const HostTagValue& tag) {
-    char buf[64];
     switch (tag.type) {
         case HOST_TAG_SHORT:
-        case HOST_TAG_LONG: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(tag.number)); return buf;
-        case HOST_TAG_DOUBLE: std::snprintf(buf, sizeof buf, "%.5lf", tag.number); return buf;
+        case HOST_TAG_LONG:
+            return std::to_string(static_cast<int>(tag.number));
+        case HOST_TAG_DOUBLE:
+            return hostNumber_fixed(tag.number, 5);
         default: return tag.text;
     }
 }

@@ -2,11 +2,19 @@
 
 bool hostText_isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string hostText_trim(const std::string& s) {
+std::string hostText_trim(const std::string& s) { return std::string(hostText_trimView(s)); }
+
+std::string_view hostText_trimView(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && hostText_isBlank(s[b])) ++b;
     while (e > b && hostText_isBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
+}
+
+std::string_view hostText_trimChars(std::string_view s, std::string_view chars) {
+    const size_t b = s.find_first_not_of(chars);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(chars) - b + 1);
 }
 
 std::string hostText_trimBlanks(const std::string& s) {
@@ -30,21 +38,31 @@ std::string hostText_uppered(std::string s) {
     return s;
 }
 
-bool hostText_equalNoCase(const std::string& a, const std::string& b) {
+bool hostText_equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (hostText_lower(a[i]) != hostText_lower(b[i])) return false;
     return true;
 }
 
-bool hostText_startsWithNoCase(const std::string& word, const std::string& prefix) {
+int hostText_compareNoCase(std::string_view a, std::string_view b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int x = static_cast<unsigned char>(hostText_lower(a[i]));
+        const int y = static_cast<unsigned char>(hostText_lower(b[i]));
+        if (x != y) return x - y;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+bool hostText_startsWithNoCase(std::string_view word, std::string_view prefix) {
     if (prefix.size() > word.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
         if (hostText_lower(word[i]) != hostText_lower(prefix[i])) return false;
     return true;
 }
 
-bool hostText_containsNoCase(const std::string& text, const std::string& word) {
+bool hostText_containsNoCase(std::string_view text, std::string_view word) {
     for (size_t i = 0; i + word.size() <= text.size(); ++i) {
         size_t k = 0;
         while (k < word.size() && hostText_lower(text[i + k]) == hostText_lower(word[k])) ++k;

@@ -3,12 +3,12 @@
 #include <pugixml.hpp>
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 
 #include "host/hostFile.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 
@@ -208,9 +208,7 @@ int hostXmlElement_addAttributeTime(HostXmlElement el, const std::string& name, 
     return setAttribute(el, name, std::to_string(value));
 }
 int hostXmlElement_addAttributeDouble(HostXmlElement el, const std::string& name, double value) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return setAttribute(el, name, std::string(buf, r.ptr));
+    return setAttribute(el, name, hostNumber_shortest(value));
 }
 int hostXmlElement_addAttributeBool(HostXmlElement el, const std::string& name, bool value) {
     return setAttribute(el, name, value ? "true" : "false");

@@ -1,39 +1,19 @@
 #include "pqlib/pqDBUtils.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
+#include "host/hostNumber.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
+#include "pqlib/pqStringMatch.h"
 
 namespace {
-
-bool sameNameCaseBlind(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && pqString_toUpper(a) == pqString_toUpper(b);
-}
-
-// Runs fn with the numeric locale of this thread set to "C", restoring the previous one after.
-template <typename Fn>
-auto withCNumericLocale(Fn fn) {
-    locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    locale_t previous = cLocale ? uselocale(cLocale) : static_cast<locale_t>(nullptr);
-    struct Restore {
-        locale_t cLocale, previous;
-        ~Restore() {
-            if (cLocale) {
-                uselocale(previous);
-                freelocale(cLocale);
-            }
-        }
-    } restore{cLocale, previous};
-    return fn();
-}
 
 bool parseWhole(std::string_view text, long long* out) {
     const std::string s = hostText_trimBlanks(std::string(text));
@@ -48,15 +28,10 @@ bool parseWhole(std::string_view text, long long* out) {
 
 bool parseNumber(std::string_view text, double* out) {
     const std::string s = hostText_trimBlanks(std::string(text));
-    if (s.empty()) return false;
-    return withCNumericLocale([&] {
-        errno = 0;
-        char* end = nullptr;
-        const double v = std::strtod(s.c_str(), &end);
-        if (end == s.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-        *out = v;
-        return true;
-    });
+    double v = 0;
+    if (s.empty() || hostNumber_readPrefix(s, &v) != s.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
 }
 
 const std::optional<std::string>* columnValue(const MS_sqlda& row, std::string_view name) {
@@ -72,7 +47,9 @@ const std::optional<std::string>* columnValue(const MS_sqlda& row, std::string_v
 int pqDBUtils_findSqlColumnName(const MS_sqlda& row, std::string_view name) {
     if (name.empty()) return -1;
     for (size_t i = 0; i < row.names.size(); ++i)
-        if (sameNameCaseBlind(row.names[i], name)) return static_cast<int>(i);
+        // Case as names are compared (the database may have folded it), lengths equal.
+        if (row.names[i].size() == name.size() && pqStringMatch_cmpNoCase(row.names[i], name) == 0)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -300,27 +277,19 @@ int pqDBUtils_convertTableNameA(char* buffer, std::string_view name, size_t buff
 
 int pqDBUtils_formatString(std::string* out, const char* format, ...) {
     if (!out || !format) return PQLIB_ERROR;
+    std::string text;
     va_list args;
     va_start(args, format);
-    const int status = withCNumericLocale([&] {
-        va_list copy;
-        va_copy(copy, args);
-        const int needed = std::vsnprintf(nullptr, 0, format, copy);
-        va_end(copy);
-        if (needed < 0) return PQLIB_ERROR;
-        std::string text(static_cast<size_t>(needed) + 1, '\0');
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(needed));
-        *out = std::move(text);
-        return PQLIB_SUCCESS;
-    });
+    const int status = pqStringDynamic_vaddV(text, format, args);
     va_end(args);
+    if (status == PQLIB_SUCCESS) *out = std::move(text);
     return status;
 }
 
 int pqDBUtils_formatStringP(std::string* out, double value, int decimals) {
     if (!out || decimals < 0 || !std::isfinite(value)) return PQLIB_ERROR;
-    return pqDBUtils_formatString(out, "%.*f", decimals, value);
+    *out = hostNumber_fixed(value, decimals);
+    return PQLIB_SUCCESS;
 }
 
 bool pqDBUtils_isNumber(std::string_view text) {
@@ -329,6 +298,7 @@ bool pqDBUtils_isNumber(std::string_view text) {
 }
 
 double pqDBUtils_atof(std::string_view text) {
-    std::string s(text);
-    return withCNumericLocale([&] { return std::strtod(s.c_str(), nullptr); });
+    double v = 0;
+    hostNumber_readPrefix(text, &v);
+    return v;
 }

@@ -58,7 +58,8 @@ int pqDBUtils_convertTableNameA(char* buffer, std::string_view name, size_t buff
 
 // ---- Numbers for SQL --------------------------------------------------------------------------
 
-// printf-style formatting with a full stop as decimal separator whatever the user's locale.
+// printf-style formatting with a full stop as decimal separator whatever the user's locale (the
+// shared formatter, pqStringDynamic_format).
 int pqDBUtils_formatString(std::string* out, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 // A number with the given count of decimals ("%.*f"), full stop as separator.

@@ -2,17 +2,15 @@
 
 #include <string>
 
+#include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t\r\n\"");
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r\n\"");
-    return s.substr(b, e - b + 1);
-}
+// Names in a list may be quoted and padded: blanks and double quotes around them are not part
+// of them.
+constexpr std::string_view kPadding = " \t\r\n\"";
 
 bool matches(std::string_view pattern, std::string_view subject, int level) {
     bool m = false;
@@ -29,21 +27,21 @@ bool pqDgnFile_isFileNameModelNameInList(std::string_view fileModelName, std::st
     std::string_view file = fileModelName, model;
     size_t comma = fileModelName.find(',');
     if (comma != std::string_view::npos) {
-        file = trim(fileModelName.substr(0, comma));
-        model = trim(fileModelName.substr(comma + 1));
+        file = hostText_trimChars(fileModelName.substr(0, comma), kPadding);
+        model = hostText_trimChars(fileModelName.substr(comma + 1), kPadding);
     }
     size_t start = 0;
     while (start <= list.size()) {
         size_t end = list.find(';', start);
         if (end == std::string_view::npos) end = list.size();
-        std::string_view entry = trim(list.substr(start, end - start));
+        std::string_view entry = hostText_trimChars(list.substr(start, end - start), kPadding);
         start = end + 1;
         if (entry.empty()) continue;
         std::string_view entryFile = entry, entryModel;
         size_t c = entry.find(',');
         if (c != std::string_view::npos) {
-            entryFile = trim(entry.substr(0, c));
-            entryModel = trim(entry.substr(c + 1));
+            entryFile = hostText_trimChars(entry.substr(0, c), kPadding);
+            entryModel = hostText_trimChars(entry.substr(c + 1), kPadding);
         }
         size_t slash = entryFile.find_last_of("/\\");
         if (slash != std::string_view::npos) entryFile = entryFile.substr(slash + 1);

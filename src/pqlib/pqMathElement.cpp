@@ -1,7 +1,6 @@
 #include "pqlib/pqMathElement.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "host/hostModel.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbValues.h"
+#include "host/hostText.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -126,9 +126,8 @@ int pqMath_addCheckSumForElement(const uint8_t* element, size_t elementBytes, ui
             HostLineStyle ls;
             if (!f.biClearCustomLineStyleName && model &&
                 hostSymb_lineStyleByNumber(hostModel_file(model), style, ls) == HOST_SUCCESS) {
-                std::string lower = ls.name;
-                for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                extra += pqString_utf8ToUtf16(lower);
+                // ASCII letters only, whatever the locale: the checksum must not change with it.
+                extra += pqString_utf8ToUtf16(hostText_lowered(ls.name));
             }
             p32(w, HOST_ELM_OFS_STYLE, 0xFFFFFFFFu);
         }

@@ -1,10 +1,10 @@
 #include "pqlib/pqString.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
 
+#include "host/hostNumber.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
@@ -328,25 +328,14 @@ void pqString_TrimTrailingWhiteSpace(std::string& text) {
     text.resize(n);
 }
 
-void pqString_trimTrailingZeros(std::string& number) {
-    const size_t point = number.find('.');
-    if (point == std::string::npos) return;
-    size_t n = number.size();
-    while (n > point + 1 && number[n - 1] == '0') --n;
-    if (n == point + 1) --n;
-    number.resize(n);
-}
+void pqString_trimTrailingZeros(std::string& number) { hostNumber_trimZeros(number); }
 
 int pqString_fromUors(std::string& out, double uors, double uorsPerMaster, int decimals,
                       bool trimZeros) {
-    if (!std::isfinite(uors) || !std::isfinite(uorsPerMaster) || uorsPerMaster <= 0.0)
-        return PQLIB_ERROR;
-    if (decimals < 0) decimals = 0;
+    if (!std::isfinite(uors) || !std::isfinite(uorsPerMaster) || uorsPerMaster <= 0.0) return PQLIB_ERROR;
     if (decimals > 15) decimals = 15;
-    char buf[400];  // a finite double in %f with 15 decimals fits well inside
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, uors / uorsPerMaster);
-    std::string text = buf;
-    if (trimZeros) pqString_trimTrailingZeros(text);
+    const double master = uors / uorsPerMaster;
+    std::string text = trimZeros ? hostNumber_trimmed(master, decimals) : hostNumber_fixed(master, decimals);
     if (text == "-0") text = "0";
     out = text;
     return PQLIB_SUCCESS;

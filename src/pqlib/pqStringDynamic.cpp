@@ -1,13 +1,36 @@
 #include "pqlib/pqStringDynamic.h"
 
+#include <clocale>
 #include <cstdio>
+#include <locale.h>
 
 #include "pqlib/pqStatus.h"
 
 namespace {
 
+// The "C" locale, made once and kept for the life of the process.
+locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// Makes this thread format in the "C" locale until the end of the scope.  Without a "C" locale
+// object (out of memory) the process locale stays, which is no worse than the plain C library.
+struct CLocaleScope {
+    locale_t previous = static_cast<locale_t>(nullptr);
+    CLocaleScope() {
+        if (locale_t c = cLocale()) previous = uselocale(c);
+    }
+    ~CLocaleScope() {
+        if (previous) uselocale(previous);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+};
+
 int format(std::string& out, const char* fmt, va_list args) {
     if (!fmt) return PQLIB_ERROR;
+    const CLocaleScope cNumbers;
     va_list copy;
     va_copy(copy, args);
     char small[256];

@@ -1,6 +1,11 @@
 // Dynamic strings: text that grows with each append, such as the list of differences built
 // while an element is compared with a feature, or a help text put together line by line.  The
 // string is the caller's std::string; these operations only append to it or release it.
+//
+// This is the application's one printf-style formatter: a text is never cut, whatever its
+// length, and numbers are written with '.' as the decimal point whatever the process locale
+// (the load sets the user's locale), since formatted texts become keyins, file lines and
+// database values as well as messages.  The format attribute lets the compiler check every call.
 #pragma once
 
 #include <cstdarg>

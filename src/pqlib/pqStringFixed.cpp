@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/hostNumber.h"
 #include "pqlib/pqStatus.h"
 
 int pqStringFixed_listAppend(char* buffer, size_t bufferSize, std::string_view entry,
@@ -55,11 +56,10 @@ bool readNumber(std::string_view text, size_t& i, double& value) {
             i = j;
         }
     }
-    const std::string number(text.substr(start, i - start));
-    char* end = nullptr;
+    const std::string_view number = text.substr(start, i - start);
+    double v = 0;
     errno = 0;
-    const double v = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || errno == ERANGE || !std::isfinite(v)) return false;
+    if (hostNumber_readPrefix(number, &v) != number.size() || errno == ERANGE || !std::isfinite(v)) return false;
     value = v;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     return true;

@@ -8,6 +8,7 @@
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -27,7 +28,22 @@ TEST(HostText, TheTwoTrimsDifferOnlyInLineEnds) {
     for (const auto& c : cases) {
         EXPECT_EQ(hostText_trim(c.in), c.trimmed) << "[" << c.in << "]";
         EXPECT_EQ(hostText_trimBlanks(c.in), c.blanksTrimmed) << "[" << c.in << "]";
+        EXPECT_EQ(hostText_trimView(c.in), c.trimmed) << "[" << c.in << "]";
     }
+}
+
+TEST(HostText, TrimCharsTakesAnyMixOfTheSet) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\" \"", ""},
+        {" \"plan.dgn\" ", "plan.dgn"},
+        {"\" \"\"Default\"\t", "Default"},
+        {"a \"b\" c", "a \"b\" c"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hostText_trimChars(c.in, " \t\""), c.out) << "[" << c.in << "]";
 }
 
 TEST(HostText, CaseIsFoldedForAsciiLettersOnly) {
@@ -41,6 +57,34 @@ TEST(HostText, CaseIsFoldedForAsciiLettersOnly) {
     EXPECT_FALSE(hostText_equalNoCase("bin", "bin/"));
     EXPECT_TRUE(hostText_startsWithNoCase("-IJjob.txt", "-ij"));
     EXPECT_FALSE(hostText_startsWithNoCase("-i", "-ij"));
+}
+
+// The order names are listed in: A-Z read as a-z, so '_' and the other characters between 'Z'
+// and 'a' sort before the letters, as strcasecmp orders them in the "C" locale; bytes of UTF-8
+// sequences compare as they are, after every ASCII character.
+TEST(HostText, CaseBlindOrderIsStrcasecmpsOrderInTheCLocale) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"Roads", "roads", 0},
+        {"", "", 0},
+        {"", "a", -1},
+        {"Road", "roads", -1},
+        // Surprising: '_' (0x5F) and '[' (0x5B) sort before the letters they follow in upper case.
+        {"A_B", "AB", -1},
+        {"a[", "aZ", -1},
+        {"Survey", "\xC3\x89tudes", -1},
+        {"\xC3\x89", "\xC3\xA9", -1},
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const Case& c : cases) EXPECT_EQ(sign(hostText_compareNoCase(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+    const kltest::CommaLocale comma;
+    if (comma.name.empty()) GTEST_SKIP() << "no second locale on this machine";
+    for (const Case& c : cases) EXPECT_EQ(sign(hostText_compareNoCase(c.a, c.b)), c.sign) << comma.name << ": " << c.a;
+    EXPECT_TRUE(hostText_equalNoCase("FILE.DICT", "file.dict")) << comma.name;
 }
 
 TEST(HostPath, SeparatorsFollowOneRule) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringFixed.h"
 #include "pqlib/pqStringTruncate.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -229,6 +231,25 @@ TEST(PqStringDynamic, AppendsFormatsAndFrees) {
     pqStringDynamic_free(big);
     EXPECT_TRUE(big.empty());
     EXPECT_LT(big.capacity(), 100u);
+}
+
+// Formatted texts become keyins, file lines and database values: the user's locale, which the
+// load sets, never turns their decimal point into a comma, and is back in force after each call.
+TEST(PqStringDynamic, NumbersUseAPointUnderACommaLocale) {
+    const kltest::CommaLocale comma;
+    if (comma.name.empty()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+    EXPECT_EQ(pqStringDynamic_format("th=%f tw=%.3lf %g %.1e", 2.5, 0.25, 1.5e-7, 12345.0),
+              "th=2.500000 tw=0.250 1.5e-07 1.2e+04")
+        << comma.name;
+    std::string text = "x=";
+    EXPECT_EQ(pqStringDynamic_addV(text, "%.2f", -1.005), PQLIB_SUCCESS);
+    EXPECT_EQ(text, "x=-1.00");
+    // A text past the small scratch buffer takes the other path through the C library.
+    const std::string tail(400, 'y');
+    EXPECT_EQ(pqStringDynamic_format("%.1f%s", 7.25, tail.c_str()), "7.2" + tail);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", 7.5);
+    EXPECT_STREQ(buf, "7,5") << "the process locale is put back after formatting";
 }
 
 TEST(PqStringFixed, AppendsWholeEntriesOrNothing) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +47,22 @@ std::string readFile(const std::string& path) {
 }
 
 std::string dataPath(const std::string& relative) { return std::string(KL_TEST_DATA) + "/" + relative; }
+
+CommaLocale::CommaLocale() {
+    const char* now = std::setlocale(LC_ALL, nullptr);
+    previous = now ? now : "C";
+    for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
+        if (!std::setlocale(LC_ALL, candidate)) continue;
+        const char* point = std::localeconv()->decimal_point;
+        if (point && point[0] == ',') {
+            name = candidate;
+            return;
+        }
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+CommaLocale::~CommaLocale() { std::setlocale(LC_ALL, previous.c_str()); }
 
 RunResult runKestraline(const std::vector<std::string>& args, const std::string& input,
                         const std::vector<std::string>& env) {

@@ -18,9 +18,11 @@
 #include "host/hostCfg.h"
 #include "host/hostElmdscr.h"
 #include "host/hostFile.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqMathElement.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
@@ -59,7 +61,11 @@ PQLIB_CHECKSUMOPTIONS currentOptions() {
 std::string clearModifyText() {
     std::string s;
     int n = std::clamp(gSettings.cfg.iNumClearByAttrib, 0, static_cast<int>(MAINSETTINGS_MAX_CLEAR_ATTRIBS));
-    for (int i = 0; i < n; ++i) s += (i ? ";" : "") + std::to_string(gSettings.cfg.clearByAttrib[i]);
+    // Piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+    for (int i = 0; i < n; ++i) {
+        if (i) s += ';';
+        s += std::to_string(gSettings.cfg.clearByAttrib[i]);
+    }
     return s;
 }
 
@@ -73,14 +79,11 @@ struct Header {
 
 std::string headerLine(const LibStamp& s, unsigned long cellCount, const std::string& path) {
     uint32_t flags = pqMath_checksumFlagsValue(currentOptions().flags);
-    char buf[8192];
-    std::snprintf(buf, sizeof buf,
-                  "EDF=%d,StripWM=%d,LibDate=%d,LibTime=%d,LibSize=%d,ChecksumFlags=%d,EDFCount=1,Version=%d,"
-                  "CellCount=%lu,LibPath=\"%s\",HiddenCells=%d,SDKVersion=%s,ClearModifyOnAttrib=%s\n",
-                  1, 0, s.date, s.time, s.size, static_cast<int>(flags), COMSYMB_CELLCACHE_VERSION, cellCount,
-                  path.c_str(), gSettings.cfg.bCheckHiddenCells ? 1 : 0, COMSYMB_CELLCACHE_SDKVERSION,
-                  clearModifyText().c_str());
-    return buf;
+    return pqStringDynamic_format(
+        "EDF=%d,StripWM=%d,LibDate=%d,LibTime=%d,LibSize=%d,ChecksumFlags=%d,EDFCount=1,Version=%d,"
+        "CellCount=%lu,LibPath=\"%s\",HiddenCells=%d,SDKVersion=%s,ClearModifyOnAttrib=%s\n",
+        1, 0, s.date, s.time, s.size, static_cast<int>(flags), COMSYMB_CELLCACHE_VERSION, cellCount, path.c_str(),
+        gSettings.cfg.bCheckHiddenCells ? 1 : 0, COMSYMB_CELLCACHE_SDKVERSION, clearModifyText().c_str());
 }
 
 // Everything of a header line but the cell count and the path: what must be equal for the cache
@@ -118,8 +121,7 @@ bool parseCell(const std::string& line, CacheLine& out) {
     if (*e) return false;
     out.fields = std::strtoul(parts[1].c_str(), &e, 10);
     if (*e) return false;
-    out.date = std::strtod(parts[2].c_str(), &e);
-    if (*e) return false;
+    if (hostNumber_readPrefix(parts[2], &out.date) != parts[2].size()) return false;
     out.levels = static_cast<uint32_t>(std::strtoul(parts[3].c_str(), &e, 16));
     if (*e) return false;
     out.geometry = static_cast<uint32_t>(std::strtoul(parts[4].c_str(), &e, 16));
@@ -211,10 +213,9 @@ bool buildCache(const std::string& file, const std::string& library, const LibSt
             for (const auto& k : n->components) stack.push_back(&k);
         }
         c.components = def.componentCount;
-        char line[1024];
-        std::snprintf(line, sizeof line, "%s, %lX, %lX, %.0lf, %lu, %lu\n", c.name.c_str(),
-                      static_cast<unsigned long>(c.geometry), static_cast<unsigned long>(c.levels), c.date, c.fields,
-                      c.components);
+        const std::string line = pqStringDynamic_format(
+            "%s, %lX, %lX, %.0lf, %lu, %lu\n", c.name.c_str(), static_cast<unsigned long>(c.geometry),
+            static_cast<unsigned long>(c.levels), c.date, c.fields, c.components);
         body += line;
         cells.push_back(c);
     }

@@ -1,7 +1,6 @@
 #include "app/conform/comSymbMatchCell.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "host/hostCell.h"
 #include "host/hostDgn.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -30,9 +30,7 @@ void comSymbMatch_scalesForMode(const COMSYMB_MATCHCONTEXT& c, int mode, double&
             useList = true;
         }
     } else if (mode == 2) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.10g,1", c.drawingScale > 0 ? c.drawingScale : 1.0);
-        list = buf;
+        list = hostNumber_general(c.drawingScale > 0 ? c.drawingScale : 1.0, 10) + ",1";
         useList = true;
         scale = c.drawingScale;
     }

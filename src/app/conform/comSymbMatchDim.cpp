@@ -1,7 +1,6 @@
 #include "app/conform/comSymbMatchDim.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/conform/comSymbMatch.h"
@@ -10,6 +9,7 @@
 #include "app/ground/mainSettings.h"
 #include "app/symbology/comSymb.h"
 #include "app/symbology/pqSymbology.h"
+#include "host/hostNumber.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqStringList.h"
 #include "pqlib/pqStringMatch.h"
@@ -33,12 +33,6 @@ std::string frameName(int frame) {
     if (frame == 0) return "none";
     const char* n = comSymb_getMLTextFrameNameFromNum(frame);
     return *n ? n : std::to_string(frame);
-}
-
-std::string number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3lf", v);
-    return buf;
 }
 
 struct Dim {
@@ -66,7 +60,7 @@ struct Dim {
             return true;
         }
         if (!valueInText) return !comSymbMatch_differs(c, &toggle, 0, partial, "%s", label);
-        return !comSymbMatch_differs(c, &toggle, 0, partial, "%s (%s)", label, number(ev).c_str());
+        return !comSymbMatch_differs(c, &toggle, 0, partial, "%s (%s)", label, hostNumber_fixed(ev, 3).c_str());
     }
     bool colour(const int32_t& toggle, uint32_t ev, uint32_t fv, const char* label) {
         if (!toggle) return true;

@@ -1,23 +1,17 @@
 #include "app/conform/comSymbMatchHatch.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/matchTolerance.h"
 #include "app/symbology/pqSymbology.h"
+#include "host/hostNumber.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
 
 double positiveAngle(double a) { return a < 0 ? a + 360 : a; }
-
-std::string number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3lf", v);
-    return buf;
-}
 
 }  // namespace
 
@@ -43,7 +37,7 @@ void comSymbMatch_hatch(COMSYMB_MATCHCONTEXT& c) {
                 continue;
             }
             if (comSymbMatch_differs(c, &m.matchHatchAngle, 0, comSymbMatch_getDoubleScore(ev, fv), "hatch angle (%s)",
-                                     number(a.ev).c_str()))
+                                     hostNumber_fixed(a.ev, 3).c_str()))
                 return;
         }
     }

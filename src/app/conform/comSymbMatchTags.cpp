@@ -12,6 +12,7 @@
 #include "host/hostDgn.h"
 #include "host/hostElm.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostTag.h"
 #include "host/hostText.h"
@@ -84,9 +85,7 @@ bool sameName(const std::string& a, const std::string& b) { return pqStringMatch
 
 bool isNumber(const std::string& s, double& v) {
     if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == 0 && std::isfinite(v);
+    return hostNumber_readPrefix(s, &v) == s.size() && std::isfinite(v);
 }
 
 // The first table root of the forest a feature belongs to.

@@ -1,7 +1,6 @@
 #include "app/conform/conformByRanges.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/conform/comSymbMatch.h"
@@ -13,24 +12,18 @@
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringFixed.h"
 
 namespace {
 
 constexpr int kFailure = 0x8000;
-
-std::string number(double v) {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%.5lf", v);
-    std::string s = buf;
-    pqString_trimTrailingZeros(s);
-    return s;
-}
 
 const char* rangeText(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize w) {
     switch (w) {
@@ -71,7 +64,8 @@ std::string scaleRange(const std::string& text, double scale) {
         if (t.empty()) return;
         if (!pqStringFixed_listReadDoubleRange(t, low, high, isRange)) return;
         if (!out.empty()) out += ",";
-        out += isRange ? number(low * scale) + "-" + number(high * scale) : number(low * scale);
+        out += isRange ? hostNumber_trimmed(low * scale, 5) + "-" + hostNumber_trimmed(high * scale, 5)
+                       : hostNumber_trimmed(low * scale, 5);
     };
     for (char ch : text) {
         if (ch == ',') flush();
@@ -125,20 +119,21 @@ std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, Conform
     const char* range = rangeText(c, which);
     if (*range) return scaleRange(range, scale.drawingScale);
     double factor = isDistance(which) ? scale.drawingScale / scale.uorPerMaster : scale.drawingScale;
-    return number(featureValue(c, which) * factor);
+    return hostNumber_trimmed(featureValue(c, which) * factor, 5);
 }
 
 std::string conformByRanges_updateHintsByScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
                                                const CONFORM_RANGESCALE& scale) {
-    return "(" + conformByRanges_rangeAtScale(c, which, scale) + ")";
+    // Named first: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary string.
+    const std::string range = conformByRanges_rangeAtScale(c, which, scale);
+    return "(" + range + ")";
 }
 
 bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which, const std::string& typed,
                                   const CONFORM_RANGESCALE& scale, std::string* message) {
     std::string t = hostText_trim(typed);
-    char* end = nullptr;
-    double value = t.empty() ? NAN : std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end || !std::isfinite(value)) {
+    double value = NAN;
+    if (t.empty() || hostNumber_readPrefix(t, &value) != t.size() || !std::isfinite(value)) {
         if (message) *message = "'" + typed + "' is not a number.";
         return false;
     }
@@ -151,35 +146,29 @@ bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSi
                                                            isDistance(which), nullptr, nullptr, nullptr);
     if (ok) return true;
     if (!message) return false;
-    char text[1024];
     std::string allowed = conformByRanges_rangeAtScale(c, which, scale);
     if (!isDistance(which)) {
-        snprintf(text, sizeof text, "The cell %s scale '%lf' is not within the allowed range of '%s'.", axis(which), value,
-                 allowed.c_str());
-        *message = text;
+        *message = pqStringDynamic_format("The cell %s scale '%lf' is not within the allowed range of '%s'.",
+                                          axis(which), value, allowed.c_str());
         return false;
     }
     const char* what = which == ConformRangeSize::TextHeight ? "height" : "width";
-    std::string required = number(featureValue(c, which) / scale.uorPerMaster);
+    std::string required = hostNumber_trimmed(featureValue(c, which) / scale.uorPerMaster, 5);
     if (*range) {
-        snprintf(text, sizeof text, "The text %s '%s' is not within the allowed range of:\n %s\n ", what, t.c_str(),
-                 allowed.c_str());
-        *message = text;
-        if (list) {
-            snprintf(text, sizeof text, "at allowed scales of: %s", list);
-        } else {
-            snprintf(text, sizeof text, "at the current scale of %.3lf", scale.drawingScale);
-        }
-        *message += text;
+        *message = pqStringDynamic_format("The text %s '%s' is not within the allowed range of:\n %s\n ", what,
+                                          t.c_str(), allowed.c_str());
+        if (list)
+            pqStringDynamic_addV(*message, "at allowed scales of: %s", list);
+        else
+            pqStringDynamic_addV(*message, "at the current scale of %.3lf", scale.drawingScale);
     } else if (list) {
-        snprintf(text, sizeof text,
-                 "The entered text %s '%s' does not match the required %s of '%s' at any of the allowed scales:\n %s", what,
-                 t.c_str(), what, required.c_str(), list);
-        *message = text;
+        *message = pqStringDynamic_format(
+            "The entered text %s '%s' does not match the required %s of '%s' at any of the allowed scales:\n %s", what,
+            t.c_str(), what, required.c_str(), list);
     } else {
-        snprintf(text, sizeof text, "The entered text %s '%s' does not match the required %s of '%s'.", what, t.c_str(),
-                 what, number(featureValue(c, which) * scale.drawingScale / scale.uorPerMaster).c_str());
-        *message = text;
+        *message = pqStringDynamic_format(
+            "The entered text %s '%s' does not match the required %s of '%s'.", what, t.c_str(), what,
+            hostNumber_trimmed(featureValue(c, which) * scale.drawingScale / scale.uorPerMaster, 5).c_str());
     }
     return false;
 }
@@ -241,18 +230,17 @@ CONFORM_BYLEVEL conformByRangesHooks_rebuildV8SymbologyByLevel(const PQLIB_SYMBO
 bool conformByRanges_checkCellScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize axis, double entered,
                                     bool applyDrawingScale, const CONFORM_RANGESCALE& scale, std::string* message) {
     double value = applyDrawingScale ? entered * scale.drawingScale : entered;
-    if (conformByRangesHooks_general(c, axis, number(value), scale, nullptr)) return true;
+    if (conformByRangesHooks_general(c, axis, hostNumber_trimmed(value, 5), scale, nullptr)) return true;
     if (message) {
         std::string allowed = conformByRanges_rangeAtScale(c, axis, scale);
-        char text[1024];
         if (applyDrawingScale)
-            snprintf(text, sizeof text,
-                     "The cell scale '%.3lf' (entered as '%.3lf' at active scale %.3lf) is not within the allowed range of "
-                     "'%s'.",
-                     value, entered, scale.drawingScale, allowed.c_str());
+            *message = pqStringDynamic_format(
+                "The cell scale '%.3lf' (entered as '%.3lf' at active scale %.3lf) is not within the allowed range of "
+                "'%s'.",
+                value, entered, scale.drawingScale, allowed.c_str());
         else
-            snprintf(text, sizeof text, "The cell scale '%lf' is not within the allowed range of '%s'.", value, allowed.c_str());
-        *message = text;
+            *message = pqStringDynamic_format("The cell scale '%lf' is not within the allowed range of '%s'.", value,
+                                              allowed.c_str());
     }
     return false;
 }
@@ -320,14 +308,15 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
                          : s.which == ConformRangeSize::CellX     ? element->scaleX
                          : s.which == ConformRangeSize::CellY     ? element->scaleY
                                                                   : element->scaleZ;
-            if (conformByRangesHooks_general(*criteria, s.which, number(own), scale, nullptr)) start = number(own);
+            if (conformByRangesHooks_general(*criteria, s.which, hostNumber_trimmed(own, 5), scale, nullptr))
+                start = hostNumber_trimmed(own, 5);
         }
         if (start.empty()) {
             std::string r = conformByRanges_rangeAtScale(*criteria, s.which, scale);
             double low = 0, high = 0;
             bool isRange = false;
             std::string first = r.substr(0, r.find(','));
-            start = pqStringFixed_listReadDoubleRange(first, low, high, isRange) ? number(low) : r;
+            start = pqStringFixed_listReadDoubleRange(first, low, high, isRange) ? hostNumber_trimmed(low, 5) : r;
         }
         valid.push_back(start);
         form.fields.push_back(HostUiField{s.name, std::string(s.label) + " " +
@@ -383,7 +372,8 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
         criteria->sample.weight = isByLevel(f->value) ? PQSYMB_WEIGHT_BYLEVEL : static_cast<uint32_t>(std::stoul(f->value));
     if (const HostUiField* f = take("style")) pqString_setField(criteria->sample.lineStyleName, isByLevel(f->value) ? "ByLevel" : f->value);
     for (size_t i = 0; i < sizes.size(); ++i) {
-        double v = std::strtod(valid[i].c_str(), nullptr);
+        double v = 0;
+        hostNumber_readPrefix(valid[i], &v);
         switch (sizes[i].which) {
             case ConformRangeSize::TextHeight: criteria->sample.textHeight = v * scale.uorPerMaster / scale.drawingScale; break;
             case ConformRangeSize::TextWidth: criteria->sample.textWidth = v * scale.uorPerMaster / scale.drawingScale; break;

@@ -1,13 +1,13 @@
 #include "app/conform/conformCriteria.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "app/featuretables/featureKeyin.h"
 #include "app/log/errorMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"
@@ -18,19 +18,10 @@ namespace {
 
 constexpr int kFailure = 0x8000;
 
-std::string number(double v) {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%.5lf", v);
-    std::string s = buf;
-    pqString_trimTrailingZeros(s);
-    return s;
-}
-
 bool readNumber(const std::string& text, double* out) {
     std::string t = hostText_trim(text);
-    char* end = nullptr;
-    double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end || !std::isfinite(v)) return false;
+    double v = NAN;
+    if (t.empty() || hostNumber_readPrefix(t, &v) != t.size() || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }
@@ -60,14 +51,16 @@ int conformChangeCriteria_getSymbology(PQLIB_SYMBOLOGYDIALOG* criteria) {
                     {"Primary", "Component", "Construction", "Dimension", "Primary Rule", "Pattern", "Construction Rule"}}};
     if (text) {
         form.fields.push_back({"font", "Text: font", HostUiFieldType::Text, s.fontName, {}});
-        form.fields.push_back({"textHeight", "Text: height", HostUiFieldType::Text, number(s.textHeight), {}});
-        form.fields.push_back({"textWidth", "Text: width", HostUiFieldType::Text, number(s.textWidth), {}});
+        form.fields.push_back(
+            {"textHeight", "Text: height", HostUiFieldType::Text, hostNumber_trimmed(s.textHeight, 5), {}});
+        form.fields.push_back(
+            {"textWidth", "Text: width", HostUiFieldType::Text, hostNumber_trimmed(s.textWidth, 5), {}});
     }
     if (cell) {
         form.fields.push_back({"cellName", "Cell: name", HostUiFieldType::Text, s.cellName, {}});
-        form.fields.push_back({"scaleX", "Cell: X scale", HostUiFieldType::Text, number(s.scaleX), {}});
-        form.fields.push_back({"scaleY", "Cell: Y scale", HostUiFieldType::Text, number(s.scaleY), {}});
-        form.fields.push_back({"scaleZ", "Cell: Z scale", HostUiFieldType::Text, number(s.scaleZ), {}});
+        form.fields.push_back({"scaleX", "Cell: X scale", HostUiFieldType::Text, hostNumber_trimmed(s.scaleX, 5), {}});
+        form.fields.push_back({"scaleY", "Cell: Y scale", HostUiFieldType::Text, hostNumber_trimmed(s.scaleY, 5), {}});
+        form.fields.push_back({"scaleZ", "Cell: Z scale", HostUiFieldType::Text, hostNumber_trimmed(s.scaleZ, 5), {}});
     }
     for (;;) {
         HostUiForm shown = form;

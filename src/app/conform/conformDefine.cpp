@@ -1,6 +1,5 @@
 #include "app/conform/conformDefine.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "host/hostElm.h"
+#include "host/hostNumber.h"
 #include "pqlib/pqString.h"
 
 std::string featureDefine_describeSymbology(const PQLIB_SYMBOLOGY* r) {
@@ -20,9 +20,8 @@ std::string featureDefine_describeSymbology(const PQLIB_SYMBOLOGY* r) {
                        ", weight " + weight + ", style " + style;
     if (r->cellName[0]) text += ", cell '" + std::string(r->cellName) + "'";
     if (r->elementType == HOST_ELM_TEXT || r->elementType == HOST_ELM_TEXTNODE) {
-        char size[96];
-        snprintf(size, sizeof size, ", height %.3lf, width %.3lf", r->textHeight, r->textWidth);
-        text += ", font '" + std::string(r->fontName) + "'" + size;
+        text += ", font '" + std::string(r->fontName) + "', height " + hostNumber_fixed(r->textHeight, 3) + ", width " +
+                hostNumber_fixed(r->textWidth, 3);
     }
     return pqString_copyN(text, 511);
 }

@@ -1,7 +1,6 @@
 #include "app/conform/conformGlobal.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "app/conform/conformBorder.h"
@@ -27,6 +26,7 @@
 #include "host/hostTextList.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringList.h"
 
 namespace {
@@ -73,22 +73,22 @@ int checkConvention(int check, const char* convention, const std::string& name, 
         int where = -1;
         int rc = pqStringAsList_matchWithWildcards(matched, where, lines[i], name, wildcardLevel(), " \t", ";,", false);
         if (rc != 0) {
-            char text[1024];
+            std::string text;
             if (model)
-                snprintf(text, sizeof text,
-                         "The model naming convention contains an invalid regular expression:\n'%s'\n\nThis needs to be "
-                         "corrected in the current configuration file by the CAD administrator.",
-                         lines[i].c_str());
+                text = pqStringDynamic_format(
+                    "The model naming convention contains an invalid regular expression:\n'%s'\n\nThis needs to be "
+                    "corrected in the current configuration file by the CAD administrator.",
+                    lines[i].c_str());
             else if (lines.size() > 1)
-                snprintf(text, sizeof text,
-                         "The file naming convention contains an invalid regular expression on line %d:\n'%s'\n\nThis "
-                         "needs to be corrected in the current configuration file by the CAD administrator.",
-                         static_cast<int>(i + 1), lines[i].c_str());
+                text = pqStringDynamic_format(
+                    "The file naming convention contains an invalid regular expression on line %d:\n'%s'\n\nThis "
+                    "needs to be corrected in the current configuration file by the CAD administrator.",
+                    static_cast<int>(i + 1), lines[i].c_str());
             else
-                snprintf(text, sizeof text,
-                         "The file naming convention contains an invalid regular expression:\n'%s'\n\nThis needs to be "
-                         "corrected in the current configuration file by the CAD administrator.",
-                         lines[i].c_str());
+                text = pqStringDynamic_format(
+                    "The file naming convention contains an invalid regular expression:\n'%s'\n\nThis needs to be "
+                    "corrected in the current configuration file by the CAD administrator.",
+                    lines[i].c_str());
             setError(model ? ConformGlobalError::ModelName : ConformGlobalError::FileName, text);
             return check;
         }
@@ -96,13 +96,12 @@ int checkConvention(int check, const char* convention, const std::string& name, 
     if (matched) return 0;
     std::string all;
     for (const std::string& l : lines) all += (all.empty() ? "" : "\n") + l;
-    char text[2048];
-    snprintf(text, sizeof text,
-             model ? "Invalid model name: '%s'.\n\nThe model should have a name matching the convention:\n%s."
-                   : "Invalid design file name: '%s'.\n\nThe design file should have a name matching the convention:\n%s.",
-             name.c_str(), all.c_str());
+    const std::string text = pqStringDynamic_format(
+        model ? "Invalid model name: '%s'.\n\nThe model should have a name matching the convention:\n%s."
+              : "Invalid design file name: '%s'.\n\nThe design file should have a name matching the convention:\n%s.",
+        name.c_str(), all.c_str());
     setError(model ? ConformGlobalError::ModelName : ConformGlobalError::FileName,
-             std::string(text) + (model ? "\n\nChoose a new name from the templates below:" : ""));
+             text + (model ? "\n\nChoose a new name from the templates below:" : ""));
     for (const std::string& l : lines)
         addFix(std::string(model ? "Rename model to '" : "Save design file as '") + l + "'",
                model ? CONFORM_FIX_RENAME_MODEL : CONFORM_FIX_RENAME_FILE, l);
@@ -136,8 +135,15 @@ std::vector<uint32_t> cellsNamed(HostModelRef* model, const std::vector<std::str
     return out;
 }
 
+// The two messages of a cell check: none of the cells named (given the names joined), or more
+// than one where one is allowed (given the count).
+struct CellCheckTexts {
+    std::string (*missing)(const std::string& names);
+    std::string (*tooMany)(int count);
+};
+
 int checkCells(int check, ConformGlobalError kind, const char* list, bool allowOne, const char* what,
-               const char* missingText, const char* tooManyText) {
+               const CellCheckTexts& texts) {
     CONFORM_STATE& s = conform_state();
     std::vector<std::string> names = entries(list);
     if (names.empty()) return 0;
@@ -145,16 +151,12 @@ int checkCells(int check, ConformGlobalError kind, const char* list, bool allowO
     if (found.empty()) {
         std::string joined;
         for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-        char text[2048];
-        snprintf(text, sizeof text, missingText, joined.c_str());
-        setError(kind, text);
+        setError(kind, texts.missing(joined));
         for (const std::string& n : names) addFix("Add cell '" + n + "'", CONFORM_FIX_PLACE_CELL, n);
         return check;
     }
     if (found.size() > 1 && allowOne) {
-        char text[512];
-        snprintf(text, sizeof text, tooManyText, static_cast<int>(found.size()));
-        setError(kind, text);
+        setError(kind, texts.tooMany(static_cast<int>(found.size())));
         for (size_t i = 0; i < found.size(); ++i) {
             std::string n = conform_ordinal(static_cast<int>(i + 1));
             addFix("Select " + n + " " + what + " cell", CONFORM_FIX_SELECT_CELL, what, found[i]);
@@ -231,19 +233,36 @@ int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings) {
     if (c.bCheckSignatureCell)
         if (int rc = checkCells(
                 4, ConformGlobalError::SignatureCell, c.pSignatureCellCells, c.bSignatureCellAllowOne, "Signature",
-                "No valid Signature cell has been found in this model.\n\nAt least one Signature cell is required for "
-                "each model from these cells:\n\n%s.\n\nPlease place a Signature cell in the model before continuing.",
-                "%d Signature cells have been found in this model, but only one is allowed.\n\nPlease delete the extra "
-                "Signature cells in the model before continuing."))
+                {[](const std::string& names) {
+                     return pqStringDynamic_format(
+                         "No valid Signature cell has been found in this model.\n\nAt least one Signature cell is "
+                         "required for each model from these cells:\n\n%s.\n\nPlease place a Signature cell in the "
+                         "model before continuing.",
+                         names.c_str());
+                 },
+                 [](int count) {
+                     return pqStringDynamic_format(
+                         "%d Signature cells have been found in this model, but only one is allowed.\n\nPlease delete "
+                         "the extra Signature cells in the model before continuing.",
+                         count);
+                 }}))
             return rc;
     if (c.bCheckTitleBlock)
         if (int rc = checkCells(
                 5, ConformGlobalError::TitleBlock, c.pTitleBlockCells, c.bTitleBlockAllowOne, "Title Block",
-                "No valid Title Block cell has been found in this model.\n\nAt least one Title Block cell is required "
-                "for each model from these cells:\n\n%s.\n\nPlease place a Title Block cell in the model before "
-                "continuing.",
-                "%d Title Block cells have been found in this model, but only one is allowed.\n\nPlease delete the "
-                "extra Title Blocks in the model before continuing."))
+                {[](const std::string& names) {
+                     return pqStringDynamic_format(
+                         "No valid Title Block cell has been found in this model.\n\nAt least one Title Block cell is "
+                         "required for each model from these cells:\n\n%s.\n\nPlease place a Title Block cell in "
+                         "the model before continuing.",
+                         names.c_str());
+                 },
+                 [](int count) {
+                     return pqStringDynamic_format(
+                         "%d Title Block cells have been found in this model, but only one is allowed.\n\nPlease "
+                         "delete the extra Title Blocks in the model before continuing.",
+                         count);
+                 }}))
             return rc;
     if (c.bCheckBorderSheets && c.pBorderSheets && *c.pBorderSheets) {
         std::vector<CONFORM_BORDERSHEET> sheets = conformBorder_sheets(s.model, c.pBorderSheets);
@@ -311,7 +330,6 @@ int conform_setGlobalSettings(int check, const std::string& text) {
 int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
     CONFORM_STATE& s = conform_state();
     std::string err;
-    char text[1024];
     switch (fix.action) {
         case CONFORM_FIX_RENAME_MODEL: {
             std::string name;
@@ -321,15 +339,17 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
             HostModelInfo info = hostModel_info(s.model);
             info.name = hostText_trim(name);
             if (info.name.empty() || hostModel_update(s.model, info, &err) != HOST_SUCCESS) {
-                snprintf(text, sizeof text,
-                         info.name.empty() ? "ERROR: Could not rename the model to:\n '%s'.\n\nThis is not a valid model name."
-                                           : "ERROR: Could not rename the model to:\n '%s'.\n\nCommand aborted.",
-                         info.name.c_str());
-                errorMsg_logMessageExt("conform.renameModel", text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+                errorMsg_logMessageExt(
+                    "conform.renameModel",
+                    pqStringDynamic_format(
+                        info.name.empty()
+                            ? "ERROR: Could not rename the model to:\n '%s'.\n\nThis is not a valid model name."
+                            : "ERROR: Could not rename the model to:\n '%s'.\n\nCommand aborted.",
+                        info.name.c_str()),
+                    ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
                 return HOST_ERROR;
             }
-            snprintf(text, sizeof text, "Active model name successfully changed to '%s'.", info.name.c_str());
-            s.message = text;
+            s.message = "Active model name successfully changed to '" + info.name + "'.";
             return HOST_SUCCESS;
         }
         case CONFORM_FIX_RENAME_FILE: {
@@ -351,8 +371,7 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
                 return HOST_ERROR;
             }
             s.model = hostModel_getActive();
-            snprintf(text, sizeof text, "Active design file name successfully changed to '%s'.", name.c_str());
-            s.message = text;
+            s.message = "Active design file name successfully changed to '" + name + "'.";
             return HOST_SUCCESS;
         }
         case CONFORM_FIX_COLOURTABLE:
@@ -486,10 +505,13 @@ int conform_checkGlobalSettingsEach(HostModelRef* model, DICTIONARY_SETTINGS* se
     if (!c.bAllowAnyColourTable && !entries(c.pColourTables).empty()) take(3, conform_checkColourTable());
     if (c.bCheckSignatureCell && !entries(c.pSignatureCellCells).empty())
         take(4, checkCells(4, ConformGlobalError::SignatureCell, c.pSignatureCellCells, c.bSignatureCellAllowOne,
-                           "Signature", "NO SIGNATURE CELLS %s", "MULTIPLE SIGNATURE CELLS %d"));
+                           "Signature",
+                           {[](const std::string& names) { return "NO SIGNATURE CELLS " + names; },
+                            [](int count) { return "MULTIPLE SIGNATURE CELLS " + std::to_string(count); }}));
     if (c.bCheckTitleBlock && !entries(c.pTitleBlockCells).empty())
         take(5, checkCells(5, ConformGlobalError::TitleBlock, c.pTitleBlockCells, c.bTitleBlockAllowOne, "Title Block",
-                           "NO TITLE BLOCK CELLS %s", "MULTIPLE TITLEBLOCK CELLS %d"));
+                           {[](const std::string& names) { return "NO TITLE BLOCK CELLS " + names; },
+                            [](int count) { return "MULTIPLE TITLEBLOCK CELLS " + std::to_string(count); }}));
     if (c.bCheckBorderSheets && c.pBorderSheets && *c.pBorderSheets) {
         std::vector<CONFORM_BORDERSHEET> sheets = conformBorder_sheets(model, c.pBorderSheets);
         bool attached =

@@ -98,7 +98,7 @@ bool actionWord(const std::string& keyin) {
     std::string text = hostText_trim(keyin);
     size_t sp = text.find(' ');
     std::string word = text.substr(0, sp), arg = sp == std::string::npos ? "" : text.substr(sp + 1);
-    for (char& ch : word) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    word = hostText_lowered(word);
     static const std::vector<std::pair<const char*, void (*)(const std::string&)>> kWords = {
         {"next", cmd_kestraline_conform_next},           {"ignore", cmd_kestraline_conform_ignore},
         {"ignoreall", cmd_kestraline_conform_ignoreall}, {"change", cmd_kestraline_conform_change},

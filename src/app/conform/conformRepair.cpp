@@ -7,6 +7,7 @@
 #include "app/conform/comSymbMatchTags.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostSymbStyle.h"
 #include "host/hostTag.h"
@@ -24,9 +25,7 @@ bool isTextLayout(uint16_t id) {
 // The one number a numeric tag value names (not a range or a list).
 bool plainNumber(const std::string& text, double* value) {
     std::string t = hostText_trim(text);
-    char* end = nullptr;
-    *value = std::strtod(t.c_str(), &end);
-    return !t.empty() && end && !*end;
+    return hostNumber_readPrefix(t, value) == t.size() && !t.empty();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "app/conform/conformScan.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "app/conform/conformGlobal.h"
@@ -23,6 +22,7 @@
 #include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringList.h"
 #include "pqlib/pqStringMatch.h"
 
@@ -49,11 +49,10 @@ bool askAbort(const char* question) {
            ERRORMSG_RESULT_YES;
 }
 
-void progress(ConformGetNextErrorS& s, uint32_t filePos, const char* format) {
+// "Scanning file... N%" every 500 elements.
+void progress(ConformGetNextErrorS& s, uint32_t filePos) {
     if (s.visited % 500 != 0 || s.lastPosition == 0) return;
-    char text[96];
-    snprintf(text, sizeof text, format, static_cast<int>(100.0 * filePos / s.lastPosition));
-    hostMsg_status(text);
+    hostMsg_status(pqStringDynamic_format("Scanning file... %d%%", static_cast<int>(100.0 * filePos / s.lastPosition)));
 }
 
 bool wildcardMatches(const std::string& list, const std::string& name) {
@@ -229,7 +228,7 @@ int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, C
     // 5. Selection.
     if (s.selectionOnly && !hostSelect_contains(s.model, hit.filePos)) return 0;
     // 6. Progress.
-    progress(s, hit.filePos, "Scanning file... %d%%");
+    progress(s, hit.filePos);
     // 7. Types.
     if (!graphic || !pqSymb_elmIsSupported(hit.type)) return 0;
     // 8. Capture and match.
@@ -391,11 +390,10 @@ bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* 
             if (PQLIB_SYMBOLOGYFEATURE* other = conform_findFeature(s.record.get(), s); other && other != feature) {
                 std::string name;
                 feature_buildFullPathNameAExt(name, other, false, false);
-                char text[1024];
-                snprintf(text, sizeof text,
-                         "A matching element was found at file position %d that also matches defined feature:\n "
-                         "'%s'.\n\nDisplay this element?",
-                         static_cast<int>(hit.filePos), name.c_str());
+                const std::string text = pqStringDynamic_format(
+                    "A matching element was found at file position %d that also matches defined feature:\n "
+                    "'%s'.\n\nDisplay this element?",
+                    static_cast<int>(hit.filePos), name.c_str());
                 bool dontAsk = false;
                 int choice = hostUi_radioChoice("conform.showConforming", "Show Conforming Features?", text,
                                                 {"Show matching elements that also conform",

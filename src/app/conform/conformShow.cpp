@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 
 #include "app/conform/conformState.h"
@@ -21,6 +20,7 @@
 #include "host/hostStatus.h"
 #include "host/hostView.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 #include "pqlib/pqStringTruncate.h"
 
@@ -112,9 +112,9 @@ std::string conform_emptyListText() {
             std::vector<FeatureMatchRank> r = featureMatch_rank(t, s.symbology.get(), FEATUREMATCH_RANK_MATCHED, s.model);
             if (!r.empty()) hiddenOnly = true;
         }
-    char text[160];
-    snprintf(text, sizeof text, hiddenOnly ? "No Visible %s Features Are Currently Loaded" : "No %s Features Are Currently Loaded",
-             typeName && *typeName ? typeName : "Element");
+    const std::string text = pqStringDynamic_format(
+        hiddenOnly ? "No Visible %s Features Are Currently Loaded" : "No %s Features Are Currently Loaded",
+        typeName && *typeName ? typeName : "Element");
     return text;
 }
 
@@ -136,11 +136,9 @@ std::string conform_describeCurrent() {
         if (s.currentOffset)
             component = " component of " + hostElm_typeName(hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F);
     }
-    char idText[64];
-    snprintf(idText, sizeof idText, "Element ID: %" PRIu64, id);
-    char text[1024];
-    snprintf(text, sizeof text, "Unmatched %s%s %s:\n%s", r.elementTypeName.c_str(), component.c_str(),
-             invisible ? "invisible" : "element", idText);
+    const std::string text =
+        pqStringDynamic_format("Unmatched %s%s %s:\nElement ID: %" PRIu64, r.elementTypeName.c_str(), component.c_str(),
+                               invisible ? "invisible" : "element", id);
     return text;
 }
 
@@ -174,9 +172,9 @@ std::string conform_candidateDetails(const CONFORM_CANDIDATE& c) {
         if (pqString_utf8Length(next) > 250) break;
         all = next;
     }
-    char text[2048];
-    snprintf(text, sizeof text, "Difference:       %s\nParent Groups: '%s'\nDescription:     %s", all.c_str(),
-             parentGroups(c.feature).c_str(), c.feature ? c.feature->symbology.description.c_str() : "");
+    const std::string text = pqStringDynamic_format("Difference:       %s\nParent Groups: '%s'\nDescription:     %s",
+                                                    all.c_str(), parentGroups(c.feature).c_str(),
+                                                    c.feature ? c.feature->symbology.description.c_str() : "");
     return text;
 }
 
@@ -196,10 +194,9 @@ int conform_showUnmatched() {
     uint32_t levelId = hostElm_get32(d.bytes.data() + std::min(s.currentOffset, d.bytes.size() - 1), HOST_ELM_OFS_LEVEL);
     if (hostLevel_byId(hostModel_file(s.model), levelId, level) == HOST_SUCCESS &&
         !hostView_isLevelDisplayed(hostView_current(), hostModel_file(s.model), levelId)) {
-        char text[768];
-        snprintf(text, sizeof text,
-                 "The element is on level '%s', which is not currently displayed.\n\nDo you wish to turn this level on?",
-                 level.name.c_str());
+        const std::string text = pqStringDynamic_format(
+            "The element is on level '%s', which is not currently displayed.\n\nDo you wish to turn this level on?",
+            level.name.c_str());
         if (errorMsg_logMessageExt("conform.levelOff", text, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, true) ==
             ERRORMSG_RESULT_YES)
             hostView_setLevelDisplay(hostView_current(), hostModel_file(s.model), {levelId}, true, &err);
@@ -212,12 +209,11 @@ int conform_showUnmatched() {
     double zoom = gSettings.conform.dZoomFactor > 0 ? gSettings.conform.dZoomFactor : 1;
     HostRange shown = range;
     if (minimum > 0 && extent * zoom < minimum) {
-        char text[512];
-        snprintf(text, sizeof text,
-                 "The currently located element has a range of %.0lf UORs, which is smaller than the Kestraline's "
-                 "current minimum zoom threshold (%.0lf UORs). To see the element closer, decrease the minimum zoom "
-                 "threshold in the Display Options window.",
-                 extent, minimum);
+        const std::string text = pqStringDynamic_format(
+            "The currently located element has a range of %.0lf UORs, which is smaller than the Kestraline's "
+            "current minimum zoom threshold (%.0lf UORs). To see the element closer, decrease the minimum zoom "
+            "threshold in the Display Options window.",
+            extent, minimum);
         s.message = text;
         double half = minimum / 2, cx = (range.low.x + range.high.x) / 2, cy = (range.low.y + range.high.y) / 2;
         shown.low.x = cx - half;
@@ -250,9 +246,9 @@ std::string conformDialog_text() {
             size_t shown = std::min(s.candidates.size(), CONFORM_LIST_SHOWN);
             if (s.selected >= static_cast<int>(shown)) shown = s.selected + 1;
             for (size_t i = 0; i < shown; ++i) {
-                char line[600];
-                snprintf(line, sizeof line, "  %2zu) %s  %s%s\n", i + 1, s.candidates[i].text.c_str(),
-                         s.candidates[i].name.c_str(), static_cast<int>(i) == s.selected ? "  <" : "");
+                const std::string line = pqStringDynamic_format(
+                    "  %2zu) %s  %s%s\n", i + 1, s.candidates[i].text.c_str(), s.candidates[i].name.c_str(),
+                    static_cast<int>(i) == s.selected ? "  <" : "");
                 out += line;
             }
             if (shown < s.candidates.size())

@@ -6,6 +6,7 @@
 #include "app/ground/mainSettings.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 CONFORM_STATE& conform_state() {
     static CONFORM_STATE state;
@@ -129,20 +130,16 @@ std::string conform_summaryText(const CONFORM_STATE& s, bool selectionMode, bool
                        : fenceMode      ? "End of Fence scan."
                        : s.usedScanBorder ? "End of scan boundary"
                                         : "End of design file.";
-    char buf[256];
-    snprintf(buf, sizeof buf, "\n\n%d unmatched feature(s)\n%d changed\n%d ignored\n", s.stats.unmatched,
-             s.stats.changed, s.stats.ignored);
-    text += buf;
-    auto line = [&](int n, const char* format) {
-        if (!n) return;
-        snprintf(buf, sizeof buf, format, n);
-        text += buf;
-        text += "\n";
+    pqStringDynamic_addV(text, "\n\n%d unmatched feature(s)\n%d changed\n%d ignored\n", s.stats.unmatched,
+                         s.stats.changed, s.stats.ignored);
+    // Counts that are 0 are left out.
+    auto line = [&](int n, const char* what) {
+        if (n) pqStringDynamic_addV(text, "%d %s\n", n, what);
     };
-    line(s.stats.added, "%d added to the table");
-    line(s.stats.dropped, "%d dropped");
-    line(s.stats.deleted, "%d deleted");
-    line(s.stats.outsidePeriod, "%d outside scan period");
+    line(s.stats.added, "added to the table");
+    line(s.stats.dropped, "dropped");
+    line(s.stats.deleted, "deleted");
+    line(s.stats.outsidePeriod, "outside scan period");
     return text;
 }
 

@@ -16,6 +16,7 @@
 #include "pqlib/pqDB.h"
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 std::string conformTrack_tableName(const std::string& designPath) {
     std::filesystem::path p(designPath);
@@ -37,10 +38,10 @@ int conformTrack_begin(HostModelRef* model) {
         s.trackingOn = true;
         return HOST_SUCCESS;
     }
-    char sql[1024];
-    snprintf(sql, sizeof sql, "CREATE TABLE %s (%s INTEGER, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT);",
-             table.c_str(), "Report_Number", "Design_File", "Login", "Action_Date", "Action", "Original_Symbology",
-             "New_Symbology", "Feature");
+    const std::string sql = pqStringDynamic_format(
+        "CREATE TABLE %s (%s INTEGER, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT, %s TEXT);", table.c_str(),
+        "Report_Number", "Design_File", "Login", "Action_Date", "Action", "Original_Symbology", "New_Symbology",
+        "Feature");
     if (!pqDB_isConnected() || pqDB_processSQL(sql) != PQLIB_SUCCESS) {
         std::string why = pqDB_isConnected() ? pqDB_getLastErrorMessage() : "no database is connected";
         errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
@@ -57,9 +58,9 @@ int conform_trackEvent(const char* action, const std::string& originalSymbology,
     CONFORM_STATE& s = conform_state();
     if (!s.trackingOn || !s.model) return HOST_SUCCESS;
     std::string table = pqDB_quoteTableName(s.trackingTable);
-    char sql[1024];
-    snprintf(sql, sizeof sql, "INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s) VALUES (?, ?, ?, ?, ?, ?, ?);", table.c_str(),
-             "Design_File", "Login", "Action_Date", "Action", "Original_Symbology", "New_Symbology", "Feature");
+    const std::string sql = pqStringDynamic_format(
+        "INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s) VALUES (?, ?, ?, ?, ?, ?, ?);", table.c_str(), "Design_File",
+        "Login", "Action_Date", "Action", "Original_Symbology", "New_Symbology", "Feature");
     const USERS_PROFILE* user = users_currentProfile();
     std::time_t now = std::time(nullptr);
     char date[32];
@@ -94,8 +95,7 @@ void conformLog_printf(ConformLog& log, const char* format, ...) {
     if (!log.handle) return;
     va_list args;
     va_start(args, format);
-    char line[2048];
-    vsnprintf(line, sizeof line, format, args);
+    const std::string line = pqStringDynamic_vformat(format, args);
     va_end(args);
-    comLog_fprintfAlways(log.handle, "%s", line);
+    comLog_fprintfAlways(log.handle, "%s", line.c_str());
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/comSymbMatchContext.h"
@@ -18,6 +17,7 @@
 #include "app/log/errorMsg.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
@@ -157,15 +157,11 @@ int flatListFunc_getAdvancedMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, co
 }
 
 std::string featureMatch_formatScore(const PQLIB_MATCHSCORE& s, int form) {
-    char buf[64];
     uint32_t total = std::max<uint32_t>(1, s.matched + s.mismatched);
     if (form == FEATUREMATCH_RANK_PERCENT)
-        std::snprintf(buf, sizeof buf, "%02.0lf%%", static_cast<double>(s.matched) / total * 100.0);
-    else if (form == FEATUREMATCH_RANK_SCORE)
-        std::snprintf(buf, sizeof buf, "%3d%%", static_cast<int>(s.score / total));
-    else
-        std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(s.matched));
-    return buf;
+        return pqStringDynamic_format("%02.0lf%%", static_cast<double>(s.matched) / total * 100.0);
+    if (form == FEATUREMATCH_RANK_SCORE) return pqStringDynamic_format("%3d%%", static_cast<int>(s.score / total));
+    return pqStringDynamic_format("%02d", static_cast<int>(s.matched));
 }
 
 std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element, int form,

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/conform/matchScore.h"
 #include "app/ground/mainSettings.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "pqlib/pqMathCompare.h"
 #include "pqlib/pqStringFixed.h"
 #include "pqlib/pqStringList.h"
@@ -88,9 +88,8 @@ bool comSymb_matchTwoDoublesWithMultiscale(double elementValue, double featureVa
         std::string entry;
         if (pqStringAsList_getEntry(entry, scaleList, i, " \t", ",") != 0) continue;
         if (entry.size() > 63) entry.resize(63);
-        char* end = nullptr;
-        double scale = std::strtod(entry.c_str(), &end);
-        if (end == entry.c_str() || !(scale > 0) || !std::isfinite(scale)) continue;
+        double scale = 0;
+        if (hostNumber_readPrefix(entry, &scale) == 0 || !(scale > 0) || !std::isfinite(scale)) continue;
         int p = 0;
         if (comSymb_matchTwoDoublesByModel(elementValue / scale, featureValue, errorUors, errorScale, uorPerMaster, &p,
                                            isDistance)) {
@@ -137,9 +136,7 @@ bool comSymb_matchTwoDoublesInRangeWithMultiScale(double elementValue, double fe
     }
     if (partial) *partial = best;
     if (!matched && valueText) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.3lf", isDistance ? elementValue / uorPerMaster : elementValue);
-        *valueText = buf;
+        *valueText = hostNumber_fixed(isDistance ? elementValue / uorPerMaster : elementValue, 3);
     }
     return matched;
 }

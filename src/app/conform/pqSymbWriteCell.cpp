@@ -9,6 +9,7 @@
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -80,20 +81,22 @@ int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQ
     if (f.sample.cellLibrary[0]) extra.push_back(f.sample.cellLibrary);
     if (hostCell_find(file, name, def, &err, extra) != HOST_SUCCESS) {
         if (!hostCfg_isDefined("MS_CELLLIST")) {
-            pqSymbWrite_message(o, "conform.cellMissing", ErrorMsgBox::Error,
-                                pqSymbWrite_format("ERROR: Couldn't find cell '%s'.\n\nCheck that the Workspace "
-                                                   "configuration variable $(MS_CELLLIST) has been defined correctly, "
-                                                   "and that this cell exists in one of the defined search libraries.",
-                                                   name.c_str()));
+            pqSymbWrite_message(
+                o, "conform.cellMissing", ErrorMsgBox::Error,
+                pqStringDynamic_format("ERROR: Couldn't find cell '%s'.\n\nCheck that the Workspace "
+                                       "configuration variable $(MS_CELLLIST) has been defined correctly, "
+                                       "and that this cell exists in one of the defined search libraries.",
+                                       name.c_str()));
             return HOST_ERROR;
         }
         if (!o->showMessages) return HOST_ERROR;
         o->messageShown = true;
         HostUiButton b = hostUi_messageBoxExt(
             "conform.cellBrowse", HostUiKind::Warning, "Kestraline",
-            pqSymbWrite_format("WARNING: Couldn't find cell '%s' in any standard cell libraries.\n\nPress 'OK' to browse "
-                               "for it manually or 'Cancel' to choose another feature.",
-                               name.c_str()),
+            pqStringDynamic_format(
+                "WARNING: Couldn't find cell '%s' in any standard cell libraries.\n\nPress 'OK' to browse "
+                "for it manually or 'Cancel' to choose another feature.",
+                name.c_str()),
             HostUiButtons::OKCancel, HostUiButton::OK, nullptr, nullptr);
         std::string path;
         if (b != HostUiButton::OK ||
@@ -116,10 +119,10 @@ int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQ
         o->messageShown = true;
         bool yes = hostUi_question(
             "conform.cellLevels",
-            pqSymbWrite_format("WARNING: Could not set %s levels for cell '%s' on base level '%s' (ID = %d).\n\nThis "
-                               "probably means that one of the component levels does not exist.\n\n%s",
-                               "absolute", name.c_str(), f.sample.levelName.c_str(), static_cast<int>(node.info.level),
-                               err.c_str()) +
+            pqStringDynamic_format(
+                "WARNING: Could not set %s levels for cell '%s' on base level '%s' (ID = %d).\n\nThis "
+                "probably means that one of the component levels does not exist.\n\n%s",
+                "absolute", name.c_str(), f.sample.levelName.c_str(), static_cast<int>(node.info.level), err.c_str()) +
                 "Do you wish to continue?",
             false);
         if (!yes) return HOST_ERROR;
@@ -132,12 +135,13 @@ int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQ
         int choice = 2;  // unattended: the old fields are dropped
         if (o->showMessages) {
             o->messageShown = true;
-            std::string text =
-                newFields.empty()
-                    ? pqSymbWrite_format("WARNING: You are replacing a cell with %d Enter Data Fields with a cell that "
+            std::string text = newFields.empty()
+                                   ? pqStringDynamic_format(
+                                         "WARNING: You are replacing a cell with %d Enter Data Fields with a cell that "
                                          "has none.\n\nHow do you wish to handle the existing Enter Data Fields?,",
                                          static_cast<int>(oldFields.size()))
-                    : pqSymbWrite_format("WARNING: The cell you are replacing with has a different number of Enter "
+                                   : pqStringDynamic_format(
+                                         "WARNING: The cell you are replacing with has a different number of Enter "
                                          "Data Fields (%d) to the original cell (%d).\n\nHow do you wish to handle the "
                                          "existing Enter Data Fields?,",
                                          static_cast<int>(newFields.size()), static_cast<int>(oldFields.size()));

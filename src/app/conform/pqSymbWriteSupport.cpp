@@ -1,7 +1,6 @@
 #include "app/conform/pqSymbWriteSupport.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
@@ -9,6 +8,7 @@
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"
+#include "pqlib/pqStringDynamic.h"
 
 void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* o, const char* id, ErrorMsgBox box, const std::string& text) {
     if (!o || !o->showMessages) return;
@@ -20,15 +20,10 @@ void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* o, const char* id, ErrorMsgBox box
 }
 
 std::string pqSymbWrite_format(const char* format, ...) {
-    va_list a;
-    va_start(a, format);
-    va_list b;
-    va_copy(b, a);
-    int n = std::vsnprintf(nullptr, 0, format, a);
-    va_end(a);
-    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, b);
-    va_end(b);
+    va_list args;
+    va_start(args, format);
+    std::string out = pqStringDynamic_vformat(format, args);
+    va_end(args);
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "app/conform/pqSymbWriteSupport.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostTag.h"
 #include "host/hostText.h"
@@ -74,7 +75,8 @@ int comSymbWrite_applyTagsToHeader(HostModelRef* model, uint64_t elementId, cons
         v.tagName = it->name;
         v.type = it->type;
         if (it->type == HOST_TAG_TEXT) v.text = value.empty() ? it->defaultValue : value;
-        else v.number = std::strtod((value.empty() ? it->defaultValue : value).c_str(), nullptr);
+        else
+            hostNumber_readPrefix(value.empty() ? it->defaultValue : value, &v.number);
         std::string err;
         uint32_t tagPos = 0;
         if (hostTag_attach(owner, pos, v, &tagPos, &err) != HOST_SUCCESS) {

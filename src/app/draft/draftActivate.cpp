@@ -1,6 +1,5 @@
 #include "app/draft/draftActivate.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +22,7 @@
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostMsg.h"
 #include "host/hostPick.h"
 #include "host/hostSelect.h"
@@ -68,8 +68,7 @@ void remember(const PQLIB_SYMBOLOGYFEATURE* feature, const char* name, const cha
     draft_setFallback(name ? name : (feature ? feature->symbology.name.c_str() : ""),
                       keyinText ? keyinText : (feature ? feature->symbology.keyin.c_str() : ""));
     gSettings.draft.iActiveFeatureID = static_cast<int32_t>(c.lastFeatureId);
-    std::snprintf(gSettings.draft.cActiveFeatureNameA, sizeof gSettings.draft.cActiveFeatureNameA, "%s",
-                  featureName(feature, name).c_str());
+    mainSettings_setText(gSettings.draft.cActiveFeatureNameA, featureName(feature, name));
 }
 
 constexpr const char* kSelectionPrimitive = "Kestraline Draft: conform selection";
@@ -234,18 +233,19 @@ int draft_initialise() {
 
 namespace {
 
-int sendSize(const char* dimensionForm, const char* textForm, double value, bool isDimension) {
-    char keyin[96];
-    std::snprintf(keyin, sizeof keyin, isDimension ? dimensionForm : textForm, value);
-    return draft_callFeatureKeyin(keyin, draft_context().lastFeatureId);
+// The keyin is its name followed by the value with six decimals ("th=2.500000").
+int sendSize(const char* dimensionKeyin, const char* textKeyin, double value, bool isDimension) {
+    std::string keyin = isDimension ? dimensionKeyin : textKeyin;
+    keyin += hostNumber_fixed(value, 6);
+    return draft_callFeatureKeyin(keyin.c_str(), draft_context().lastFeatureId);
 }
 
 }  // namespace
 
 int draftByRanges_sendTextHeightCmd(double height, bool isDimension) {
-    return sendSize("dimension text height %lf", "th=%lf", height, isDimension);
+    return sendSize("dimension text height ", "th=", height, isDimension);
 }
 
 int draftByRanges_sendTextWidthCmd(double width, bool isDimension) {
-    return sendSize("dimension text width %lf", "tw=%lf", width, isDimension);
+    return sendSize("dimension text width ", "tw=", width, isDimension);
 }

@@ -1,6 +1,5 @@
 #include "app/draft/draftConform.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,11 +12,12 @@
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
 #include "host/hostEvent.h"
+#include "host/hostNumber.h"
 #include "host/hostText.h"
 
 bool draftConform_checkPlacementScale(const std::string& keyin) {
     std::string k = hostText_trim(keyin);
-    for (char& ch : k) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    k = hostText_lowered(k);
     std::vector<ConformRangeSize> axes;
     std::string value;
     auto starts = [&](const char* prefix) {
@@ -36,9 +36,9 @@ bool draftConform_checkPlacementScale(const std::string& keyin) {
     PQLIB_SYMBOLOGYFEATURE* f = draft_featureById(d.activeFeatureId);
     if (!f || !gSettings.cfg.bDraftByRanges || !f->symbology.draftByRanges || f->symbology.featureType != FEATURE_TYPE_CELL)
         return true;
-    char* end = nullptr;
-    double entered = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end) return true;  // the host refuses what is not a number
+    double entered = 0;
+    if (value.empty() || hostNumber_readPrefix(value, &entered) != value.size())
+        return true;  // the host refuses what is not a number
     CONFORM_RANGESCALE scale = conformByRanges_activeScale();
     bool applyScale = gSettings.conform.chooseCell.iApplyDrawingScale != 0;
     for (ConformRangeSize axis : axes) {

@@ -1,7 +1,6 @@
 #include "app/draft/draftHooks.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -66,8 +66,7 @@ void resymbolise(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uin
 void cancel(const PQLIB_SYMBOLOGYFEATURE* feature, const char* why, const std::string& differences, std::string* log,
             const char* logText) {
     std::string name = feature->symbology.name;
-    char summary[512];
-    std::snprintf(summary, sizeof summary, "Drafting of feature '%s' cancelled", name.c_str());
+    const std::string summary = "Drafting of feature '" + name + "' cancelled";
     std::string detail = "Drafting of feature '" + name + "' cancelled due to differences between " + why +
                          " The differences are:\n" + differences;
     hostMsg_show(HostMsgArea::Status, summary);
@@ -102,12 +101,10 @@ void addAttributes(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, u
 
 void draftHooks_logLine(std::string* log, const char* format, ...) {
     if (!log) return;
-    char buf[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
+    pqStringDynamic_vaddV(*log, format, args);
     va_end(args);
-    *log += buf;
 }
 
 void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,

@@ -15,17 +15,12 @@
 #include "host/hostKeyin.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
-
-std::string format(const char* fmt, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, value);
-    return buf;
-}
 
 // Where rewritten keyins go: to the host, or into a list while one is being collected.
 std::vector<std::string>*& collector() {
@@ -43,10 +38,8 @@ void send(const std::string& keyin) {
 // The number at the start of a value: up to the first comma.  False when it is not a number.
 bool leadingNumber(const std::string& text, double* out) {
     std::string v = hostText_trim(text.substr(0, text.find(',')));
-    if (v.empty()) return false;
-    char* end = nullptr;
-    double d = std::strtod(v.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(d)) return false;
+    double d = 0;
+    if (v.empty() || hostNumber_readPrefix(v, &d) != v.size() || !std::isfinite(d)) return false;
     *out = d;
     return true;
 }
@@ -198,7 +191,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                     if (leadingNumber(after(keyin, p), &v)) {
                         if (v == 0) v = 1.0;
                         if (cellsFollowScale(feature)) v *= S;
-                        send(keyin.substr(0, 3) + format("%lf", v));
+                        send(keyin.substr(0, 3) + hostNumber_fixed(v, 6));
                         done = true;
                     }
                 }
@@ -207,7 +200,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                 if (!done && startsWith(keyin, p)) {
                     double v = 0;
                     if (leadingNumber(after(keyin, p), &v)) {
-                        send(std::string(p) + format("%f", textsFollowScale(feature) ? v * S : v));
+                        send(std::string(p) + hostNumber_fixed(textsFollowScale(feature) ? v * S : v, 6));
                         done = true;
                     }
                 }
@@ -220,7 +213,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                 if (!done && startsWith(keyin, p)) {
                     double v = 0;
                     if (leadingNumber(after(keyin, p), &v)) {
-                        send("ls=" + format("%f", spacingType == 3 || !textsFollowScale(feature) ? v : v * S));
+                        send("ls=" + hostNumber_fixed(spacingType == 3 || !textsFollowScale(feature) ? v : v * S, 6));
                         done = true;
                     }
                 }
@@ -228,7 +221,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
                 double v = 0;
                 if (leadingNumber(after(keyin, "linestyle scale "), &v)) {
                     bool follow = feature && feature->symbology.match.matchLineStyleScale;
-                    send("linestyle scale " + format("%f", follow ? v * S : v));
+                    send("linestyle scale " + hostNumber_fixed(follow ? v * S : v, 6));
                     done = true;
                 }
             }
@@ -253,11 +246,12 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
             double v = 0;
             bool number = leadingNumber(after(keyin, p), &v);
             if (number && annotation && A > 1.0)
-                send(std::string(height ? "dimension text height " : "dimension text width ") + format("%lf", v / A));
+                send(std::string(height ? "dimension text height " : "dimension text width ") +
+                     hostNumber_fixed(v / A, 6));
             else
                 send(keyin);
             if (number && isNote(feature) && scaled && v * S > 0)
-                send(std::string(height ? "th=" : "tw=") + format("%f", textsFollowScale(feature) ? v * S : v));
+                send(std::string(height ? "th=" : "tw=") + hostNumber_fixed(textsFollowScale(feature) ? v * S : v, 6));
         }
         if (!consumed && startsWith(keyin, "dimension text color ")) {
             consumed = true;

@@ -1,6 +1,5 @@
 #include "app/draft/draftRanges.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "app/log/errorMsg.h"
 #include "host/hostKeyin.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"
@@ -34,15 +34,6 @@ const char* rangeOf(const PQLIB_SYMBOLOGYDIALOG& s, ConformRangeSize which) {
     case ConformRangeSize::CellZ: return s.cellScaleZRange;
     }
     return "";
-}
-
-std::string number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6f", v);
-    std::string s = buf;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
 }
 
 // A name as the host's keyins read it: quoted unless it is a plain number.
@@ -128,7 +119,8 @@ int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
     if (weight) chosen->sample.weight = static_cast<uint32_t>(std::strtoul(weight->value.c_str(), nullptr, 10));
     if (style) pqString_setField(chosen->sample.lineStyleName, style->value);
     for (size_t i = 0; i < sizes.size(); ++i) {
-        double v = std::strtod(valid[i].c_str(), nullptr);
+        double v = 0;
+        hostNumber_readPrefix(valid[i], &v);
         switch (sizes[i].which) {
         case ConformRangeSize::TextHeight: chosen->sample.textHeight = v * scale.uorPerMaster / scale.drawingScale; break;
         case ConformRangeSize::TextWidth: chosen->sample.textWidth = v * scale.uorPerMaster / scale.drawingScale; break;
@@ -146,8 +138,11 @@ int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
     if (colour) hostKeyin_send("co=" + colour->value, true);
     if (weight) hostKeyin_send("wt=" + weight->value, true);
     if (style) hostKeyin_send("lc=" + quoted(style->value), true);
-    for (size_t i = 0; i < sizes.size(); ++i)
-        hostKeyin_send(sizes[i].keyin + number(std::strtod(valid[i].c_str(), nullptr)), true);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        double v = 0;
+        hostNumber_readPrefix(valid[i], &v);
+        hostKeyin_send(sizes[i].keyin + hostNumber_trimmed(v, 6), true);
+    }
     return PQLIB_SUCCESS;
 }
 

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"
@@ -96,10 +96,8 @@ bool parseInt(const std::string& text, int low, int high, int* out) {
 }
 
 bool parseDouble(const std::string& text, double* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    double d = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(d)) return false;
+    double d = 0;
+    if (text.empty() || hostNumber_readPrefix(text, &d) != text.size() || !std::isfinite(d)) return false;
     *out = d;
     return true;
 }
@@ -140,7 +138,7 @@ std::string withCase(std::string text, int textCase) {
         for (char& ch : text) {
             bool blank = ch == ' ' || ch == '\t';
             // Bytes of multi-byte characters are left alone: only ASCII letters change case.
-            if (static_cast<unsigned char>(ch) < 0x80) ch = wordStart ? hostText_upper(ch) : static_cast<char>(std::tolower(ch));
+            if (static_cast<unsigned char>(ch) < 0x80) ch = wordStart ? hostText_upper(ch) : hostText_lower(ch);
             wordStart = blank;
         }
         return text;

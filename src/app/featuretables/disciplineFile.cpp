@@ -1,7 +1,5 @@
 #include "app/featuretables/disciplineFile.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -22,6 +20,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDBFileDsn.h"
 
@@ -142,8 +141,7 @@ bool disciplineFile_checkNewName(const std::string& disciplinesDir, const std::s
     std::error_code ec;
     bool taken = dsnExists(disciplineName, nullptr);
     for (fs::directory_iterator it(disciplinesDir, ec), end; !taken && !ec && it != end; it.increment(ec))
-        if (it->is_directory(ec) && strcasecmp(it->path().filename().c_str(), disciplineName.c_str()) == 0)
-            taken = true;
+        if (it->is_directory(ec) && hostText_equalNoCase(it->path().filename().string(), disciplineName)) taken = true;
     if (taken) {
         disciplineFile_warn("disciplines.nameTaken", "WARNING: A discipline named '" + disciplineName +
                                           "' already exists. Discipline names must be unique.\n\nPlease enter a new "
@@ -363,7 +361,7 @@ int disciplineFile_rename(const std::string& disciplinesDir, const std::string& 
             return !e;
         });
     }
-    if (strcasecmp(disciplines_getActiveName().c_str(), oldName.c_str()) == 0) disciplines_reset();
+    if (hostText_equalNoCase(disciplines_getActiveName(), oldName)) disciplines_reset();
     return HOST_SUCCESS;
 }
 
@@ -420,7 +418,7 @@ int disciplineFile_delete(const std::string& disciplinesDir, const std::string& 
     fs::remove_all(aside, ec);
     std::string config = disciplineFile_configPath(disciplinesDir, disciplineName);
     if (exists(config) && fs::remove(config, ec)) ++files;
-    if (strcasecmp(disciplines_getActiveName().c_str(), disciplineName.c_str()) == 0) disciplines_reset();
+    if (hostText_equalNoCase(disciplines_getActiveName(), disciplineName)) disciplines_reset();
     disciplineFile_inform("disciplines.deleted", "Removed " + std::to_string(files) + " files in " + std::to_string(folders) +
                                       " folders in discipline '" + disciplineName + "'.");
     return HOST_SUCCESS;
@@ -444,7 +442,7 @@ int disciplineFile_importDICTStringList(const std::vector<std::string>& files, c
     int count = 0;
     for (const std::string& file : files) {
         fs::path source(file);
-        bool ok = fs::is_regular_file(source, ec) && strcasecmp(source.extension().c_str(), ".dict") == 0;
+        bool ok = fs::is_regular_file(source, ec) && hostText_equalNoCase(source.extension().string(), ".dict");
         if (ok) {
             // Written beside the target and renamed, so an existing table is replaced whole or not at all.
             std::string target = hostPath_withTrailingSeparator(hostPath_forwardSlashes(folder)) + source.filename().string();
@@ -557,11 +555,11 @@ void cmd_kestraline_disciplines_import(const std::string& unparsed) {
     if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     std::string first = args.empty() ? "" : fs::path(args[0]).extension().string();
-    if (strcasecmp(first.c_str(), ".dsn") == 0) {
+    if (hostText_equalNoCase(first, ".dsn")) {
         disciplineFile_importDSNStringList(args, activeStandard(), nullptr);
         return;
     }
-    if (strcasecmp(first.c_str(), ".mdb") == 0 || strcasecmp(first.c_str(), ".accdb") == 0) {
+    if (hostText_equalNoCase(first, ".mdb") || hostText_equalNoCase(first, ".accdb")) {
         disciplineFile_importMDBStringList(args, activeStandard(), nullptr);
         return;
     }

@@ -1,6 +1,5 @@
 // The imports of disciplineFile that turn databases into disciplines: File DSNs, Access
 // databases, and the standard of an earlier version's server folder.
-#include <strings.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "app/ground/mainSettings.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqDBFileDsn.h"
 #include "pqlib/pqStatus.h"
@@ -22,7 +22,7 @@ namespace {
 
 bool hasExtension(const fs::path& p, std::initializer_list<const char*> extensions) {
     for (const char* e : extensions)
-        if (strcasecmp(p.extension().c_str(), e) == 0) return true;
+        if (hostText_equalNoCase(p.extension().string(), e)) return true;
     return false;
 }
 
@@ -123,7 +123,9 @@ int disciplineFile_importDSNStringList(const std::vector<std::string>& files, co
     for (const std::string& file : files) {
         std::string why;
         if (importDsn(fs::path(file), folder, &why)) {
-            imported += "\n" + fs::path(file).stem().string();
+            // Piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+            imported += '\n';
+            imported += fs::path(file).stem().string();
             ++count;
         } else {
             failed += "\n" + file + " (" + why + ")";

@@ -1,7 +1,5 @@
 #include "app/featuretables/disciplines.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +67,7 @@ std::string variable(const std::string& name) {
 
 bool inList(const std::vector<std::string>& names, const std::string& name) {
     for (const std::string& n : names)
-        if (strcasecmp(n.c_str(), name.c_str()) == 0) return true;
+        if (hostText_equalNoCase(n, name)) return true;
     return false;
 }
 
@@ -195,7 +193,7 @@ int disciplines_buildListModel(DISCIPLINES_LIST* list, const std::string& active
             if (it->is_directory(ec) && it->path().filename().string()[0] != '.')
                 names.push_back(it->path().filename().string());
         std::sort(names.begin(), names.end(),
-                  [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+                  [](const std::string& a, const std::string& b) { return hostText_compareNoCase(a, b) < 0; });
         for (const std::string& n : names)
             if (locked.empty() || inList(locked, n)) list->rows.push_back({n, DISCIPLINES_STORAGE_NATIVE});
         comLog_printf(true, 1, "%d) Discipline ListModel row count: %d", ++step, static_cast<int>(list->rows.size()));
@@ -210,20 +208,20 @@ int disciplines_buildListModel(DISCIPLINES_LIST* list, const std::string& active
             for (fs::directory_iterator it(slashes(folder), ec), end; !ec && it != end; it.increment(ec)) {
                 if (!it->is_regular_file(ec)) continue;
                 fs::path p = it->path();
-                if (strcasecmp(p.extension().string().c_str(), ".dsn") != 0) continue;
+                if (!hostText_equalNoCase(p.extension().string(), ".dsn")) continue;
                 std::string n = p.stem().string();
                 if (!inList(names, n)) names.push_back(n);  // the first folder with a name wins
             }
         }
         std::sort(names.begin(), names.end(),
-                  [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+                  [](const std::string& a, const std::string& b) { return hostText_compareNoCase(a, b) < 0; });
         for (const std::string& n : names)
             if (locked.empty() || inList(locked, n)) list->rows.push_back({n, DISCIPLINES_STORAGE_DATABASE});
         comLog_printf(true, 1, "%d) FileDSN ListModel row count:%d", ++step, static_cast<int>(list->rows.size() - before));
     }
     comLog_printf(true, 1, "%d) Combined ListModel row count:%d", ++step, static_cast<int>(list->rows.size()));
     for (size_t i = 0; i < list->rows.size(); ++i) {
-        if (strcasecmp(list->rows[i].name.c_str(), activeDiscipline.c_str()) != 0) continue;
+        if (!hostText_equalNoCase(list->rows[i].name, activeDiscipline)) continue;
         list->selected = static_cast<int>(i);
         if (list->rows[i].storage == DISCIPLINES_STORAGE_DATABASE) {
             list->databaseSelected = true;

@@ -1,11 +1,11 @@
 #include "app/featuretables/featureDefaults.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/featuretables/featureType.h"
 #include "app/symbology/comSymb.h"
 #include "host/hostActive.h"
+#include "host/hostNumber.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 
@@ -122,12 +122,6 @@ int feature_setDefaultOptions(PQLIB_SYMBOLOGYDIALOG* symbology, bool fromActive,
 
 namespace {
 
-std::string fmt(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
-}
-
 // A weight as names show it: the two sentinels by their names, not as numbers.
 std::string weightText(uint32_t weight) {
     if (weight == PQSYMB_WEIGHT_BYLEVEL) return "ByLevel";
@@ -167,10 +161,8 @@ int featureSym_getDefaultName(const PQLIB_SYMBOLOGYDIALOG* symbology, std::strin
     const PQLIB_MATCHFLAGS& m = s.match;
     std::string name;
     if (s.featureType == FEATURE_TYPE_CELL) {
-        char buf[700];
-        std::snprintf(buf, sizeof buf, "%s: '%s'",
-                      r.cellKind == PQSYMB_CELLKIND_GRAPHIC ? "Graphic Cell" : "Point Cell", r.cellName.c_str());
-        name = buf;
+        name = std::string(r.cellKind == PQSYMB_CELLKIND_GRAPHIC ? "Graphic Cell" : "Point Cell") + ": '" + r.cellName +
+               "'";
         if (r.cellLibrary[0]) name += std::string(" in lib='") + r.cellLibrary + "'";
     } else {
         name = feature_getFeatureTypeName(s.featureType);
@@ -181,10 +173,10 @@ int featureSym_getDefaultName(const PQLIB_SYMBOLOGYDIALOG* symbology, std::strin
     if (m.matchStyle) name += std::string(" lc='") + r.lineStyleName + "'";
     if (m.matchFontName) name += std::string(" ft=") + r.fontName;
     if (m.matchTextWidth && m.matchTextHeight && r.textWidth == r.textHeight) {
-        name += fmt(" tx=%.3f", r.textHeight);
+        name += " tx=" + hostNumber_fixed(r.textHeight, 3);
     } else {
-        if (m.matchTextWidth) name += fmt(" tw=%.3f", r.textWidth);
-        if (m.matchTextHeight) name += fmt(" th=%.3f", r.textHeight);
+        if (m.matchTextWidth) name += " tw=" + hostNumber_fixed(r.textWidth, 3);
+        if (m.matchTextHeight) name += " th=" + hostNumber_fixed(r.textHeight, 3);
     }
     if (m.matchTextStyle)
         name += comSymb_isNoTextStyle(r.textStyleName) ? std::string(" style=none")
@@ -208,25 +200,17 @@ int featureSym_getDefaultName(const PQLIB_SYMBOLOGYDIALOG* symbology, std::strin
     if (m.matchFillColour) name += " Fill=" + colourText(r.fillColour, nullptr);
     if (m.matchFillType) name += r.fillType ? " Filled" : " NoFill";
     if (m.matchHatchSpacing1) {
-        char buf[96];
-        if (m.matchHatchSpacing2)
-            std::snprintf(buf, sizeof buf, " pd=%.2lf,%.2lf", r.hatch.spacing1, r.hatch.spacing2);
-        else
-            std::snprintf(buf, sizeof buf, " pd=%.2lf", r.hatch.spacing1);
-        name += buf;
+        name += " pd=" + hostNumber_fixed(r.hatch.spacing1, 2);
+        if (m.matchHatchSpacing2) name += "," + hostNumber_fixed(r.hatch.spacing2, 2);
     }
     if (m.matchHatchAngle) {
-        char buf[96];
-        if (r.hatch.kind == 1)
-            std::snprintf(buf, sizeof buf, " pa=%.0lf,%.0lf", r.hatch.angle1, r.hatch.angle2);
-        else
-            std::snprintf(buf, sizeof buf, " pa=%.0lf", r.hatch.angle1);
-        name += buf;
+        name += " pa=" + hostNumber_fixed(r.hatch.angle1, 0);
+        if (r.hatch.kind == 1) name += "," + hostNumber_fixed(r.hatch.angle2, 0);
     }
     if (m.matchHatchCell) name += std::string(" ap='") + r.hatch.cellName + "'";
-    if (m.matchLineSpacing) name += fmt(" ls=%.3f", r.lineSpacing);
+    if (m.matchLineSpacing) name += " ls=" + hostNumber_fixed(r.lineSpacing, 3);
     if (m.matchSpacingType) name += " lst=" + std::to_string(r.lineSpacingType);
-    if (m.matchSlant) name += fmt(" slant=%.0f", r.slant);
+    if (m.matchSlant) name += " slant=" + hostNumber_fixed(r.slant, 0);
     out = cutAtBlank(name, FEATURE_NAME_SIZE - 1);
     return PQLIB_SUCCESS;
 }

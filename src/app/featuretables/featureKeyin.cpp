@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,8 +21,11 @@
 #include "app/featuretables/featureTree.h"
 #include "app/symbology/comSymbName.h"
 #include "host/hostActive.h"
+#include "host/hostNumber.h"
+#include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
@@ -394,27 +396,8 @@ size_t elementSize(Kind k) {
 
 // ---- Numbers and texts ---------------------------------------------------------------------
 
-std::string exactDouble(double v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
-}
-
-// A fixed number of decimals ("%.*lf"), without regard to the locale.
-std::string fixedDouble(double v, int decimals) {
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buf, end) : exactDouble(v);
-}
-
-std::string_view trim(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n')) t.remove_suffix(1);
-    return t;
-}
-
 bool readDouble(std::string_view t, double& v) {
-    t = trim(t);
+    t = hostText_trimView(t);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     if (t.empty()) return false;
     double x = 0;
@@ -426,7 +409,7 @@ bool readDouble(std::string_view t, double& v) {
 
 template <typename T>
 bool readInteger(std::string_view t, T& v) {
-    t = trim(t);
+    t = hostText_trimView(t);
     if (t.empty()) return false;
     T x{};
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
@@ -462,7 +445,7 @@ bool unescapeText(std::string_view t, std::string& out) {
 
 // A host keyin's value: blanks trimmed, one pair of enclosing quotes removed.
 std::string hostValue(std::string_view t) {
-    t = trim(t);
+    t = hostText_trimView(t);
     if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front()) t = t.substr(1, t.size() - 2);
     return std::string(t);
 }
@@ -486,13 +469,6 @@ bool setText(PQLIB_TEXT<N>& field, const std::string& value) {
 }
 
 // ---- Encoding one criterion ----------------------------------------------------------------
-
-void appendExactDouble(std::string& out, double v) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    if (ec == std::errc()) out.append(buf, end);
-    else out += '0';
-}
 
 template <typename T>
 void appendInteger(std::string& out, T v) {
@@ -577,7 +553,12 @@ void appendFieldUncached(std::string& out, const PQLIB_SYMBOLOGYDIALOG& s, const
         case Kind::I32: { int32_t v; std::memcpy(&v, p, 4); return appendInteger(out, v); }
         case Kind::U32: { uint32_t v; std::memcpy(&v, p, 4); return appendInteger(out, v); }
         case Kind::U8: return appendInteger(out, unsigned(*p));
-        case Kind::F64: { double v; std::memcpy(&v, p, 8); return appendExactDouble(out, v); }
+        case Kind::F64: {
+            double v;
+            std::memcpy(&v, p, 8);
+            out += hostNumber_shortest(v);
+            return;
+        }
         case Kind::Text: return;  // above
         case Kind::Bytes: {
             static const char hex[] = "0123456789abcdef";
@@ -617,8 +598,12 @@ void appendFieldUncached(std::string& out, const PQLIB_SYMBOLOGYDIALOG& s, const
                 appendInteger(out, i);
                 out += ':';
                 if (f.kind == Kind::I32Array) { int32_t x; std::memcpy(&x, p + i * es, 4); appendInteger(out, x); }
-                else if (f.kind == Kind::U32Array) { uint32_t x; std::memcpy(&x, p + i * es, 4); appendInteger(out, x); }
-                else { double x; std::memcpy(&x, p + i * es, 8); appendExactDouble(out, x); }
+                else if (f.kind == Kind::U32Array) { uint32_t x; std::memcpy(&x, p + i * es, 4); appendInteger(out, x);
+                } else {
+                    double x;
+                    std::memcpy(&x, p + i * es, 8);
+                    out += hostNumber_shortest(x);
+                }
             }
             return;
         }
@@ -667,7 +652,7 @@ bool decodeFieldUncached(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_v
         case Kind::F64: { double v; if (!readDouble(value, v)) return false; std::memcpy(p, &v, 8); return true; }
         case Kind::Text: return false;  // above
         case Kind::Bytes: {
-            value = trim(value);
+            value = hostText_trimView(value);
             if (value.size() % 2 || value.size() / 2 > f.size) return false;
             unsigned char tmp[512] = {};
             for (size_t i = 0; i < value.size() / 2; ++i) {
@@ -681,7 +666,7 @@ bool decodeFieldUncached(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_v
         case Kind::I32Array: case Kind::U32Array: case Kind::F64Array: {
             size_t es = elementSize(f.kind), count = f.size / es;
             std::vector<unsigned char> tmp(f.size, 0);
-            value = trim(value);
+            value = hostText_trimView(value);
             while (!value.empty()) {
                 size_t comma = value.find(',');
                 std::string_view item = value.substr(0, comma);
@@ -700,19 +685,6 @@ bool decodeFieldUncached(PQLIB_SYMBOLOGYDIALOG& s, const Field& f, std::string_v
         }
     }
     return false;
-}
-
-// ASCII letters compared without regard to case; criteria names are ASCII.
-bool sameNameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    if (a == b) return true;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // A criteria name's hash from its length and a few of its characters, ASCII letters folded to
@@ -752,7 +724,8 @@ const Field* findField(std::string_view name) {
     }();
     const uint32_t h = foldedHash(name);
     for (size_t at = h & (kSlots - 1); slots[at].field; at = (at + 1) & (kSlots - 1))
-        if (slots[at].hash == h && sameNameNoCase(slots[at].name, name)) return slots[at].field;
+        // Criteria names are ASCII: the shared ASCII comparison.
+        if (slots[at].hash == h && hostText_equalNoCase(slots[at].name, name)) return slots[at].field;
     return nullptr;
 }
 
@@ -993,7 +966,7 @@ bool forEachKeyin(std::string_view t, Fn&& fn) {
 }
 
 bool isGenerated(std::string_view keyin) {
-    std::string_view k = trim(keyin);
+    std::string_view k = hostText_trimView(keyin);
     return isCriteria(k) || findHostKeyin(k) != nullptr;
 }
 
@@ -1127,13 +1100,12 @@ void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, Emit&& emit) {
     };
     auto number = [&](bool on, const HostKeyin* keyin, double value) {
         if (!on) return;
-        v.clear();
-        appendExactDouble(v, value);
+        v = hostNumber_shortest(value);
         emit(*keyin, v);
     };
     auto fixed = [&](bool on, const HostKeyin* keyin, double value, int decimals) {
         if (!on) return;
-        v = fixedDouble(value, decimals);
+        v = hostNumber_fixed(value, decimals);
         emit(*keyin, v);
     };
     text(m.matchLevel, hk("lv="), r.levelName);
@@ -1321,7 +1293,7 @@ std::vector<std::string> featureKeyin_split(const char* keyin) {
     return out;
 }
 
-bool featureKeyin_isCriteriaKeyin(const char* keyin) { return keyin && isCriteria(trim(keyin)); }
+bool featureKeyin_isCriteriaKeyin(const char* keyin) { return keyin && isCriteria(hostText_trimView(keyin)); }
 
 bool featureKeyin_isGenerated(const char* keyin) { return keyin && isGenerated(keyin); }
 
@@ -1378,13 +1350,10 @@ bool appendGenerated(const PQLIB_SYMBOLOGYDIALOG& s, std::string& text, std::str
         for (uint64_t bits = differ[word]; bits; bits &= bits - 1) write(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
     if (text.size() >= s.keyin.capacity ||
         (text.size() > FEATUREKEYIN_MAX_STORED && featureKeyin_storedLength(text.c_str()) > FEATUREKEYIN_MAX_STORED)) {
-        if (error) {
-            char buf[300];
-            std::snprintf(buf, sizeof buf,
-                          "The keyin text of feature '%.200s' would be %zu characters long; a feature keeps at most %zu.",
-                          s.name.c_str(), featureKeyin_storedLength(text.c_str()), FEATUREKEYIN_MAX_STORED);
-            *error = buf;
-        }
+        if (error)
+            *error = pqStringDynamic_format(
+                "The keyin text of feature '%s' would be %zu characters long; a feature keeps at most %zu.",
+                pqString_copyN(s.name, 200).c_str(), featureKeyin_storedLength(text.c_str()), FEATUREKEYIN_MAX_STORED);
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/featuretables/featureTree.h"
+#include "host/hostNumber.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringMatch.h"
@@ -57,7 +58,12 @@ bool featureTable_isOutOfOrder(const PQLIB_SYMBOLOGYFEATURE* a, const PQLIB_SYMB
         case FEATURE_SORT_NAME: {
             const char* x = a->symbology.name;
             const char* y = b->symbology.name;
-            if (beginsWithDigit(x) && beginsWithDigit(y)) return std::strtod(x, nullptr) > std::strtod(y, nullptr);
+            if (beginsWithDigit(x) && beginsWithDigit(y)) {
+                double vx = 0, vy = 0;
+                hostNumber_readPrefix(x, &vx);
+                hostNumber_readPrefix(y, &vy);
+                return vx > vy;
+            }
             return pqStringMatch_cmpNoCase(x, y) > 0;
         }
         case FEATURE_SORT_TYPE:

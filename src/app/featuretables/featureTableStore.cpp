@@ -1,7 +1,5 @@
 #include "app/featuretables/featureTableStore.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "app/featuretables/featureText.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/symbology/comSymb.h"
+#include "host/hostNumber.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
@@ -20,9 +20,7 @@ void valueLine(std::string& out, const char* label, const std::string& value) {
 }
 
 void sizeLine(std::string& out, const char* label, double value) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%s: %.*lf\n", label, 3, value);
-    out += buf;
+    out += std::string(label) + ": " + hostNumber_fixed(value, 3) + "\n";
 }
 
 const char kFeatureLabel[] = "Feature: '";

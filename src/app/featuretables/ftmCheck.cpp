@@ -1,7 +1,5 @@
 #include "app/featuretables/ftmCheck.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +18,7 @@
 #include "app/users/usersFile.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 
@@ -46,7 +45,7 @@ PQLIB_LINKEDLISTNODE* infoList() {
 
 bool containsName(const std::vector<std::string>& names, const std::string& name) {
     for (const std::string& n : names)
-        if (strcasecmp(n.c_str(), name.c_str()) == 0) return true;
+        if (hostText_equalNoCase(n, name)) return true;
     return false;
 }
 
@@ -56,7 +55,7 @@ void setField(char (&field)[N], const std::string& text) {
 }
 
 bool isTricad(const FEATURETABLE_INFO& info) {
-    return info.tricad || strcasecmp(info.tricadText, "TRICAD=True") == 0;
+    return info.tricad || hostText_equalNoCase(info.tricadText, "TRICAD=True");
 }
 
 std::string disciplineName() {
@@ -101,7 +100,7 @@ void sortRoots() {
         return "";
     };
     std::stable_sort(roots.begin(), roots.end(), [&](PQLIB_SYMBOLOGYFEATURE* a, PQLIB_SYMBOLOGYFEATURE* b) {
-        return strcasecmp(key(a).c_str(), key(b).c_str()) < 0;
+        return hostText_compareNoCase(key(a), key(b)) < 0;
     });
     for (size_t i = 0; i < roots.size(); ++i) {
         roots[i]->previous = i ? roots[i - 1] : nullptr;
@@ -175,7 +174,7 @@ int ftmCheck_applySelection(const std::vector<std::string>& names, int* loadedOu
     std::vector<FEATURETABLE_INFO> wanted;
     for (const std::string& n : names) {
         bool duplicate = false;
-        for (const FEATURETABLE_INFO& w : wanted) duplicate |= strcasecmp(w.tableName, n.c_str()) == 0;
+        for (const FEATURETABLE_INFO& w : wanted) duplicate |= hostText_equalNoCase(w.tableName, n);
         if (duplicate) continue;
         FEATURETABLE_INFO info{};
         setField(info.tableName, n);
@@ -225,7 +224,12 @@ int ftmCheck_applySelection(const std::vector<std::string>& names, int* loadedOu
     std::string joined;
     for (PQLIB_SYMBOLOGYFEATURE* root = l.forest; root; root = root->next)
         for (FEATURETABLE_INFO* r : records())
-            if (r->features == root) joined += (joined.empty() ? "" : ",") + std::string(r->tableName);
+            if (r->features == root) {
+                // Piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a
+                // temporary string.
+                if (!joined.empty()) joined += ',';
+                joined += r->tableName;
+            }
     l.names = joined;
     // Renumbers the forest and tells what shows the loaded tables (Draft menus, editor, report
     // and conform) that they changed.
@@ -274,7 +278,8 @@ int ftm_checkFeatureTable(const std::string& title, const FTMCHECK_REQUEST& requ
             field.label = name + (containsName(branded, name) ? " [branded]" : "") +
                           (containsName(locked, name) ? " [locked]" : "");
             field.type = HostUiFieldType::Toggle;
-            field.value = containsName(selection, name) ? "1" : "0";
+            // A character, not a one-character literal: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+            field.value = containsName(selection, name) ? '1' : '0';
             form.fields.push_back(field);
         }
         if (hostUi_form(form) != HostUiButton::OK) return HOST_ERROR;
@@ -287,7 +292,7 @@ int ftm_checkFeatureTable(const std::string& title, const FTMCHECK_REQUEST& requ
     bool missing = false;
     for (const std::string& n : selection) {
         auto it = std::find_if(available.begin(), available.end(),
-                               [&](const std::string& a) { return strcasecmp(a.c_str(), n.c_str()) == 0; });
+                               [&](const std::string& a) { return hostText_equalNoCase(a, n); });
         if (it != available.end())
             names.push_back(*it);
         else if (n == kSuggested)

@@ -1,7 +1,5 @@
 #include "app/featuretables/ftmStorage.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "host/hostCfg.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -75,9 +74,9 @@ bool ftm_isValidTableName(const char* name, const std::vector<std::string>& rese
         message = pqStringDynamic_format("Table Name '%s' is invalid.\n\nFeature Table names can not contain a space.", n.c_str());
     } else if (n.find('\'') != std::string::npos) {
         message = pqStringDynamic_format("Table Name '%s' is invalid.\n\nFeature Table names can not contain an apostrophe.", n.c_str());
-    } else if (strcasecmp(n.c_str(), FEATURE_SUGGESTION_TABLE) == 0 ||
+    } else if (hostText_equalNoCase(n, FEATURE_SUGGESTION_TABLE) ||
                std::any_of(reservedNames.begin(), reservedNames.end(),
-                           [&](const std::string& r) { return strcasecmp(r.c_str(), n.c_str()) == 0; })) {
+                           [&](const std::string& r) { return hostText_equalNoCase(r, n); })) {
         message = pqStringDynamic_format("The Table Name '%s' is a reserved word in Kestraline.\n\nReserved words are used for by Kestraline or the database vendor to store extra information unreleated to Feature Tables. Please choose another table name to continue.",
                       n.c_str());
     } else if (pqString_utf8Length(n) > static_cast<size_t>(FTM_TABLE_NAME_MAX)) {

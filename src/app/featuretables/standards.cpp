@@ -1,7 +1,5 @@
 #include "app/featuretables/standards.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "host/hostCfg.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 
 namespace fs = std::filesystem;
@@ -93,13 +92,13 @@ std::vector<std::string> standards_list() {
         if (it->is_directory(ec) && !name.empty() && name[0] != '.') names.push_back(name);
     }
     std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+              [](const std::string& a, const std::string& b) { return hostText_compareNoCase(a, b) < 0; });
     return names;
 }
 
 bool standards_exists(const std::string& name, std::string* exactName) {
     for (const std::string& n : standards_list()) {
-        if (strcasecmp(n.c_str(), name.c_str()) != 0) continue;
+        if (!hostText_equalNoCase(n, name)) continue;
         if (exactName) *exactName = n;
         return true;
     }
@@ -149,7 +148,7 @@ void cmd_kestraline_standard_rename(const std::string& unparsed) {
         return;
     std::string dir = standards_getDir();
     // Case-only renames of the same folder are allowed.
-    if (strcasecmp(exact.c_str(), newName.c_str()) != 0 && standards_exists(newName, nullptr)) {
+    if (!hostText_equalNoCase(exact, newName) && standards_exists(newName, nullptr)) {
         disciplineFile_warn("standards.renameTaken", "WARNING: Couldn't rename Standard to:\n '" + dir + newName +
                                           "'\n\nA standard with this name already exists.");
         return;
@@ -163,7 +162,7 @@ void cmd_kestraline_standard_rename(const std::string& unparsed) {
                             fs::rename(dir + exact, dir + newName, ec);
                             return !ec;
                         });
-    if (ok && strcasecmp(activeStandard().c_str(), exact.c_str()) == 0) {
+    if (ok && hostText_equalNoCase(activeStandard(), exact)) {
         standards_setActive(newName);
         disciplines_reset();
     }
@@ -202,7 +201,7 @@ void cmd_kestraline_standard_delete(const std::string& unparsed) {
                         });
     if (!ok) return;
     fs::remove_all(aside, ec);
-    if (strcasecmp(activeStandard().c_str(), exact.c_str()) == 0) {
+    if (hostText_equalNoCase(activeStandard(), exact)) {
         hostCfg_undefine("KESTRALINE_STANDARD_NAME", HOSTCFG_LEVEL_APPLICATION);
         gSettings.login.cStandardA[0] = 0;
         disciplines_reset();
@@ -220,7 +219,7 @@ void cmd_kestraline_standard_edit(const std::string& unparsed) {
         std::string current = activeStandard();
         int index = 0;
         for (size_t i = 0; i < names.size(); ++i)
-            if (strcasecmp(names[i].c_str(), current.c_str()) == 0) index = static_cast<int>(i);
+            if (hostText_equalNoCase(names[i], current)) index = static_cast<int>(i);
         int chosen = hostUi_radioChoice("standards.edit", "Kestraline Standard", "Select the Standard to edit:", names,
                                         index, nullptr, nullptr);
         if (chosen < 0) return;
@@ -237,7 +236,7 @@ void cmd_kestraline_standard_edit(const std::string& unparsed) {
 void cmd_kestraline_standard_dialog(const std::string&) {
     std::string current = activeStandard();
     for (const std::string& name : standards_list())
-        std::cout << (strcasecmp(name.c_str(), current.c_str()) == 0 ? "*" : "") << name << '\n';
+        std::cout << (hostText_equalNoCase(name, current) ? "*" : "") << name << '\n';
     std::cout.flush();
 }
 

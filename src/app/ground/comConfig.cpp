@@ -13,6 +13,7 @@
 #include "app/ground/mainNotice.h"
 #include "host/hostCfg.h"
 #include "host/hostCfgFile.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
@@ -59,9 +60,8 @@ int32_t parseInteger(const std::string& text) {
 
 double parseReal(const std::string& text) {
     std::string t = stripQuotes(text);
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str()) return 0.0;
+    double v = 0;
+    hostNumber_readPrefix(t, &v);
     return v;
 }
 
@@ -84,7 +84,8 @@ std::vector<std::string> matchingFiles(const std::string& entry) {
     std::replace(path.begin(), path.end(), '\\', '/');
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (folder.empty()) folder = "/";
+    // A character, not a one-character literal: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    if (folder.empty()) folder = '/';
     std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
     std::vector<std::string> names;
     std::error_code ec;

@@ -1,7 +1,6 @@
 #include "app/ground/comConfigScanPeriod.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,22 +11,13 @@
 #include "app/ground/mainNotice.h"
 #include "host/hostText.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
 constexpr const char* VAR_ALLOWUSER = "_KESTRALINE_SCANPERIOD_ALLOWUSER";
 constexpr const char* VAR_VALUE = "_KESTRALINE_SCANPERIOD_VALUE";
 constexpr const char* VAR_SETTINGS = "_KESTRALINE_SCANPERIOD_SETTINGS";
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    char buf[1024];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    return buf;
-}
 
 void disableBoth(DICTIONARY_SETTINGS& s) {
     s.conform.period.bActiveDate1 = 0;
@@ -42,10 +32,10 @@ void readValue(DICTIONARY_SETTINGS& s, const std::string& value) {
     if (std::sscanf(value.c_str(), "%u, %u, %u, %u", &mode, &day, &month, &year) != 4) return;
     if (!(year < 2039 && month < 13 && day < 32)) {
         mainNotice_message(
-            format("WARNING: The current scan period specified by the administrator is not valid. "
-                   "The current date is set to:\n%d/%d/%d (DD/MM/YYYY)\n\nThe scan date will be "
-                   "disabled until a correct date is entered.",
-                   static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)),
+            pqStringDynamic_format("WARNING: The current scan period specified by the administrator is not valid. "
+                                   "The current date is set to:\n%d/%d/%d (DD/MM/YYYY)\n\nThe scan date will be "
+                                   "disabled until a correct date is entered.",
+                                   static_cast<int>(day), static_cast<int>(month), static_cast<int>(year)),
             MAINNOTICE_WARNING);
         return;
     }
@@ -103,11 +93,11 @@ bool checkRanges(const std::vector<RangeCheck>& checks) {
     for (const RangeCheck& c : checks) {
         if (c.value >= c.low && c.value <= c.high) continue;
         mainNotice_message(
-            format("WARNING: The current %s specified by the administrator in the configuration "
-                   "variable '%s' (argument %d) is set to %d, which is not valid. The valid range "
-                   "for this variable is from %d to %d.\n\nThe scan period will be disabled until "
-                   "this setting is corrected.",
-                   c.what, VAR_SETTINGS, c.argument, c.value, c.low, c.high),
+            pqStringDynamic_format("WARNING: The current %s specified by the administrator in the configuration "
+                                   "variable '%s' (argument %d) is set to %d, which is not valid. The valid range "
+                                   "for this variable is from %d to %d.\n\nThe scan period will be disabled until "
+                                   "this setting is corrected.",
+                                   c.what, VAR_SETTINGS, c.argument, c.value, c.low, c.high),
             MAINNOTICE_WARNING);
         return false;
     }
@@ -120,18 +110,18 @@ void readSettings(DICTIONARY_SETTINGS& s, const std::string& value) {
     disableBoth(s);
     std::vector<int32_t> v;
     if (!parseIntegers(value, &v)) {
-        mainNotice_message(format("WARNING: The current scan period variable '%s' has not been "
-                                  "defined correctly. It is currently set to: '%s'.",
-                                  VAR_SETTINGS, value.c_str()),
+        mainNotice_message(pqStringDynamic_format("WARNING: The current scan period variable '%s' has not been "
+                                                  "defined correctly. It is currently set to: '%s'.",
+                                                  VAR_SETTINGS, value.c_str()),
                            MAINNOTICE_WARNING);
         return;
     }
     if (v.size() != COMCONFIG_SCANPERIOD_VALUES) {
         mainNotice_message(
-            format("WARNING: The value of configuration variable '%s' is meant to consist of %d "
-                   "integer values, but %d were supplied.\n\nThe scan period will be disabled "
-                   "until this setting is corrected.",
-                   VAR_SETTINGS, COMCONFIG_SCANPERIOD_VALUES, static_cast<int>(v.size())),
+            pqStringDynamic_format("WARNING: The value of configuration variable '%s' is meant to consist of %d "
+                                   "integer values, but %d were supplied.\n\nThe scan period will be disabled "
+                                   "until this setting is corrected.",
+                                   VAR_SETTINGS, COMCONFIG_SCANPERIOD_VALUES, static_cast<int>(v.size())),
             MAINNOTICE_WARNING);
         return;
     }

@@ -1,7 +1,6 @@
 #include "app/ground/mainSettingsDialog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "app/ground/mainSettingsFile.h"
 #include "host/hostDialog.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string typeNameOf(const std::string& path) {
 
 std::string memberNameOf(const std::string& path) {
     std::string seg = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    seg[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(seg[0])));
+    if (!seg.empty()) seg[0] = hostText_lower(seg[0]);
     return seg;
 }
 

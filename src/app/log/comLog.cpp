@@ -10,12 +10,13 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
-#include <vector>
 
 #include "host/hostCfg.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
+#include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -117,31 +118,13 @@ void reportOpenFailure(const std::string& path) {
     std::fprintf(stderr, "Check local user file write permissions.\n");
 }
 
-// The longest prefix of text[0..length) that does not end inside a UTF-8 sequence.
-size_t utf8SafeLength(const char* text, size_t length) {
-    size_t start = length;
-    while (start > 0 && length - start < 3 &&
-           (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
-        --start;
-    if (start == 0) return length;
-    auto lead = static_cast<unsigned char>(text[start - 1]);
-    size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return length - (start - 1) < needed ? start - 1 : length;
-}
-
 // Formats with the log's limit; a cut never splits a UTF-8 sequence.
 std::string formatText(const char* format, va_list args) {
     if (!format) return {};
-    size_t limit = std::max(COMLOG_FORMAT_LIMIT, std::strlen(format) + 1);
-    std::vector<char> buffer(limit);
-    va_list copy;
-    va_copy(copy, args);
-    int written = std::vsnprintf(buffer.data(), limit, format, copy);
-    va_end(copy);
-    if (written < 0) return {};
-    size_t length = std::min(static_cast<size_t>(written), limit - 1);
-    if (static_cast<size_t>(written) > length) length = utf8SafeLength(buffer.data(), length);
-    return std::string(buffer.data(), length);
+    const size_t limit = std::max(COMLOG_FORMAT_LIMIT, std::strlen(format) + 1);
+    std::string text = pqStringDynamic_vformat(format, args);
+    text.resize(pqString_utf8CutLength(text, limit - 1));
+    return text;
 }
 
 int writeText(FILE* file, const std::string& text) {
@@ -151,11 +134,13 @@ int writeText(FILE* file, const std::string& text) {
     return std::fflush(file) == 0 ? HOST_SUCCESS : HOST_ERROR;
 }
 
-int writeStamped(const char* format, const char* name) {
-    std::string time = comLog_timeText();
-    std::vector<char> line(std::strlen(format) + time.size() + std::strlen(name) + 1);
-    std::snprintf(line.data(), line.size(), format, time.c_str(), name);
-    return writeText(gLog.file, line.data());
+// Writes `lead`, the time stamp, "> " and the text.
+int writeStamped(const char* lead, const std::string& text) {
+    std::string line = lead;
+    line += comLog_timeText();
+    line += "> ";
+    line += text;
+    return writeText(gLog.file, line);
 }
 
 }  // namespace
@@ -167,8 +152,8 @@ int comLog_begin(const char* blockName, int level) {
     if (gLog.file) {
         gLog.nesting++;
         if (comLog_levelAllows(level)) {
-            writeStamped("%s> *** Log file interrupted by '%s'\n", name);
-            writeStamped("%s> ***** Begin log '%s' *****\n", name);
+            writeStamped("", std::string("*** Log file interrupted by '") + name + "'\n");
+            writeStamped("", std::string("***** Begin log '") + name + "' *****\n");
         }
         return HOST_SUCCESS;
     }
@@ -181,7 +166,7 @@ int comLog_begin(const char* blockName, int level) {
         return HOST_ERROR;
     }
     gLog.nesting = 0;
-    if (comLog_levelAllows(level)) writeStamped("%s> ***** Begin log '%s' *****\n", name);
+    if (comLog_levelAllows(level)) writeStamped("", std::string("***** Begin log '") + name + "' *****\n");
     return HOST_SUCCESS;
 }
 
@@ -189,12 +174,12 @@ int comLog_end(const char* blockName, int level) {
     if (!gLog.file) return HOST_ERROR;
     const char* name = blockName ? blockName : "";
     bool allowed = comLog_levelAllows(level);
-    if (allowed) writeStamped("\n%s> ***** End log '%s' *****\n\n", name);
+    if (allowed) writeStamped("\n", std::string("***** End log '") + name + "' *****\n\n");
     if (gLog.nesting == 0) {
         std::fclose(gLog.file);
         gLog.file = nullptr;
     } else {
-        if (allowed) writeStamped("\n%s> *** Resuming previous log\n", "");
+        if (allowed) writeStamped("\n", "*** Resuming previous log\n");
         gLog.nesting--;
     }
     return HOST_SUCCESS;

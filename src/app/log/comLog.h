@@ -56,7 +56,7 @@ int comLog_end(const char* blockName, int level);
 // the text exactly as formatted.  HOST_ERROR when nothing was written (no log open, level above
 // the configured one, or a failed write).
 int comLog_printf(bool timeStamp, int level, const char* format, ...) COMLOG_PRINTF(3, 4);
-int comLog_vprintf(bool timeStamp, int level, const char* format, va_list args);
+int comLog_vprintf(bool timeStamp, int level, const char* format, va_list args) COMLOG_PRINTF(3, 0);
 
 // Whether the general log is open, and how many blocks are open inside the outermost one.
 bool comLog_isOpen();

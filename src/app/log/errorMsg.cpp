@@ -13,13 +13,12 @@
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
 constexpr const char* ERRORMSG_TITLE = "Kestraline";
 constexpr const char* ERRORMSG_LOG_NAME = "Error Messages";
-// Most messages fit; a longer text gets a buffer of its own size.
-constexpr size_t ERRORMSG_FORMAT_BUFFER = 512;
 // Room for a database error: the caller's message and the database's reason.
 constexpr size_t ERRORMSG_DB_ERROR_TEXT = 4096;
 
@@ -95,22 +94,12 @@ void storeInMessageTable(const std::string& time, const std::string& text) {
 
 [[noreturn]] void fatalOutOfMemory() { errorMsg_exitCritical(ERRORMSG_FATAL_MEMORY); }
 
-// Formats into the usual buffer, or one of the text's own size when it is longer.
+// The whole formatted text, however long.  Without memory for it no message can be told, so the
+// session ends with the fatal memory message.
 std::string formatMessage(const char* format, va_list args) {
     if (!format) return {};
-    char small[ERRORMSG_FORMAT_BUFFER];
-    va_list copy;
-    va_copy(copy, args);
-    int length = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (length < 0) return {};
-    if (static_cast<size_t>(length) < sizeof small) return std::string(small, length);
     try {
-        std::vector<char> large(static_cast<size_t>(length) + 1);
-        va_copy(copy, args);
-        std::vsnprintf(large.data(), large.size(), format, copy);
-        va_end(copy);
-        return std::string(large.data(), length);
+        return pqStringDynamic_vformat(format, args);
     } catch (const std::bad_alloc&) {
         fatalOutOfMemory();
     }

@@ -55,8 +55,8 @@ int errorMsg_logMessageTitled(const std::string& id, const std::string& title,
 // The same with a format and its arguments; a text of any length is kept whole.
 int errorMsg_logMessageV(ErrorMsgBox box, int icon, bool okDefault, const char* format, ...)
     ERRORMSG_PRINTF(4, 5);
-int errorMsg_logMessageVA(ErrorMsgBox box, int icon, bool okDefault, const char* format,
-                          va_list args);
+int errorMsg_logMessageVA(ErrorMsgBox box, int icon, bool okDefault, const char* format, va_list args)
+    ERRORMSG_PRINTF(4, 0);
 int errorMsg_logMessageExtV(const std::string& id, ErrorMsgBox box, int icon, bool okDefault,
                             const char* format, ...) ERRORMSG_PRINTF(5, 6);
 

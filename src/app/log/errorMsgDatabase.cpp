@@ -1,6 +1,5 @@
 #include "app/log/errorMsgDatabase.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ constexpr const char* COLUMN_TEXT = "Description";
 constexpr size_t FAILURE_TEXT_SIZE = 4096;
 
 std::string failure(int status) {
-    char prefix[256];
-    std::snprintf(prefix, sizeof prefix, ERRORMSGDATABASE_FAILURE_FORMAT, ERRORMSGDATABASE_TABLE);
+    const std::string prefix = pqStringDynamic_format(ERRORMSGDATABASE_FAILURE_FORMAT, ERRORMSGDATABASE_TABLE);
     std::string text;
     pqDB_getErrorText(&text, prefix, FAILURE_TEXT_SIZE, status == PQLIB_SUCCESS ? PQLIB_ERROR : status);
     return text;

@@ -1,7 +1,5 @@
 #include "app/login/usersLogin.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +27,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostPlatform.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqList.h"
@@ -70,7 +69,7 @@ bool isPredefinedGroupName(const std::string& name) {
     std::string groups;
     if (!predefinedGroup(&groups)) return false;
     for (const std::string& g : split(groups))
-        if (strcasecmp(g.c_str(), name.c_str()) == 0) return true;
+        if (hostText_equalNoCase(g, name)) return true;
     return false;
 }
 
@@ -296,7 +295,7 @@ void runStartupJob() {
         return;
     }
     std::string ext = fs::path(job).extension().string();
-    if (strcasecmp(ext.c_str(), ".keyin") == 0 || strcasecmp(ext.c_str(), ".cmd") == 0) {
+    if (hostText_equalNoCase(ext, ".keyin") || hostText_equalNoCase(ext, ".cmd")) {
         comLog_printf(true, 1, "Reading and executing Keyin file at '%s'", job.c_str());
         std::ifstream in(job, std::ios::binary);
         if (!in) {
@@ -312,7 +311,7 @@ void runStartupJob() {
         return;
     }
     comLog_printf(true, 1, "Reading Report Job file at '%s'", job.c_str());
-    if (strcasecmp(ext.c_str(), ".repjob") == 0) reportSession_runStartupJob(job);
+    if (hostText_equalNoCase(ext, ".repjob")) reportSession_runStartupJob(job);
 }
 
 }  // namespace
@@ -439,7 +438,7 @@ void cmd_kestraline_database_connect(const std::string&) {
     std::vector<std::string> locks = split(gSettings.cfg.cLockDisciplineNameA);
     if (!locks.empty()) {
         bool allowed = false;
-        for (const std::string& l : locks) allowed |= strcasecmp(l.c_str(), chosen.c_str()) == 0;
+        for (const std::string& l : locks) allowed |= hostText_equalNoCase(l, chosen);
         if (!allowed) chosen = locks.front();
     }
     bool database = false;

@@ -1,7 +1,5 @@
 #include "app/login/usersManager.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -166,7 +164,7 @@ void keepDisciplineKind(USERS_PROFILE* p) {
     if (names.empty()) return;
     DISCIPLINES_LIST list = disciplineRows();
     for (const DISCIPLINES_ROW& row : list.rows) {
-        if (strcasecmp(row.name.c_str(), names.front().c_str()) != 0) continue;
+        if (!hostText_equalNoCase(row.name, names.front())) continue;
         if (row.storage == DISCIPLINES_STORAGE_DATABASE) p->rights &= ~USERS_RIGHT_FOLDER_DISCIPLINE;
         else p->rights |= USERS_RIGHT_FOLDER_DISCIPLINE;
         return;
@@ -193,7 +191,7 @@ void mergeProfiles(const std::vector<USERS_PROFILE>& incoming, int* added, int* 
         entry.profile = p;
         bool found = false;
         for (USERS_MANAGER_ENTRY& e : s.entries) {
-            if (strcasecmp(e.profile.loginName, p.loginName) == 0) {
+            if (hostText_equalNoCase(e.profile.loginName, p.loginName)) {
                 e = entry;
                 found = true;
                 ++*replaced;
@@ -225,7 +223,7 @@ int disciplineTables(const USERS_PROFILE& p, std::vector<std::string>* tables, s
         *why = "no discipline is set for the profile and nobody is logged into one";
         return HOST_ERROR;
     }
-    if (strcasecmp(discipline.c_str(), ftm_getDisciplineName().c_str()) == 0) {
+    if (hostText_equalNoCase(discipline, ftm_getDisciplineName())) {
         PQLIB_LINKEDLISTNODE* list = pqList_create(sizeof(FEATURETABLE_INFO), 0, 0, 0);
         if (!list) return HOST_ERROR;
         int status = ftm_readFeatureTableList(list, discipline.c_str());
@@ -239,7 +237,7 @@ int disciplineTables(const USERS_PROFILE& p, std::vector<std::string>* tables, s
     if (!(p.rights & USERS_RIGHT_FOLDER_DISCIPLINE) && p.discipline[0]) {
         DISCIPLINES_LIST rows = disciplineRows();
         for (const DISCIPLINES_ROW& row : rows.rows)
-            if (strcasecmp(row.name.c_str(), discipline.c_str()) == 0 && row.storage == DISCIPLINES_STORAGE_DATABASE) {
+            if (hostText_equalNoCase(row.name, discipline) && row.storage == DISCIPLINES_STORAGE_DATABASE) {
                 *why = "the tables of the database discipline '" + discipline +
                        "' can be listed once you are logged into it";
                 return HOST_ERROR;
@@ -257,7 +255,7 @@ int disciplineTables(const USERS_PROFILE& p, std::vector<std::string>* tables, s
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         std::string ext = entry.path().extension().string();
-        if (entry.is_regular_file(ec) && strcasecmp(ext.c_str(), ".dict") == 0)
+        if (entry.is_regular_file(ec) && hostText_equalNoCase(ext, ".dict"))
             tables->push_back(entry.path().stem().string());
     }
     std::sort(tables->begin(), tables->end());
@@ -444,7 +442,7 @@ int users_verifyAllUserSettings(const std::vector<USERS_MANAGER_ENTRY>& entries,
                             "' does not match the confirmed password.\n\nPlease type the passwords again");
         int instances = 0;
         for (const USERS_MANAGER_ENTRY& other : entries)
-            if (strcasecmp(other.profile.loginName, p.loginName) == 0) ++instances;
+            if (hostText_equalNoCase(other.profile.loginName, p.loginName)) ++instances;
         if (instances > 1)
             return fail("users.verify.duplicate", "WARNING: There are " + std::to_string(instances) +
                                                       " instances of User login '" + login +
@@ -519,7 +517,7 @@ int usersManager_select(const std::string& numberOrLogin) {
         }
     }
     for (size_t i = 0; i < s.entries.size(); ++i)
-        if (strcasecmp(s.entries[i].profile.loginName, key.c_str()) == 0) {
+        if (hostText_equalNoCase(s.entries[i].profile.loginName, key)) {
             s.selected = static_cast<int>(i);
             return HOST_SUCCESS;
         }
@@ -895,7 +893,7 @@ void cmd_kestraline_profile_browsetables(const std::string&) {
     std::vector<std::string> locked = disciplines_splitList(p.lockedFeatureTables);
     for (size_t i = 0; i < tables.size(); ++i) {
         bool on = false;
-        for (const std::string& l : locked) on |= strcasecmp(l.c_str(), tables[i].c_str()) == 0;
+        for (const std::string& l : locked) on |= hostText_equalNoCase(l, tables[i]);
         form.fields.push_back({"table" + std::to_string(i + 1), tables[i], HostUiFieldType::Toggle, on ? "1" : "0", {}});
     }
     if (hostUi_form(form) != HostUiButton::OK) return;

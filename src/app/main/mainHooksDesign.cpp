@@ -2,8 +2,6 @@
 // opened file (drawing scale, the tables the file is branded with, or a batch report's own), and
 // the configuration-library check.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +37,7 @@
 #include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -50,16 +49,6 @@ constexpr const char* kLibraryWarning =
     "WARNING: The location of the 'Kestraline.dgnlib' file is not currently defined in the MicroStation "
     "configuration variable 'MS_GUIDGNLIBLIST'.";
 constexpr const char* kRibbonLine = "Without this file, the Kestraline ribbon will not appear.";
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    va_list a;
-    va_start(a, fmt);
-    char buf[4096];
-    std::vsnprintf(buf, sizeof buf, fmt, a);
-    va_end(a);
-    return buf;
-}
 
 // A message of a batch report: the error-message log in non-graphical mode, a box otherwise.
 void reportMessage(const std::string& id, const std::string& text) {
@@ -96,17 +85,20 @@ bool sameTableList(const std::string& a, const std::string& b) {
 // and tables.
 void loadReportJobTables(const MainHooksReportJob& job, const std::string& design) {
     if (!job.jobStandard.empty() && !hostText_equalNoCase(job.jobStandard, gSettings.login.cStandardA)) {
-        reportMessage("hooks.switchStandard", format("Report job is switching current standard to '%s'.",
-                                                     job.jobStandard.c_str()));
+        reportMessage(
+            "hooks.switchStandard",
+            pqStringDynamic_format("Report job is switching current standard to '%s'.", job.jobStandard.c_str()));
         standards_setActive(job.jobStandard);
     }
     if (!job.jobDiscipline.empty()) {
         if (!hostText_equalNoCase(job.jobDiscipline, gSettings.login.Discipline))
             disciplines_load(job.jobDiscipline, users_currentProfile());
     } else if (!job.jobDatabase.empty()) {
-        reportMessage("hooks.switchDatabase", format("Switching to feature table database: '%s'", job.jobDatabase.c_str()));
+        reportMessage("hooks.switchDatabase",
+                      pqStringDynamic_format("Switching to feature table database: '%s'", job.jobDatabase.c_str()));
         if (ftmDB_activateDiscipline(job.jobDatabase) != 0) {
-            reportMessage("hooks.databaseFailed", format("Connection to database '%s' failed.", job.jobDatabase.c_str()));
+            reportMessage("hooks.databaseFailed",
+                          pqStringDynamic_format("Connection to database '%s' failed.", job.jobDatabase.c_str()));
         } else {
             gSettings.login.Type = MAINSETTINGS_LOGIN_DATABASE;
             mainSettings_setText(gSettings.login.cDatabaseNameA, job.jobDatabase);
@@ -114,23 +106,26 @@ void loadReportJobTables(const MainHooksReportJob& job, const std::string& desig
     }
     if (!job.jobTables.empty() && !sameTableList(job.jobTables, ftmCheck_loadedNames())) {
         reportMessage("hooks.jobTables",
-                      format("Loading feature tables '%s' from discipline '%s' from Report Job file for design file: '%s'",
-                             job.jobTables.c_str(), sourceName().c_str(), design.c_str()));
+                      pqStringDynamic_format(
+                          "Loading feature tables '%s' from discipline '%s' from Report Job file for design file: '%s'",
+                          job.jobTables.c_str(), sourceName().c_str(), design.c_str()));
         loadTables(disciplines_splitList(job.jobTables));
     }
     if (!mainMode_isNonGraphical()) return;
     std::string loaded = ftmCheck_loadedNames();
     if (loaded.empty())
         reportMessage("hooks.noTables",
-                      format("No branding on design '%s' and no active feature tables have been loaded or defined in "
-                             "this Report Job file.\n",
-                             design.c_str()));
+                      pqStringDynamic_format(
+                          "No branding on design '%s' and no active feature tables have been loaded or defined in "
+                          "this Report Job file.\n",
+                          design.c_str()));
     else
-        reportMessage("hooks.lastTables", format(databaseLogin() ? "No branding on design '%s'. Using last defined tables "
-                                                                   "'%s' from database '%s'\n"
-                                                                 : "No branding on design '%s'. Using last defined tables "
-                                                                   "'%s' from discipline '%s'\n",
-                                                 design.c_str(), loaded.c_str(), sourceName().c_str()));
+        reportMessage("hooks.lastTables",
+                      pqStringDynamic_format(databaseLogin() ? "No branding on design '%s'. Using last defined tables "
+                                                               "'%s' from database '%s'\n"
+                                                             : "No branding on design '%s'. Using last defined tables "
+                                                               "'%s' from discipline '%s'\n",
+                                             design.c_str(), loaded.c_str(), sourceName().c_str()));
 }
 
 // Step 7: the feature tables for the opened file.
@@ -164,28 +159,33 @@ void tablesForFile(const std::string& design) {
     std::string loaded = ftmCheck_loadedNames();
     if (loaded.empty()) {
         reportMessage("hooks.brandedFailed",
-                      format(databaseLogin() ? "Couldn't load branded tables from database '%s', for design file: '%s'"
-                                             : "Couldn't load branded tables from discipline '%s', for design file: '%s'",
-                             sourceName().c_str(), design.c_str()));
+                      pqStringDynamic_format(
+                          databaseLogin() ? "Couldn't load branded tables from database '%s', for design file: '%s'"
+                                          : "Couldn't load branded tables from discipline '%s', for design file: '%s'",
+                          sourceName().c_str(), design.c_str()));
         if (!job.jobTables.empty()) {
-            reportMessage("hooks.restoreJobTables",
-                          format("Restoring feature tables defined by the report job: '%s' for design file '%s'",
-                                 job.jobTables.c_str(), design.c_str()));
+            reportMessage(
+                "hooks.restoreJobTables",
+                pqStringDynamic_format("Restoring feature tables defined by the report job: '%s' for design file '%s'",
+                                       job.jobTables.c_str(), design.c_str()));
             if (loadTables(disciplines_splitList(job.jobTables)) != HOST_SUCCESS)
-                reportMessage("hooks.jobTablesFailed",
-                              format("WARNING: One or more tables failed to load from feature table list: '%s'",
-                                     job.jobTables.c_str()));
+                reportMessage(
+                    "hooks.jobTablesFailed",
+                    pqStringDynamic_format("WARNING: One or more tables failed to load from feature table list: '%s'",
+                                           job.jobTables.c_str()));
         } else {
             reportMessage("hooks.noJobTables",
-                          format("WARNING: No tables defined in Report Job file and no branding present in the design "
-                                 "file: '%s'. No features will be defined for checking.",
-                                 design.c_str()));
+                          pqStringDynamic_format(
+                              "WARNING: No tables defined in Report Job file and no branding present in the design "
+                              "file: '%s'. No features will be defined for checking.",
+                              design.c_str()));
         }
     } else if (mainMode_isNonGraphical()) {
         reportMessage("hooks.brandedLoaded",
-                      format(databaseLogin() ? "Loading branded tables '%s' from database '%s' for design '%s'\n"
-                                             : "Loading branded tables '%s' from discipline '%s' for design '%s'\n",
-                             loaded.c_str(), sourceName().c_str(), design.c_str()));
+                      pqStringDynamic_format(databaseLogin()
+                                                 ? "Loading branded tables '%s' from database '%s' for design '%s'\n"
+                                                 : "Loading branded tables '%s' from discipline '%s' for design '%s'\n",
+                                             loaded.c_str(), sourceName().c_str(), design.c_str()));
     }
 }
 
@@ -337,10 +337,12 @@ int mainHooks_checkConfigurationLibrary() {
         }
     } else {
         std::string text = std::string(kLibraryWarning) + "\n\n" +
-                           format("This file is provided with Kestraline and usually located in the server path:\n "
-                                  "'%s'\n\nwhich currently expands to:\n '%s'",
-                                  kLibraryPath, library.c_str()) +
-                           "\n" + kRibbonLine + "\n" + "Please check that Kestraline has been installed and configured correctly.";
+                           pqStringDynamic_format(
+                               "This file is provided with Kestraline and usually located in the server path:\n "
+                               "'%s'\n\nwhich currently expands to:\n '%s'",
+                               kLibraryPath, library.c_str()) +
+                           "\n" + kRibbonLine + "\n" +
+                           "Please check that Kestraline has been installed and configured correctly.";
         hostUi_messageBoxExt("hooks.dgnlibMissing", HostUiKind::Warning, "Kestraline", text, HostUiButtons::OK,
                              HostUiButton::OK, "Do not show me again.", &dontShow);
     }

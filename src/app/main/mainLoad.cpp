@@ -3,8 +3,6 @@
 #include "app/ground/mainHooksPeers.h"
 #include "app/main/mainHooks.h"
 
-#include <strings.h>
-
 #include <clocale>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +38,7 @@
 #include "host/hostMsg.h"
 #include "host/hostRsc.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringMatch.h"
@@ -367,7 +366,7 @@ void noteStartupJob(uint32_t* step) {
         mainNotice_step(step, "Active Workspace Project : '%s'. User Configuration : '%s'", project.c_str(), user.c_str());
     }
     std::string ext = fs::path(gMainState.startupJobPath).extension().string();
-    if (strcasecmp(ext.c_str(), ".repjob") == 0) {
+    if (hostText_equalNoCase(ext, ".repjob")) {
         mainNotice_step(step, "Reading Report Job file at '%s'", gMainState.startupJobPath.c_str());
         // The job is read and run after the login (its tables need the discipline); a job that is
         // not there is told now.

@@ -1,12 +1,12 @@
 #include "app/report/batchOutput.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "app/ground/mainState.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 std::string batchOutput_escape(const std::string& value) {
     std::string out;
@@ -29,12 +29,15 @@ std::string batchOutput_header(const std::string& product, const std::string& da
 }
 
 std::string batchOutput_line(const BATCH_OUTPUT_ROW& r) {
-    std::string head = "\"" + batchOutput_escape(r.designFile) + "\",\"" + batchOutput_escape(r.value1) + "\",\"" +
-                       batchOutput_escape(r.value2) + "\",\"" + batchOutput_escape(r.feature) + "\",\"" +
-                       batchOutput_escape(r.symbology) + "\",";
-    char tail[128];
-    std::snprintf(tail, sizeof tail, "%d, %.5lf, %.5lf, %.5lf", r.graphicGroup, r.x, r.y, r.z);
-    return head + tail;
+    // Value by value (texts may hold any byte), and not as "literal" + a temporary string, on which
+    // GCC 12 at -O3 warns falsely (-Wrestrict).
+    std::string line;
+    for (const std::string* value : {&r.designFile, &r.value1, &r.value2, &r.feature, &r.symbology}) {
+        line += '"';
+        line += batchOutput_escape(*value);
+        line += "\",";
+    }
+    return line + pqStringDynamic_format("%d, %.5lf, %.5lf, %.5lf", r.graphicGroup, r.x, r.y, r.z);
 }
 
 int batchOutput_write(const std::string& path, const std::string& heading1, const std::string& heading2,

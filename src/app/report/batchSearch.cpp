@@ -14,6 +14,7 @@
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
@@ -73,9 +74,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 bool parseNumber(const std::string& text, double* value) {
     std::string t = hostText_trimBlanks(text);
     if (t.empty()) return false;
-    char* end = nullptr;
-    *value = std::strtod(t.c_str(), &end);
-    return *end == '\0' && std::isfinite(*value);
+    return hostNumber_readPrefix(t, value) == t.size() && std::isfinite(*value);
 }
 
 // The symbology of the element at a file position as the report tables show it ("" when it

@@ -31,6 +31,7 @@
 #include "host/hostFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"
@@ -144,9 +145,8 @@ bool confirm(const std::string& text) {
 std::vector<double> positiveNumbers(const std::string& text) {
     std::vector<double> out;
     for (const std::string& t : disciplines_splitList(text)) {
-        char* end = nullptr;
-        double v = std::strtod(t.c_str(), &end);
-        if (end == t.c_str() || *end || !(v > 0)) return {};
+        double v = 0;
+        if (t.empty() || hostNumber_readPrefix(t, &v) != t.size() || !(v > 0)) return {};
         out.push_back(v);
     }
     return out;

@@ -1,6 +1,5 @@
 #include "app/report/reportJob.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -8,9 +7,11 @@
 #include "app/ground/mainState.h"
 #include "app/users/usersFile.h"
 #include "host/hostFile.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -103,24 +104,6 @@ std::vector<REPORT_JOB_KEY> buildKeys() {
                           "FilePos", "ElementID", "ComponentCount"})
         add(std::string("Output_Detail_Error_") + s, K::Number);
     return k;
-}
-
-std::string format(const char* fmt, const std::string& key, const std::string& value) {
-    char buf[2048];
-    std::snprintf(buf, sizeof buf, fmt, key.c_str(), value.c_str());
-    return buf;
-}
-
-std::string formatNumber(const std::string& key, int value) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%-52s = %d", key.c_str(), value);
-    return buf;
-}
-
-std::string formatReal(const std::string& key, double value) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%-52s = %.5lf", key.c_str(), value);
-    return buf;
 }
 
 const REPORT_JOB_KEY* findKey(const std::string& name) {
@@ -267,16 +250,21 @@ std::string reportJob_format(const REPORT_JOB& job, uint32_t rights, const std::
     for (const REPORT_JOB_KEY& k : reportJob_keys()) {
         if (k.right && !(rights & k.right)) continue;
         switch (k.kind) {
-            case ReportKeyKind::Text: o << format("%-52s = %s", k.name, reportJob_text(job, k.name)) << "\n"; break;
-            case ReportKeyKind::Number: o << formatNumber(k.name, reportJob_number(job, k.name)) << "\n"; break;
-            case ReportKeyKind::Real: o << formatReal(k.name, reportJob_real(job, k.name)) << "\n"; break;
+            case ReportKeyKind::Text:
+                o << pqStringDynamic_format("%-52s = %s", k.name, reportJob_text(job, k.name).c_str()) << "\n";
+                break;
+            case ReportKeyKind::Number:
+                o << pqStringDynamic_format("%-52s = %d", k.name, reportJob_number(job, k.name)) << "\n";
+                break;
+            case ReportKeyKind::Real:
+                o << pqStringDynamic_format("%-52s = %.5lf", k.name, reportJob_real(job, k.name)) << "\n";
+                break;
             case ReportKeyKind::Custom:
-                for (const REPORT_CUSTOM_COMMAND& c : job.customCommands) {
-                    char buf[4096];
-                    std::snprintf(buf, sizeof buf, "%52s = %d,%s,%s,%d,%s,%s,%s", k.name, c.enabled, c.name.c_str(),
-                                  c.command.c_str(), c.type, c.text1.c_str(), c.text2.c_str(), c.text3.c_str());
-                    o << buf << "\n";
-                }
+                for (const REPORT_CUSTOM_COMMAND& c : job.customCommands)
+                    o << pqStringDynamic_format("%52s = %d,%s,%s,%d,%s,%s,%s", k.name, c.enabled, c.name.c_str(),
+                                                c.command.c_str(), c.type, c.text1.c_str(), c.text2.c_str(),
+                                                c.text3.c_str())
+                      << "\n";
                 break;
         }
     }
@@ -348,9 +336,8 @@ void reportJob_parse(const std::string& text, REPORT_JOB* job, REPORT_JOB_READ* 
                 break;
             }
             case ReportKeyKind::Real: {
-                char* end = nullptr;
-                double v = std::strtod(value.c_str(), &end);
-                if (end != value.c_str()) job->reals[k->name] = v;
+                double v = 0;
+                if (hostNumber_readPrefix(value, &v) > 0) job->reals[k->name] = v;
                 break;
             }
             case ReportKeyKind::Custom: {

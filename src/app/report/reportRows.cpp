@@ -1,9 +1,10 @@
 #include "app/report/reportRows.h"
 
-#include <cstdio>
+#include <cstdlib>
 
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureType.h"
+#include "host/hostNumber.h"
 
 namespace {
 
@@ -19,17 +20,9 @@ std::string textOr(const char* text, const char* otherwise) { return text && tex
 
 std::string reportRows_int(long long value) { return std::to_string(value); }
 
-std::string reportRows_real(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%lf", value);
-    return buf;
-}
+std::string reportRows_real(double value) { return hostNumber_fixed(value, 6); }
 
-std::string reportRows_real3(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3lf", value);
-    return buf;
-}
+std::string reportRows_real3(double value) { return hostNumber_fixed(value, 3); }
 
 REPORT_VALUES reportRows_elementValues(const REPORT_SCAN_ELEMENT& e) {
     REPORT_VALUES v;

@@ -19,7 +19,7 @@ constexpr const char* REPORT_VALUE_UNKNOWN_FEATURE = "***UNKNOWN***";
 constexpr const char* REPORT_VALUE_NOT_FOUND = "[Not Found]";
 constexpr const char* REPORT_VALUE_NOT_CHECKED = "[Not checked]";
 
-// "%d", "%lf", "%.3lf" as the report writes them.
+// "%d", "%lf", "%.3lf" as the report writes them: database values, so '.' whatever the locale.
 std::string reportRows_int(long long value);
 std::string reportRows_real(double value);
 std::string reportRows_real3(double value);

@@ -15,25 +15,23 @@
 #include "host/hostDgn.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostSymb.h"
 #include "host/hostText.h"
 #include "host/hostTextList.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
 ReportViewState g_state;
 
 std::string formatReal(const std::string& text) {
-    if (text.empty()) return text;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0') return text;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.5lf", v);
-    return buffer;
+    double v = 0;
+    if (text.empty() || hostNumber_readPrefix(text, &v) != text.size()) return text;
+    return hostNumber_fixed(v, 5);
 }
 
 // A colour number as red,green,blue from the active design file's table (the default table
@@ -52,9 +50,7 @@ std::string colourText(const std::string& part) {
     } else {
         rgb = hostSymb_defaultColourTable()[number];
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%d,%d,%d", rgb.red, rgb.green, rgb.blue);
-    return buffer;
+    return pqStringDynamic_format("%d,%d,%d", rgb.red, rgb.green, rgb.blue);
 }
 
 std::string colourCell(const std::string& value) {

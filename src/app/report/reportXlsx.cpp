@@ -14,6 +14,7 @@
 #include "app/report/reportViewNames.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -24,11 +25,9 @@ namespace {
 // A number as the cell should hold it, when the whole text is one.
 bool parseNumber(const std::string& text, double* value) {
     if (text.empty()) return false;
-    const char* begin = text.c_str();
-    char* end = nullptr;
+    double v = 0;
     errno = 0;
-    double v = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || errno == ERANGE) return false;
+    if (hostNumber_readPrefix(text, &v) != text.size() || errno == ERANGE) return false;
     *value = v;
     return true;
 }

@@ -134,7 +134,9 @@ bool makeStaging(const fs::path& dest, std::string* staging) {
     std::error_code ec;
     fs::path parent = dest.parent_path();
     fs::create_directories(parent, ec);
-    std::string pattern = (parent / ("." + dest.filename().string() + ".partial-XXXXXX")).string();
+    // The name by reference (native()), not a temporary copy: GCC 12 at -O3 warns falsely
+    // (-Wrestrict) on "literal" + a temporary string.
+    std::string pattern = (parent / ("." + dest.filename().native() + ".partial-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) return false;

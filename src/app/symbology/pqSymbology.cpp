@@ -10,6 +10,7 @@
 #include "app/symbology/comSymb.h"
 #include "app/symbology/comSymbName.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
@@ -95,7 +96,7 @@ int pqSymb_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3
 
 int pqSymb_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* levelWeight) {
     if (weight == PQSYMB_WEIGHT_BYLEVEL) {
-        out = levelWeight ? "(" + std::to_string(*levelWeight) + ") ByLevel" : "ByLevel";
+        out = levelWeight ? pqStringDynamic_format("(%u) ByLevel", *levelWeight) : "ByLevel";
     } else if (weight == PQSYMB_WEIGHT_BYCELL) {
         out = "ByCell";
     } else {

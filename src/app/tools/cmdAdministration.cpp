@@ -1,6 +1,5 @@
 #include "app/tools/cmdAdministration.h"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "host/hostPath.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 
 namespace fs = std::filesystem;
@@ -196,7 +196,7 @@ void cmd_kestraline_administration_prompt_disablecreatenewdisciplinecfg(const st
     int32_t& disabled = gSettings.prompts.disabled.iCreateNewDisciplineConfig;
     std::string value;
     for (char c : unparsed)
-        if (c != ' ' && c != '\t') value += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '\t') value += hostText_lower(c);
     if (value.empty())
         disabled = disabled ? 0 : 1;
     else if (value == "1" || value == "on")

@@ -51,7 +51,9 @@ void cmd_kestraline_configuration_show(const std::string& unparsed) {
 }
 
 std::string cmdConfiguration_debugCommandLine() {
-    return "\"" + expand("$(MSDIR)") + "kestraline\" cfg list";
+    // Named first: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary string.
+    const std::string folder = expand("$(MSDIR)");
+    return "\"" + folder + "kestraline\" cfg list";
 }
 
 void cmd_kestraline_configuration_debug(const std::string& unparsed) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,6 +15,7 @@
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostRef.h"
 #include "host/hostScaleDef.h"
 #include "host/hostStatus.h"
@@ -34,19 +34,14 @@ constexpr const char* kNoBorderWarning =
 
 auto& state() { return gSettings.tools.toolsDrawingScale; }
 
-std::string formatScale(double value, int decimals) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*lf", std::clamp(decimals, 0, 20), value);
-    return buf;
-}
+// A scale with the decimals the host's settings ask for, never more than 20.
+std::string formatScale(double value, int decimals) { return hostNumber_fixed(value, std::clamp(decimals, 0, 20)); }
 
 // A whole text read as a number ("2.5", " 50 "); false for anything else.
 bool parseScale(const std::string& text, double& value) {
     std::string t = hostText_trim(text);
     if (t.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(t.c_str(), &end);
-    return end && *end == 0 && std::isfinite(value);
+    return hostNumber_readPrefix(t, &value) == t.size() && std::isfinite(value);
 }
 
 // Digits after the decimal point of a number text, trailing zeros not counted.
@@ -197,7 +192,9 @@ int toolsDrawingScale_formatMultiscales(std::string& out, const std::string& tex
     bool first = true;
     for (double v : kept) {
         if (!first && std::fabs(v - previous) <= tolerance) continue;
-        std::string piece = (first ? "" : ",") + formatScale(v, decimals);
+        // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+        std::string piece = first ? "" : ",";
+        piece += formatScale(v, decimals);
         if (result.size() + piece.size() >= 512 || result.size() + piece.size() > 255) break;
         result += piece;
         previous = v;
@@ -353,7 +350,9 @@ int toolsDrawingScale_readBorderRef(double* scale, std::string* multiText, const
         if (!(s > 0) || !std::isfinite(s)) continue;
         ++found;
         if (scale) *scale = s;
-        multi += (multi.empty() ? "" : ",") + formatScale(s, toolsDrawingScale_hostDecimals(model) + 2);
+        // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary.
+        if (!multi.empty()) multi += ',';
+        multi += formatScale(s, toolsDrawingScale_hostDecimals(model) + 2);
     }
     if (multiText && found >= 2) *multiText = pqString_copyN(multi, 255);
     return found;

@@ -1,7 +1,6 @@
 #include "app/tools/toolsDrawingScaleCmd.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/ground/mainSettings.h"
@@ -10,6 +9,7 @@
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
@@ -46,9 +46,7 @@ bool readScale(const std::string& text, double& value) {
         t = hostText_trim(t.substr(colon + 1));
     }
     if (t.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(t.c_str(), &end);
-    return end && *end == 0 && std::isfinite(value) && value > 0;
+    return hostNumber_readPrefix(t, &value) == t.size() && std::isfinite(value) && value > 0;
 }
 
 void badScale(const std::string& text) {
@@ -78,9 +76,8 @@ void showDialog() {
     form.title = "Drawing Scale";
     std::string list;
     for (const auto& row : toolsDrawingScale_readFromUnitsFile()) {
-        char buf[300];
-        std::snprintf(buf, sizeof buf, "1 : %s", row.name.c_str());
-        list += std::string(list.empty() ? "" : "\n") + buf + (row.name == row.value ? "" : "  (" + row.value + ")");
+        list += std::string(list.empty() ? "" : "\n") + "1 : " + row.name +
+                (row.name == row.value ? "" : "  (" + row.value + ")");
     }
     form.text = "Standard scales:\n" + list;
     form.fields.push_back({"useScale", "Use drawing scale", HostUiFieldType::Toggle, s.UseScale ? "1" : "0", {}});
@@ -225,9 +222,7 @@ void cmd_kestraline_tools_drawingscale_multifromref(const std::string&) {
     mainSettings_setText(s.MultiScalesFromRef, multi);
     if (found > 0) s.ScaleFromRef = scale;
     if (multi.empty() && found > 0) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*lf", toolsDrawingScale_hostDecimals() + 2, scale);
-        multi = buf;
+        multi = hostNumber_fixed(scale, toolsDrawingScale_hostDecimals() + 2);
     }
     mainSettings_setText(s.MultiScales, multi);
     s.MultiScale = multi.empty() ? 0 : 1;

@@ -1,10 +1,9 @@
 // The login state lives in the settings record's session part, which the login sets and clears.
 #include "app/users/usersCurrent.h"
 
-#include <strings.h>
-
 #include "app/ground/mainSettings.h"
 #include "app/users/usersFile.h"
+#include "host/hostText.h"
 #include "pqlib/pqList.h"
 
 bool users_currentUserHasRight(std::uint32_t rights) {
@@ -18,7 +17,7 @@ const USERS_PROFILE* users_findProfile(const std::string& loginName) {
     int size = pqList_getSize(list);
     for (int i = 1; i <= size; ++i) {
         auto* profile = static_cast<const USERS_PROFILE*>(pqList_getMemberByIndex(list, i));
-        if (profile && strcasecmp(profile->loginName, loginName.c_str()) == 0) return profile;
+        if (profile && hostText_equalNoCase(profile->loginName, loginName)) return profile;
     }
     return nullptr;
 }

@@ -1,7 +1,5 @@
 #include "app/users/usersWrite.h"
 
-#include <strings.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqStringToken.h"
 
 namespace {
@@ -301,7 +300,7 @@ int users_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* 
         size_t a = name.find_first_not_of(" \t"), b = name.find_last_not_of(" \t");
         name = a == std::string::npos ? "" : name.substr(a, b - a + 1);
         for (size_t k = 0; k < known.size(); ++k)
-            if (strcasecmp(known[k].c_str(), name.c_str()) == 0) columnOf[i] = static_cast<int>(k);
+            if (hostText_equalNoCase(known[k], name)) columnOf[i] = static_cast<int>(k);
         if (columnOf[i] < 0) {
             *error = "line " + std::to_string(header.line) + ": unknown column '" + name + "'";
             return HOST_ERROR;
@@ -335,8 +334,9 @@ int users_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* 
             const std::string& column = known[static_cast<size_t>(columnOf[i])];
             uint64_t number = 0;
             if (column == kColumnType) {
-                if (strcasecmp(value.c_str(), "Group") == 0) group = true;
-                else if (!value.empty() && strcasecmp(value.c_str(), "User") != 0) {
+                if (hostText_equalNoCase(value, "Group"))
+                    group = true;
+                else if (!value.empty() && !hostText_equalNoCase(value, "User")) {
                     *error = where + "the Type is '" + value + "', not 'User' or 'Group'";
                     return HOST_ERROR;
                 }

@@ -31,21 +31,10 @@
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
-
-std::string format(const char* f, const std::string& s) {
-    char b[1024];
-    std::snprintf(b, sizeof b, f, s.c_str());
-    return b;
-}
-
-std::string formatN(const char* f, long long n) {
-    char b[1024];
-    std::snprintf(b, sizeof b, f, n);
-    return b;
-}
 
 bool ask(const CertifyRequest& r, const std::string& id, const std::string& text, bool defaultYes) {
     if (r.silent) return defaultYes;
@@ -217,19 +206,21 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     HostCellDef def;
     std::string err;
     if (r.watermarkCell.empty() || hostCell_find(file, r.watermarkCell, def, &err, watermarkPlace_cellLibraries()) != HOST_SUCCESS) {
-        tell(out, format("ERROR: Certification failure - the WaterMark cell '%s' could not be found in any cell libraries "
-                         "defined by 'MS_CELLLIST'.\n\nPlease check that you have the correct cell library installed.",
-                         r.watermarkCell));
+        tell(out, pqStringDynamic_format(
+                      "ERROR: Certification failure - the WaterMark cell '%s' could not be found in any cell libraries "
+                      "defined by 'MS_CELLLIST'.\n\nPlease check that you have the correct cell library installed.",
+                      r.watermarkCell.c_str()));
         out->label = "MISSING WATERMARK LIB CELL";
         return PQLIB_ERROR;
     }
     std::vector<HostRefEntry> refs = hostRef_enumerate(model);
     if (refs.size() > 255 &&
         !ask(r, "certify.refLimit",
-             format("The model:\n '%s'\ncontains more than 255 reference files.\nKestraline watermarks can only certify "
-                    "the contents of the first 255 files. Changes to references above this will be ignored.\n\nContinue "
-                    "with certification?",
-                    modelName),
+             pqStringDynamic_format(
+                 "The model:\n '%s'\ncontains more than 255 reference files.\nKestraline watermarks can only certify "
+                 "the contents of the first 255 files. Changes to references above this will be ignored.\n\nContinue "
+                 "with certification?",
+                 modelName.c_str()),
              false)) {
         out->label = "EXCEEDED 255 REFS LIMITATION";
         return PQLIB_SUCCESS;
@@ -239,10 +230,11 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     std::vector<uint32_t> markers = matchingMarkers(model, r.markerCell);
     if (markers.size() > 1 &&
         !ask(r, "certify.markers",
-             formatN("There are %d matching marker cells found in the current model and attached reference files. "
-                     "Continuing with certification will place a watermark for each of these markers.\n\nDo you wish to "
-                     "continue with certification?",
-                     static_cast<long long>(markers.size())),
+             pqStringDynamic_format(
+                 "There are %zu matching marker cells found in the current model and attached reference files. "
+                 "Continuing with certification will place a watermark for each of these markers.\n\nDo you wish to "
+                 "continue with certification?",
+                 markers.size()),
              true)) {
         out->label = "USER ABORTED";
         return PQLIB_SUCCESS;
@@ -266,9 +258,10 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     }
     if (same.size() > 1 &&
         !ask(r, "certify.replace",
-             formatN("There are %d matching watermark cells found in the current model. Continuing with certification "
-                     "will replace all of these watermarks\n\nDo you wish to continue with certification?",
-                     static_cast<long long>(same.size())),
+             pqStringDynamic_format(
+                 "There are %zu matching watermark cells found in the current model. Continuing with certification "
+                 "will replace all of these watermarks\n\nDo you wish to continue with certification?",
+                 same.size()),
              true)) {
         out->label = "USER ABORTED";
         return PQLIB_SUCCESS;
@@ -287,9 +280,10 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
         for (const Setting& s : kSettings)
             if (s.get(old) != s.get(info)) differing.push_back(s.name);
         for (const std::string& d : differing) {
-            std::string text = format("WARNING: The current certify settings for checking of %s does not match the "
-                                      "corresponding settings in one or more existing watermarks.",
-                                      d);
+            std::string text = pqStringDynamic_format(
+                "WARNING: The current certify settings for checking of %s does not match the "
+                "corresponding settings in one or more existing watermarks.",
+                d.c_str());
             if (gSettings.cfg.bCertifyNoDifferingStgs) {
                 tell(out, text + "\n\nCertification cannot continue as it will invalidate the existing watermarks.");
                 out->label = "FAILED: DIFFERING SCAN SETTINGS";
@@ -441,11 +435,13 @@ void certify_cmd(bool silent) {
     r.silent = silent;
     r.userName = user;
     if (!silent) {
-        std::string text = user.empty() ? std::string("This will certify all chosen design files as being approved, where no "
-                                                      "errors are encountered.\n\nDo you wish to continue?")
-                                        : format("This will certify all chosen design files as being approved by user: "
-                                                 "'%s', where no errors are encountered.\n\nDo you wish to continue?",
-                                                 user);
+        std::string text = user.empty() ? std::string(
+                                              "This will certify all chosen design files as being approved, where no "
+                                              "errors are encountered.\n\nDo you wish to continue?")
+                                        : pqStringDynamic_format(
+                                              "This will certify all chosen design files as being approved by user: "
+                                              "'%s', where no errors are encountered.\n\nDo you wish to continue?",
+                                              user.c_str());
         bool dontShow = false;
         HostUiButton b = hostUi_messageBoxExt("certify.confirm", HostUiKind::Question, "Kestraline", text, HostUiButtons::YesNo,
                                               HostUiButton::Yes, "Do not show this message in the future.", &dontShow);
@@ -507,8 +503,9 @@ void certify_cmd(bool silent) {
     comLog_end("Certify", 1);
     for (const std::string& m : result.messages)
         errorMsg_logMessage(m, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-    std::string summary = format("Certification of '%s': ", hostDgn_path(hostModel_file(model))) + result.label;
-    if (result.unmatched) summary += formatN(" (%d elements conform to no feature)", static_cast<long long>(result.unmatched));
+    std::string summary =
+        pqStringDynamic_format("Certification of '%s': ", hostDgn_path(hostModel_file(model)).c_str()) + result.label;
+    if (result.unmatched) summary += pqStringDynamic_format(" (%zu elements conform to no feature)", result.unmatched);
     errorMsg_logInfo(summary);
     watermarkRead_findValidWatermarks(model, false);
 }

@@ -29,16 +29,11 @@
 #include "host/hostUndo.h"
 #include "host/hostView.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
 bool gToolbox = false;
-
-std::string fmt(const char* f, const std::string& s) {
-    char b[1024];
-    std::snprintf(b, sizeof b, f, s.c_str());
-    return b;
-}
 
 HostModelRef* activeModel() {
     HostModelRef* m = hostModel_getActive();
@@ -93,15 +88,16 @@ void findFrom(uint32_t start, bool fromCurrent) {
                         ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
 }
 
-// The user's cell in the libraries of MS_CELLLIST (and the profile's own library).
-bool libraryCell(const std::string& name, const std::string& library, const char* warning) {
+// The user's cell in the libraries of MS_CELLLIST (and the profile's own library); the warning is
+// shown when it is not there.
+bool libraryCell(const std::string& name, const std::string& library, const std::string& warning) {
     HostCellDef def;
     std::string err;
     std::vector<std::string> libs = watermarkPlace_cellLibraries();
     if (!library.empty()) libs.push_back(library);
     if (!name.empty() && hostCell_find(hostModel_file(hostModel_getActive()), name, def, &err, libs) == HOST_SUCCESS)
         return true;
-    errorMsg_logMessage(fmt(warning, name), ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+    errorMsg_logMessage(warning, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
     return false;
 }
 
@@ -117,7 +113,9 @@ void placeMarker(bool signature) {
     std::string cell = signature ? p->signatureMarkerCell : p->markerCell;
     std::string lib = signature ? p->signatureCellLibrary : p->certifyCellLibrary;
     if (!libraryCell(cell, lib,
-                     "WARNING: The marker cell '%s' could not be found in any of the cell libraries defined by 'MS_CELLLIST'."))
+                     pqStringDynamic_format("WARNING: The marker cell '%s' could not be found in any of the cell "
+                                            "libraries defined by 'MS_CELLLIST'.",
+                                            cell.c_str())))
         return;
     for (uint32_t pos : marker_findAnyMarker(model)) {
         HostElmDescr d;
@@ -126,10 +124,11 @@ void placeMarker(bool signature) {
             hostElm_decode(d.bytes.data(), hostElm_recordBytes(d.bytes.data(), d.bytes.size()), info, nullptr) != HOST_SUCCESS ||
             info.name != cell)
             continue;
-        std::string what = fmt(signature ? "Signature Marker cell '%s'" : "Certify Marker cell '%s'", cell);
-        char q[1024];
-        std::snprintf(q, sizeof q, "A %s already exists in %s.\n\nAre you sure you wish to place another %s cell?", what.c_str(),
-                      "the master model", signature ? "Signature Marker" : "Certify Marker");
+        std::string what =
+            pqStringDynamic_format(signature ? "Signature Marker cell '%s'" : "Certify Marker cell '%s'", cell.c_str());
+        const std::string q =
+            pqStringDynamic_format("A %s already exists in %s.\n\nAre you sure you wish to place another %s cell?",
+                                   what.c_str(), "the master model", signature ? "Signature Marker" : "Certify Marker");
         if (!hostUi_question("watermark.markerExists", q, false)) {
             hostPick_endPrimitive();  // no marker command stays waiting for points
             return;
@@ -190,11 +189,10 @@ void watermarkRead_verifyWatermark() {
     }
     comLog_end("Verify Watermark", 1);
     if (all.size() > 1) {
-        char b[256];
-        std::snprintf(b, sizeof b,
-                      "NOTE: There are %d Watermark cells in this design file. Each watermark has been verified, but they "
-                      "can only be reviewed individually.",
-                      static_cast<int>(all.size()));
+        const std::string b = pqStringDynamic_format(
+            "NOTE: There are %d Watermark cells in this design file. Each watermark has been verified, but they "
+            "can only be reviewed individually.",
+            static_cast<int>(all.size()));
         errorMsg_logMessage(b, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
     }
     watermarkRead_showDialog(&info, pos, model);
@@ -214,7 +212,8 @@ void watermark_showChanges() {
         errorMsg_logMessage("ERROR READING CELL", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
         return;
     }
-    std::string text = fmt("Watermark information for design file:\n '%s'\n\n", hostDgn_path(hostModel_file(model))) +
+    std::string text = pqStringDynamic_format("Watermark information for design file:\n '%s'\n\n",
+                                              hostDgn_path(hostModel_file(model)).c_str()) +
                        v.label + "\n" + v.explanation;
     errorMsg_logMessageTitled("watermark.changes", "Watermark Information", text, ErrorMsgBox::LargeInformation,
                               ERRORMSG_ICON_INFORMATION, true);
@@ -243,9 +242,11 @@ void cmd_kestraline_watermark_sign(const std::string&) {
     struct End {
         ~End() { comLog_end("Sign Drawing", 1); }
     } end;
-    if (!libraryCell(p->signatureCell, p->signatureCellLibrary,
-                     "ERROR: Signing failure - the signature cell '%s' could not be found in any cell libraries defined by "
-                     "'MS_CELLLIST'.")) {
+    if (!libraryCell(
+            p->signatureCell, p->signatureCellLibrary,
+            pqStringDynamic_format("ERROR: Signing failure - the signature cell '%s' could not be found in any "
+                                   "cell libraries defined by 'MS_CELLLIST'.",
+                                   p->signatureCell))) {
         watermarkRead_findValidWatermarks(model, false);
         return;
     }
@@ -255,7 +256,7 @@ void cmd_kestraline_watermark_sign(const std::string&) {
         HostUiForm form;
         form.id = "watermark.sign";
         form.title = "Sign Design File";
-        form.text = fmt("Signing as '%s'.", p->loginName);
+        form.text = pqStringDynamic_format("Signing as '%s'.", p->loginName);
         form.fields.push_back({"password", "Password", HostUiFieldType::Secret, "", {}});
         form.fields.push_back({"reason", "Reason", HostUiFieldType::Text, reason, {}});
         form.defaultButton = HostUiButton::Cancel;
@@ -266,8 +267,8 @@ void cmd_kestraline_watermark_sign(const std::string&) {
         password.assign(password.size(), '\0');
         password.clear();
         if (ok) break;
-        errorMsg_logMessage(fmt("ERROR: The password for user '%s' is incorrect.", p->loginName), ErrorMsgBox::Error,
-                            ERRORMSG_ICON_CRITICAL, true);
+        errorMsg_logMessage(pqStringDynamic_format("ERROR: The password for user '%s' is incorrect.", p->loginName),
+                            ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
     }
     CertifyRequest r;
     r.userName = p->loginName;
@@ -289,7 +290,7 @@ void cmd_kestraline_watermark_sign(const std::string&) {
     std::string label = result.label == "CERTIFIED" ? "SIGNED" : result.label;
     comLog_printf(true, 1, "%s: %s\n", hostDgn_path(hostModel_file(model)).c_str(), label.c_str());
     for (const std::string& m : result.messages) errorMsg_logMessage(m, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
-    errorMsg_logInfo(fmt("Signing of '%s': ", hostDgn_path(hostModel_file(model))) + label);
+    errorMsg_logInfo(pqStringDynamic_format("Signing of '%s': ", hostDgn_path(hostModel_file(model)).c_str()) + label);
     watermarkRead_findValidWatermarks(model, false);
 }
 
@@ -332,9 +333,8 @@ void cmd_kestraline_watermark_viewflags(const std::string&) {
     uint32_t pos = 0;
     WatermarkInfo info;
     if (!currentOrFirst(model, &pos, &info)) return;
-    char head[1024];
-    std::snprintf(head, sizeof head, "Model:\n '%s'\n\nFile pos: %d\n\n", hostModel_displayName(model).c_str(),
-                  static_cast<int>(pos));
+    const std::string head = pqStringDynamic_format("Model:\n '%s'\n\nFile pos: %d\n\n",
+                                                    hostModel_displayName(model).c_str(), static_cast<int>(pos));
     std::string text = std::string(head) + watermarkInfo_flagLines(info) +
                        "\nThese flags are used by Kestraline to determine how to check each model against the watermark.";
     errorMsg_logMessageTitled("watermark.flags", "Watermark Checking Flags", text, ErrorMsgBox::LargeInformation,
@@ -357,8 +357,7 @@ void cmd_kestraline_watermark_removeall(const std::string&) {
     watermark_unblockWatermarkUpdateAll();
     watermarkRead_current() = {};
     watermarkRead_findValidWatermarks(model, false);
-    char b[128];
-    std::snprintf(b, sizeof b, "Removed %d watermark cells from the active model", removed);
+    const std::string b = pqStringDynamic_format("Removed %d watermark cells from the active model", removed);
     errorMsg_logInfo(b);
     if (!notRemoved.empty()) {
         std::string text = "ERROR: " + std::to_string(notRemoved.size()) + " watermark cells could not be removed:";

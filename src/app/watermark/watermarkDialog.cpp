@@ -11,6 +11,7 @@
 #include "host/hostModel.h"
 #include "host/hostPlatform.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
@@ -65,9 +66,9 @@ WatermarkStateText watermarkDialog_stateText(const WatermarkInfo* info, bool inR
                             watermarkVerify_timeText(info->changedTime);
         }
     } else if (info->status == WATERMARK_STATUS_CONFORM) {
-        char b[256];
-        std::snprintf(b, sizeof b, "This watermark was invalidated on %s because the file contains conformance errors",
-                      watermarkVerify_timeText(info->changedTime).c_str());
+        const std::string b =
+            pqStringDynamic_format("This watermark was invalidated on %s because the file contains conformance errors",
+                                   watermarkVerify_timeText(info->changedTime).c_str());
         t.state = "CONFORM FAILED";
         t.explanation = b;
     } else {
@@ -88,9 +89,9 @@ std::string watermarkDialog_text(const WatermarkInfo& info, bool inReference, co
     if (!info.computerName.empty()) out += " at '" + info.computerName + "'";
     out += "\n\nThis watermark was placed with";
     if (info.hostVersion[0]) {
-        char b[256];
-        std::snprintf(b, sizeof b, "\n%s %s v%d.%d.%d.%d\n", hostPlatform_productName().c_str(), info.placedVersion.c_str(),
-                      info.hostVersion[0], info.hostVersion[1], info.hostVersion[2], info.hostVersion[3]);
+        const std::string b = pqStringDynamic_format("\n%s %s v%d.%d.%d.%d\n", hostPlatform_productName().c_str(),
+                                                     info.placedVersion.c_str(), info.hostVersion[0],
+                                                     info.hostVersion[1], info.hostVersion[2], info.hostVersion[3]);
         out += b;
     } else {
         out += "\nMicroStation V8i or earlier.\n";

@@ -15,10 +15,12 @@
 #include "host/hostError.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "host/hostView.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ WatermarkCross watermarkPlace_crossSymbology() {
         size_t eq = token.find('=');
         if (eq == std::string::npos) continue;
         std::string key = token.substr(0, eq), value = token.substr(eq + 1);
-        for (auto& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        key = hostText_lowered(key);
         char* end = nullptr;
         unsigned long v = std::strtoul(value.c_str(), &end, 10);
         bool number = end && *end == '\0' && !value.empty();
@@ -238,11 +240,10 @@ int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostP
     if (!hostView_isLevelDisplayed(view, file, level)) {
         HostLevelInfo lv;
         std::string name = hostLevel_byId(file, level, lv) == HOST_SUCCESS ? lv.name : std::to_string(level);
-        char q[512];
-        std::snprintf(q, sizeof q,
-                      "The watermark cross level:\n '%s'\nis not currently displayed in the active view. Do you wish to "
-                      "turn this level ON?",
-                      name.c_str());
+        const std::string q = pqStringDynamic_format(
+            "The watermark cross level:\n '%s'\nis not currently displayed in the active view. Do you wish to "
+            "turn this level ON?",
+            name.c_str());
         if (hostUi_question("watermark.crossLevel", q, true)) hostView_setLevelDisplay(view, file, {level}, true, nullptr);
     }
     return PQLIB_SUCCESS;

@@ -14,6 +14,7 @@
 #include "app/users/usersFile.h"
 #include "pqlib/pqStringMatch.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -102,18 +103,17 @@ int watermarkRead_findValidWatermarks(HostModelRef* model, bool withTransient) {
         if (info.status == WATERMARK_STATUS_VALID && !info.tampered) {
             if (gTable.count >= WATERMARK_ACTIVE_MAX) {
                 if (!warned) {
-                    char text[128], detail[640];
-                    std::snprintf(text, sizeof text, "Warning: More than %d watermarks in the current model.",
-                                  WATERMARK_ACTIVE_MAX);
-                    std::snprintf(detail, sizeof detail,
-                                  "Kestraline instant watermark invalidation only supports %d watermarks per model, as "
-                                  "more than this can seriously impair performance. Watermarks in excess of this limit "
-                                  "are not guaranteed to be valid after changes are made to the model. To fully verify "
-                                  "all watermarks, run a Watermark Report in the Kestraline Batch Processor.",
-                                  WATERMARK_ACTIVE_MAX);
+                    const std::string text = pqStringDynamic_format(
+                        "Warning: More than %d watermarks in the current model.", WATERMARK_ACTIVE_MAX);
+                    const std::string detail = pqStringDynamic_format(
+                        "Kestraline instant watermark invalidation only supports %d watermarks per model, as "
+                        "more than this can seriously impair performance. Watermarks in excess of this limit "
+                        "are not guaranteed to be valid after changes are made to the model. To fully verify "
+                        "all watermarks, run a Watermark Report in the Kestraline Batch Processor.",
+                        WATERMARK_ACTIVE_MAX);
                     hostMsg_status(text);
                     hostMsg_log(detail);
-                    comLog_printf(true, 1, "%s %s\n", text, detail);
+                    comLog_printf(true, 1, "%s %s\n", text.c_str(), detail.c_str());
                     warned = true;
                 }
                 break;

@@ -16,6 +16,7 @@
 #include "pqlib/pqMath.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ void raise(WatermarkParseState* s, uint32_t version) {
 }
 
 void unsupported(WatermarkParseState* s, uint16_t tag, uint16_t maximum, bool centre) {
-    char text[160];
-    std::snprintf(text, sizeof text, "ERROR: Unsupported watermark type version: %d.\n\nThe current maximum version is: %d",
-                  tag, maximum);
+    const std::string text = pqStringDynamic_format(
+        "ERROR: Unsupported watermark type version: %d.\n\nThe current maximum version is: %d", tag, maximum);
     s->errors.push_back(text);
     s->errorsToCentre.push_back(centre);
 }

@@ -1,39 +1,17 @@
 #include "app/watermark/watermarkVerify.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
-
-std::string fmt(const char* format, long long a) {
-    char b[512];
-    std::snprintf(b, sizeof b, format, a);
-    return b;
-}
-
-std::string fmtS(const char* format, const std::string& s) {
-    char b[1024];
-    std::snprintf(b, sizeof b, format, s.c_str());
-    return b;
-}
-
-std::string fmtDS(const char* format, long long a, const char* s) {
-    char b[512];
-    std::snprintf(b, sizeof b, format, a, s);
-    return b;
-}
 
 constexpr const char* OLD_VERSION = "8.00.81";
 
 }  // namespace
 
-std::string watermarkVerify_hex(uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%08X", v);
-    return b;
-}
+std::string watermarkVerify_hex(uint32_t v) { return pqStringDynamic_format("%08X", v); }
 
 std::string watermarkVerify_timeText(double seconds) {
     time_t t = static_cast<time_t>(seconds);
@@ -118,14 +96,15 @@ int watermarkVerify_check(HostModelRef* model, const WatermarkInfo& info, bool e
         int32_t diff = m.N - info.masterElements;
         if (diff > 0) {
             out->masterAdded = diff;
-            out->label = fmtDS("FAILED: %d ELEMENT(s) %s MASTER FILE", diff, "ADDED TO");
+            out->label = pqStringDynamic_format("FAILED: %d ELEMENT(s) %s MASTER FILE", diff, "ADDED TO");
             text += diff == 1 ? std::string("1 element was added to the master model\n")
-                              : fmtDS("%d elements were %s the master model\n", diff, "added to");
+                              : pqStringDynamic_format("%d elements were %s the master model\n", diff, "added to");
         } else if (diff < 0) {
             out->masterDeleted = -diff;
-            out->label = fmtDS("FAILED: %d ELEMENT(s) %s MASTER FILE", -diff, "DELETED FROM");
-            text += diff == -1 ? std::string("1 element was deleted from the master model\n")
-                               : fmtDS("%d elements were %s the master model\n", -diff, "deleted from");
+            out->label = pqStringDynamic_format("FAILED: %d ELEMENT(s) %s MASTER FILE", -diff, "DELETED FROM");
+            text += diff == -1
+                        ? std::string("1 element was deleted from the master model\n")
+                        : pqStringDynamic_format("%d elements were %s the master model\n", -diff, "deleted from");
         } else {
             out->label = "FAILED: MASTER FILE MODIFIED";
         }
@@ -133,11 +112,14 @@ int watermarkVerify_check(HostModelRef* model, const WatermarkInfo& info, bool e
         if (m.modified == 1)
             text += "1 element was modified in the master model\n";
         else if (m.modified > 1)
-            text += fmt("%d elements were modified in the master model\n", m.modified);
+            text += pqStringDynamic_format("%d elements were modified in the master model\n", m.modified);
         if (m.modified > 0) {
-            text += fmtS("The first element change was made on:\n %s\n", watermarkVerify_timeText(m.firstChange / 1000.0));
-            text += fmtS("The last element change was made on:\n %s\n", watermarkVerify_timeText(m.lastChange / 1000.0));
-            text += fmt("Watermark invalidated by changes to %d elements in the master model.\n", m.modified);
+            text += pqStringDynamic_format("The first element change was made on:\n %s\n",
+                                           watermarkVerify_timeText(m.firstChange / 1000.0).c_str());
+            text += pqStringDynamic_format("The last element change was made on:\n %s\n",
+                                           watermarkVerify_timeText(m.lastChange / 1000.0).c_str());
+            text += pqStringDynamic_format("Watermark invalidated by changes to %d elements in the master model.\n",
+                                           m.modified);
         } else {
             text += "Watermark invalidated by non-graphical changes or deletions from the master file";
             text += "\n";
@@ -146,14 +128,15 @@ int watermarkVerify_check(HostModelRef* model, const WatermarkInfo& info, bool e
         out->result = WMRULE_FAIL;
         if (currentRefs > storedRefs) {
             out->refsAttached = currentRefs - storedRefs;
-            out->label = fmtDS("FAILED: %d REF(s) %s", out->refsAttached, "ATTACHED");
+            out->label = pqStringDynamic_format("FAILED: %d REF(s) %s", out->refsAttached, "ATTACHED");
         } else if (currentRefs < storedRefs) {
             out->refsDetached = storedRefs - currentRefs;
-            out->label = fmtDS("FAILED: %d REF(s) %s", out->refsDetached, "DETACHED");
+            out->label = pqStringDynamic_format("FAILED: %d REF(s) %s", out->refsDetached, "DETACHED");
         } else if (r.N != info.refElements) {
             int32_t diff = r.N - info.refElements;
             (diff > 0 ? out->refAdded : out->refDeleted) = diff > 0 ? diff : -diff;
-            out->label = fmtDS("FAILED: %d ELEMENT(s) %s REF FILES", diff > 0 ? diff : -diff, diff > 0 ? "ADDED TO" : "DELETED FROM");
+            out->label = pqStringDynamic_format("FAILED: %d ELEMENT(s) %s REF FILES", diff > 0 ? diff : -diff,
+                                                diff > 0 ? "ADDED TO" : "DELETED FROM");
         } else {
             out->label = "FAILED: ONE OR MORE REFS MODIFIED";
         }
@@ -161,7 +144,8 @@ int watermarkVerify_check(HostModelRef* model, const WatermarkInfo& info, bool e
         if (r.modified == 1)
             text += "Watermark invalidated by one modified element in a reference file\n";
         else if (r.modified > 1)
-            text += fmt("Watermark invalidated by %d element modifications to reference files\n", r.modified);
+            text += pqStringDynamic_format("Watermark invalidated by %d element modifications to reference files\n",
+                                           r.modified);
         else
             text += "Watermark invalidated by modifications to reference files\n";
     } else if (master == WMRULE_UNDETERMINED || refs == WMRULE_UNDETERMINED) {
@@ -170,9 +154,10 @@ int watermarkVerify_check(HostModelRef* model, const WatermarkInfo& info, bool e
     } else {
         out->result = WMRULE_PASS;
         out->label = "CERTIFIED";
-        text += fmtS(watermark_isDigitalSignature(info) ? "This file is unmodified since signing on:\n %s\n"
-                                                        : "This file is unmodified since certification on:\n %s\n",
-                     watermarkVerify_timeText(info.placedTime));
+        text += pqStringDynamic_format(watermark_isDigitalSignature(info)
+                                           ? "This file is unmodified since signing on:\n %s\n"
+                                           : "This file is unmodified since certification on:\n %s\n",
+                                       watermarkVerify_timeText(info.placedTime).c_str());
     }
     if (out->result == WMRULE_PASS && info.status == WATERMARK_STATUS_CONFORM) {
         out->result = WMRULE_FAIL;
@@ -180,12 +165,17 @@ int watermarkVerify_check(HostModelRef* model, const WatermarkInfo& info, bool e
         text = "Watermark invalidated by a failed conformance report\n";
     }
     if (out->result != WMRULE_PASS && info.status != WATERMARK_STATUS_VALID && info.changedTime)
-        text += fmtS("This watermark was invalidated on:\n %s\n", watermarkVerify_timeText(info.changedTime));
-    text += fmtS("Master watermark checksum: '%s'\n", watermarkVerify_hex(info.masterChecksum));
-    text += fmtS("Calculated model checksum: '%s'\n", watermarkVerify_hex(out->calculatedMaster));
+        text += pqStringDynamic_format("This watermark was invalidated on:\n %s\n",
+                                       watermarkVerify_timeText(info.changedTime).c_str());
+    text +=
+        pqStringDynamic_format("Master watermark checksum: '%s'\n", watermarkVerify_hex(info.masterChecksum).c_str());
+    text +=
+        pqStringDynamic_format("Calculated model checksum: '%s'\n", watermarkVerify_hex(out->calculatedMaster).c_str());
     if (info.placementFlags & WMPLACE_REFERENCES) {
-        text += fmtS("Watermark Reference files checksum: '%s'\n", watermarkVerify_hex(info.refChecksum));
-        text += fmtS("Calculated Reference files checksum: '%s'\n", watermarkVerify_hex(out->calculatedRefs));
+        text += pqStringDynamic_format("Watermark Reference files checksum: '%s'\n",
+                                       watermarkVerify_hex(info.refChecksum).c_str());
+        text += pqStringDynamic_format("Calculated Reference files checksum: '%s'\n",
+                                       watermarkVerify_hex(out->calculatedRefs).c_str());
     }
     if (explain) out->explanation = notes + text;
     return PQLIB_SUCCESS;

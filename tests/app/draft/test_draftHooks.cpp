@@ -121,6 +121,15 @@ TEST_F(DraftHooks, AnElementThatDiffersCancelsDrafting) {
     EXPECT_EQ(draft_context().activeFeatureId, FEATURE_ID_NONE);
 }
 
+// A line of the drafting log is kept whole however long (a feature's differences can run to
+// kilobytes); without a log nothing is written.
+TEST_F(DraftHooks, LogLinesAreKeptWhole) {
+    const std::string differences(3000, 'd');
+    draftHooks_logLine(&log, "Differences: %s (%d)\n", differences.c_str(), 7);
+    EXPECT_EQ(log, "Differences: " + differences + " (7)\n");
+    draftHooks_logLine(nullptr, "%s", "ignored");
+}
+
 // What the check tolerated is written onto the element as the feature gives it.
 TEST_F(DraftHooks, ToleratedDifferencesAreResymbolised) {
     Design d;

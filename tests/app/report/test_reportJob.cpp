@@ -7,6 +7,7 @@
 
 #include "app/report/reportJob.h"
 #include "app/users/usersFile.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -90,6 +91,26 @@ TEST(ReportJobFile, WrittenSettingsReadBackEqual) {
     EXPECT_EQ(back.customCommands[0].name, "Sheets");
     EXPECT_EQ(back.customCommands[0].command, "count sheets");
     EXPECT_EQ(back.customCommands[0].type, REPORT_CUSTOM_INTEGER);
+}
+
+// A job saved and opened again under a comma-decimal locale (the load sets the user's locale):
+// the file writes '.', as every installation reads it, and reads its own numbers back.
+TEST(ReportJobFile, NumbersAreLocaleFree) {
+    const kltest::CommaLocale comma;
+    if (comma.name.empty()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+    REPORT_JOB job = reportJob_defaults();
+    job.reals["DefaultGlobalScale"] = 2.5;
+    job.reals["Output_Summary_Error_GroupBy_ErrorPerc"] = 0.125;
+    std::string text = reportJob_format(job, 0, "today");
+    EXPECT_EQ(lineOf(text, "DefaultGlobalScale"),
+              std::string("DefaultGlobalScale") + std::string(34, ' ') + " = 2.50000");
+    EXPECT_EQ(lineOf(text, "Output_Summary_Error_GroupBy_ErrorPerc"),
+              std::string("Output_Summary_Error_GroupBy_ErrorPerc") + std::string(14, ' ') + " = 0.12500");
+    REPORT_JOB back = reportJob_defaults();
+    REPORT_JOB_READ read;
+    reportJob_parse(text, &back, &read, noUsers);
+    EXPECT_TRUE(read.errors.empty());
+    EXPECT_EQ(back.reals, job.reals) << comma.name;
 }
 
 TEST(ReportJobFile, ReadingRules) {

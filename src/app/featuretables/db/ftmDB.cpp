@@ -1,8 +1,5 @@
 #include "app/featuretables/db/ftmDB.h"
 
-#include <strings.h>
-
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,6 +13,7 @@
 #include "app/featuretables/file/fDictRow.h"
 #include "app/log/errorMsg.h"
 #include "host/hostError.h"
+#include "host/hostText.h"
 #include "pqlib/pqDBUtils.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -41,11 +39,6 @@ std::string withReason(const std::string& prefix, int status) {
     return text;
 }
 
-char currentDecimal() {
-    const char* dp = std::localeconv()->decimal_point;
-    return dp && *dp ? *dp : '.';
-}
-
 bool dropIfPresent(const std::string& sqlTable, std::string* errorText) {
     if (!pqDB_findTable(sqlTable)) return true;
     return pqDB_dropTable(sqlTable, errorText) == PQLIB_SUCCESS;
@@ -60,9 +53,9 @@ FTMIO_COLUMNS columnsOfRow(const MS_sqlda& row) {
     int typeAt = -1;
     for (size_t i = 0; i < row.names.size() && i < row.values.size(); ++i) {
         bool isCurrent = false;
-        for (const char* name : FTMIO_COLUMN_NAMES) isCurrent = isCurrent || strcasecmp(row.names[i].c_str(), name) == 0;
+        for (const char* name : FTMIO_COLUMN_NAMES) isCurrent = isCurrent || hostText_equalNoCase(row.names[i], name);
         if (!row.values[i] && !(current && isCurrent)) continue;
-        if (strcasecmp(row.names[i].c_str(), "Type") == 0) typeAt = static_cast<int>(columns.values.size());
+        if (hostText_equalNoCase(row.names[i], "Type")) typeAt = static_cast<int>(columns.values.size());
         columns.values.emplace_back(row.names[i], row.values[i].value_or(std::string()));
     }
     // Some drivers report a column whose name holds a full stop by the part after it.
@@ -71,10 +64,12 @@ FTMIO_COLUMNS columnsOfRow(const MS_sqlda& row) {
             columns.values.emplace_back(kLegacyRangeColumn, *range);
     const std::string* flags = ftmIO_findColumn(columns, "Flags");
     bool group = flags && pqDBUtils_isNumber(*flags) && (std::strtoll(flags->c_str(), nullptr, 10) & FEATURE_FLAG_GROUP);
-    if (group && typeAt < 0)
+    if (group && typeAt < 0) {
         columns.values.emplace_back("Type", "0");
-    else if (group && columns.values[typeAt].second.empty())
-        columns.values[typeAt].second = "0";
+    } else if (group && columns.values[typeAt].second.empty()) {
+        // A character, not a one-character literal: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+        columns.values[typeAt].second = '0';
+    }
     return columns;
 }
 
@@ -181,8 +176,9 @@ int ftmDB_insertFeatureRow(const char* sqlTable, const PQLIB_SYMBOLOGYFEATURE* f
         }
         names += pqDB_quoteColumnName(FTMIO_COLUMN_NAMES[c]);
         markers += "?";
-        // An integer column takes 0 for an empty text, as a row read from a file does.
-        if (isIntegerColumn(c) && texts[c].empty()) texts[c] = "0";
+        // An integer column takes 0 for an empty text, as a row read from a file does.  (A
+        // character, not a one-character literal: GCC 12 at -O3 warns falsely, -Wrestrict, on that.)
+        if (isIntegerColumn(c) && texts[c].empty()) texts[c] = '0';
         values.emplace_back(texts[c]);
         types.push_back(isIntegerColumn(c) ? PQDB_SQL_INTEGER : PQDB_SQL_VARCHAR);
     }
@@ -305,7 +301,7 @@ int ftmDB_loadTable(PQLIB_SYMBOLOGYFEATURE* destination, uint32_t parentId, cons
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, temp.root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
-    char toDecimal = currentDecimal();
+    const char toDecimal = FTMIO_KEYIN_DECIMAL;
     MS_sqlda row;
     std::string why;
     uint32_t count = 0;

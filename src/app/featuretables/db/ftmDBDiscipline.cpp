@@ -1,7 +1,5 @@
 #include "app/featuretables/db/ftmDBDiscipline.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "app/log/errorMsg.h"
 #include "host/hostCfg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostTextList.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqDBUtils.h"
@@ -177,7 +176,7 @@ std::string ftmDB_getOtherOwner(const char* tableName) {
     if (!tableName || !*tableName || !pqDB_isConnected()) return std::string();
     const std::string sqlTable = ftmDB_getSqlTableName(tableName);
     for (const InfoRow& r : readInfoRows())
-        if (r.tableName != tableName && strcasecmp(ftmDB_getSqlTableName(r.tableName.c_str()).c_str(), sqlTable.c_str()) == 0)
+        if (r.tableName != tableName && hostText_equalNoCase(ftmDB_getSqlTableName(r.tableName.c_str()), sqlTable))
             return r.tableName;
     return std::string();
 }
@@ -222,7 +221,7 @@ int ftmDB_readFeatureTableList(PQLIB_LINKEDLISTNODE* list) {
     const size_t prefix = std::strlen(FTMDB_TABLE_PREFIX);
     std::map<std::string, FEATURETABLE_INFO> found;
     for (const std::string& table : tables) {
-        if (table.size() <= prefix || strncasecmp(table.c_str(), FTMDB_TABLE_PREFIX, prefix) != 0) continue;
+        if (table.size() <= prefix || !hostText_startsWithNoCase(table, FTMDB_TABLE_PREFIX)) continue;
         auto it = bySqlName.find(table);
         std::string name = it != bySqlName.end() ? it->second->tableName : table.substr(prefix);
         FEATURETABLE_INFO info{};

@@ -1,8 +1,5 @@
 #include "app/featuretables/db/ftmDBTool.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileTableJson.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqList.h"
@@ -68,7 +66,7 @@ std::map<std::string, std::string> readFileDsn(const fs::path& path, bool* hasSe
         size_t b = line.find_first_not_of(" \t");
         if (b == std::string::npos || line[b] == ';' || line[b] == '#') continue;
         if (line[b] == '[') {
-            inSection = strncasecmp(line.c_str() + b, "[ODBC]", 6) == 0;
+            inSection = hostText_startsWithNoCase(line.c_str() + b, "[ODBC]");
             *hasSection = *hasSection || inSection;
             continue;
         }
@@ -79,7 +77,7 @@ std::map<std::string, std::string> readFileDsn(const fs::path& path, bool* hasSe
         size_t v = value.find_first_not_of(" \t");
         value = v == std::string::npos ? std::string() : value.substr(v);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        key = hostText_lowered(key);
         keys[key] = value;
     }
     return keys;
@@ -96,9 +94,7 @@ bool checkFileDsn(const fs::path& path, bool create, std::string* why) {
     if (driver == keys.end() || driver->second.empty()) return *why = "names no DRIVER", false;
     auto database = keys.find("database");
     if (database == keys.end() || database->second.empty()) return *why = "names no Database", false;
-    std::string lowerDriver = driver->second;
-    for (char& c : lowerDriver) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lowerDriver.find("sqlite") == std::string::npos) return true;
+    if (!hostText_containsNoCase(driver->second, "sqlite")) return true;
     fs::path file(database->second);
     if (file.is_relative()) file = path.parent_path() / file;
     std::error_code ec;

@@ -26,6 +26,7 @@
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -93,11 +94,6 @@ std::string currentCodepage() {
     for (char& c : s)
         if (c == ';' || c == '\n' || c == '\r') c = '_';
     return s.substr(0, 63);
-}
-
-char currentDecimal() {
-    const char* dp = std::localeconv()->decimal_point;
-    return dp && *dp ? *dp : '.';
 }
 
 void readBannerVersion(const std::string& banner, int version[3]) {
@@ -172,7 +168,8 @@ int fDict_splitDictVersion(const std::string& text, int* majorOut, int* minorOut
 }
 
 std::string fDict_normaliseTricad(const char* text) {
-    if (text && (strncasecmp(text, "TRUE", 5) == 0 || strncasecmp(text, "TRICAD=TRUE", 11) == 0)) return "TRICAD=True";
+    if (text && (hostText_equalNoCase(text, "TRUE") || hostText_startsWithNoCase(text, "TRICAD=TRUE")))
+        return "TRICAD=True";
     return "TRICAD=False";
 }
 
@@ -247,10 +244,10 @@ FDictHeaderStatus fDict_readDictHeader(const std::string& bytes, FDICT_HEADER* h
                 from = sc == std::string::npos ? env.size() + 1 : sc + 1;
                 if (item == 0) {
                     h->tricadText = part;
-                    h->tricad = strcasecmp(part.c_str(), "TRUE") == 0 || strcasecmp(part.c_str(), "TRICAD=TRUE") == 0;
-                } else if (strncasecmp(part.c_str(), "codepage=", 9) == 0) {
+                    h->tricad = hostText_equalNoCase(part, "TRUE") || hostText_equalNoCase(part, "TRICAD=TRUE");
+                } else if (hostText_startsWithNoCase(part, "codepage=")) {
                     h->codepage = part.substr(9);
-                } else if (strncasecmp(part.c_str(), "decimal=", 8) == 0 && part.size() > 8) {
+                } else if (hostText_startsWithNoCase(part, "decimal=") && part.size() > 8) {
                     h->decimal = part[8];
                 }
             }
@@ -507,7 +504,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
                           bytes.size() - pos));
         return false;
     }
-    char toDecimal = currentDecimal();
+    const char toDecimal = FTMIO_KEYIN_DECIMAL;
     FTMIO_COLUMNS columns;
     columns.values.resize(names.size());
     std::vector<bool> keyinColumn(names.size());
@@ -571,7 +568,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
 // False (message shown) when the load must stop.
 bool readFixedRecords(const std::string& bytes, const FDICT_HEADER& h, const std::string& path,
                       PQLIB_SYMBOLOGYFEATURE* root, size_t& pos, Progress& progress) {
-    char toDecimal = currentDecimal();
+    const char toDecimal = FTMIO_KEYIN_DECIMAL;
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();

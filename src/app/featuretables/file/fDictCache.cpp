@@ -1,7 +1,5 @@
 #include "app/featuretables/file/fDictCache.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>

@@ -1,13 +1,10 @@
 #include "app/featuretables/file/fDictRow.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdarg>
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -17,6 +14,8 @@
 #include "app/featuretables/featureSpecialFlags.h"
 #include "app/featuretables/featureType.h"
 #include "app/symbology/comSymb.h"
+#include "host/hostNumber.h"
+#include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringDynamic.h"
@@ -52,10 +51,8 @@ bool readLong(const std::string& text, long long& out) {
 }
 
 bool readDoubleText(const std::string& text, double& out) {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    double v = std::strtod(s, &end);
-    if (end == s || *end) return false;
+    double v = 0;
+    if (text.empty() || hostNumber_readPrefix(text, &v) != text.size()) return false;
     out = v;
     return true;
 }
@@ -78,12 +75,6 @@ std::string quoted(const char* text) {
 // A range text as written: as it stands, unless it holds a semicolon or a double quote, which
 // would end the item or open a quoted text; such a text is written in CSV form.
 std::string rangeText(const char* text) { return std::strpbrk(text, ";\"") ? quoted(text) : std::string(text); }
-
-std::string numberText(double v) {
-    std::string s = pqStringDynamic_format("%.6f", v);
-    pqString_trimTrailingZeros(s);
-    return s;
-}
 
 // Splits "key=value" items at sep outside double quotes.
 // Views into text, which must outlive them.
@@ -125,7 +116,7 @@ int columnIndex(const FTMIO_COLUMNS& columns, const char* name) {
     auto folded = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
     for (size_t i = 0; i < columns.values.size(); ++i) {
         const std::string& key = columns.values[i].first;
-        if (folded(key[0]) == folded(name[0]) && strcasecmp(key.c_str(), name) == 0) return static_cast<int>(i);
+        if (folded(key[0]) == folded(name[0]) && hostText_equalNoCase(key, name)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -355,7 +346,7 @@ std::string ftmIO_buildExtraInfo(const PQLIB_SYMBOLOGYDIALOG* s) {
 
     if (m.matchTagSetCount || m.matchTagSets || m.matchRequiredTags || m.matchTagSymbology || m.matchTagValues) {
         std::vector<std::string> tags;
-        if (m.matchTagSetCount) tags.push_back("num=" + quoted(numberText(r.tagCount).c_str()));
+        if (m.matchTagSetCount) tags.push_back("num=" + quoted(hostNumber_trimmed(r.tagCount, 6).c_str()));
         if (m.matchTagSets) tags.push_back("set=" + quoted(r.tagSetNames));
         if (m.matchRequiredTags) tags.push_back("def=" + quoted(s->requiredTags));
         if (m.matchTagSymbology) tags.push_back("sym=" + quoted(r.tagSymbology));

@@ -66,6 +66,11 @@ int ftmIO_readExtraInfo(PQLIB_SYMBOLOGYDIALOG* symbology, const std::string& tex
 // a UTF-8 sequence), in four pieces of 2000.
 void ftmIO_buildUserKeyinColumns(const char* keyin, std::string piecesOut[4]);
 
+// The decimal separator of numbers in feature keyins as they are kept and sent to the host: '.',
+// as hostNumber writes and reads them, whatever the process locale.  A table written with another
+// separator (its header or database says which) is read into this one.
+constexpr char FTMIO_KEYIN_DECIMAL = '.';
+
 // Builds a feature from the columns of one row.  The record is zeroed first; *parentIdOut gets
 // the row's ParentId.  Numbers in host keyins written with fromDecimal are read with toDecimal.
 // PQLIB_ERROR, with *error saying which column is wrong, for a row that cannot be read: a

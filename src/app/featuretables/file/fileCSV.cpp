@@ -1,8 +1,6 @@
 #include "app/featuretables/file/fileCSV.h"
 
-#include <charconv>
 #include <cstring>
-#include <strings.h>
 
 #include "host/hostText.h"
 #include "host/hostXml.h"
@@ -124,7 +122,7 @@ int32_t fileCSV_getFieldByName(const std::string& text) {
     std::string t = hostText_trimBlanks(text);
     if (t.empty()) return -1;
     for (int32_t code = 2; code <= FILECSV_FIELD_LAST; ++code)
-        if (strcasecmp(t.c_str(), kFieldNames[code]) == 0) return code;
+        if (hostText_equalNoCase(t, kFieldNames[code])) return code;
     return -1;
 }
 
@@ -171,12 +169,6 @@ bool fileCSV_readValueAndRangeString(const std::string& field, std::string& valu
 std::string fileCSV_writeValueAndRangeString(const std::string& value, const std::string& range) {
     if (range.empty()) return value;
     return value + " [" + range + "]";
-}
-
-std::string fileCSV_formatDouble(double value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 // ---- Settings file -------------------------------------------------------------------------

@@ -149,6 +149,3 @@ std::string fileCSV_writeValueAndRangeString(const std::string& value, const std
 // what is wrong and *settings is as it was.
 int fileCSV_saveSettingsFile(const FILECSV_SETTINGS& settings, const std::string& path, std::string* error);
 int fileCSV_loadSettingsFile(FILECSV_SETTINGS& settings, const std::string& path, std::string* error);
-
-// Numbers as the files carry them: the shortest text that reads back to the same double.
-std::string fileCSV_formatDouble(double value);

@@ -7,6 +7,7 @@
 #include "app/log/errorMsg.h"
 #include "app/symbology/comSymb.h"
 #include "host/hostFile.h"
+#include "host/hostNumber.h"
 #include "host/hostShell.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
@@ -106,27 +107,29 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
         break;
     case FILECSV_FIELD_TEXTSCALE:
         if (settings.labelledAxes)
-            t = "w = " + fileCSV_formatDouble(r.textWidth) + " h = " + fileCSV_formatDouble(r.textHeight);
+            t = "w = " + hostNumber_shortest(r.textWidth) + " h = " + hostNumber_shortest(r.textHeight);
         else
-            t = fileCSV_formatDouble(r.textWidth) + " x " + fileCSV_formatDouble(r.textHeight);
+            t = hostNumber_shortest(r.textWidth) + " x " + hostNumber_shortest(r.textHeight);
         break;
     case FILECSV_FIELD_TEXTWIDTH:
-        t = withRange(fileCSV_formatDouble(r.textWidth), s, FEATURE_RANGE_TEXTWIDTH, s.textWidthRange);
+        t = withRange(hostNumber_shortest(r.textWidth), s, FEATURE_RANGE_TEXTWIDTH, s.textWidthRange);
         break;
     case FILECSV_FIELD_TEXTHEIGHT:
-        t = withRange(fileCSV_formatDouble(r.textHeight), s, FEATURE_RANGE_TEXTHEIGHT, s.textHeightRange);
+        t = withRange(hostNumber_shortest(r.textHeight), s, FEATURE_RANGE_TEXTHEIGHT, s.textHeightRange);
         break;
     case FILECSV_FIELD_TEXTFONT: t = withRange(r.fontName, s, FEATURE_RANGE_FONT, s.fontRange); break;
     case FILECSV_FIELD_JUSTIFICATION: t = std::to_string(r.justification); break;
-    case FILECSV_FIELD_LINESPACING: t = fileCSV_formatDouble(r.lineSpacing); break;
+    case FILECSV_FIELD_LINESPACING:
+        t = hostNumber_shortest(r.lineSpacing);
+        break;
     case FILECSV_FIELD_CELLNAME: t = r.cellName.str(); break;
     case FILECSV_FIELD_CELLSCALE:
         if (settings.labelledAxes)
-            t = "X=" + fileCSV_formatDouble(r.scaleX) + " Y=" + fileCSV_formatDouble(r.scaleY) + " Z=" +
-                fileCSV_formatDouble(r.scaleZ) + " ";
+            t = "X=" + hostNumber_shortest(r.scaleX) + " Y=" + hostNumber_shortest(r.scaleY) +
+                " Z=" + hostNumber_shortest(r.scaleZ) + " ";
         else
-            t = fileCSV_formatDouble(r.scaleX) + " x " + fileCSV_formatDouble(r.scaleY) + " x " +
-                fileCSV_formatDouble(r.scaleZ);
+            t = hostNumber_shortest(r.scaleX) + " x " + hostNumber_shortest(r.scaleY) + " x " +
+                hostNumber_shortest(r.scaleZ);
         break;
     case FILECSV_FIELD_CELLLIBRARY: t = r.cellLibrary.str(); break;
     case FILECSV_FIELD_FEATURETYPE: {
@@ -149,7 +152,9 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
     case FILECSV_FIELD_TAGSETS: t = r.tagSetNames.str(); break;
     case FILECSV_FIELD_TAGDEFINITIONS: t = r.tagNames.str(); break;
     case FILECSV_FIELD_TAGVALUES: t = r.tagValues.str(); break;
-    case FILECSV_FIELD_TAGCOUNT: t = fileCSV_formatDouble(r.tagCount); break;
+    case FILECSV_FIELD_TAGCOUNT:
+        t = hostNumber_shortest(r.tagCount);
+        break;
     case FILECSV_FIELD_TAGFEATURE: t = r.tagSymbology.str(); break;
     case FILECSV_FIELD_COLOURRGB:
         if (r.colour == PQSYMB_COLOUR_BYLEVEL || r.colour == PQSYMB_COLOUR_BYCELL)
@@ -167,7 +172,9 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
     case FILECSV_FIELD_TEXTSTYLERANGE: t = s.textStyleRange.str(); break;
     case FILECSV_FIELD_DIMSTYLERANGE: t = s.dimStyleRange.str(); break;
     case FILECSV_FIELD_FONTRANGE: t = s.fontRange.str(); break;
-    case FILECSV_FIELD_LINESTYLESCALE: t = fileCSV_formatDouble(r.lineStyleScale); break;
+    case FILECSV_FIELD_LINESTYLESCALE:
+        t = hostNumber_shortest(r.lineStyleScale);
+        break;
     default: return PQLIB_ERROR;
     }
     out = t;

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <sstream>
-#include <strings.h>
 
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureKeyin.h"
@@ -93,7 +92,7 @@ bool parseInteger(const std::string& text, T& out) {
 bool labelledPart(const std::string& text, const char* label, std::string& out) {
     size_t n = std::strlen(label);
     for (size_t i = 0; i + n <= text.size(); ++i) {
-        if (strncasecmp(text.data() + i, label, n) != 0) continue;
+        if (!hostText_startsWithNoCase(std::string_view(text).substr(i), label)) continue;
         if (i > 0 && text[i - 1] != ' ' && text[i - 1] != ',' && text[i - 1] != ';') continue;
         size_t s = i + n;
         while (s < text.size() && text[s] == ' ') ++s;
@@ -173,7 +172,7 @@ int readTypeWord(const std::string& text) {
     if (parseInteger(text, code)) return (code >= 0 && code <= FEATURE_TYPE_ANY) ? code : -2;
     for (int c = 0; c <= FEATURE_TYPE_ANY; ++c) {
         const char* name = feature_getFeatureTypeName(c);
-        if (name && *name && strcasecmp(name, text.c_str()) == 0) return c;
+        if (name && *name && hostText_equalNoCase(name, text)) return c;
     }
     if (hostText_containsNoCase(text, "Cell") || hostText_containsNoCase(text, "Block")) return FEATURE_TYPE_CELL;
     if (hostText_containsNoCase(text, "DIM")) return FEATURE_TYPE_DIMENSION;
@@ -338,7 +337,7 @@ int readAttributeInto(PQLIB_SYMBOLOGYFEATURE* work, int32_t field, const std::st
         if (!parseInteger(text, type)) type = comSymb_readElmTypeFromName(text.c_str());
         if (type <= 0 || type >= FEATURE_ELEMENT_TYPES) return f.bad();
         r.elementType = type;
-        r.isOpen = (type == 27 && strcasecmp(text.c_str(), "Bspline Shape") == 0) ? 0 : r.isOpen;
+        r.isOpen = (type == 27 && hostText_equalNoCase(text, "Bspline Shape")) ? 0 : r.isOpen;
         break;
     }
     case FILECSV_FIELD_FLAGS: {

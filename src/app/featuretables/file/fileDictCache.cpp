@@ -1,7 +1,5 @@
 #include "app/featuretables/file/fileDictCache.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>

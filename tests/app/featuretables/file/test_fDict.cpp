@@ -99,6 +99,25 @@ TEST_F(DictFile, RichTableRoundTripsFeatureForFeatureAndByteForByte) {
     EXPECT_FALSE(std::filesystem::exists(hostFile_temporaryName(first)));
 }
 
+// The load sets the user's locale: under a comma-decimal one a table is still written with '.'
+// (its header says so), reads back feature for feature with its keyins as they were, and is
+// written again byte for byte.
+TEST_F(DictFile, ACommaLocaleReadsAndWritesTheSameTable) {
+    const kltest::CommaLocale comma;
+    if (comma.name.empty()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+    Root original(dicttest::buildRichTable());
+    const std::string first = saveRich(dir);
+    EXPECT_NE(kltest::readFile(first).find(";decimal=.\n"), std::string::npos);
+    std::unique_ptr<Root> loaded;
+    ASSERT_EQ(load(first, loaded), PQLIB_SUCCESS) << comma.name << ": " << lastMessage();
+    EXPECT_TRUE(hostUi_history().empty()) << lastMessage();
+    dicttest::expectSameForest(original.root->firstChild, loaded->root->firstChild);
+    FEATURETABLE_INFO again = dicttest::infoFor(loaded->root);
+    const std::string second = dir.file("Again.dict");
+    ASSERT_EQ(fDict_saveDictionary(&again, second, "Acme Surveys", 4), PQLIB_SUCCESS);
+    EXPECT_EQ(kltest::readFile(first), kltest::readFile(second));
+}
+
 TEST_F(DictFile, RowsCarryTheGroupSeparatorAndFeatureForms) {
     std::string bytes = kltest::readFile(saveRich(dir));
     // Group "Lines" (id 1), its children, then the separator: empty name, description and flags,
