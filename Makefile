@@ -9,6 +9,10 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # The two test builds keep the layers as shared libraries: one copy of each on disk instead of one
 # in every test executable.  ccache, when the machine has it, serves unchanged sources.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
+# ccache keys on paths relative to the checkout, so a fresh checkout elsewhere on the same machine
+# (a CI run) reuses the objects of the builds made before it.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 TESTFLAGS  := -DKESTRALINE_WERROR=ON -DKESTRALINE_SHARED_LAYERS=ON $(LAUNCHER)
 
 .PHONY: all deps build build-asan demo examples test test-normal test-asan bench clean
