@@ -1,7 +1,6 @@
 #include "app/conform/conformActions.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -53,6 +52,7 @@
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -65,16 +65,6 @@ std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
     std::string out;
     feature_buildFullPathNameAExt(out, f, false, false);
     return out;
-}
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    char buf[4096];
-    vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    return buf;
 }
 
 // Shows a fix's message in the message area and clears the current element.
@@ -156,7 +146,7 @@ bool criteriaToWrite(const PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYDIALO
 bool confirmType(const PQLIB_SYMBOLOGYFEATURE* f, const PQLIB_SYMBOLOGY* r) {
     int t = r->elementType;
     if (t >= 0 && t < FEATURE_ELEMENT_TYPES && f->symbology.match.elementTypeMask[t]) return true;
-    std::string text = format("WARNING: Feature '%s' does not support element type '%s'.\n\nIf this is the correct feature "
+    std::string text = pqStringDynamic_format("WARNING: Feature '%s' does not support element type '%s'.\n\nIf this is the correct feature "
                               "for this element, then support for this element type will need to be added for this "
                               "feature.\n\nPress 'OK' to change the feature, or 'Cancel' if you wish to choose another "
                               "feature.",
@@ -484,7 +474,7 @@ int conform_actionChange(int number) {
     capture(s.model, s.currentElement, s.currentOffset, after.get());
     conform_trackEvent("Change", original, symbologyText(after.get()), name);
     ++s.stats.changed;
-    fixed(format("Feature changed to:\n '%s'", name.c_str()) + kPressNext);
+    fixed(pqStringDynamic_format("Feature changed to:\n '%s'", name.c_str()) + kPressNext);
     return refresh();
 }
 
@@ -543,7 +533,7 @@ int conform_actionChangeAll(int number) {
             continue;
         }
         if (++visits[{p, o}] > 10) {
-            std::string text = format("WARNING: The element with ID: %lld at file position %d could not be corrected. "
+            std::string text = pqStringDynamic_format("WARNING: The element with ID: %lld at file position %d could not be corrected. "
                                       "Continue with 'Change All'?",
                                       static_cast<long long>(id), static_cast<int>(p));
             if (errorMsg_logMessageExt("conform.changeAllStuck", text, ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, true) !=
@@ -577,13 +567,13 @@ int conform_actionChangeAll(int number) {
         capture(s.model, p, o, record.get());
         conform_trackEvent("Change", original, symbologyText(record.get()), name);
         int percent = last ? static_cast<int>(100.0 * p / last) : 100;
-        if (percent != lastPercent) hostMsg_status(format("Changing all matching elements... %d%%", percent));
+        if (percent != lastPercent) hostMsg_status(pqStringDynamic_format("Changing all matching elements... %d%%", percent));
         lastPercent = percent;
         // The element is looked at again: one that still matches is met again and counted.
     }
     std::string notChanged =
-        failed ? format("\n\n%d element%s could not be rewritten.", failed, failed == 1 ? "" : "s") : std::string();
-    fixed(format("%d element%s changed to:\n '%s'", changed, changed == 1 ? "" : "s", name.c_str()) + notChanged +
+        failed ? pqStringDynamic_format("\n\n%d element%s could not be rewritten.", failed, failed == 1 ? "" : "s") : std::string();
+    fixed(pqStringDynamic_format("%d element%s changed to:\n '%s'", changed, changed == 1 ? "" : "s", name.c_str()) + notChanged +
           kPressNext);
     int rc = refresh();
     return failed ? HOST_ERROR : rc;
@@ -688,10 +678,10 @@ int conform_actionDeleteAll() {
         }
         conform_trackEvent("Delete", symbology, "", "");
         ++s.stats.deleted;
-        hostMsg_status(format("Delete All (%d)", ++done));
+        hostMsg_status(pqStringDynamic_format("Delete All (%d)", ++done));
         return 1;
     });
-    fixed(deleted == 1 ? format("%d element deleted:", deleted) + kPressNext : format("%d elements deleted.", deleted));
+    fixed(deleted == 1 ? pqStringDynamic_format("%d element deleted:", deleted) + kPressNext : pqStringDynamic_format("%d elements deleted.", deleted));
     int rc = refresh();
     return failed ? HOST_ERROR : rc;
 }
@@ -755,12 +745,12 @@ int conform_actionDropAll() {
         }
         conform_trackEvent("Drop", symbology, "", "");
         ++s.stats.dropped;
-        hostMsg_status(format("Drop All (%d)", ++done));
+        hostMsg_status(pqStringDynamic_format("Drop All (%d)", ++done));
         return 1;
     });
-    std::string message = dropped == 1 ? std::string("1 element dropped:") : format("%d elements dropped:", dropped);
+    std::string message = dropped == 1 ? std::string("1 element dropped:") : pqStringDynamic_format("%d elements dropped:", dropped);
     if (failed) {
-        std::string count = failed == 1 ? std::string("1 element") : format("%d elements", failed);
+        std::string count = failed == 1 ? std::string("1 element") : pqStringDynamic_format("%d elements", failed);
         errorMsg_logMessageExt("conform.dropAllFailed",
                                "ERROR: Couldn't drop " + count + " in 'Drop All'.\n\nThe first, at " + firstFailure,
                                ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
@@ -833,7 +823,7 @@ int conform_actionAdd() {
         }
     }
     conform_showMatches();
-    fixed(format("Feature added to table:\n '%s'", full.c_str()) + kPressNext);
+    fixed(pqStringDynamic_format("Feature added to table:\n '%s'", full.c_str()) + kPressNext);
     int rc = refresh();
     return exported ? rc : HOST_ERROR;
 }
@@ -879,9 +869,9 @@ int conform_actionSelectAll() {
     }
     if (components)
         s.message = components == 1 ? std::string("One complex component element selected")
-                                    : format("%d complex component elements selected", components);
+                                    : pqStringDynamic_format("%d complex component elements selected", components);
     else
-        s.message = count == 1 ? std::string("One element selected.") : format("%d elements selected", count);
+        s.message = count == 1 ? std::string("One element selected.") : pqStringDynamic_format("%d elements selected", count);
     return refresh();
 }
 
@@ -985,7 +975,7 @@ int conform_actionFindBorder() {
     }
     std::string err;
     hostView_zoomToRange(hostView_current(), conformBorder_extent(shapes), &err);
-    s.message = attached + (shapes.size() == 1 ? std::string("1 scan border shape") : format("%d scan border shapes",
+    s.message = attached + (shapes.size() == 1 ? std::string("1 scan border shape") : pqStringDynamic_format("%d scan border shapes",
                                                                                              static_cast<int>(shapes.size()))) +
                 " found in '" + shapes.front().sheet + "'.";
     return refresh();

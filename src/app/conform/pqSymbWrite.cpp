@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +28,7 @@
 #include "host/hostUi.h"
 #include "pqlib/pqDgnFile.h"
 #include "pqlib/pqStatus.h"
+#include "pqlib/pqStringDynamic.h"
 #include "pqlib/pqStringMatch.h"
 
 namespace {
@@ -114,7 +114,7 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
             HostTextStyle ts;
             if (hostSymbStyle_textStyleByName(fileOf(model), s.textStyleName, ts) != HOST_SUCCESS) {
                 pqSymbWrite_message(o, "conform.textStyleUndefined", ErrorMsgBox::Warning,
-                                    pqSymbWrite_format("WARNING: Text style '%s' is not defined in this model. The "
+                                    pqStringDynamic_format("WARNING: Text style '%s' is not defined in this model. The "
                                                        "feature '%s' could not be applied.",
                                                        s.textStyleName.c_str(), f.name.c_str()));
                 return false;
@@ -135,7 +135,7 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
             e.font = font.number;
         else
             pqSymbWrite_message(o, "conform.fontMissing", ErrorMsgBox::Warning,
-                                pqSymbWrite_format("WARNING: Couldn't find a font named '%s' in font group %d.",
+                                pqStringDynamic_format("WARNING: Couldn't find a font named '%s' in font group %d.",
                                                    s.fontName.c_str(), s.fontGroup));
     }
     const double uor = comSymbMatch_uorPerMaster(model);
@@ -262,7 +262,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
     if (f.modelTemplate[0] &&
         !pqDgnFile_isFileNameModelNameInList(record->fileModelName, f.modelTemplate, PQSTRING_WILDCARD_Alternatives)) {
         pqSymbWrite_message(&o, "conform.modelTemplate", ErrorMsgBox::Warning,
-                            pqSymbWrite_format("WARNING: This feature can only be written to a design/model matching "
+                            pqStringDynamic_format("WARNING: This feature can only be written to a design/model matching "
                                                "the template string:\n'%s'.\n\nYou need to either manually move the "
                                                "feature to this design/model, rename the current design/model to "
                                                "match this name, or choose a different feature to change it to.",
@@ -277,11 +277,11 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
         if (found > f.maxSize) {
             pqSymbWrite_message(
                 &o, "conform.sizeLimit", ErrorMsgBox::Warning,
-                components ? pqSymbWrite_format("WARNING: this element is beyond the maximum allowed size.\n\nNumber of "
+                components ? pqStringDynamic_format("WARNING: this element is beyond the maximum allowed size.\n\nNumber of "
                                                 "components allowed: %.0lf\nNumber of components found: %.0lf.\n\nYou "
                                                 "will need to edit this element manually to resize it.",
                                                 f.maxSize, found)
-                           : pqSymbWrite_format("WARNING: this element is beyond the maximum allowed size.\n\nSize "
+                           : pqStringDynamic_format("WARNING: this element is beyond the maximum allowed size.\n\nSize "
                                                 "allowed: %.0lf KB\nSize found: %.0lf KB.\n\nYou will need to edit "
                                                 "this element manually to resize it.",
                                                 f.maxSize, found));
@@ -324,7 +324,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
     if (d.matchStyle) {
         if (styleNumber(model, f.sample.lineStyleName, &style) != HOST_SUCCESS) {
             pqSymbWrite_message(&o, "conform.customStyle", ErrorMsgBox::Warning,
-                                pqSymbWrite_format("WARNING: Could not set custom linestyle: '%s'.\nPlease check that "
+                                pqStringDynamic_format("WARNING: Could not set custom linestyle: '%s'.\nPlease check that "
                                                    "the appropriate linestyle resources are attached in this workspace.",
                                                    f.sample.lineStyleName.c_str()));
             o.done = false;

@@ -1,6 +1,5 @@
 #include "app/conform/pqSymbWriteSupport.h"
 
-#include <cstdarg>
 
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
@@ -19,14 +18,6 @@ void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* o, const char* id, ErrorMsgBox box
     errorMsg_logMessageExt(id, text, box, icon, true);
 }
 
-std::string pqSymbWrite_format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string out = pqStringDynamic_vformat(format, args);
-    va_end(args);
-    return out;
-}
-
 int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOPTIONS* o, uint32_t* levelId) {
     if (!model || !levelName || !levelName[0] || !o || !levelId) return HOST_ERROR;
     HostDgnFile* file = hostModel_file(model);
@@ -37,7 +28,7 @@ int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOP
     }
     if (!o->allowLevelCreation || hostDgn_isReadOnly(file)) {
         pqSymbWrite_message(o, "conform.levelCreationDisabled", ErrorMsgBox::Information,
-                            pqSymbWrite_format("Note: The level '%s' does not exist.\n\nLevel creation has been disabled.",
+                            pqStringDynamic_format("Note: The level '%s' does not exist.\n\nLevel creation has been disabled.",
                                                levelName));
         return HOST_ERROR;
     }
@@ -47,7 +38,7 @@ int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOP
     bool doNotShow = false;
     HostUiButton answer = hostUi_messageBoxExt(
         "conform.createLevel", HostUiKind::Question, "Create New Level?",
-        pqSymbWrite_format("The level '%s' does not exist in this model and is not defined in your active DGNLIB files "
+        pqStringDynamic_format("The level '%s' does not exist in this model and is not defined in your active DGNLIB files "
                            "for the current workspace.\n\nDo you wish to create it now?",
                            levelName),
         HostUiButtons::YesNo, HostUiButton::Yes, "Do not show me again.", &doNotShow);
@@ -57,7 +48,7 @@ int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOP
     std::string err;
     if (hostLevel_create(file, created, &err) != HOST_SUCCESS) {
         pqSymbWrite_message(o, "conform.levelTableRewrite", ErrorMsgBox::Warning,
-                            pqSymbWrite_format("WARNING: Couldn't rewrite level table, error code %d. MicroStation "
+                            pqStringDynamic_format("WARNING: Couldn't rewrite level table, error code %d. MicroStation "
                                                "reports the problem as follows:\n\n",
                                                HOST_ERROR) +
                                 err);

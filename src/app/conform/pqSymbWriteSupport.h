@@ -13,8 +13,6 @@ struct HostModelRef;
 
 // Shows the text (box kind given) when options->showMessages; sets options->messageShown.
 void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* options, const char* id, ErrorMsgBox box, const std::string& text);
-// pqStringDynamic_format under its old name, kept for the writer's callers that still use it.
-std::string pqSymbWrite_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The id of the level named; a missing level is created when options allow it, the host allows
 // it and the user agrees.  HOST_ERROR when the level cannot be had (the reason was shown).
 int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOPTIONS* options, uint32_t* levelId);

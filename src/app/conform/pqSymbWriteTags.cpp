@@ -14,6 +14,7 @@
 #include "host/hostTag.h"
 #include "host/hostText.h"
 #include "pqlib/pqMathCompare.h"
+#include "pqlib/pqStringDynamic.h"
 
 namespace {
 
@@ -92,17 +93,17 @@ int comSymbWrite_applyTagsToHeader(HostModelRef* model, uint64_t elementId, cons
                     !pqMath_matchIntByOperator(static_cast<long long>(haveSets.size()),
                                                static_cast<long long>(wantSets.size()), f.tagSetCountOperator);
     if (missingSets.empty() && missingTags.empty() && !countOff) return HOST_SUCCESS;
-    std::string text = pqSymbWrite_format("Cannot conform tags to match symbology of feature:\n '%s'.\n\n", f.name.c_str());
+    std::string text = pqStringDynamic_format("Cannot conform tags to match symbology of feature:\n '%s'.\n\n", f.name.c_str());
     if (countOff)
-        text += pqSymbWrite_format("This feature requires: %s %.0lf tag set(s).\nThere are %.0lf tag set(s) currently "
+        text += pqStringDynamic_format("This feature requires: %s %.0lf tag set(s).\nThere are %.0lf tag set(s) currently "
                                    "attached to this element.\n\n",
                                    operatorText(f.tagSetCountOperator), static_cast<double>(wantSets.size()),
                                    static_cast<double>(haveSets.size()));
     if (!missingSets.empty())
-        text += pqSymbWrite_format("This feature is missing the following required tag sets:\n'%s'.\n\n",
+        text += pqStringDynamic_format("This feature is missing the following required tag sets:\n'%s'.\n\n",
                                    joined(missingSets).c_str());
     if (!missingTags.empty())
-        text += pqSymbWrite_format("This feature is missing the following required tags:\n'%s'.\n\n",
+        text += pqStringDynamic_format("This feature is missing the following required tags:\n'%s'.\n\n",
                                    joined(missingTags).c_str());
     // Tags the feature could have had but that the design file did not take.
     if (!notWritten.empty()) {

@@ -40,6 +40,7 @@
 #include "host/hostKeyin.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -597,9 +598,9 @@ std::string customValue(const REPORT_CUSTOM_COMMAND& command, int status, bool d
             return defined && !text.empty() && end && *end == 0 ? std::to_string(n) : "";
         }
         case REPORT_CUSTOM_REAL: {
-            char* end = nullptr;
-            double d = defined ? std::strtod(text.c_str(), &end) : 0;
-            return defined && !text.empty() && end && *end == 0 ? reportRows_real(d) : "";
+            // The command's result is read with '.', as every number of the report is written.
+            double d = 0;
+            return defined && !text.empty() && hostNumber_readPrefix(text, &d) == text.size() ? reportRows_real(d) : "";
         }
         default: return defined ? result : REPORT_VALUE_NOT_CHECKED;
     }
@@ -761,7 +762,10 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
 std::string csvField(const std::string& s) {
     if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
     std::string out = "\"";
-    for (char ch : s) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    for (char ch : s) {
+        if (ch == '"') out += '"';  // a quote inside a field is doubled
+        out += ch;
+    }
     return out + "\"";
 }
 
@@ -813,10 +817,16 @@ void writeOutputs(Run& r) {
             std::string path = dir + table + "." + what;
             std::string text;
             if (what == "csv") {
-                for (size_t i = 0; i < cols.size(); ++i) text += (i ? "," : "") + csvField(cols[i]);
+                for (size_t i = 0; i < cols.size(); ++i) {
+                    if (i) text += ',';
+                    text += csvField(cols[i]);
+                }
                 text += "\r\n";
                 for (const auto& row : rows) {
-                    for (size_t i = 0; i < row.size(); ++i) text += (i ? "," : "") + csvField(row[i]);
+                    for (size_t i = 0; i < row.size(); ++i) {
+                        if (i) text += ',';
+                        text += csvField(row[i]);
+                    }
                     text += "\r\n";
                 }
             } else {
@@ -1055,7 +1065,7 @@ std::string report_durationText(double seconds) {
     else if (total >= 60)
         std::snprintf(buf, sizeof buf, "%ldm %02lds", total / 60, total % 60);
     else
-        std::snprintf(buf, sizeof buf, "%.2lfs", seconds);
+        return hostNumber_fixed(seconds, 2) + "s";  // '.' in any locale
     return buf;
 }
 

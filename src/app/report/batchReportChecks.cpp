@@ -71,7 +71,7 @@ BATCH_CHECK_RESULT batchReportChecks_model(HostModelRef* model, REPORT_VALUES* v
         if (results[check - 1] > 0)
             out.labels.push_back(batchReportChecks_label(check, texts[check - 1], check == 1 ? modelName : fileName));
     auto bit = [&](const char* column, int result) {
-        if (result >= 0) (*v)[column] = result == 0 ? "1" : "0";
+        if (result >= 0) (*v)[column] = std::string(1, result == 0 ? '1' : '0');
     };
     bit("Valid_Model_Name", results[0]);
     bit("Valid_File_Name", results[1]);

@@ -807,3 +807,13 @@ TEST(BatchReportWrites, ARefusedCommitOrRowFailsTheRunAndKeepsWholeFiles) {
     pqDB_disconnectDatabase();
     featureTable_destroyList(&tables);
 }
+
+// The run's time is written with '.', whatever the locale the load set.
+TEST(BatchReportRun, DurationTextIsTheSameInAnyLocale) {
+    kltest::CommaLocale comma;
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0.0, "0.00s"}, {0.5, "0.50s"}, {59.994, "59.99s"}, {75.2, "1m 15s"}, {3725.0, "1h 02m 05s"}};
+    for (const auto& c : cases) EXPECT_EQ(report_durationText(c.seconds), c.text) << c.seconds;
+}

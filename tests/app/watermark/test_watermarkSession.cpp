@@ -91,6 +91,18 @@ struct SessionTest : ::testing::Test {
         args.push_back(design);
         return kltest::runKestraline(args, "", {"KL_EXAMPLE_ROOT=" + root.file("") , "KL_DEMO_CLIENT_DIR=" + clientDir});
     }
+    // The first element of the model with another colour (given in *colour), ready to be
+    // written over it.
+    static void recolourFirstElement(HostModelRef* model, HostElmDescr* changed, uint32_t* colour = nullptr) {
+        std::string err;
+        HostElmDescr d;
+        ASSERT_EQ(hostElmdscr_read(model, 1, d, &err), HOST_SUCCESS) << err;
+        HostElmNode node;
+        ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err), HOST_SUCCESS) << err;
+        node.info.colour = node.info.colour == 4 ? 5 : 4;
+        if (colour) *colour = node.info.colour;
+        ASSERT_EQ(hostElmdscr_build(node, changed->bytes, &err), HOST_SUCCESS) << err;
+    }
     std::string log() {
         std::string all;
         for (const char* f : {"session.log", "Log Files/General.log", "Log Files/Error Messages.log"})
@@ -160,13 +172,8 @@ TEST_F(SessionTest, CertifyChangeVerifyAndTamper) {
     watermark_updateAll();
     ASSERT_EQ(watermarkRead_activeTable().count, 1);
     uint32_t cell = watermarkRead_activeTable().positions[0];
-    HostElmDescr d;
-    ASSERT_EQ(hostElmdscr_read(model, 1, d, &err), HOST_SUCCESS);
-    HostElmNode node;
-    ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err), HOST_SUCCESS);
-    node.info.colour = node.info.colour == 4 ? 5 : 4;
     HostElmDescr changed;
-    ASSERT_EQ(hostElmdscr_build(node, changed.bytes, &err), HOST_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(recolourFirstElement(model, &changed));
     ASSERT_EQ(hostElmdscr_rewrite(model, 1, changed, &err), HOST_SUCCESS) << err;
     WatermarkInfo info;
     ASSERT_EQ(watermark_readAtFilePos(&info, cell, model, nullptr), PQLIB_SUCCESS);
@@ -229,13 +236,9 @@ TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
     watermark_updateAll();
     ASSERT_EQ(watermarkRead_activeTable().count, 1);
     uint32_t cell = watermarkRead_activeTable().positions[0];
-    HostElmDescr d;
-    ASSERT_EQ(hostElmdscr_read(model, 1, d, &err), HOST_SUCCESS);
-    HostElmNode node;
-    ASSERT_EQ(hostElmdscr_decode(d.bytes.data(), d.bytes.size(), node, &err), HOST_SUCCESS);
-    node.info.colour = node.info.colour == 4 ? 5 : 4;
     HostElmDescr changed;
-    ASSERT_EQ(hostElmdscr_build(node, changed.bytes, &err), HOST_SUCCESS);
+    uint32_t colour = 0;
+    ASSERT_NO_FATAL_FAILURE(recolourFirstElement(model, &changed, &colour));
     ASSERT_EQ(hostDgn_batchBegin(hostDgn_sessionFile(), &err), HOST_SUCCESS) << err;
     ASSERT_EQ(hostElmdscr_rewrite(model, 1, changed, &err), HOST_SUCCESS) << err;
     ASSERT_EQ(hostDgn_batchCommit(hostDgn_sessionFile(), &err), HOST_SUCCESS) << err;
@@ -252,7 +255,7 @@ TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
     WatermarkInfo info;
     ASSERT_EQ(watermark_readAtFilePos(&info, cell, model, nullptr), PQLIB_SUCCESS);
     EXPECT_EQ(info.status, WATERMARK_STATUS_CHANGED);
-    EXPECT_EQ(bytes1Colour(model), node.info.colour) << "the change stays";
+    EXPECT_EQ(bytes1Colour(model), colour) << "the change stays";
     std::string path = comLog_getPath();
     comLog_end("Drafting", 0);
     hostDgn_closeSession();
