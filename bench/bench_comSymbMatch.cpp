@@ -6,9 +6,8 @@
 // share of them (at 10,000 features the walk would take many minutes for the million), with
 // the index's memory.  The records are filled by hand, so this measures the matcher alone; the
 // raw element scan it is compared with is bench_hostScan.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +17,8 @@
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/featureMatchIndex.h"
+#include "app/conform/pqSymbMatch.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/ground/mainSettings.h"
 #include "pqlib/pqString.h"
@@ -43,12 +44,12 @@ long residentKb() {
 }
 
 PQLIB_SYMBOLOGYFEATURE* buildTable(int features) {
-    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* root = featureTree_allocate();
     root->flags = FEATURE_FLAGS_TABLEROOT;
     PQLIB_SYMBOLOGYFEATURE* chain = nullptr;
     PQLIB_SYMBOLOGYFEATURE* last = nullptr;
     for (int i = 0; i < features; ++i) {
-        PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
         auto& s = f->symbology;
         s.featureType = FEATURE_TYPE_LINEAR;
         char name[32];

@@ -1,8 +1,8 @@
 // Checking a model of 1,000,000 elements against standards of 100, 5,000 and 10,000 features,
 // in the same run as the plain element scan of the same model.  Each element is read in two
-// stages (pqSymb_readForMatch, then pqSymb_findMatchingFeatureForRead, which completes the
+// stages (pqSymbCapture_readForMatch, then featureMatch_findMatchingFeatureForRead, which completes the
 // record only when a candidate feature compares more than the first stage holds); the same with
-// the whole record read first (pqSymb_readFromElementExt and pqSymb_findMatchingFeatureExt) is
+// the whole record read first (pqSymbCapture_readFromElementExt and pqSymb_findMatchingFeatureExt) is
 // timed too, and so is the whole read alone.  The plain scan only reads every element through
 // the host.  Prints elements per second of each, the ratio to the plain scan, and the cost per
 // element of 10,000 features against 100.
@@ -16,14 +16,13 @@
 //
 // The model is built once into $KL_BENCH_DIR (default: the system temporary folder) and reused;
 // $KL_BENCH_ELEMENTS sets another element count (for a quick run).
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,6 +30,7 @@
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbMatch.h"
 #include "app/featuretables/featureEdit.h"
 #include "app/featuretables/featureRecord.h"
 #include "app/featuretables/featureTable.h"
@@ -142,7 +142,7 @@ PQLIB_SYMBOLOGYFEATURE* standard(int n) {
     PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Bench");
     PQLIB_SYMBOLOGYFEATURE* last = nullptr;
     for (int i = 0; i < n; ++i) {
-        PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
         PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
         int type = kTypes[(i / kLevels) % 4];
         s.featureType = type == HOST_ELM_TEXT ? FEATURE_TYPE_TEXT : type == HOST_ELM_SHAPE ? FEATURE_TYPE_SHAPE
@@ -158,7 +158,7 @@ PQLIB_SYMBOLOGYFEATURE* standard(int n) {
         s.match.elementTypeMask[type] = 1;
         s.match.matchLevel = s.match.matchColour = 1;
         s.checkOption = -1;
-        last = last ? feature_addMadeAfter(root, f, last, 0) : feature_addMadeUnderFeature(root, f, root, 0);
+        last = last ? featureEdit_addMadeAfter(root, f, last, 0) : featureEdit_addMadeUnderFeature(root, f, root, 0);
     }
     featureTable_addListIds(root);
     return root;
@@ -246,10 +246,10 @@ void BM_Check(benchmark::State& state) {
                                                                        PQSYMB_CAPTURECONTEXT& ctx) {
         PQLIB_SYMBOLOGYFEATURE* found = nullptr;
         if (mode == kInTwoStages) {
-            if (pqSymb_readForMatch(&d, nullptr, hit.filePos, model, record.get(), &ctx) == PQLIB_SUCCESS)
-                found = pqSymb_findMatchingFeatureForRead(root, record.get(), &ctx, false, false, 1, 0, 0, nullptr, model);
+            if (pqSymbCapture_readForMatch(&d, nullptr, hit.filePos, model, record.get(), &ctx) == PQLIB_SUCCESS)
+                found = featureMatch_findMatchingFeatureForRead(root, record.get(), &ctx, false, false, 1, 0, 0, nullptr, model);
         } else {
-            pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+            pqSymbCapture_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
             found = mode == kWalkWholeRecord
                         ? featureMatch_findByWalk(root, record.get(), false, false, 1, 0, 0, nullptr, model)
                         : pqSymb_findMatchingFeatureExt(root, record.get(), false, false, 1, 0, 0, nullptr, model);
@@ -277,7 +277,7 @@ void BM_Capture(benchmark::State& state) {
     double seconds = 0;
     const uint64_t total = scanEveryElement(state, model, seconds, [&](const HostScanHit& hit, HostElmDescr& d,
                                                                        PQSYMB_CAPTURECONTEXT& ctx) {
-        pqSymb_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
+        pqSymbCapture_readFromElementExt(&d, nullptr, hit.filePos, model, record.get(), &ctx);
     });
     hostDgn_close(f);
     keepBest(rates, "capture", total / seconds);

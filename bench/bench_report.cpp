@@ -7,20 +7,19 @@
 //
 // The files are built once into $KL_BENCH_DIR (default: the system temporary folder).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileTableJson.h"
@@ -141,7 +140,7 @@ void BM_ReportJob(benchmark::State& state) {
         int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 2);
         auto t0 = std::chrono::steady_clock::now();
-        int rc = batch_report_run(job, o, &gResult);
+        int rc = batchReport_run(job, o, &gResult);
         gRunSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::fflush(stderr);
         dup2(savedErr, 2);

@@ -1,14 +1,12 @@
 // Reading the shared user file: 4,000 and 16,000 profiles in the file's own (unsorted) order,
 // against a plain read of the same file's bytes.  The list must come out sorted by login name.
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 #include "app/log/mainMode.h"
 #include "app/users/usersFile.h"
@@ -27,17 +25,17 @@ std::string userLine(int n) {
     std::string fullName = std::string("Drafter ") + login;
     std::string discipline = "Roads";
     char buffer[1024];
-    uint32_t passwordHash = users_hashText("secret");
-    std::snprintf(buffer, sizeof buffer, "%s;%u;%s;%u;%d;%d;%u;%s;%s;%s;%s;%s;%s", login, users_hashText(login),
-                  fullName.c_str(), users_hashText(fullName), asSigned(passwordHash), 6, 1u, discipline.c_str(),
+    uint32_t passwordHash = usersFile_hashText("secret");
+    std::snprintf(buffer, sizeof buffer, "%s;%u;%s;%u;%d;%d;%u;%s;%s;%s;%s;%s;%s", login, usersFile_hashText(login),
+                  fullName.c_str(), usersFile_hashText(fullName), asSigned(passwordHash), 6, 1u, discipline.c_str(),
                   "Road Reports", "MARK", "WMARK", "Roads,Bridges", "cert.cel");
     std::string line = buffer;
-    std::snprintf(buffer, sizeof buffer, ";%d;", asSigned(users_hashText(line)));
+    std::snprintf(buffer, sizeof buffer, ";%d;", asSigned(usersFile_hashText(line)));
     line += buffer;
     std::string block2 = "SIGM;SIG;sig.cel";
-    std::snprintf(buffer, sizeof buffer, ";%d", asSigned(users_hashText(block2)));
+    std::snprintf(buffer, sizeof buffer, ";%d", asSigned(usersFile_hashText(block2)));
     line += block2 + buffer;
-    std::snprintf(buffer, sizeof buffer, ";%s;%d;%d", discipline.c_str(), 0, asSigned(users_hashText(discipline)));
+    std::snprintf(buffer, sizeof buffer, ";%s;%d;%d", discipline.c_str(), 0, asSigned(usersFile_hashText(discipline)));
     line += buffer;
     return line + ";Highways";
 }
@@ -58,9 +56,9 @@ const std::string& userFile(int count) {
 void BM_ReadUserFile(benchmark::State& state) {
     const std::string& path = userFile(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        if (users_readUserFile(path) != 0 || users_getUserCount() != state.range(0)) state.SkipWithError("read failed");
+        if (usersFile_readUserFile(path) != 0 || usersFile_getUserCount() != state.range(0)) state.SkipWithError("read failed");
     }
-    users_destroyUserList();
+    usersFile_destroyUserList();
     state.counters["users/s"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -9,6 +9,12 @@
 set(KL_APP_FLOORS log ground users server tools symbology featuretables conform draft watermark
     report login main)
 
+# The same check holds every header to the rule of names: a public function's prefix names its
+# file.  The header's name is the prefix, or the prefix followed by the module's job where one
+# prefix is shared by several modules of a family (comSymbMatchText for comSymbMatch_); case is not
+# compared, since no two files may differ in case alone.  Keyin handlers (cmd_kestraline_...)
+# are named after their keyin and are exempt.
+#
 # Run as a script: cmake -DAREA=<area> -DROOT=<src/app> -DSTAMP=<file> -P floors.cmake
 if(CMAKE_SCRIPT_MODE_FILE)
   list(FIND KL_APP_FLOORS "${AREA}" own)
@@ -34,6 +40,32 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endforeach()
   if(faults)
     message(FATAL_ERROR "floors: an area includes one above it; register a hook instead:${faults}")
+  endif()
+  set(strangers "")
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.h$")
+      continue()
+    endif()
+    get_filename_component(module "${source}" NAME_WE)
+    string(TOLOWER "${module}" module_lower)
+    file(STRINGS "${source}" declarations REGEX "^[A-Za-z_][^;(/]*[ *&]([a-z][A-Za-z0-9]*)_[A-Za-z0-9_]+[ ]*\\(")
+    foreach(line ${declarations})
+      if(line MATCHES "^(return|using|typedef|struct|class|enum|namespace|template|static_assert)[ (]")
+        continue()
+      endif()
+      string(REGEX MATCH "([a-z][A-Za-z0-9]*)_[A-Za-z0-9_]+[ ]*\\(" name "${line}")
+      string(REGEX REPLACE "_.*" "" prefix "${name}")
+      string(REGEX REPLACE "[ ]*\\($" "" name "${name}")
+      string(TOLOWER "${prefix}" prefix_lower)
+      string(FIND "${module_lower}" "${prefix_lower}" at)
+      if(NOT prefix STREQUAL "cmd" AND NOT at EQUAL 0)
+        file(RELATIVE_PATH shown "${ROOT}/.." "${source}")
+        string(APPEND strangers "\n  ${shown} declares ${name}: move it to a module named ${prefix}, or name it ${module}_...")
+      endif()
+    endforeach()
+  endforeach()
+  if(strangers)
+    message(FATAL_ERROR "names: a function's prefix names its file:${strangers}")
   endif()
   file(TOUCH "${STAMP}")
 endif()

@@ -2,12 +2,12 @@
 
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/conform/pqSymbCheck.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileTableJson.h"

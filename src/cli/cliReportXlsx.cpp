@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
+#include "app/report/reportFileXlsx.h"
 #include "app/report/reportViewNames.h"
-#include "app/report/reportXlsx.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqDB.h"
@@ -51,7 +51,7 @@ int run(const XlsxOptions& o) {
         if (status != PQLIB_SUCCESS) return fail("cannot attach the report database '" + o.dsn + "'");
     }
     ReportXlsxResult result;
-    int status = reportXlsx_writeReport(target, source, ReportViewQueries{}, &result);
+    int status = reportFileXlsx_writeReport(target, source, ReportViewQueries{}, &result);
     if (source.storage == ReportViewStorage::Database) pqDB_disconnectDatabase();
     if (status != PQLIB_SUCCESS) return fail(result.error);
     if (!result.truncatedSheet.empty())

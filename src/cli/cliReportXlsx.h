@@ -2,7 +2,7 @@
 // --folder DIR) [--force] OUT.xlsx` writes a report's design-file, error-summary, all-errors and
 // feature-summary tables as the sheets of an .xlsx workbook without a session, from the report
 // database a File DSN names or from XML report files in a folder.  This module owns the
-// subcommand and its options; the work is reportXlsx's.
+// subcommand and its options; the work is reportFileXlsx's.
 #pragma once
 
 #include <CLI/CLI.hpp>

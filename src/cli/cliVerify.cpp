@@ -3,15 +3,15 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/ground/comConfig.h"
 #include "app/ground/mainSettings.h"
-#include "app/watermark/watermarkDialog.h"
+#include "app/watermark/marker.h"
 #include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkReadDialog.h"
 #include "app/watermark/watermarkUserData.h"
 #include "app/watermark/watermarkVerify.h"
 #include "host/hostCfg.h"
@@ -64,11 +64,11 @@ int run(const VerifyOptions& o) {
                 state = info.tampered ? "FAILED: TAMPERED WATERMARK" : "INVALID";
             } else if (watermarkVerify_check(model, info, true, false, &v) != PQLIB_SUCCESS) {
                 label = v.label;
-                state = watermarkDialog_stateText(&info, false, false, now).state;
+                state = watermarkReadDialog_stateText(&info, false, false, now).state;
             } else {
                 label = v.label;
                 explanation = v.explanation;
-                state = watermarkDialog_stateText(&info, false, v.result == WMRULE_UNDETERMINED, now).state;
+                state = watermarkReadDialog_stateText(&info, false, v.result == WMRULE_UNDETERMINED, now).state;
                 ok = v.result == WMRULE_PASS && info.status == WATERMARK_STATUS_VALID && !info.tampered;
             }
             if (ok) ++valid;

@@ -3,10 +3,9 @@
 // shape they describe (groups, separators, hidden features, dropdown, ranges, cells, texts,
 // dimensions), they use the levels and cells of the example drawings, and the example in the
 // README builds.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -55,7 +54,7 @@ const PQLIB_SYMBOLOGYFEATURE* child(const PQLIB_SYMBOLOGYFEATURE* parent, const 
 std::string children(const PQLIB_SYMBOLOGYFEATURE* parent) {
     std::string out;
     for (const PQLIB_SYMBOLOGYFEATURE* f = parent->firstChild; f; f = f->next)
-        out += std::string(out.empty() ? "" : ",") + (feature_isSeparator(f) ? "-" : f->symbology.name);
+        out += std::string(out.empty() ? "" : ",") + (featureFlags_isSeparator(f) ? "-" : f->symbology.name);
     return out;
 }
 
@@ -120,7 +119,7 @@ TEST(ExampleTables, RoadsLoadsWithItsGroupsHiddenFeaturesAndCriteria) {
     const PQLIB_SYMBOLOGYFEATURE* temporary = child(kerbs, "Temporary Kerb");
     ASSERT_NE(temporary, nullptr);
     EXPECT_EQ(temporary->flags, FEATURE_FLAG_HIDDENINDRAFT);
-    EXPECT_FALSE(feature_isShownInDraft(temporary, false));
+    EXPECT_FALSE(featureFlags_isShownInDraft(temporary, false));
 
     const PQLIB_SYMBOLOGYFEATURE* name = child(child(t.root, "Text"), "Road Name");
     ASSERT_NE(name, nullptr);
@@ -196,7 +195,7 @@ TEST(ExampleTables, TablesUseTheLevelsStylesAndCellsOfTheExampleDrawings) {
     for (const char* name : {"Roads", "Survey"}) {
         Loaded t(name);
         walk(t.root->firstChild, [&](const PQLIB_SYMBOLOGYFEATURE* f) {
-            if (feature_isGroup(f) || feature_isSeparator(f)) return;
+            if (feature_isGroup(f) || featureFlags_isSeparator(f)) return;
             const PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
             std::string where = std::string(name) + "/" + s.name;
             ++checked;
@@ -261,8 +260,8 @@ protected:
         featureTable_destroyList(&forest);
         pqList_destroy(&list);
         pqDB_disconnectDatabase();
-        ftm_setActiveDiscipline("", "");
-        ftm_setStorageType(FTM_STORAGE_FILE);
+        ftmStorage_setActiveDiscipline("", "");
+        ftmStorage_setStorageType(FTM_STORAGE_FILE);
         hostUi_reset();
     }
     std::string lastBox() const { return hostUi_history().empty() ? "" : hostUi_history().back().text; }
@@ -274,8 +273,8 @@ protected:
 
 TEST_F(ExampleDatabase, HoldsTheDisciplineTablesEqualToTheirDictionaryFiles) {
     EXPECT_TRUE(fs::exists(kExamples + "server/Databases/Highways Roads.sqlite"));
-    ASSERT_EQ(ftmDB_activateDiscipline("Highways Roads"), PQLIB_SUCCESS) << lastBox();
-    EXPECT_EQ(ftm_getStorageType(), FTM_STORAGE_DATABASE);
+    ASSERT_EQ(ftmDBDiscipline_activateDiscipline("Highways Roads"), PQLIB_SUCCESS) << lastBox();
+    EXPECT_EQ(ftmStorage_getStorageType(), FTM_STORAGE_DATABASE);
     list = featureTableInfo_createList();
     ASSERT_EQ(ftm_readFeatureTableList(list, "Highways Roads"), PQLIB_SUCCESS) << lastBox();
     ASSERT_EQ(pqList_getSize(list), 2);

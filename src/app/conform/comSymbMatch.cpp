@@ -12,7 +12,7 @@
 #include "app/conform/comSymbMatchHatch.h"
 #include "app/conform/comSymbMatchTags.h"
 #include "app/conform/comSymbMatchText.h"
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbTolerance.h"
 #include "app/featuretables/featureType.h"
 #include "app/ground/mainSettings.h"
 #include "app/symbology/comSymb.h"
@@ -35,7 +35,7 @@ bool isColourSentinel(uint32_t c) { return c == PQSYMB_COLOUR_BYLEVEL || c == PQ
 
 bool rgbOf(COMSYMB_MATCHCONTEXT& c, uint32_t colour, HostRgb& out) {
     if (colour <= 255) {
-        out = comSymbMatch_colourTable(c)[colour];
+        out = comSymbMatchContext_colourTable(c)[colour];
         return true;
     }
     if (isColourSentinel(colour)) return false;
@@ -53,7 +53,7 @@ bool rangeMatch(const char* range, const std::string& subject, bool caseSensitiv
 
 std::string weightText(uint32_t weight) {
     std::string out;
-    pqSymb_getWeightAsString(out, weight, nullptr);
+    pqSymbology_getWeightAsString(out, weight, nullptr);
     return out;
 }
 
@@ -76,16 +76,16 @@ double angleDifference(double a, double b) {
 void checkLevel(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchLevel) return;
-    const char* fl = comSymbMatch_field(f.sample.levelName);
-    const char* el = comSymbMatch_field(c.element->levelName);
+    const char* fl = comSymbMatchContext_field(f.sample.levelName);
+    const char* el = comSymbMatchContext_field(c.element->levelName);
     int w = gSettings.cfg.weightLevelName;
-    if (pqStringMatch_cmpNoCase(el, fl) == 0) return comSymbMatch_matched(c, w);
+    if (pqStringMatch_cmpNoCase(el, fl) == 0) return comSymbMatchContext_matched(c, w);
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_LEVEL] &&
-        comSymb_matchLevelInRangeString(comSymbMatch_field(f.levelRange), el, c.model))
-        return comSymbMatch_matched(c, w, true);
+        comSymb_matchLevelInRangeString(comSymbMatchContext_field(f.levelRange), el, c.model))
+        return comSymbMatchContext_matched(c, w, true);
     // The string score is costly and only booked when the comparison goes on after a difference.
     int partial = c.stopAtFirst ? 0 : comSymbMatch_getStringScore(el, fl, false);
-    comSymbMatch_differs(c, &f.match.matchLevel, w, partial, "level (%s)", fl);
+    comSymbMatchContext_differs(c, &f.match.matchLevel, w, partial, "level (%s)", fl);
 }
 
 void checkColour(COMSYMB_MATCHCONTEXT& c) {
@@ -109,11 +109,11 @@ void checkColour(COMSYMB_MATCHCONTEXT& c) {
         if (rgbOf(c, fc, a) && rgbOf(c, ec, b) && a == b) matched = viaFallback = true;
     }
     if (!matched && c.useRanges && f.match.rangeToggles[FEATURE_RANGE_COLOUR] &&
-        comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
+        comSymb_matchColourInRangeString(comSymbMatchContext_field(f.colourRange), ec))
         matched = viaFallback = true;
-    if (matched) return comSymbMatch_matched(c, w, viaFallback);
-    int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
-    comSymbMatch_differs(c, &f.match.matchColour, w, partial, "%s (%s)", "colour", comSymbMatch_colourText(fc).c_str());
+    if (matched) return comSymbMatchContext_matched(c, w, viaFallback);
+    int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatchContext_colourTable(c));
+    comSymbMatchContext_differs(c, &f.match.matchColour, w, partial, "%s (%s)", "colour", comSymbMatchContext_colourText(fc).c_str());
 }
 
 bool isNoteText(const COMSYMB_MATCHCONTEXT& c) {
@@ -126,13 +126,13 @@ void checkNoteTextColour(COMSYMB_MATCHCONTEXT& c) {
     if (!f.match.matchNoteTextColour || !isNoteText(c)) return;
     uint32_t fc = f.noteTextColour, ec = c.element->colour;
     int w = gSettings.cfg.weightColour;
-    if (fc == ec) return comSymbMatch_matched(c, w);
+    if (fc == ec) return comSymbMatchContext_matched(c, w);
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_COLOUR] &&
-        comSymb_matchColourInRangeString(comSymbMatch_field(f.colourRange), ec))
-        return comSymbMatch_matched(c, w, true);
-    int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
-    comSymbMatch_differs(c, &f.match.matchNoteTextColour, w, partial, "text colour (%s)",
-                         comSymbMatch_colourText(fc).c_str());
+        comSymb_matchColourInRangeString(comSymbMatchContext_field(f.colourRange), ec))
+        return comSymbMatchContext_matched(c, w, true);
+    int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatchContext_colourTable(c));
+    comSymbMatchContext_differs(c, &f.match.matchNoteTextColour, w, partial, "text colour (%s)",
+                         comSymbMatchContext_colourText(fc).c_str());
 }
 
 void checkWeight(COMSYMB_MATCHCONTEXT& c) {
@@ -142,33 +142,33 @@ void checkWeight(COMSYMB_MATCHCONTEXT& c) {
     if (!*toggle || isGfxCellUnderCellFeature(c)) return;
     uint32_t fw = noteText ? f.noteTextWeight : f.sample.weight, ew = c.element->weight;
     int w = gSettings.cfg.weightWeight;
-    if (fw == ew) return comSymbMatch_matched(c, w);
+    if (fw == ew) return comSymbMatchContext_matched(c, w);
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_WEIGHT] &&
-        comSymb_matchWeightInRangeString(comSymbMatch_field(f.weightRange), ew))
-        return comSymbMatch_matched(c, w, true);
+        comSymbMatch_matchWeightInRangeString(comSymbMatchContext_field(f.weightRange), ew))
+        return comSymbMatchContext_matched(c, w, true);
     int partial = comSymbMatch_getWeightScore(ew, fw, c.elementLevelWeight, c.featureLevelWeight);
-    if (noteText) comSymbMatch_differs(c, toggle, w, partial, "text weight (%s)", weightText(fw).c_str());
-    else comSymbMatch_differs(c, toggle, w, partial, "%s (%s)", "weight", weightText(fw).c_str());
+    if (noteText) comSymbMatchContext_differs(c, toggle, w, partial, "text weight (%s)", weightText(fw).c_str());
+    else comSymbMatchContext_differs(c, toggle, w, partial, "%s (%s)", "weight", weightText(fw).c_str());
 }
 
 void checkStyle(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchStyle || isGfxCellUnderCellFeature(c)) return;
-    const char* fs = comSymbMatch_field(f.sample.lineStyleName);
-    const char* es = comSymbMatch_field(c.element->lineStyleName);
+    const char* fs = comSymbMatchContext_field(f.sample.lineStyleName);
+    const char* es = comSymbMatchContext_field(c.element->lineStyleName);
     int w = gSettings.cfg.weightStyle;
-    if (comSymbMatch_matchStyles(es, fs)) return comSymbMatch_matched(c, w);
+    if (comSymbMatch_matchStyles(es, fs)) return comSymbMatchContext_matched(c, w);
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_STYLE] &&
-        comSymb_matchStyleInRangeString(comSymbMatch_field(f.styleRange), es))
-        return comSymbMatch_matched(c, w, true);
+        comSymbMatch_matchStyleInRangeString(comSymbMatchContext_field(f.styleRange), es))
+        return comSymbMatchContext_matched(c, w, true);
     int partial = comSymbMatch_getLineStyleScore(es, fs, c.elementLevelStyle.c_str(), c.featureLevelStyle.c_str());
-    comSymbMatch_differs(c, &f.match.matchStyle, w, partial, "%s (%s)", "style", fs);
+    comSymbMatchContext_differs(c, &f.match.matchStyle, w, partial, "%s (%s)", "style", fs);
 }
 
 void checkLineStyleScale(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
-    if (!f.match.matchLineStyleScale) return comSymbMatch_matched(c, 0);
-    if (pqSymb_getStyleNumber(comSymbMatch_field(c.element->lineStyleName)) != PQSYMB_STYLE_CUSTOM) return;
+    if (!f.match.matchLineStyleScale) return comSymbMatchContext_matched(c, 0);
+    if (pqSymbology_getStyleNumber(comSymbMatchContext_field(c.element->lineStyleName)) != PQSYMB_STYLE_CUSTOM) return;
     // A scale of 0 is no scale set, which draws at 1.
     double es = c.element->lineStyleScale == 0 ? 1.0 : c.element->lineStyleScale;
     double fs = f.sample.lineStyleScale == 0 ? 1.0 : f.sample.lineStyleScale;
@@ -177,30 +177,30 @@ void checkLineStyleScale(COMSYMB_MATCHCONTEXT& c) {
     bool ok = comSymb_matchTwoDoublesInRangeWithMultiScale(es, fs, "", scaled ? c.drawingScale : 1.0,
                                                            scaled ? c.scaleList : nullptr, c.errorUors, c.errorScale,
                                                            c.uorPerMaster, false, nullptr, &partial, nullptr);
-    if (ok) return comSymbMatch_matched(c, 0, true);
+    if (ok) return comSymbMatchContext_matched(c, 0, true);
     int decimals = c.uorPerMaster >= 1 ? static_cast<int>(std::log10(c.uorPerMaster)) : 0;
-    comSymbMatch_differs(c, &f.match.matchLineStyleScale, 0, comSymbMatch_getDoubleScore(es, fs),
+    comSymbMatchContext_differs(c, &f.match.matchLineStyleScale, 0, comSymbMatch_getDoubleScore(es, fs),
                          "linestyle scale (%.*f)", decimals, c.element->lineStyleScale);
 }
 
 void checkModel(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchModel) return;
-    const char* name = comSymbMatch_field(c.element->fileModelName);
-    const char* tmpl = comSymbMatch_field(f.modelTemplate);
+    const char* name = comSymbMatchContext_field(c.element->fileModelName);
+    const char* tmpl = comSymbMatchContext_field(f.modelTemplate);
     if (pqDgnFile_isFileNameModelNameInList(name, tmpl, PQSTRING_WILDCARD_Alternatives))
-        return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchModel, 0, comSymbMatch_getStringScore(name, tmpl, true),
+        return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchModel, 0, comSymbMatch_getStringScore(name, tmpl, true),
                          "Not in design/model '%s'", tmpl);
 }
 
 void checkClass(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchClass) return;
-    if (c.element->elementClass == f.sample.elementClass) return comSymbMatch_matched(c, 0);
+    if (c.element->elementClass == f.sample.elementClass) return comSymbMatchContext_matched(c, 0);
     std::string name;
     pqSymb_getClassAsString(name, f.sample.elementClass);
-    comSymbMatch_differs(c, &f.match.matchClass, 0, -1, "class (%s)", name.c_str());
+    comSymbMatchContext_differs(c, &f.match.matchClass, 0, -1, "class (%s)", name.c_str());
 }
 
 void checkSize(COMSYMB_MATCHCONTEXT& c) {
@@ -208,13 +208,13 @@ void checkSize(COMSYMB_MATCHCONTEXT& c) {
     if (!f.match.matchSize) return;
     bool components = f.cellOptions & FEATURE_CELLOPT_SIZEINCOMPONENTS;
     double size = components ? c.element->componentCount : c.element->sizeKB;
-    if (!(size > f.maxSize)) return comSymbMatch_matched(c, 0);
+    if (!(size > f.maxSize)) return comSymbMatchContext_matched(c, 0);
     int partial = comSymbMatch_getDoubleScore(f.maxSize, size);
     if (components)
-        comSymbMatch_differs(c, &f.match.matchSize, 0, partial,
+        comSymbMatchContext_differs(c, &f.match.matchSize, 0, partial,
                              "Element over maximum size (%.0lf / %.0lf components)", size, f.maxSize);
     else
-        comSymbMatch_differs(c, &f.match.matchSize, 0, partial, "Element over maximum size (%.0lf / %.0lf kB)", size,
+        comSymbMatchContext_differs(c, &f.match.matchSize, 0, partial, "Element over maximum size (%.0lf / %.0lf kB)", size,
                              f.maxSize);
 }
 
@@ -222,8 +222,8 @@ void checkGraphicGroup(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchGraphicGroup) return;
     int32_t eg = c.element->graphicGroup, fg = f.sample.graphicGroup;
-    if (eg == fg) return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchGraphicGroup, 0,
+    if (eg == fg) return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchGraphicGroup, 0,
                          comSymbMatch_getUIntScore(static_cast<uint32_t>(eg), static_cast<uint32_t>(fg), 65536),
                          "Gfx Group (%d)", fg);
 }
@@ -232,18 +232,18 @@ void checkAttribute(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchAttribute) return;
     if (c.element->attributeId == f.sample.attributeId) {
-        comSymbMatch_matched(c, 0);
+        comSymbMatchContext_matched(c, 0);
     } else {
         bool stop = c.element->attributeId == 0
-                        ? comSymbMatch_differs(c, &f.match.matchAttribute, 0, -1, "No Attribute Set")
-                        : comSymbMatch_differs(c, &f.match.matchAttribute, 0, -1, "Attribute (%d)",
+                        ? comSymbMatchContext_differs(c, &f.match.matchAttribute, 0, -1, "No Attribute Set")
+                        : comSymbMatchContext_differs(c, &f.match.matchAttribute, 0, -1, "Attribute (%d)",
                                                static_cast<int>(f.sample.attributeId));
         if (stop) return;
     }
     if (!f.match.matchAttributeContents) return;
     std::string message;
-    if (comSymb_matchUserDataContents(c.feature, c.element, &message)) return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchAttributeContents, 0, -1, "%s", message.c_str());
+    if (comSymb_matchUserDataContents(c.feature, c.element, &message)) return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchAttributeContents, 0, -1, "%s", message.c_str());
 }
 
 void checkRotation(COMSYMB_MATCHCONTEXT& c) {
@@ -261,12 +261,12 @@ void checkRotation(COMSYMB_MATCHCONTEXT& c) {
     for (const Axis& a : axes) {
         if (!*a.toggle) continue;
         if (std::fabs(angleDifference(a.fa, a.ea)) <= 0.25) {
-            comSymbMatch_matched(c, 0);
+            comSymbMatchContext_matched(c, 0);
             continue;
         }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        if (comSymbMatch_differs(c, a.toggle, 0, comSymbMatch_getDoubleScore(a.ea, a.fa), a.format, a.fa)) return;
+        if (comSymbMatchContext_differs(c, a.toggle, 0, comSymbMatch_getDoubleScore(a.ea, a.fa), a.format, a.fa)) return;
 #pragma GCC diagnostic pop
     }
 }
@@ -274,17 +274,17 @@ void checkRotation(COMSYMB_MATCHCONTEXT& c) {
 void checkFill(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (f.match.matchFillType) {
-        if (c.element->fillType == f.sample.fillType) comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &f.match.matchFillType, 0, -1, "fill type (%s)",
+        if (c.element->fillType == f.sample.fillType) comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &f.match.matchFillType, 0, -1, "fill type (%s)",
                                       f.sample.fillType == 0 ? "none" : "filled"))
             return;
     }
     if (f.match.matchFillColour) {
         uint32_t fc = f.sample.fillColour, ec = c.element->fillColour;
-        if (fc == ec) return comSymbMatch_matched(c, 0);
-        int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatch_colourTable(c));
-        comSymbMatch_differs(c, &f.match.matchFillColour, 0, partial, "fill colour (%s)",
-                             comSymbMatch_colourText(fc).c_str());
+        if (fc == ec) return comSymbMatchContext_matched(c, 0);
+        int partial = c.stopAtFirst ? -1 : comSymbMatch_getColourScore(ec, fc, c.elementLevelColour, c.featureLevelColour, true, comSymbMatchContext_colourTable(c));
+        comSymbMatchContext_differs(c, &f.match.matchFillColour, 0, partial, "fill colour (%s)",
+                             comSymbMatchContext_colourText(fc).c_str());
     }
 }
 
@@ -357,8 +357,8 @@ COMSYMB_QUICKFORM comSymbMatch_quickForm(const PQLIB_SYMBOLOGYDIALOG& f) {
     for (int32_t r : f.match.rangeToggles) q.ranges = q.ranges || r != 0;
     q.colourValue = f.sample.colour;
     q.weightValue = f.sample.weight;
-    q.levelName = comSymbMatch_field(f.sample.levelName);
-    q.styleName = comSymbMatch_field(f.sample.lineStyleName);
+    q.levelName = comSymbMatchContext_field(f.sample.levelName);
+    q.styleName = comSymbMatchContext_field(f.sample.lineStyleName);
     return q;
 }
 
@@ -367,11 +367,11 @@ int comSymbMatch_quick(const COMSYMB_QUICKFORM& q, const PQLIB_SYMBOLOGY& e, boo
     // Any one difference decides; the checks' order only matters for what they report.
     // The same bytes are the same name; only others need the case-blind comparison.
     if (q.level && e.levelName.str() != q.levelName &&
-        pqStringMatch_cmpNoCase(comSymbMatch_field(e.levelName), q.levelName.c_str()) != 0)
+        pqStringMatch_cmpNoCase(comSymbMatchContext_field(e.levelName), q.levelName.c_str()) != 0)
         return 0;
     if (q.weight && e.weight != q.weightValue) return 0;
     if (q.closedOnly && e.isOpen) return 0;
-    if (q.style && !comSymbMatch_matchStyles(comSymbMatch_field(e.lineStyleName), q.styleName.c_str())) return 0;
+    if (q.style && !comSymbMatch_matchStyles(comSymbMatchContext_field(e.lineStyleName), q.styleName.c_str())) return 0;
     if (q.colour && e.colour != q.colourValue) {
         // The same number is the same colour.  Two indexes (or sentinels) that differ are
         // different colours unless the RGB rule may find them alike through the colour table;
@@ -409,7 +409,7 @@ bool comSymb_matchColourInRangeString(const char* rangeText, uint32_t colour) {
     return rangeMatch(rangeText, subject, false);
 }
 
-bool comSymb_matchWeightInRangeString(const char* rangeText, uint32_t weight) {
+bool comSymbMatch_matchWeightInRangeString(const char* rangeText, uint32_t weight) {
     std::string subject = weight <= 31 ? std::to_string(weight)
                           : weight == PQSYMB_WEIGHT_BYLEVEL ? "ByLevel"
                           : weight == PQSYMB_WEIGHT_BYCELL  ? "ByCell"
@@ -418,10 +418,10 @@ bool comSymb_matchWeightInRangeString(const char* rangeText, uint32_t weight) {
     return rangeMatch(rangeText, subject, false);
 }
 
-bool comSymb_matchStyleInRangeString(const char* rangeText, const char* styleName) {
+bool comSymbMatch_matchStyleInRangeString(const char* rangeText, const char* styleName) {
     if (!rangeText || !*rangeText || !styleName) return false;
     int count = pqStringAsList_getCount(rangeText, kWhite, kSeparators);
-    int32_t number = pqSymb_getStyleNumber(styleName);
+    int32_t number = pqSymbology_getStyleNumber(styleName);
     for (int i = 0; i < count; ++i) {
         std::string entry;
         if (pqStringAsList_getEntry(entry, rangeText, i, kWhite, kSeparators) != 0) continue;
@@ -491,15 +491,15 @@ bool comSymb_match(const PQLIB_SYMBOLOGYDIALOG* feature, const PQLIB_SYMBOLOGY* 
     c.stopAtFirst = stopAtFirst;
     c.score = score;
     c.model = model;
-    return comSymbMatch_run(c);
+    return comSymbMatchContext_run(c);
 }
 
-bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c) {
+bool comSymbMatchContext_run(COMSYMB_MATCHCONTEXT& c) {
     if (c.score) *c.score = PQLIB_MATCHSCORE{};
     if (!c.feature || !c.element) return false;
     PQLIB_MATCHSCORE* score = c.score;
     const PQLIB_SYMBOLOGY* element = c.element;
-    comSymbMatch_prepare(c);
+    comSymbMatchContext_prepare(c);
     const auto& f = *c.feature;
     int t = element->elementType;
 
@@ -509,15 +509,15 @@ bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c) {
                          (t == 2 && f.sample.elementType == 35 && !f.match.elementTypeMask[2]);
     if (!sharedDiffers && (t < 1 || t > 110 || !f.match.elementTypeMask[t])) {
         c.stopAtFirst = true;
-        comSymbMatch_differs(c, nullptr, 0, -1, "Unsupported element (type %d)", t);
-        matchScore_bookDifferenceOnly(score);
+        comSymbMatchContext_differs(c, nullptr, 0, -1, "Unsupported element (type %d)", t);
+        comSymbMatchScore_bookDifferenceOnly(score);
         return false;
     }
 
     using Check = void (*)(COMSYMB_MATCHCONTEXT&);
     static const Check kGeneral[] = {checkLevel, checkColour, checkNoteTextColour, checkWeight,      checkStyle,
                                      checkLineStyleScale, checkModel, checkClass, checkSize, checkGraphicGroup,
-                                     checkAttribute, comSymbMatch_tags, comSymbMatch_itemTypes, checkRotation};
+                                     checkAttribute, comSymbMatchTags_tags, comSymbMatch_itemTypes, checkRotation};
     for (Check check : kGeneral) {
         check(c);
         if (c.stopped) return false;
@@ -527,9 +527,9 @@ bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c) {
     switch (f.featureType) {
         case FEATURE_TYPE_SHAPE:
             if (element->isOpen) {
-                if (comSymbMatch_differs(c, nullptr, 0, -1, "not closed element")) return false;
+                if (comSymbMatchContext_differs(c, nullptr, 0, -1, "not closed element")) return false;
             } else {
-                comSymbMatch_matched(c, 0);
+                comSymbMatchContext_matched(c, 0);
             }
             [[fallthrough]];
         case FEATURE_TYPE_LINEAR: checkFill(c); break;
@@ -540,15 +540,15 @@ bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c) {
         case FEATURE_TYPE_HATCH: comSymbMatch_hatch(c); break;
         case FEATURE_TYPE_3DOBJECT:
             if ((t == 2 || t == 35) && !(element->cellFlags & PQSYMB_CELLFLAG_3DOBJECT))
-                comSymbMatch_differs(c, nullptr, 0, -1, "Cell missing 3D Object attributes");
+                comSymbMatchContext_differs(c, nullptr, 0, -1, "Cell missing 3D Object attributes");
             else
-                comSymbMatch_matched(c, 0);
+                comSymbMatchContext_matched(c, 0);
             break;
         case FEATURE_TYPE_CELL:
             comSymbMatch_cell(c);
             if (!c.stopped && sharedDiffers) {
-                if (t == 2) comSymbMatch_differs(c, &f.match.elementTypeMask[2], 0, -1, "Cell is not shared");
-                else comSymbMatch_differs(c, &f.match.elementTypeMask[35], 0, -1, "Cell is shared");
+                if (t == 2) comSymbMatchContext_differs(c, &f.match.elementTypeMask[2], 0, -1, "Cell is not shared");
+                else comSymbMatchContext_differs(c, &f.match.elementTypeMask[35], 0, -1, "Cell is shared");
             }
             break;
         case FEATURE_TYPE_UNKNOWN:

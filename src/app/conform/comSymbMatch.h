@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/conform/matchScore.h"
+#include "app/conform/comSymbMatchScore.h"
 #include "app/featuretables/featureRecord.h"
 
 struct HostModelRef;
@@ -64,10 +64,10 @@ bool comSymb_matchLevelInRangeString(const char* rangeText, const char* levelNam
 // Whether the colour range string accepts the colour ("%d", colour 255 as "BG"; indexes only).
 bool comSymb_matchColourInRangeString(const char* rangeText, uint32_t colour);
 // Whether the weight range string accepts the weight (0-31).
-bool comSymb_matchWeightInRangeString(const char* rangeText, uint32_t weight);
+bool comSymbMatch_matchWeightInRangeString(const char* rangeText, uint32_t weight);
 // Whether the style range string accepts the style name: standard styles 0-7 by number ranges,
 // names as patterns (entries may be enclosed in double quotes).
-bool comSymb_matchStyleInRangeString(const char* rangeText, const char* styleName);
+bool comSymbMatch_matchStyleInRangeString(const char* rangeText, const char* styleName);
 // Compares the feature's attribute bytes with the element's by the feature's mode (0 equals,
 // 1 contains, 2 starts with, 3 ends with); on failure the message goes to *message.
 bool comSymb_matchUserDataContents(const PQLIB_SYMBOLOGYDIALOG* feature, const PQLIB_SYMBOLOGY* element,

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/conform/comSymbCellCache.h"
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbMatchCellCache.h"
+#include "app/conform/comSymbTolerance.h"
 #include "app/ground/mainSettings.h"
 #include "host/hostCell.h"
 #include "host/hostDgn.h"
@@ -18,7 +18,7 @@
 #include "pqlib/pqStringList.h"
 #include "pqlib/pqStringMatch.h"
 
-void comSymbMatch_scalesForMode(const COMSYMB_MATCHCONTEXT& c, int mode, double& scale, std::string& list,
+void comSymbMatchCell_scalesForMode(const COMSYMB_MATCHCONTEXT& c, int mode, double& scale, std::string& list,
                                 bool& useList) {
     list.clear();
     useList = false;
@@ -41,37 +41,37 @@ namespace {
 void checkName(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchCellName) return;
-    const char* fn = comSymbMatch_field(f.sample.cellName);
-    const char* en = comSymbMatch_field(c.element->cellName);
+    const char* fn = comSymbMatchContext_field(f.sample.cellName);
+    const char* en = comSymbMatchContext_field(c.element->cellName);
     int level = pqStringMatch_isValidLevel(f.cellNameWildcard) ? f.cellNameWildcard : PQSTRING_WILDCARD_None;
     bool m = false;
     int w = gSettings.cfg.weightCellName;
     if (pqStringMatch_withWildcards(m, fn, en, static_cast<PQSTRING_WILDCARD_Level>(level), false) == PQLIB_SUCCESS && m)
-        return comSymbMatch_matched(c, w);
-    comSymbMatch_differs(c, &f.match.matchCellName, w, comSymbMatch_getStringScore(en, fn, false), "cell name (%s)", fn);
+        return comSymbMatchContext_matched(c, w);
+    comSymbMatchContext_differs(c, &f.match.matchCellName, w, comSymbMatch_getStringScore(en, fn, false), "cell name (%s)", fn);
 }
 
 void checkKinds(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     const auto& e = *c.element;
     if (f.match.matchCellKind) {
-        if (e.cellKind == f.sample.cellKind) comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &f.match.matchCellKind, 0, -1,
+        if (e.cellKind == f.sample.cellKind) comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &f.match.matchCellKind, 0, -1,
                                       e.cellKind == PQSYMB_CELLKIND_GRAPHIC ? "is a graphic cell" : "is a point cell"))
             return;
     }
     if (f.match.matchAnnotationCell) {
         bool isAnn = e.cellFlags & PQSYMB_CELLFLAG_ANNOTATION;
         bool wantAnn = f.cellOptions & FEATURE_CELLOPT_ANNOTATION;
-        if (isAnn == wantAnn) comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &f.match.matchAnnotationCell, 0, -1,
+        if (isAnn == wantAnn) comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &f.match.matchAnnotationCell, 0, -1,
                                       isAnn ? "is annotation cell" : "not annotation cell"))
             return;
     }
     if (f.match.matchAnnotationScale) {
         bool on = e.annotationScaleState != 0, want = f.sample.annotationScaleState != 0;
-        if (on == want) comSymbMatch_matched(c, 0);
-        else comSymbMatch_differs(c, &f.match.matchAnnotationScale, 0, -1,
+        if (on == want) comSymbMatchContext_matched(c, 0);
+        else comSymbMatchContext_differs(c, &f.match.matchAnnotationScale, 0, -1,
                                   on ? "annotation scale is on" : "annotation scale is off");
     }
 }
@@ -82,7 +82,7 @@ void checkScales(COMSYMB_MATCHCONTEXT& c) {
     double scale;
     std::string list;
     bool useList;
-    comSymbMatch_scalesForMode(c, f.cellScaleMode, scale, list, useList);
+    comSymbMatchCell_scalesForMode(c, f.cellScaleMode, scale, list, useList);
     struct Axis {
         const int32_t* toggle;
         int rangeToggle;
@@ -90,11 +90,11 @@ void checkScales(COMSYMB_MATCHCONTEXT& c) {
         double ev, fv;
         const char* format;
     } axes[] = {
-        {&f.match.matchScaleX, f.match.cellScaleRangeToggles[0], comSymbMatch_field(f.cellScaleXRange), e.scaleX,
+        {&f.match.matchScaleX, f.match.cellScaleRangeToggles[0], comSymbMatchContext_field(f.cellScaleXRange), e.scaleX,
          f.sample.scaleX, "X scale (%.2f)"},
-        {&f.match.matchScaleY, f.match.cellScaleRangeToggles[1], comSymbMatch_field(f.cellScaleYRange), e.scaleY,
+        {&f.match.matchScaleY, f.match.cellScaleRangeToggles[1], comSymbMatchContext_field(f.cellScaleYRange), e.scaleY,
          f.sample.scaleY, "Y scale (%.2f)"},
-        {&f.match.matchScaleZ, f.match.cellScaleRangeToggles[2], comSymbMatch_field(f.cellScaleZRange), e.scaleZ,
+        {&f.match.matchScaleZ, f.match.cellScaleRangeToggles[2], comSymbMatchContext_field(f.cellScaleZRange), e.scaleZ,
          f.sample.scaleZ, "Z scale (%.2f)"},
     };
     // The axes are booked together: the outcome of each goes to a record of its own first.
@@ -112,20 +112,20 @@ void checkScales(COMSYMB_MATCHCONTEXT& c) {
                                                          c.errorUors, c.errorScale, c.uorPerMaster, false, nullptr,
                                                          &partial, &viaRange)) {
             ++matched;
-            comSymbMatch_matched(c, 0, viaRange);
+            comSymbMatchContext_matched(c, 0, viaRange);
             continue;
         }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        if (comSymbMatch_differs(c, a.toggle, 0, partial, a.format, a.fv)) break;
+        if (comSymbMatchContext_differs(c, a.toggle, 0, partial, a.format, a.fv)) break;
 #pragma GCC diagnostic pop
     }
     c.score = outer;
     if (!outer || compared == 0 || c.stopped) return;
     if (matched == compared || matched == 0)
-        matchScore_book(outer, axesScore.matched / compared, axesScore.mismatched / compared, axesScore.score / compared);
+        comSymbMatchScore_book(outer, axesScore.matched / compared, axesScore.mismatched / compared, axesScore.score / compared);
     else
-        matchScore_book(outer, axesScore.matched, axesScore.mismatched, axesScore.score);
+        comSymbMatchScore_book(outer, axesScore.matched, axesScore.mismatched, axesScore.score);
 }
 
 void checkProportional(COMSYMB_MATCHCONTEXT& c) {
@@ -134,8 +134,8 @@ void checkProportional(COMSYMB_MATCHCONTEXT& c) {
     if (!f.match.matchProportionalScale) return;
     int partial = 0;
     if (comSymb_matchTwoDoublesByModel(e.scaleX, e.scaleY, c.errorUors, c.errorScale, c.uorPerMaster, &partial, false))
-        return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchProportionalScale, 0, c.lastPartial / 3,
+        return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchProportionalScale, 0, c.lastPartial / 3,
                          "Non-proportional scale (%.2lf x %.2lf)", e.scaleX, e.scaleY);
 }
 
@@ -147,11 +147,11 @@ void libraryDiffers(COMSYMB_MATCHCONTEXT& c, const std::string& message) {
                              &m.matchDataFieldCount}) {
         if (!*t) continue;
         if (first) {
-            if (comSymbMatch_differs(c, t, 0, -1, "%s", message.c_str())) return;
+            if (comSymbMatchContext_differs(c, t, 0, -1, "%s", message.c_str())) return;
             first = false;
         } else {
-            comSymbMatch_setFlag(c, t);
-            matchScore_bookDifferenceOnly(c.score);
+            comSymbMatchContext_setFlag(c, t);
+            comSymbMatchScore_bookDifferenceOnly(c.score);
         }
     }
 }
@@ -167,7 +167,7 @@ bool readDefinition(HostCellDef& def, bool found, COMSYMB_CELLINFO* info) {
     if (!found) return false;
     info->found = true;
     info->name = def.name;
-    comSymbCellCache_checksums(def, &info->geometryChecksum, &info->levelChecksum);
+    comSymbMatchCellCache_checksums(def, &info->geometryChecksum, &info->levelChecksum);
     info->date = std::floor(def.modified / 1000.0);
     info->dataFieldCount = 0;
     std::vector<const HostElmNode*> stack;
@@ -218,8 +218,8 @@ void checkLibrary(COMSYMB_MATCHCONTEXT& c) {
     if (!m.matchCellLibrary && !m.matchCellDefinition && !m.matchCellLevels && !m.matchCellLibNewer &&
         !m.matchDataFieldCount)
         return;
-    std::string library = comSymbMatch_field(f.sample.cellLibrary);
-    std::string name = comSymbMatch_field(e.cellName);
+    std::string library = comSymbMatchContext_field(f.sample.cellLibrary);
+    std::string name = comSymbMatchContext_field(e.cellName);
     if (name.empty()) return libraryDiffers(c, "not in library '" + shortName(library) + "'");
     COMSYMB_CELLINFO info;
     findCell(c, library, name, &info);
@@ -228,31 +228,31 @@ void checkLibrary(COMSYMB_MATCHCONTEXT& c) {
         if (!info.libraryFound) return libraryDiffers(c, "library not found: '" + shortName(library) + "'");
         return libraryDiffers(c, "not in library '" + shortName(library) + "'");
     }
-    if (m.matchCellLibrary) comSymbMatch_matched(c, 0);
+    if (m.matchCellLibrary) comSymbMatchContext_matched(c, 0);
     // A shared cell has no components of its own to compare.
     if (e.elementType != HOST_ELM_SHAREDCELL) {
         if (m.matchCellDefinition) {
-            if (e.cellGeometryChecksum == info.geometryChecksum) comSymbMatch_matched(c, 0);
-            else if (comSymbMatch_differs(c, &m.matchCellDefinition, 0, -1, "Cell differs from library definition"))
+            if (e.cellGeometryChecksum == info.geometryChecksum) comSymbMatchContext_matched(c, 0);
+            else if (comSymbMatchContext_differs(c, &m.matchCellDefinition, 0, -1, "Cell differs from library definition"))
                 return;
         }
         if (m.matchCellLevels) {
-            if (e.cellLevelChecksum == info.levelChecksum) comSymbMatch_matched(c, 0);
-            else if (comSymbMatch_differs(c, &m.matchCellLevels, 0, -1, "Cell levels are not correct"))
+            if (e.cellLevelChecksum == info.levelChecksum) comSymbMatchContext_matched(c, 0);
+            else if (comSymbMatchContext_differs(c, &m.matchCellLevels, 0, -1, "Cell levels are not correct"))
                 return;
         }
         if (m.matchCellLibNewer) {
-            if (info.date <= e.cellDate) comSymbMatch_matched(c, 0);
-            else if (comSymbMatch_differs(c, &m.matchCellLibNewer, 0, -1, "Cell lib definition is newer (%s)",
-                                          comSymbCellCache_dateText(info.date).c_str()))
+            if (info.date <= e.cellDate) comSymbMatchContext_matched(c, 0);
+            else if (comSymbMatchContext_differs(c, &m.matchCellLibNewer, 0, -1, "Cell lib definition is newer (%s)",
+                                          comSymbMatchCellCache_dateText(info.date).c_str()))
                 return;
         }
     }
     if (m.matchDataFieldCount) {
         uint32_t have = static_cast<uint32_t>(std::max(e.dataFieldCount, 0)), want = info.dataFieldCount;
         if (have == want) {
-            comSymbMatch_matched(c, 0);
-        } else if (comSymbMatch_differs(c, &m.matchDataFieldCount, 0,
+            comSymbMatchContext_matched(c, 0);
+        } else if (comSymbMatchContext_differs(c, &m.matchDataFieldCount, 0,
                                         comSymbMatch_getUIntScore(have, want, std::max(have, want)),
                                         "%d data fields (expected %d)", static_cast<int>(have),
                                         static_cast<int>(want))) {
@@ -261,7 +261,7 @@ void checkLibrary(COMSYMB_MATCHCONTEXT& c) {
     }
     double libraryComponents = static_cast<double>(info.componentCount);
     if (e.componentCount > 0 && libraryComponents > 0 && e.componentCount != libraryComponents)
-        comSymbMatch_differs(c, &m.matchCellDefinition, 0, -1, "%d components (expected %d)",
+        comSymbMatchContext_differs(c, &m.matchCellDefinition, 0, -1, "%d components (expected %d)",
                              static_cast<int>(e.componentCount), static_cast<int>(libraryComponents));
 }
 
@@ -270,19 +270,19 @@ void checkCellTags(COMSYMB_MATCHCONTEXT& c) {
     if (!f.match.matchCellTags) return;
     bool hasTags = c.element->tagCount > 0;
     if (f.cellOptions & FEATURE_CELLOPT_TAGSREQUIRED) {
-        if (hasTags) return comSymbMatch_matched(c, 0);
-        comSymbMatch_differs(c, &f.match.matchCellTags, 0, -1, "Tag missing");
+        if (hasTags) return comSymbMatchContext_matched(c, 0);
+        comSymbMatchContext_differs(c, &f.match.matchCellTags, 0, -1, "Tag missing");
     } else {
-        if (!hasTags) return comSymbMatch_matched(c, 0);
-        comSymbMatch_differs(c, &f.match.matchCellTags, 0, -1, "Disallowed tag");
+        if (!hasTags) return comSymbMatchContext_matched(c, 0);
+        comSymbMatchContext_differs(c, &f.match.matchCellTags, 0, -1, "Disallowed tag");
     }
 }
 
 void checkDataFields(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
-    std::string patterns = comSymbMatch_field(f.sample.dataFields);
+    std::string patterns = comSymbMatchContext_field(f.sample.dataFields);
     if (!f.match.matchDataFields || patterns.empty()) return;
-    std::string values = comSymbMatch_field(c.element->dataFields);
+    std::string values = comSymbMatchContext_field(c.element->dataFields);
     PQSTRING_WILDCARD_Level level = pqStringMatch_isValidLevel(f.dataFieldWildcard)
                                         ? static_cast<PQSTRING_WILDCARD_Level>(f.dataFieldWildcard)
                                         : PQSTRING_WILDCARD_Alternatives;
@@ -298,12 +298,12 @@ void checkDataFields(COMSYMB_MATCHCONTEXT& c) {
         ++failing;
         failed += (failed.empty() ? "" : ", ") + pattern;
     }
-    if (failing == 0) return comSymbMatch_matched(c, 0);
+    if (failing == 0) return comSymbMatchContext_matched(c, 0);
     if (failed.size() > 44) {
         size_t cut = failed.rfind(' ', 44);
         failed.resize(cut == std::string::npos || cut == 0 ? pqString_utf8CutLength(failed, 44) : cut);
     }
-    comSymbMatch_differs(c, &f.match.matchDataFields, 0, (expected - failing) * 100 / expected, "%s (%s)",
+    comSymbMatchContext_differs(c, &f.match.matchDataFields, 0, (expected - failing) * 100 / expected, "%s (%s)",
                          "data fields incorrect", failed.c_str());
 }
 

@@ -10,5 +10,5 @@ void comSymbMatch_cell(COMSYMB_MATCHCONTEXT& c);
 
 // The drawing scales a feature's scale mode allows: 0 the caller's scale list (with the drawing
 // scale), 2 the drawing scale and 1, anything else 1 alone.  Sets the scale and the list to use.
-void comSymbMatch_scalesForMode(const COMSYMB_MATCHCONTEXT& c, int mode, double& scale, std::string& list,
+void comSymbMatchCell_scalesForMode(const COMSYMB_MATCHCONTEXT& c, int mode, double& scale, std::string& list,
                                 bool& useList);

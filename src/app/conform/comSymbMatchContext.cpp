@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbTolerance.h"
 #include "app/symbology/pqSymbology.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
@@ -23,13 +23,13 @@ void lookLevel(HostDgnFile* file, const char* name, uint32_t& colour, uint32_t& 
 
 }  // namespace
 
-void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c) {
-    c.uorPerMaster = comSymbMatch_uorPerMaster(c.model);
+void comSymbMatchContext_prepare(COMSYMB_MATCHCONTEXT& c) {
+    c.uorPerMaster = comSymbTolerance_uorPerMaster(c.model);
     HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
     if (c.score && !c.levelsLooked) {
-        lookLevel(file, comSymbMatch_field(c.feature->sample.levelName), c.featureLevelColour, c.featureLevelWeight,
+        lookLevel(file, comSymbMatchContext_field(c.feature->sample.levelName), c.featureLevelColour, c.featureLevelWeight,
                   c.featureLevelStyle);
-        lookLevel(file, comSymbMatch_field(c.element->levelName), c.elementLevelColour, c.elementLevelWeight,
+        lookLevel(file, comSymbMatchContext_field(c.element->levelName), c.elementLevelColour, c.elementLevelWeight,
                   c.elementLevelStyle);
         c.levelsLooked = true;
     }
@@ -57,14 +57,14 @@ HostColourTable readColourTable(HostDgnFile* file) {
 
 }  // namespace
 
-void comSymbMatch_beginColourCache() { ++colourCache().depth; }
+void comSymbMatchContext_beginColourCache() { ++colourCache().depth; }
 
-void comSymbMatch_endColourCache() {
+void comSymbMatchContext_endColourCache() {
     ColourCache& cache = colourCache();
     if (cache.depth > 0 && --cache.depth == 0) cache.valid = false;
 }
 
-const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c) {
+const HostColourTable& comSymbMatchContext_colourTable(COMSYMB_MATCHCONTEXT& c) {
     if (!c.colours) {
         HostDgnFile* file = c.model ? hostModel_file(c.model) : nullptr;
         ColourCache& cache = colourCache();
@@ -82,13 +82,13 @@ const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c) {
     return *c.colours;
 }
 
-void comSymbMatch_matched(COMSYMB_MATCHCONTEXT& c, int weighting, bool viaFallback) {
-    if (c.unitsOnly) return matchScore_book(c.score, static_cast<uint32_t>(std::max(0, weighting + 1)), 0, 0);
-    if (viaFallback) matchScore_bookFallback(c.score, weighting);
-    else matchScore_bookExact(c.score, weighting);
+void comSymbMatchContext_matched(COMSYMB_MATCHCONTEXT& c, int weighting, bool viaFallback) {
+    if (c.unitsOnly) return comSymbMatchScore_book(c.score, static_cast<uint32_t>(std::max(0, weighting + 1)), 0, 0);
+    if (viaFallback) comSymbMatchScore_bookFallback(c.score, weighting);
+    else comSymbMatchScore_bookExact(c.score, weighting);
 }
 
-void comSymbMatch_setFlag(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle) {
+void comSymbMatchContext_setFlag(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle) {
     if (!c.flags || !toggle) return;
     const int32_t* base = reinterpret_cast<const int32_t*>(&c.feature->match);
     ptrdiff_t index = toggle - base;
@@ -96,10 +96,10 @@ void comSymbMatch_setFlag(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle) {
     reinterpret_cast<int32_t*>(c.flags)[index] = 1;
 }
 
-bool comSymbMatch_differs(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle, int weighting, int partial, const char* format,
+bool comSymbMatchContext_differs(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle, int weighting, int partial, const char* format,
                           ...) {
     c.result = false;
-    comSymbMatch_setFlag(c, toggle);
+    comSymbMatchContext_setFlag(c, toggle);
     if (c.differences && format) {
         va_list args;
         va_start(args, format);
@@ -112,13 +112,13 @@ bool comSymbMatch_differs(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle, int we
         c.stopped = true;
         return true;
     }
-    if (c.unitsOnly) matchScore_book(c.score, 0, static_cast<uint32_t>(std::max(0, weighting + 1)), 0);
-    else if (partial < 0) matchScore_bookDifferenceOnly(c.score);
-    else matchScore_bookDifference(c.score, weighting, partial);
+    if (c.unitsOnly) comSymbMatchScore_book(c.score, 0, static_cast<uint32_t>(std::max(0, weighting + 1)), 0);
+    else if (partial < 0) comSymbMatchScore_bookDifferenceOnly(c.score);
+    else comSymbMatchScore_bookDifference(c.score, weighting, partial);
     return false;
 }
 
-std::string comSymbMatch_colourText(uint32_t colour) {
+std::string comSymbMatchContext_colourText(uint32_t colour) {
     std::string out;
     uint8_t rgb[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
                       static_cast<uint8_t>(colour)};

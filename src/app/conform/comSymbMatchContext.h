@@ -11,16 +11,16 @@
 #include <optional>
 #include <string>
 
-#include "app/conform/matchScore.h"
+#include "app/conform/comSymbMatchScore.h"
 #include "app/featuretables/featureRecord.h"
 #include "host/hostSymb.h"
 
 struct HostModelRef;
 
 // Reads a text field of a record, whether it is kept as a character array or a bounded string.
-inline const char* comSymbMatch_field(const char* field) { return field; }
+inline const char* comSymbMatchContext_field(const char* field) { return field; }
 template <typename T>
-inline const char* comSymbMatch_field(const T& field) {
+inline const char* comSymbMatchContext_field(const T& field) {
     return field.c_str();
 }
 
@@ -40,7 +40,7 @@ struct COMSYMB_MATCHCONTEXT {
     HostModelRef* model = nullptr;
     // looked up once
     double uorPerMaster = 1;
-    std::optional<HostColourTable> colours;  // read on first use (comSymbMatch_colourTable)
+    std::optional<HostColourTable> colours;  // read on first use (comSymbMatchContext_colourTable)
     bool levelsLooked = false;
     uint32_t featureLevelColour = 0xFFFFFFFFu, elementLevelColour = 0xFFFFFFFFu;
     uint32_t featureLevelWeight = 0xFFFFFFFFu, elementLevelWeight = 0xFFFFFFFFu;
@@ -57,34 +57,34 @@ struct COMSYMB_MATCHCONTEXT {
 // While a scope is open (one search or ranking for one element), every comparison takes the
 // colour table of a file from one reading instead of reading it for each feature; the table
 // cannot change within a search.  Scopes nest; the outermost one drops the table.
-void comSymbMatch_beginColourCache();
-void comSymbMatch_endColourCache();
+void comSymbMatchContext_beginColourCache();
+void comSymbMatchContext_endColourCache();
 struct ComSymbMatchColourCacheScope {
-    ComSymbMatchColourCacheScope() { comSymbMatch_beginColourCache(); }
-    ~ComSymbMatchColourCacheScope() { comSymbMatch_endColourCache(); }
+    ComSymbMatchColourCacheScope() { comSymbMatchContext_beginColourCache(); }
+    ~ComSymbMatchColourCacheScope() { comSymbMatchContext_endColourCache(); }
     ComSymbMatchColourCacheScope(const ComSymbMatchColourCacheScope&) = delete;
     ComSymbMatchColourCacheScope& operator=(const ComSymbMatchColourCacheScope&) = delete;
 };
 
 // Runs the whole comparison on a filled context (comSymb_match builds one from its arguments).
-bool comSymbMatch_run(COMSYMB_MATCHCONTEXT& c);
+bool comSymbMatchContext_run(COMSYMB_MATCHCONTEXT& c);
 
 // Fills the looked-up part of the context from its model (units; with a score record also the
 // level symbology of both records' levels).
-void comSymbMatch_prepare(COMSYMB_MATCHCONTEXT& c);
+void comSymbMatchContext_prepare(COMSYMB_MATCHCONTEXT& c);
 // The model's colour table, read once per comparison and only when a colour has to be resolved
 // to red, green and blue (most comparisons never need it).
-const HostColourTable& comSymbMatch_colourTable(COMSYMB_MATCHCONTEXT& c);
+const HostColourTable& comSymbMatchContext_colourTable(COMSYMB_MATCHCONTEXT& c);
 
 // A match of the property whose toggle is `toggle` (a member of c.feature->match): exact, or
 // through a fallback (99 points).
-void comSymbMatch_matched(COMSYMB_MATCHCONTEXT& c, int weighting, bool viaFallback = false);
+void comSymbMatchContext_matched(COMSYMB_MATCHCONTEXT& c, int weighting, bool viaFallback = false);
 // A difference: result false, the flag at the toggle's position set, the message appended;
 // unless stopping, booked with the partial score (partial < 0: no partial score, one mismatched
 // unit).  Returns true when the comparison must stop now.
-bool comSymbMatch_differs(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle, int weighting, int partial, const char* format,
+bool comSymbMatchContext_differs(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle, int weighting, int partial, const char* format,
                           ...) __attribute__((format(printf, 5, 6)));
 // Sets the difference flag at the toggle's position (no message, no booking).
-void comSymbMatch_setFlag(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle);
+void comSymbMatchContext_setFlag(COMSYMB_MATCHCONTEXT& c, const int32_t* toggle);
 // The colour as text as the messages show it (extended colours as red,green,blue).
-std::string comSymbMatch_colourText(uint32_t colour);
+std::string comSymbMatchContext_colourText(uint32_t colour);

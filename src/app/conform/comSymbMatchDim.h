@@ -10,6 +10,6 @@ void comSymbMatch_dim(COMSYMB_MATCHCONTEXT& c);
 // The words of a terminator kind ("default", "symbol", "cell"), arrowhead ("Open", "Closed",
 // "filled"), location ("inline", "above", "outside", "top-left") and justification ("Left",
 // "Centre > Right", "Right", "Centre > Left"); "" for other numbers.
-const char* comSymbMatch_dimArrowheadName(int arrowhead);
-const char* comSymbMatch_dimLocationName(int location);
-const char* comSymbMatch_dimJustificationName(int justification);
+const char* comSymbMatchDim_dimArrowheadName(int arrowhead);
+const char* comSymbMatchDim_dimLocationName(int location);
+const char* comSymbMatchDim_dimJustificationName(int justification);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/conform/comSymbMatch.h"
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbTolerance.h"
 #include "app/symbology/pqSymbology.h"
 #include "host/hostNumber.h"
 #include "pqlib/pqStringMatch.h"
@@ -33,10 +33,10 @@ void comSymbMatch_hatch(COMSYMB_MATCHCONTEXT& c) {
             if (!(carries & a.bit) || !a.compare) continue;
             double ev = positiveAngle(a.ev), fv = positiveAngle(a.fv);
             if (std::fabs(ev - fv) <= 0.01) {
-                comSymbMatch_matched(c, 0);
+                comSymbMatchContext_matched(c, 0);
                 continue;
             }
-            if (comSymbMatch_differs(c, &m.matchHatchAngle, 0, comSymbMatch_getDoubleScore(ev, fv), "hatch angle (%s)",
+            if (comSymbMatchContext_differs(c, &m.matchHatchAngle, 0, comSymbMatch_getDoubleScore(ev, fv), "hatch angle (%s)",
                                      hostNumber_fixed(a.ev, 3).c_str()))
                 return;
         }
@@ -58,16 +58,16 @@ void comSymbMatch_hatch(COMSYMB_MATCHCONTEXT& c) {
         int partial = 0;
         if (comSymb_matchTwoDoublesInRangeWithMultiScale(s.ev, s.fv, "", c.drawingScale, c.scaleList, c.errorUors,
                                                          c.errorScale, c.uorPerMaster, false, &text, &partial, nullptr)) {
-            comSymbMatch_matched(c, 0);
+            comSymbMatchContext_matched(c, 0);
             continue;
         }
-        if (comSymbMatch_differs(c, s.toggle, 0, partial, "%s (%s)", s.label, text.c_str())) return;
+        if (comSymbMatchContext_differs(c, s.toggle, 0, partial, "%s (%s)", s.label, text.c_str())) return;
     }
     if (m.matchHatchCell && (carries & COMSYMB_PATTERN_CELL)) {
-        const char* fc = comSymbMatch_field(f.cellName);
-        const char* ec = comSymbMatch_field(e.cellName);
-        if (pqStringMatch_cmpNoCase(fc, ec) == 0) comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &m.matchHatchCell, 0, comSymbMatch_getStringScore(ec, fc, false),
+        const char* fc = comSymbMatchContext_field(f.cellName);
+        const char* ec = comSymbMatchContext_field(e.cellName);
+        if (pqStringMatch_cmpNoCase(fc, ec) == 0) comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &m.matchHatchCell, 0, comSymbMatch_getStringScore(ec, fc, false),
                                       "pattern cell (%s)", fc))
             return;
     }
@@ -76,31 +76,31 @@ void comSymbMatch_hatch(COMSYMB_MATCHCONTEXT& c) {
         int partial = 0;
         if (comSymb_matchTwoDoublesInRangeWithMultiScale(e.scale, f.scale, "", c.drawingScale, c.scaleList, c.errorUors,
                                                          c.errorScale, c.uorPerMaster, false, &text, &partial, nullptr))
-            comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &m.matchHatchScale, 0, partial, "pattern scale (%s)", text.c_str()))
+            comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &m.matchHatchScale, 0, partial, "pattern scale (%s)", text.c_str()))
             return;
     }
     if (m.matchHatchColour && (carries & COMSYMB_PATTERN_COLOUR)) {
-        if (e.colour == f.colour) comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &m.matchHatchColour, 0,
+        if (e.colour == f.colour) comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &m.matchHatchColour, 0,
                                       comSymbMatch_getColourScore(e.colour, f.colour, c.elementLevelColour,
-                                                                  c.featureLevelColour, true, comSymbMatch_colourTable(c)),
-                                      "%s (%s)", "pattern colour", comSymbMatch_colourText(f.colour).c_str()))
+                                                                  c.featureLevelColour, true, comSymbMatchContext_colourTable(c)),
+                                      "%s (%s)", "pattern colour", comSymbMatchContext_colourText(f.colour).c_str()))
             return;
     }
     if (m.matchHatchWeight && (carries & COMSYMB_PATTERN_WEIGHT)) {
         std::string text;
-        pqSymb_getWeightAsString(text, f.weight, nullptr);
-        if (e.weight == f.weight) comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &m.matchHatchWeight, 0, comSymbMatch_getWeightScore(e.weight, f.weight, 0, 0),
+        pqSymbology_getWeightAsString(text, f.weight, nullptr);
+        if (e.weight == f.weight) comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &m.matchHatchWeight, 0, comSymbMatch_getWeightScore(e.weight, f.weight, 0, 0),
                                       "%s (%s)", "pattern weight", text.c_str()))
             return;
     }
     if (m.matchHatchStyle && (carries & COMSYMB_PATTERN_STYLE)) {
-        const char* fs = comSymbMatch_field(f.styleName);
-        const char* es = comSymbMatch_field(e.styleName);
-        if (comSymbMatch_matchStyles(es, fs)) comSymbMatch_matched(c, 0);
-        else comSymbMatch_differs(c, &m.matchHatchStyle, 0, comSymbMatch_getLineStyleScore(es, fs, "", ""), "%s (%s)",
+        const char* fs = comSymbMatchContext_field(f.styleName);
+        const char* es = comSymbMatchContext_field(e.styleName);
+        if (comSymbMatch_matchStyles(es, fs)) comSymbMatchContext_matched(c, 0);
+        else comSymbMatchContext_differs(c, &m.matchHatchStyle, 0, comSymbMatch_getLineStyleScore(es, fs, "", ""), "%s (%s)",
                                   "pattern style", fs);
     }
 }

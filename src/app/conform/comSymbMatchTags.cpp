@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbTolerance.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/ground/mainSettings.h"
@@ -21,7 +21,7 @@
 #include "pqlib/pqStringList.h"
 #include "pqlib/pqStringMatch.h"
 
-std::vector<std::string> comSymbMatch_splitQuotedList(const std::string& text) {
+std::vector<std::string> comSymbMatchTags_splitQuotedList(const std::string& text) {
     std::vector<std::string> out;
     if (text.find_first_not_of(" \t") == std::string::npos) return out;
     std::string cur;
@@ -61,7 +61,7 @@ std::vector<std::string> comSymbMatch_splitQuotedList(const std::string& text) {
     return out;
 }
 
-std::string comSymbMatch_itemTypeKeyPart(const std::string& name) {
+std::string comSymbMatchTags_itemTypeKeyPart(const std::string& name) {
     std::string out;
     for (char ch : name) {
         out += ch;
@@ -76,8 +76,8 @@ const PQLIB_SYMBOLOGYFEATURE* gFeatureNode = nullptr;
 
 }  // namespace
 
-void comSymbMatch_setFeatureNode(const PQLIB_SYMBOLOGYFEATURE* node) { gFeatureNode = node; }
-const PQLIB_SYMBOLOGYFEATURE* comSymbMatch_featureNode() { return gFeatureNode; }
+void comSymbMatchTags_setFeatureNode(const PQLIB_SYMBOLOGYFEATURE* node) { gFeatureNode = node; }
+const PQLIB_SYMBOLOGYFEATURE* comSymbMatchTags_featureNode() { return gFeatureNode; }
 
 namespace {
 
@@ -167,8 +167,8 @@ void checkTagSetCount(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchTagSetCount) return;
     long long have = std::llround(c.element->tagCount), want = std::llround(f.sample.tagCount);
-    if (pqMath_matchIntByOperator(have, want, f.tagSetCountOperator)) return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchTagSetCount, 0,
+    if (pqMath_matchIntByOperator(have, want, f.tagSetCountOperator)) return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchTagSetCount, 0,
                          comSymbMatch_getUIntScore(static_cast<uint32_t>(have), static_cast<uint32_t>(want), 256),
                          "attached tag sets (%d)", static_cast<int>(want));
 }
@@ -176,31 +176,31 @@ void checkTagSetCount(COMSYMB_MATCHCONTEXT& c) {
 void checkTagSets(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchTagSets) return;
-    std::vector<std::string> allowed = comSymbMatch_splitQuotedList(comSymbMatch_field(f.sample.tagSetNames));
-    for (const std::string& set : comSymbMatch_splitQuotedList(comSymbMatch_field(c.element->tagSetNames))) {
+    std::vector<std::string> allowed = comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(f.sample.tagSetNames));
+    for (const std::string& set : comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(c.element->tagSetNames))) {
         if (contains(allowed, set)) continue;
         int best = 0;
         for (const auto& a : allowed) best = std::max(best, comSymbMatch_getStringScore(set.c_str(), a.c_str(), true));
-        comSymbMatch_differs(c, &f.match.matchTagSets, 0, best, "tag set (%s)", set.c_str());
+        comSymbMatchContext_differs(c, &f.match.matchTagSets, 0, best, "tag set (%s)", set.c_str());
         return;
     }
-    comSymbMatch_matched(c, 0);
+    comSymbMatchContext_matched(c, 0);
 }
 
 void checkRequiredTags(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchRequiredTags) return;
-    std::string required = comSymbMatch_field(f.requiredTags);
+    std::string required = comSymbMatchContext_field(f.requiredTags);
     size_t b = required.find_first_not_of(" \t");
     required = b == std::string::npos ? "" : required.substr(b, required.find_last_not_of(" \t") - b + 1);
-    if (required.empty() || sameName(required, "<NONE>")) return comSymbMatch_matched(c, 0);
-    std::vector<std::string> present = comSymbMatch_splitQuotedList(comSymbMatch_field(c.element->tagNames));
+    if (required.empty() || sameName(required, "<NONE>")) return comSymbMatchContext_matched(c, 0);
+    std::vector<std::string> present = comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(c.element->tagNames));
     std::vector<std::string> wanted;
     bool all = sameName(required, "<ALL>");
     if (all) {
         // Every tag the feature's own sample carries for its tag sets.
-        std::vector<std::string> sets = comSymbMatch_splitQuotedList(comSymbMatch_field(f.sample.tagSetNames));
-        for (const auto& t : comSymbMatch_splitQuotedList(comSymbMatch_field(f.sample.tagNames))) {
+        std::vector<std::string> sets = comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(f.sample.tagSetNames));
+        for (const auto& t : comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(f.sample.tagNames))) {
             std::string set, tag;
             splitTag(t, set, tag);
             if (contains(sets, set)) wanted.push_back(t);
@@ -208,7 +208,7 @@ void checkRequiredTags(COMSYMB_MATCHCONTEXT& c) {
     } else {
         std::string list = required;
         std::replace(list.begin(), list.end(), ' ', ',');
-        for (auto& e : comSymbMatch_splitQuotedList(list))
+        for (auto& e : comSymbMatchTags_splitQuotedList(list))
             if (!e.empty()) wanted.push_back(e);
     }
     size_t found = 0;
@@ -217,7 +217,7 @@ void checkRequiredTags(COMSYMB_MATCHCONTEXT& c) {
         if (contains(present, w)) ++found;
         else if (!missing) missing = &w;
     }
-    if (!missing) return comSymbMatch_matched(c, 0);
+    if (!missing) return comSymbMatchContext_matched(c, 0);
     int partial = 0;
     if (all) {
         partial = static_cast<int>(std::min<size_t>(99, found * 100 / wanted.size()));
@@ -227,7 +227,7 @@ void checkRequiredTags(COMSYMB_MATCHCONTEXT& c) {
     }
     std::string set, tag;
     splitTag(*missing, set, tag);
-    comSymbMatch_differs(c, &f.match.matchRequiredTags, 0, partial, "required tag missing (%s.%s)", set.c_str(),
+    comSymbMatchContext_differs(c, &f.match.matchRequiredTags, 0, partial, "required tag missing (%s.%s)", set.c_str(),
                          tag.c_str());
 }
 
@@ -237,17 +237,17 @@ void checkTagSymbology(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     const auto& e = *c.element;
     if (!f.match.matchTagSymbology || e.tagCount <= 0) return;
-    std::string named = comSymbMatch_field(e.tagSymbology);
+    std::string named = comSymbMatchContext_field(e.tagSymbology);
     if (named.empty()) return;
     if (e.tagSymbologyCount > 1) {
-        comSymbMatch_differs(c, &f.match.matchTagSymbology, 0, -1, "tag symbology: (%s)",
+        comSymbMatchContext_differs(c, &f.match.matchTagSymbology, 0, -1, "tag symbology: (%s)",
                              "Multiple tag symbologies defined");
         return;
     }
     // One name (the record keeps the list CSV-quoted).
-    std::vector<std::string> names = comSymbMatch_splitQuotedList(named);
+    std::vector<std::string> names = comSymbMatchTags_splitQuotedList(named);
     if (!names.empty()) named = names.front();
-    std::string own = comSymbMatch_field(f.name);
+    std::string own = comSymbMatchContext_field(f.name);
     size_t dot = named.rfind('.');
     std::string last = dot == std::string::npos ? named : named.substr(dot + 1);
     PQLIB_SYMBOLOGYFEATURE* forest = gFeatureNode ? forestOf(gFeatureNode) : nullptr;
@@ -256,15 +256,15 @@ void checkTagSymbology(COMSYMB_MATCHCONTEXT& c) {
         // The tables are at hand: the named feature must exist and be this one.
         const PQLIB_SYMBOLOGYFEATURE* target = namedFeature(forest, named);
         if (!target) {
-            comSymbMatch_differs(c, &f.match.matchTagSymbology, 0, -1, "tag feature not found (%s)", named.c_str());
+            comSymbMatchContext_differs(c, &f.match.matchTagSymbology, 0, -1, "tag feature not found (%s)", named.c_str());
             return;
         }
         if (&target->symbology == c.feature || (gFeatureNode == nullptr && sameName(target->symbology.name, own)))
-            return comSymbMatch_matched(c, 0);
+            return comSymbMatchContext_matched(c, 0);
     } else if (sameName(named, own) || sameName(last, own)) {
-        return comSymbMatch_matched(c, 0);
+        return comSymbMatchContext_matched(c, 0);
     }
-    comSymbMatch_differs(c, &f.match.matchTagSymbology, 0,
+    comSymbMatchContext_differs(c, &f.match.matchTagSymbology, 0,
                          comSymbMatch_getStringScore(last.c_str(), own.c_str(), false), "tag symbology: (%s)",
                          named.c_str());
 }
@@ -273,10 +273,10 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     const auto& e = *c.element;
     if (!f.match.matchTagValues || e.tagCount <= 0) return;
-    std::vector<std::string> fNames = comSymbMatch_splitQuotedList(comSymbMatch_field(f.sample.tagNames));
-    std::vector<std::string> fValues = comSymbMatch_splitQuotedList(comSymbMatch_field(f.sample.tagValues));
-    std::vector<std::string> eNames = comSymbMatch_splitQuotedList(comSymbMatch_field(e.tagNames));
-    std::vector<std::string> eValues = comSymbMatch_splitQuotedList(comSymbMatch_field(e.tagValues));
+    std::vector<std::string> fNames = comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(f.sample.tagNames));
+    std::vector<std::string> fValues = comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(f.sample.tagValues));
+    std::vector<std::string> eNames = comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(e.tagNames));
+    std::vector<std::string> eValues = comSymbMatchTags_splitQuotedList(comSymbMatchContext_field(e.tagValues));
     PQSTRING_WILDCARD_Level level = pqStringMatch_isValidLevel(f.tagValueWildcard)
                                         ? static_cast<PQSTRING_WILDCARD_Level>(f.tagValueWildcard)
                                         : PQSTRING_WILDCARD_Alternatives;
@@ -288,7 +288,7 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
         splitTag(fNames[i], set, tag);
         auto it = std::find_if(eNames.begin(), eNames.end(), [&](const std::string& n) { return sameName(n, fNames[i]); });
         if (it == eNames.end()) {
-            if (comSymbMatch_differs(c, &f.match.matchTagValues, 0, -1, "tag value missing (%s.%s)", set.c_str(),
+            if (comSymbMatchContext_differs(c, &f.match.matchTagValues, 0, -1, "tag value missing (%s.%s)", set.c_str(),
                                      tag.c_str()))
                 return;
             continue;
@@ -298,7 +298,7 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
         // A numeric value asked for is not met by a text tag, whatever its text.
         char type = at < e.tagTypes.capacity ? e.tagTypes[at] : 0;
         if (type == '0' + HOST_TAG_TEXT && numericValues(fValues[i])) {
-            if (comSymbMatch_differs(c, &f.match.matchTagValues, 0, -1, "tag type (%s.%s : %s)", set.c_str(),
+            if (comSymbMatchContext_differs(c, &f.match.matchTagValues, 0, -1, "tag type (%s.%s : %s)", set.c_str(),
                                      tag.c_str(), hostTag_typeName(HOST_TAG_TEXT)))
                 return;
             continue;
@@ -322,7 +322,7 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
             ok = pqStringMatch_withWildcards(m, fValues[i], value, level, true) == PQLIB_SUCCESS && m;
         }
         if (!ok) {
-            if (comSymbMatch_differs(c, &f.match.matchTagValues, 0,
+            if (comSymbMatchContext_differs(c, &f.match.matchTagValues, 0,
                                      comSymbMatch_getStringScore(value.c_str(), fValues[i].c_str(), true),
                                      "tag value (%s.%s)", set.c_str(), tag.c_str()))
                 return;
@@ -330,12 +330,12 @@ void checkTagValues(COMSYMB_MATCHCONTEXT& c) {
         }
         char shown = at < e.tagDisplay.capacity ? e.tagDisplay[at] : 0;
         if (shown && (shown == '1') != definedDisplayed(c.model, set, tag)) {
-            if (comSymbMatch_differs(c, &f.match.matchTagValues, 0, -1, "tag display (%s.%s : %s)", set.c_str(),
+            if (comSymbMatchContext_differs(c, &f.match.matchTagValues, 0, -1, "tag display (%s.%s : %s)", set.c_str(),
                                      tag.c_str(), shown == '1' ? "On" : "Off"))
                 return;
         }
     }
-    if (any && c.result) comSymbMatch_matched(c, 0);
+    if (any && c.result) comSymbMatchContext_matched(c, 0);
 }
 
 bool isComplexComponent(const PQLIB_SYMBOLOGY& e) {
@@ -346,7 +346,7 @@ bool isComplexComponent(const PQLIB_SYMBOLOGY& e) {
 
 }  // namespace
 
-void comSymbMatch_tags(COMSYMB_MATCHCONTEXT& c) {
+void comSymbMatchTags_tags(COMSYMB_MATCHCONTEXT& c) {
     if (!gSettings.cfg.bCheckAttachedTags || isComplexComponent(*c.element)) return;
     using Check = void (*)(COMSYMB_MATCHCONTEXT&);
     for (Check check : {checkTagSetCount, checkTagSets, checkRequiredTags, checkTagSymbology, checkTagValues}) {
@@ -357,10 +357,10 @@ void comSymbMatch_tags(COMSYMB_MATCHCONTEXT& c) {
 
 void comSymbMatch_itemTypes(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
-    std::string want = comSymbMatch_field(f.sample.itemTypes);
+    std::string want = comSymbMatchContext_field(f.sample.itemTypes);
     if (!gSettings.cfg.bCheckItemTypes || !f.match.matchItemTypes || want.empty()) return;
-    std::string have = comSymbMatch_field(c.element->itemTypes);
-    if (want == have) return comSymbMatch_matched(c, 0);
+    std::string have = comSymbMatchContext_field(c.element->itemTypes);
+    if (want == have) return comSymbMatchContext_matched(c, 0);
     // The element's properties by key.
     std::vector<std::pair<std::string, std::string>> props;
     size_t start = 0;
@@ -378,10 +378,10 @@ void comSymbMatch_itemTypes(COMSYMB_MATCHCONTEXT& c) {
         if (end == std::string::npos) end = want.size();
         std::string entry = want.substr(from, end - from);
         from = end + 1;
-        std::vector<std::string> fields = comSymbMatch_splitQuotedList(entry);
+        std::vector<std::string> fields = comSymbMatchTags_splitQuotedList(entry);
         if (fields.size() < 3) continue;
-        std::string key = comSymbMatch_itemTypeKeyPart(fields[0]) + "." + comSymbMatch_itemTypeKeyPart(fields[1]) + "." +
-                          comSymbMatch_itemTypeKeyPart(fields[2]);
+        std::string key = comSymbMatchTags_itemTypeKeyPart(fields[0]) + "." + comSymbMatchTags_itemTypeKeyPart(fields[1]) + "." +
+                          comSymbMatchTags_itemTypeKeyPart(fields[2]);
         bool required = fields.size() > 3 && fields[3] == "1";
         int level = fields.size() > 4 ? std::atoi(fields[4].c_str()) : PQSTRING_WILDCARD_Alternatives;
         if (!pqStringMatch_isValidLevel(level)) level = PQSTRING_WILDCARD_Alternatives;
@@ -403,9 +403,9 @@ void comSymbMatch_itemTypes(COMSYMB_MATCHCONTEXT& c) {
                  m;
         }
         if (ok) {
-            matchScore_book(c.score, 1, 0, 100);
+            comSymbMatchScore_book(c.score, 1, 0, 100);
             continue;
         }
-        if (comSymbMatch_differs(c, &f.match.matchItemTypes, 0, -1, "item type (%s)", key.c_str())) return;
+        if (comSymbMatchContext_differs(c, &f.match.matchItemTypes, 0, -1, "item type (%s)", key.c_str())) return;
     }
 }

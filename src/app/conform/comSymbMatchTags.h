@@ -26,7 +26,7 @@
 
 // Step 12 of the comparison (only with _KESTRALINE_CHECK_ATTACHED_TAGS; skipped for components
 // of complex elements).
-void comSymbMatch_tags(COMSYMB_MATCHCONTEXT& c);
+void comSymbMatchTags_tags(COMSYMB_MATCHCONTEXT& c);
 // Step 13 (only with _KESTRALINE_CHECK_ITEMTYPES and a feature item-type list).
 void comSymbMatch_itemTypes(COMSYMB_MATCHCONTEXT& c);
 
@@ -35,14 +35,14 @@ void comSymbMatch_itemTypes(COMSYMB_MATCHCONTEXT& c);
 // (without one, in the session's loaded tables) to tell a feature that is not there ("tag
 // feature not found") from another one.  Set by the searches of featureMatch; the scope below
 // restores the previous node.
-void comSymbMatch_setFeatureNode(const PQLIB_SYMBOLOGYFEATURE* node);
-const PQLIB_SYMBOLOGYFEATURE* comSymbMatch_featureNode();
+void comSymbMatchTags_setFeatureNode(const PQLIB_SYMBOLOGYFEATURE* node);
+const PQLIB_SYMBOLOGYFEATURE* comSymbMatchTags_featureNode();
 struct ComSymbMatchFeatureNodeScope {
     const PQLIB_SYMBOLOGYFEATURE* saved;
-    explicit ComSymbMatchFeatureNodeScope(const PQLIB_SYMBOLOGYFEATURE* node) : saved(comSymbMatch_featureNode()) {
-        comSymbMatch_setFeatureNode(node);
+    explicit ComSymbMatchFeatureNodeScope(const PQLIB_SYMBOLOGYFEATURE* node) : saved(comSymbMatchTags_featureNode()) {
+        comSymbMatchTags_setFeatureNode(node);
     }
-    ~ComSymbMatchFeatureNodeScope() { comSymbMatch_setFeatureNode(saved); }
+    ~ComSymbMatchFeatureNodeScope() { comSymbMatchTags_setFeatureNode(saved); }
     ComSymbMatchFeatureNodeScope(const ComSymbMatchFeatureNodeScope&) = delete;
     ComSymbMatchFeatureNodeScope& operator=(const ComSymbMatchFeatureNodeScope&) = delete;
 };
@@ -50,6 +50,6 @@ struct ComSymbMatchFeatureNodeScope {
 // Splits a list of CSV-quoted entries at commas outside quotes; quotes are removed ("" inside a
 // quoted entry is one quote) and blanks around unquoted entries dropped.  An empty text gives
 // no entries.
-std::vector<std::string> comSymbMatch_splitQuotedList(const std::string& text);
+std::vector<std::string> comSymbMatchTags_splitQuotedList(const std::string& text);
 // The name as an item-type key part: every full stop written twice.
-std::string comSymbMatch_itemTypeKeyPart(const std::string& name);
+std::string comSymbMatchTags_itemTypeKeyPart(const std::string& name);

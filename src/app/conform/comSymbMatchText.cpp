@@ -7,7 +7,7 @@
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/comSymbMatchCell.h"
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbTolerance.h"
 #include "app/ground/mainSettings.h"
 #include "app/symbology/comSymb.h"
 #include "app/symbology/comSymbName.h"
@@ -23,7 +23,7 @@ namespace {
 bool allow(const PQLIB_SYMBOLOGYDIALOG* f, uint32_t bit) {
     if (!f || (f->featureType != FEATURE_TYPE_TEXT && f->featureType != FEATURE_TYPE_NOTE)) return false;
     bool governed = f->match.matchTextStyle && (f->textStyleMask & bit) &&
-                    !comSymb_isNoTextStyle(comSymbMatch_field(f->sample.textStyleName));
+                    !comSymb_isNoTextStyle(comSymbMatchContext_field(f->sample.textStyleName));
     return !governed;
 }
 
@@ -41,11 +41,11 @@ bool rangeWithWildcards(const char* range, const char* subject) {
 void checkStyle(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchTextStyle) return;
-    const char* fs = comSymbMatch_field(f.sample.textStyleName);
-    const char* es = comSymbMatch_field(c.element->textStyleName);
+    const char* fs = comSymbMatchContext_field(f.sample.textStyleName);
+    const char* es = comSymbMatchContext_field(c.element->textStyleName);
     int w = gSettings.cfg.weightTextStyle;
     bool fNone = comSymb_isNoTextStyle(fs), eNone = comSymb_isNoTextStyle(es);
-    if (fNone && eNone) return comSymbMatch_matched(c, w);
+    if (fNone && eNone) return comSymbMatchContext_matched(c, w);
     if (!fNone && !eNone && pqStringMatch_cmpNoCase(fs, es) == 0) {
         // The style is right; what the text overrides of it is not.
         static const struct {
@@ -61,28 +61,28 @@ void checkStyle(COMSYMB_MATCHCONTEXT& c) {
         std::string names;
         for (const auto& o : kOverrides)
             if (c.element->textStyleOverrides & o.bit) names += (names.empty() ? "" : ", ") + std::string(o.name);
-        if (names.empty()) return comSymbMatch_matched(c, w);
-        comSymbMatch_differs(c, &f.match.matchTextStyle, w, -1, "style override (%s)", names.c_str());
+        if (names.empty()) return comSymbMatchContext_matched(c, w);
+        comSymbMatchContext_differs(c, &f.match.matchTextStyle, w, -1, "style override (%s)", names.c_str());
         return;
     }
     if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_TEXTSTYLE] &&
-        rangeWithWildcards(comSymbMatch_field(f.textStyleRange), es))
-        return comSymbMatch_matched(c, w, true);
+        rangeWithWildcards(comSymbMatchContext_field(f.textStyleRange), es))
+        return comSymbMatchContext_matched(c, w, true);
     int partial = comSymbMatch_getStringScore(es, fs, false);
-    if (fNone) comSymbMatch_differs(c, &f.match.matchTextStyle, w, partial, "text style (none)");
-    else comSymbMatch_differs(c, &f.match.matchTextStyle, w, partial, "text style (%s)", fs);
+    if (fNone) comSymbMatchContext_differs(c, &f.match.matchTextStyle, w, partial, "text style (none)");
+    else comSymbMatchContext_differs(c, &f.match.matchTextStyle, w, partial, "text style (%s)", fs);
 }
 
 void checkFont(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     const int32_t* toggle = isNote(c) ? &f.match.matchNoteFont : &f.match.matchFontName;
     if (!*toggle || !comSymb_allowTextFont(&f)) return;
-    const char* ff = isNote(c) ? comSymbMatch_field(f.noteFontName) : comSymbMatch_field(f.sample.fontName);
-    const char* ef = comSymbMatch_field(c.element->fontName);
-    if (pqStringMatch_cmpNoCase(ff, ef) == 0) return comSymbMatch_matched(c, 0);
-    if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_FONT] && rangeWithWildcards(comSymbMatch_field(f.fontRange), ef))
-        return comSymbMatch_matched(c, 0, true);
-    comSymbMatch_differs(c, toggle, 0, comSymbMatch_getStringScore(ef, ff, false), "font (%s)", ff);
+    const char* ff = isNote(c) ? comSymbMatchContext_field(f.noteFontName) : comSymbMatchContext_field(f.sample.fontName);
+    const char* ef = comSymbMatchContext_field(c.element->fontName);
+    if (pqStringMatch_cmpNoCase(ff, ef) == 0) return comSymbMatchContext_matched(c, 0);
+    if (c.useRanges && f.match.rangeToggles[FEATURE_RANGE_FONT] && rangeWithWildcards(comSymbMatchContext_field(f.fontRange), ef))
+        return comSymbMatchContext_matched(c, 0, true);
+    comSymbMatchContext_differs(c, toggle, 0, comSymbMatch_getStringScore(ef, ff, false), "font (%s)", ff);
 }
 
 bool compareSize(COMSYMB_MATCHCONTEXT& c, double ev, double fv, const char* range, std::string* text, int* partial,
@@ -90,7 +90,7 @@ bool compareSize(COMSYMB_MATCHCONTEXT& c, double ev, double fv, const char* rang
     double scale;
     std::string list;
     bool useList;
-    comSymbMatch_scalesForMode(c, c.feature->textScaleMode, scale, list, useList);
+    comSymbMatchCell_scalesForMode(c, c.feature->textScaleMode, scale, list, useList);
     return comSymb_matchTwoDoublesInRangeWithMultiScale(ev, fv, range ? range : "", scale,
                                                         useList ? list.c_str() : nullptr, c.errorUors, c.errorScale,
                                                         c.uorPerMaster, false, text, partial, viaRange);
@@ -103,13 +103,13 @@ void checkSpacing(COMSYMB_MATCHCONTEXT& c) {
         std::string text;
         int partial = 0;
         if (compareSize(c, e.lineSpacing, f.sample.lineSpacing, nullptr, &text, &partial, nullptr))
-            comSymbMatch_matched(c, 0);
-        else if (comSymbMatch_differs(c, &f.match.matchLineSpacing, 0, partial, "spacing (%s)", text.c_str()))
+            comSymbMatchContext_matched(c, 0);
+        else if (comSymbMatchContext_differs(c, &f.match.matchLineSpacing, 0, partial, "spacing (%s)", text.c_str()))
             return;
     }
     if (f.match.matchSpacingType && comSymb_allowTextSpacingType(&f) && e.lineSpacing != 0) {
-        if (e.lineSpacingType == f.sample.lineSpacingType) return comSymbMatch_matched(c, 0);
-        comSymbMatch_differs(c, &f.match.matchSpacingType, 0, -1, "spacing type (%s)",
+        if (e.lineSpacingType == f.sample.lineSpacingType) return comSymbMatchContext_matched(c, 0);
+        comSymbMatchContext_differs(c, &f.match.matchSpacingType, 0, -1, "spacing type (%s)",
                              comSymbName_getLineSpaceNameFromType(f.sample.lineSpacingType));
     }
 }
@@ -131,9 +131,9 @@ void checkSize(COMSYMB_MATCHCONTEXT& c) {
         const char* format;
     } sizes[] = {
         {&f.match.matchTextWidth, ew, note ? f.noteTextWidth : f.sample.textWidth,
-         f.match.rangeToggles[FEATURE_RANGE_TEXTWIDTH], comSymbMatch_field(f.textWidthRange), "text width (%s)"},
+         f.match.rangeToggles[FEATURE_RANGE_TEXTWIDTH], comSymbMatchContext_field(f.textWidthRange), "text width (%s)"},
         {&f.match.matchTextHeight, eh, note ? f.noteTextHeight : f.sample.textHeight,
-         f.match.rangeToggles[FEATURE_RANGE_TEXTHEIGHT], comSymbMatch_field(f.textHeightRange), "text height (%s)"},
+         f.match.rangeToggles[FEATURE_RANGE_TEXTHEIGHT], comSymbMatchContext_field(f.textHeightRange), "text height (%s)"},
     };
     for (const Size& s : sizes) {
         if (!*s.toggle) continue;
@@ -142,12 +142,12 @@ void checkSize(COMSYMB_MATCHCONTEXT& c) {
         bool viaRange = false;
         const char* range = c.useRanges && s.rangeToggle ? s.range : nullptr;
         if (compareSize(c, s.ev, s.fv, range, &text, &partial, &viaRange)) {
-            comSymbMatch_matched(c, w, viaRange);
+            comSymbMatchContext_matched(c, w, viaRange);
             continue;
         }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        if (comSymbMatch_differs(c, s.toggle, w, partial, s.format, text.c_str())) return;
+        if (comSymbMatchContext_differs(c, s.toggle, w, partial, s.format, text.c_str())) return;
 #pragma GCC diagnostic pop
     }
 }
@@ -159,66 +159,66 @@ void checkProportional(COMSYMB_MATCHCONTEXT& c) {
     bool note = isNote(c);
     double fw = note ? f.noteTextWidth : f.sample.textWidth, fh = note ? f.noteTextHeight : f.sample.textHeight;
     if (e.textHeight == 0 || fh == 0) {
-        if (e.textHeight == fh) return comSymbMatch_matched(c, 0);
-        comSymbMatch_differs(c, &f.match.matchProportionalText, 0, 0, "non-proportional text size");
+        if (e.textHeight == fh) return comSymbMatchContext_matched(c, 0);
+        comSymbMatchContext_differs(c, &f.match.matchProportionalText, 0, 0, "non-proportional text size");
         return;
     }
     double er = e.textWidth / e.textHeight, fr = fw / fh;
     int partial = 0;
-    if (comSymb_matchTwoDoublesByModel(er, fr, 0, c.errorScale, 1, &partial, false)) return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchProportionalText, 0, partial, "non-proportional text size");
+    if (comSymb_matchTwoDoublesByModel(er, fr, 0, c.errorScale, 1, &partial, false)) return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchProportionalText, 0, partial, "non-proportional text size");
 }
 
 void checkOverrideColour(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchOverrideColour || isNote(c) || !comSymb_allowColourOverride(&f)) return;
     uint32_t fc = f.sample.textColour, ec = c.element->textColour;
-    if (fc == ec) return comSymbMatch_matched(c, 0);
+    if (fc == ec) return comSymbMatchContext_matched(c, 0);
     if (fc == PQSYMB_COLOUR_NONE) {
-        comSymbMatch_differs(c, &f.match.matchOverrideColour, 0, 0, "override colour (none)");
+        comSymbMatchContext_differs(c, &f.match.matchOverrideColour, 0, 0, "override colour (none)");
         return;
     }
-    int partial = ec == PQSYMB_COLOUR_NONE || c.stopAtFirst ? 0 : comSymbMatch_getColourScore(ec, fc, 0, 0, true, comSymbMatch_colourTable(c));
-    comSymbMatch_differs(c, &f.match.matchOverrideColour, 0, partial, "override colour (%s)",
-                         comSymbMatch_colourText(fc).c_str());
+    int partial = ec == PQSYMB_COLOUR_NONE || c.stopAtFirst ? 0 : comSymbMatch_getColourScore(ec, fc, 0, 0, true, comSymbMatchContext_colourTable(c));
+    comSymbMatchContext_differs(c, &f.match.matchOverrideColour, 0, partial, "override colour (%s)",
+                         comSymbMatchContext_colourText(fc).c_str());
 }
 
 void checkString(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchString || isNote(c)) return;
-    const char* patterns = comSymbMatch_field(f.sample.textString);
-    const char* text = comSymbMatch_field(c.element->textString);
+    const char* patterns = comSymbMatchContext_field(f.sample.textString);
+    const char* text = comSymbMatchContext_field(c.element->textString);
     bool m = false;
     int where = -1;
     if (pqStringAsList_matchWithWildcards(m, where, patterns, text, pqStringList_getGlobalWildcardLevel(), " \t", ",",
                                           true) == PQLIB_SUCCESS &&
         m)
-        return comSymbMatch_matched(c, 0);
+        return comSymbMatchContext_matched(c, 0);
     int best = 0, count = pqStringAsList_getCount(patterns, " \t", ",");
     for (int i = 0; i < count; ++i) {
         std::string p;
         if (pqStringAsList_getEntry(p, patterns, i, " \t", ",") == PQLIB_SUCCESS)
             best = std::max(best, comSymbMatch_getStringScore(p.c_str(), text, true));
     }
-    comSymbMatch_differs(c, &f.match.matchString, 0, best, "string (%s)", patterns);
+    comSymbMatchContext_differs(c, &f.match.matchString, 0, best, "string (%s)", patterns);
 }
 
 void checkCase(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchCase || isNote(c)) return;
-    std::string text = comSymbMatch_field(c.element->textString);
+    std::string text = comSymbMatchContext_field(c.element->textString);
     bool upper = f.sample.textCase == 2;
     std::string recased = upper ? pqString_toUpper(text) : hostText_lowered(text);
-    if (recased == text) return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchCase, 0, comSymbMatch_getStringScore(text.c_str(), recased.c_str(), true),
+    if (recased == text) return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchCase, 0, comSymbMatch_getStringScore(text.c_str(), recased.c_str(), true),
                          "String Case: '%s'", upper ? "UPPER-CASE" : "lower-case");
 }
 
 void checkSlant(COMSYMB_MATCHCONTEXT& c) {
     const auto& f = *c.feature;
     if (!f.match.matchSlant || isNote(c) || !comSymb_allowTextSlant(&f)) return;
-    if (std::fabs(f.sample.slant - c.element->slant) <= 0.1) return comSymbMatch_matched(c, 0);
-    comSymbMatch_differs(c, &f.match.matchSlant, 0, comSymbMatch_getDoubleScore(c.element->slant, f.sample.slant),
+    if (std::fabs(f.sample.slant - c.element->slant) <= 0.1) return comSymbMatchContext_matched(c, 0);
+    comSymbMatchContext_differs(c, &f.match.matchSlant, 0, comSymbMatch_getDoubleScore(c.element->slant, f.sample.slant),
                          "slant (%.1lf)", f.sample.slant);
 }
 
@@ -227,9 +227,9 @@ void checkUpsideDown(COMSYMB_MATCHCONTEXT& c) {
     if (!f.match.matchUpsideDown) return;
     double angle = std::fmod(c.element->angleZ, 360.0);
     if (angle < 0) angle += 360;
-    if (!(angle > 90 && angle < 270)) return comSymbMatch_matched(c, 0);
+    if (!(angle > 90 && angle < 270)) return comSymbMatchContext_matched(c, 0);
     double nearer = angle - 90 < 270 - angle ? 90 : 270;
-    comSymbMatch_differs(c, &f.match.matchUpsideDown, 0, comSymbMatch_getDoubleScore(angle, nearer),
+    comSymbMatchContext_differs(c, &f.match.matchUpsideDown, 0, comSymbMatch_getDoubleScore(angle, nearer),
                          "Upside down (%.0lf\xC2\xB0)", angle);
 }
 

@@ -11,17 +11,20 @@
 #include <vector>
 
 #include "app/conform/conformBorder.h"
-#include "app/conform/conformByRanges.h"
-#include "app/conform/conformDefine.h"
+#include "app/conform/conformByRangesHooks.h"
+#include "app/conform/conformCommands.h"
+#include "app/conform/conformDialog.h"
+#include "app/conform/conformFind.h"
 #include "app/conform/conformGlobal.h"
 #include "app/conform/conformRepair.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
 #include "app/conform/conformTrack.h"
-#include "app/conform/conformTypes.h"
+#include "app/conform/featureDefine.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbTypes.h"
 #include "app/conform/pqSymbWrite.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureName.h"
@@ -69,7 +72,7 @@ std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
 
 // Shows a fix's message in the message area and clears the current element.
 void fixed(const std::string& message) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     if (s.model && s.currentElement) {
         std::string err;
         hostView_highlight(s.model, s.currentElement, false, &err);
@@ -84,13 +87,13 @@ void fixed(const std::string& message) {
 int refresh() { return conformDialog_updateDialog(true); }
 
 bool noCurrent() {
-    const CONFORM_STATE& s = conform_state();
-    return !conform_hasCurrent() && s.globalError == ConformGlobalError::None;
+    const CONFORM_STATE& s = conformState_state();
+    return !conformState_hasCurrent() && s.globalError == ConformGlobalError::None;
 }
 
 // The candidate by its number in the list (0: the one selected); null when there is none.
 CONFORM_CANDIDATE* pickCandidate(int number) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     if (number > 0) {
         if (number > static_cast<int>(s.candidates.size())) {
             hostMsg_error("There is no candidate " + std::to_string(number) + " (the list has " +
@@ -99,13 +102,13 @@ CONFORM_CANDIDATE* pickCandidate(int number) {
         }
         s.selected = number - 1;
     }
-    CONFORM_CANDIDATE* c = conform_chosenCandidate();
+    CONFORM_CANDIDATE* c = conformState_chosenCandidate();
     if (!c) {
-        hostMsg_error("There is no candidate feature to choose: " + conform_emptyListText());
+        hostMsg_error("There is no candidate feature to choose: " + conformShow_emptyListText());
         return nullptr;
     }
     // The feature must still be the one listed: tables may have been reloaded since.
-    if (c && (!feature_isInList(conform_forest(), c->feature) || c->feature->id != c->id)) {
+    if (c && (!featureTree_isInList(conformState_forest(), c->feature) || c->feature->id != c->id)) {
         errorMsg_logMessageExt("conform.invalidFeature", "Invalid feature has been modified or removed. Press <Next> to continue.",
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         s.candidates.clear();
@@ -165,10 +168,10 @@ double drawingScaleForFeatures(HostModelRef* model) {
 
 // The temporary feature standing for the current element's symbology ("all" actions).
 std::unique_ptr<PQLIB_SYMBOLOGYFEATURE, void (*)(PQLIB_SYMBOLOGYFEATURE*)> currentAsFeature() {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     PQLIB_SYMBOLOGYFEATURE* f = featureDefine_featureFromSymbology(s.symbology.get(), drawingScaleForFeatures(s.model));
     if (f) f->flags |= FEATURE_FLAG_TEMPORARY;
-    return {f, feature_free};
+    return {f, featureTree_free};
 }
 
 
@@ -194,7 +197,7 @@ namespace {
 // The write itself: the element, or a component inside its complex element.
 int writeOnly(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
               PQSYMB_WRITEOPTIONS* options) {
-    if (offset == 0) return pqSymb_writeToElementAt(model, filePos, options, criteria);
+    if (offset == 0) return pqSymbWrite_writeToElementAt(model, filePos, options, criteria);
     // A component: written on its own, put back into its complex element, and the whole element
     // rebuilt (sizes and ranges) and rewritten in one write.
     std::string err;
@@ -237,7 +240,7 @@ int writeOnly(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_
 
 }  // namespace
 
-int conform_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
+int conformActions_writeElement(HostModelRef* model, uint32_t filePos, size_t offset, const PQLIB_SYMBOLOGYDIALOG* criteria,
                          PQSYMB_WRITEOPTIONS* options) {
     if (!model || !criteria || !options) return HOST_ERROR;
     hostUndo_mark(hostModel_file(model));
@@ -277,7 +280,7 @@ int writePartsThenDelete(HostModelRef* model, uint32_t filePos, std::vector<Host
 
 }  // namespace
 
-int conform_dropElement(HostModelRef* model, uint32_t filePos, std::string* error) {
+int conformActions_dropElement(HostModelRef* model, uint32_t filePos, std::string* error) {
     HostElmDescr d;
     std::string local;
     std::string& err = error ? *error : local;
@@ -293,7 +296,7 @@ int conform_dropElement(HostModelRef* model, uint32_t filePos, std::string* erro
     return writePartsThenDelete(model, filePos, node.components, err);
 }
 
-int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimitives, std::string* error) {
+int conformActions_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimitives, std::string* error) {
     HostElmDescr d;
     std::string local;
     std::string& err = error ? *error : local;
@@ -337,12 +340,12 @@ int conform_dropSharedCell(HostModelRef* model, uint32_t filePos, bool toPrimiti
     return writePartsThenDelete(model, filePos, cell.components, err);
 }
 
-void conform_resetDropPrompt() { g_dropSharedChoice = -1; }
+void conformActions_resetDropPrompt() { g_dropSharedChoice = -1; }
 
 // ---- Starting and moving on ----------------------------------------------------------------
 
-int conform_startPass() {
-    CONFORM_STATE& s = conform_state();
+int conformActions_startPass() {
+    CONFORM_STATE& s = conformState_state();
     HostModelRef* model = hostModel_getActive();
     if (!model) {
         hostMsg_error("No design file is open");
@@ -355,7 +358,7 @@ int conform_startPass() {
     conform_start(model);
     std::string err;
     hostView_fit(hostView_current(), model, &err);
-    if (!conform_anyScanType()) {
+    if (!pqSymbTypes_anyScanType()) {
         errorMsg_logMessageExt("conform.noScanTypes",
                                "WARNING: No scan feature types defined.\n\nYou must scan for at least one type of "
                                "feature (e.g. Cells, Linear, Text, etc).",
@@ -363,7 +366,7 @@ int conform_startPass() {
         conform_stop(true);
         return HOST_ERROR;
     }
-    if (!conform_forest()) s.message = "No Features Are Currently Loaded";
+    if (!conformState_forest()) s.message = "No Features Are Currently Loaded";
     // A pass limited to a fence skips the model-wide checks.
     s.globalChecked = gSettings.conform.iClipFence != 0 && hostFence_isDefined();
     conformTrack_begin(model);
@@ -371,39 +374,25 @@ int conform_startPass() {
     return HOST_SUCCESS;
 }
 
-int conformCommands_findNext() {
-    CONFORM_STATE& s = conform_state();
-    if (!s.started) return conform_startPass();
-    if (s.globalError != ConformGlobalError::None) conform_ignoreGlobalSettings();
-    if (s.model && s.currentElement) {
-        std::string err;
-        hostView_highlight(s.model, s.currentElement, false, &err);
-    }
-    s.currentElement = 0;
-    s.message.clear();
-    conform_findNextError(nullptr, s.model, s.resumePosition, s.levelFilter.c_str(), true);
-    return HOST_SUCCESS;
-}
-
-int conform_actionIgnore() {
-    CONFORM_STATE& s = conform_state();
-    if (!s.started && s.resumePosition == 0) return conform_startPass();
+int conformActions_actionIgnore() {
+    CONFORM_STATE& s = conformState_state();
+    if (!s.started && s.resumePosition == 0) return conformActions_startPass();
     if (noCurrent()) return refresh();
     if (s.globalError == ConformGlobalError::None) ++s.stats.ignored;
     return conformCommands_findNext();
 }
 
-int conform_actionIgnoreAll() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return s.globalError != ConformGlobalError::None ? conform_actionIgnore() : refresh();
-    PQLIB_SYMBOLOGYFEATURE* forest = conform_forest();
-    if (!forest) return conform_actionIgnore();
+int conformActions_actionIgnoreAll() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return s.globalError != ConformGlobalError::None ? conformActions_actionIgnore() : refresh();
+    PQLIB_SYMBOLOGYFEATURE* forest = conformState_forest();
+    if (!forest) return conformActions_actionIgnore();
     // The pass's ignore group, made once, at the end of the first table.
     PQLIB_SYMBOLOGYFEATURE* group = s.ignoreGroup >= 0 ? feature_getById(forest, static_cast<uint32_t>(s.ignoreGroup)) : nullptr;
     // Ids change when the tables are renumbered: the group is known by its flags and name too.
     if (!group || !(group->flags & FEATURE_FLAG_GROUP) || !(group->flags & FEATURE_FLAG_FLAGGED) ||
         strncmp(group->symbology.name, "Ignore List ", 12) != 0) {
-        group = feature_allocate();
+        group = featureTree_allocate();
         if (!group) return HOST_ERROR;
         std::time_t now = std::time(nullptr);
         char when[64];
@@ -424,19 +413,19 @@ int conform_actionIgnoreAll() {
 
 // ---- Fixes ---------------------------------------------------------------------------------
 
-int conform_actionChange(int number) {
-    CONFORM_STATE& s = conform_state();
+int conformActions_actionChange(int number) {
+    CONFORM_STATE& s = conformState_state();
     if (s.globalError != ConformGlobalError::None) {
         if (number > 0) s.selected = number - 1;
         if (s.selected < 0 || s.selected >= static_cast<int>(s.fixes.size())) return refresh();
-        if (conform_applyGlobalFix(s.fixes[s.selected]) == HOST_SUCCESS) {
+        if (conformGlobal_applyGlobalFix(s.fixes[s.selected]) == HOST_SUCCESS) {
             std::string message = s.message;
             conform_clearGlobalSettings();
             s.message = message + kPressNext;
         }
         return refresh();
     }
-    if (!conform_hasCurrent()) return refresh();
+    if (!conformState_hasCurrent()) return refresh();
     CONFORM_CANDIDATE* c = pickCandidate(number);
     if (!c) return refresh();
     PQLIB_SYMBOLOGYFEATURE* feature = c->feature;
@@ -445,24 +434,24 @@ int conform_actionChange(int number) {
     auto criteria = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
     if (!criteriaToWrite(feature, criteria.get())) return refresh();
     ConformLog log("Conform Change Cmd.log");
-    conformLog_printf(log, "%s> User selected replacement feature '%s' for Change.\n", conformLog_time().c_str(), name.c_str());
+    conformTrack_printf(log, "%s> User selected replacement feature '%s' for Change.\n", conformTrack_time().c_str(), name.c_str());
     HostElmDescr d;
     std::string err;
     uint64_t id = 0;
     if (hostElmdscr_read(s.model, s.currentElement, d, &err) == HOST_SUCCESS && s.currentOffset < d.bytes.size())
         id = hostElm_get64(d.bytes.data() + s.currentOffset, HOST_ELM_OFS_ID);
     if (s.currentOffset)
-        conformLog_printf(log, "%s> Fixing a complex component at filepos: %d, offset %d, Elem ID: %ld\n",
-                          conformLog_time().c_str(), static_cast<int>(s.currentElement), static_cast<int>(s.currentOffset),
+        conformTrack_printf(log, "%s> Fixing a complex component at filepos: %d, offset %d, Elem ID: %ld\n",
+                          conformTrack_time().c_str(), static_cast<int>(s.currentElement), static_cast<int>(s.currentOffset),
                           static_cast<long>(id));
     else
-        conformLog_printf(log, "%s> Fixing element at filepos: %d, Elem ID: %ld\n", conformLog_time().c_str(),
+        conformTrack_printf(log, "%s> Fixing element at filepos: %d, Elem ID: %ld\n", conformTrack_time().c_str(),
                           static_cast<int>(s.currentElement), static_cast<long>(id));
     PQSYMB_WRITEOPTIONS options;
     std::string original = symbologyText(s.symbology.get());
-    int rc = conform_writeElement(s.model, s.currentElement, s.currentOffset, criteria.get(), &options);
+    int rc = conformActions_writeElement(s.model, s.currentElement, s.currentOffset, criteria.get(), &options);
     if (rc != HOST_SUCCESS || !options.done) {
-        conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.%s%s\n", conformLog_time().c_str(),
+        conformTrack_printf(log, "%s> WARNING: Element was not written, modify failed.%s%s\n", conformTrack_time().c_str(),
                           options.failure.empty() ? "" : " ", options.failure.c_str());
         if (!options.messageShown)
             errorMsg_logMessageExt("conform.rewriteFailed", pqSymbWrite_rewriteFailedText(s.model, options.failure),
@@ -478,9 +467,9 @@ int conform_actionChange(int number) {
     return refresh();
 }
 
-int conform_actionChangeAll(int number) {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionChangeAll(int number) {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
     CONFORM_CANDIDATE* c = pickCandidate(number);
     if (!c) return refresh();
     PQLIB_SYMBOLOGYFEATURE* feature = c->feature;
@@ -491,10 +480,10 @@ int conform_actionChangeAll(int number) {
     auto like = currentAsFeature();
     if (!like) return HOST_ERROR;
     ConformLog log("Conform Change All Cmd.log");
-    conformLog_printf(log, "%s> User selected replacement feature '%s' for Change All.\n", conformLog_time().c_str(),
+    conformTrack_printf(log, "%s> User selected replacement feature '%s' for Change All.\n", conformTrack_time().c_str(),
                       name.c_str());
     ConformGetNextErrorS scan;
-    conform_prepareScan(scan, s.model);
+    conformScan_prepareScan(scan, s.model);
     const char* list = scan.scaleList.empty() ? nullptr : scan.scaleList.c_str();
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     std::map<std::pair<uint32_t, size_t>, int> visits;
@@ -525,10 +514,10 @@ int conform_actionChangeAll(int number) {
         // Rewriting an element that already carries the feature would find it again for ever.
         if (feature_matchBySymbology(feature, record.get(), scan.useRanges, true, scan.drawingScale, 0, scan.errorScale,
                                      list, s.model)) {
-            conformLog_printf(log,
+            conformTrack_printf(log,
                               "%s> Element at filepos %d, elmID %d also matches the replacement feature '%s'.Change "
                               "skipped to avoid infinite loop.\n",
-                              conformLog_time().c_str(), static_cast<int>(p), static_cast<int>(id), name.c_str());
+                              conformTrack_time().c_str(), static_cast<int>(p), static_cast<int>(id), name.c_str());
             offset = o + 1;
             continue;
         }
@@ -545,12 +534,12 @@ int conform_actionChangeAll(int number) {
         PQSYMB_WRITEOPTIONS options;
         options.changeAll = true;
         std::string original = symbologyText(record.get());
-        conformLog_printf(log, "%s> Fixing element at filepos: %d, Elem ID: %ld\n", conformLog_time().c_str(),
+        conformTrack_printf(log, "%s> Fixing element at filepos: %d, Elem ID: %ld\n", conformTrack_time().c_str(),
                           static_cast<int>(p), static_cast<long>(id));
-        int rc = conform_writeElement(s.model, p, o, criteria.get(), &options);
+        int rc = conformActions_writeElement(s.model, p, o, criteria.get(), &options);
         if (options.aborted) break;
         if (rc != HOST_SUCCESS || !options.done) {
-            conformLog_printf(log, "%s> WARNING: Element was not written, modify failed.%s%s\n", conformLog_time().c_str(),
+            conformTrack_printf(log, "%s> WARNING: Element was not written, modify failed.%s%s\n", conformTrack_time().c_str(),
                               options.failure.empty() ? "" : " ", options.failure.c_str());
             ++failed;
             std::string why = options.failure.empty() ? "" : ": " + options.failure;
@@ -600,7 +589,7 @@ bool confirmAll(const char* id, const char* verb, const std::string& symbology) 
 // Every element of the model like the current one (whole elements, in file order) handed to act,
 // which returns 1 when it acted, 0 to pass the element by and -1 to stop.  The count acted on.
 int forEachLikeCurrent(const std::function<int(uint32_t filePos)>& act) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     auto like = currentAsFeature();
     if (!like) return 0;
     int count = 0;
@@ -621,9 +610,9 @@ int forEachLikeCurrent(const std::function<int(uint32_t filePos)>& act) {
 
 }  // namespace
 
-int conform_actionDelete() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionDelete() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
     std::string original = symbologyText(s.symbology.get());
     if (s.currentOffset) {
         if (errorMsg_logMessageExt("conform.deleteComponent",
@@ -633,7 +622,7 @@ int conform_actionDelete() {
                                    ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false) != ERRORMSG_RESULT_YES)
             return refresh();
         std::string err;
-        if (conform_dropElement(s.model, s.currentElement, &err) != HOST_SUCCESS) {
+        if (conformActions_dropElement(s.model, s.currentElement, &err) != HOST_SUCCESS) {
             errorMsg_logMessageExt("conform.dropFailed", "ERROR: Couldn't drop element.\n\n" + err, ErrorMsgBox::Error,
                                    ERRORMSG_ICON_CRITICAL, true);
             refresh();
@@ -652,9 +641,9 @@ int conform_actionDelete() {
     return removedCurrent("Delete", original, s.stats.deleted, "Feature deleted:");
 }
 
-int conform_actionDeleteAll() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionDeleteAll() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
     if (s.currentOffset) {
         errorMsg_logMessageExt("conform.deleteAllComponent",
                                "WARNING: This element is a component of a complex header. The 'Delete All' command does "
@@ -686,9 +675,9 @@ int conform_actionDeleteAll() {
     return failed ? HOST_ERROR : rc;
 }
 
-int conform_actionDrop() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionDrop() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
     uint32_t pos = s.currentElement;
     HostElmDescr d;
     std::string err;
@@ -713,20 +702,20 @@ int conform_actionDrop() {
             if (how < 0) return refresh();
             if (remember) g_dropSharedChoice = how;
         }
-        rc = conform_dropSharedCell(s.model, pos, how == 1, &err);
+        rc = conformActions_dropSharedCell(s.model, pos, how == 1, &err);
     } else if (!hostElm_isComplexType(type)) {
         hostMsg_error("Only cells and other complex elements can be dropped");
         return refresh();
     } else {
-        rc = conform_dropElement(s.model, pos, &err);
+        rc = conformActions_dropElement(s.model, pos, &err);
     }
     if (rc != HOST_SUCCESS) return dropFailed();
     return removedCurrent("Drop", symbologyText(s.symbology.get()), s.stats.dropped, "Feature dropped:");
 }
 
-int conform_actionDropAll() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionDropAll() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
     std::string symbology = symbologyText(s.symbology.get());
     if (!confirmAll("conform.dropAll", "drop", symbology)) return refresh();
     int done = 0, failed = 0;
@@ -738,7 +727,7 @@ int conform_actionDropAll() {
                        ? hostElm_get16(d.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F
                        : -1;
         if (type >= 0 && !hostElm_isComplexType(type)) return 0;  // nothing to drop
-        if (type < 0 || conform_dropElement(s.model, pos, &err) != HOST_SUCCESS) {
+        if (type < 0 || conformActions_dropElement(s.model, pos, &err) != HOST_SUCCESS) {
             // The others are still dropped; what failed is told once they are done.
             if (!failed++) firstFailure = "file position " + std::to_string(pos) + ": " + err;
             return 0;
@@ -761,16 +750,16 @@ int conform_actionDropAll() {
     return failed ? HOST_ERROR : rc;
 }
 
-int conform_actionAdd() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
-    PQLIB_SYMBOLOGYFEATURE* forest = conform_forest();
+int conformActions_actionAdd() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
+    PQLIB_SYMBOLOGYFEATURE* forest = conformState_forest();
     if (!forest) {
         hostMsg_error("No feature table is loaded to add the feature to");
         return refresh();
     }
     std::unique_ptr<PQLIB_SYMBOLOGYFEATURE, void (*)(PQLIB_SYMBOLOGYFEATURE*)> f(
-        featureDefine_featureFromSymbology(s.symbology.get(), drawingScaleForFeatures(s.model)), feature_free);
+        featureDefine_featureFromSymbology(s.symbology.get(), drawingScaleForFeatures(s.model)), featureTree_free);
     if (!f) return HOST_ERROR;
     pqString_setField(f->symbology.modelTemplate, s.symbology->fileModelName);
     HostUiForm form;
@@ -796,7 +785,7 @@ int conform_actionAdd() {
         if (hostUi_formField(form, "table")->value == t->symbology.name) target = t;
     PQLIB_SYMBOLOGYFEATURE* added = f.release();
     if (feature_pasteChainByFeature(forest, added, target, 0, true) != PQLIB_SUCCESS) {
-        feature_free(added);
+        featureTree_free(added);
         return refresh();
     }
     featureTree_noteChanged();
@@ -806,11 +795,11 @@ int conform_actionAdd() {
     // Tables kept in a database may take the new feature at once; dictionary files are saved by
     // the table editor.
     bool exported = true;
-    if (!ftm_isFileStorage() && pqDB_isConnected() &&
+    if (!ftmStorage_isFileStorage() && pqDB_isConnected() &&
         errorMsg_logMessageExt("conform.exportAdded", "Do you wish to export the added features to the database?",
                                ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, false) == ERRORMSG_RESULT_YES) {
         FEATURETABLE_INFO* info = featureTableInfo_findByName(ftmCheck_tableInfoList(), target->symbology.name);
-        const USERS_PROFILE* user = users_currentProfile();
+        const USERS_PROFILE* user = usersCurrent_currentProfile();
         if (!info) {
             errorMsg_logMessageExt("conform.exportAddedFailed",
                                    std::string("ERROR: The feature table '") + target->symbology.name +
@@ -818,7 +807,7 @@ int conform_actionAdd() {
                                    ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
             exported = false;
         } else if (fileDict_exportTable(info, ftmCheck_forest(), user ? user->loginName : "",
-                                        ftm_getDisciplineName().c_str(), "") != PQLIB_SUCCESS) {
+                                        ftmStorage_getDisciplineName().c_str(), "") != PQLIB_SUCCESS) {
             exported = false;  // the export told why
         }
     }
@@ -830,9 +819,9 @@ int conform_actionAdd() {
 
 // ---- Selection, view, information ----------------------------------------------------------
 
-int conform_actionSelect() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionSelect() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
     if (s.currentOffset) {
         if (errorMsg_logMessageExt("conform.selectComponent",
                                    "WARNING: The selected element is a component of a complex element. In MicroStation, "
@@ -849,9 +838,9 @@ int conform_actionSelect() {
     return refresh();
 }
 
-int conform_actionSelectAll() {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionSelectAll() {
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return refresh();
     auto like = currentAsFeature();
     if (!like) return HOST_ERROR;
     int count = 0, components = 0;
@@ -875,8 +864,8 @@ int conform_actionSelectAll() {
     return refresh();
 }
 
-int conform_actionZoom() {
-    CONFORM_STATE& s = conform_state();
+int conformActions_actionZoom() {
+    CONFORM_STATE& s = conformState_state();
     std::string err;
     // A pass limited to the fence shows the fence.
     if (gSettings.conform.iClipFence && hostFence_isDefined()) {
@@ -897,24 +886,24 @@ int conform_actionZoom() {
         hostView_zoomToRange(hostView_current(), r, &err);
         return refresh();
     }
-    if (conform_hasCurrent()) conform_showUnmatched();
+    if (conformState_hasCurrent()) conform_showUnmatched();
     return refresh();
 }
 
-int conform_actionShowDiffs(int number) {
-    if (!conform_hasCurrent()) return refresh();
+int conformActions_actionShowDiffs(int number) {
+    if (!conformState_hasCurrent()) return refresh();
     CONFORM_CANDIDATE* c = pickCandidate(number);
     if (!c) return refresh();
     std::cout << "Differences from '" << c->name << "':\n";
-    std::vector<std::string> diffs = conform_candidateDifferences(*c);
+    std::vector<std::string> diffs = conformShow_candidateDifferences(*c);
     if (diffs.empty()) std::cout << "  (none: the element conforms to this feature)\n";
     for (const std::string& d : diffs) std::cout << "  " << d << "\n";
     std::cout << std::flush;
     return HOST_SUCCESS;
 }
 
-int conform_actionFindBorder() {
-    CONFORM_STATE& s = conform_state();
+int conformActions_actionFindBorder() {
+    CONFORM_STATE& s = conformState_state();
     HostModelRef* model = s.model ? s.model : hostModel_getActive();
     if (!model) {
         hostMsg_error("No design file is open");
@@ -943,7 +932,7 @@ int conform_actionFindBorder() {
     if (choice < 0) return refresh();
     if (choice == static_cast<int>(sheets.size())) {
         CONFORM_GLOBALFIX place{"Place Border Command", CONFORM_FIX_PLACE_BORDER, placeKeyin, 0};
-        if (s.model) conform_applyGlobalFix(place);
+        if (s.model) conformGlobal_applyGlobalFix(place);
         else if (hostKeyin_send(placeKeyin, false) == HOST_SUCCESS) s.message = "Place the border sheet in the model.";
         return refresh();
     }
@@ -954,7 +943,7 @@ int conform_actionFindBorder() {
     }
     std::string attached;
     if (!chosen.attached) {
-        if (conform_attachBorderSheet(model, chosen.entry) != HOST_SUCCESS) return refresh();
+        if (conformGlobal_attachBorderSheet(model, chosen.entry) != HOST_SUCCESS) return refresh();
         attached = s.message + "\n\n";
     }
     s.scanShapesKnown = false;
@@ -981,19 +970,19 @@ int conform_actionFindBorder() {
     return refresh();
 }
 
-int conform_actionCheckColourTable() {
-    CONFORM_STATE& s = conform_state();
+int conformActions_actionCheckColourTable() {
+    CONFORM_STATE& s = conformState_state();
     if (!s.model) s.model = hostModel_getActive();
     if (!s.model) {
         hostMsg_error("No design file is open");
         return HOST_ERROR;
     }
-    if (conform_checkColourTable() == 0) s.message = "The active colour table is correct.";
+    if (conformGlobal_checkColourTable() == 0) s.message = "The active colour table is correct.";
     return refresh();
 }
 
-int conform_actionLevels(const std::string& filter) {
-    CONFORM_STATE& s = conform_state();
+int conformActions_actionLevels(const std::string& filter) {
+    CONFORM_STATE& s = conformState_state();
     std::string value = filter;
     if (value.empty() &&
         hostUi_textPromptExt("conform.levels", "Levels", "Level names (patterns allowed) or level codes and ranges, "
@@ -1010,7 +999,7 @@ int conform_actionLevels(const std::string& filter) {
     return refresh();
 }
 
-int conform_actionMatch(bool single) {
+int conformActions_actionMatch(bool single) {
     HostModelRef* model = hostModel_getActive();
     if (!model) {
         hostMsg_error("No design file is open");
@@ -1026,13 +1015,13 @@ int conform_actionMatch(bool single) {
             return;
         }
         hostPick_endPrimitive();
-        CONFORM_STATE& s = conform_state();
+        CONFORM_STATE& s = conformState_state();
         s.model = model;
         ConformGetNextErrorS scan;
-        conform_prepareScan(scan, model);
+        conformScan_prepareScan(scan, model);
         auto record = std::make_unique<PQLIB_SYMBOLOGY>();
         if (!capture(model, pos, 0, record.get())) return;
-        PQLIB_SYMBOLOGYFEATURE* feature = conform_findFeature(record.get(), scan);
+        PQLIB_SYMBOLOGYFEATURE* feature = conformScan_findFeature(record.get(), scan);
         conform_clearGlobalSettings();
         s.currentElement = pos;
         s.currentOffset = 0;
@@ -1052,8 +1041,8 @@ int conform_actionMatch(bool single) {
     return HOST_SUCCESS;
 }
 
-int conform_actionScanArea(const std::string& area) {
-    CONFORM_STATE& s = conform_state();
+int conformActions_actionScanArea(const std::string& area) {
+    CONFORM_STATE& s = conformState_state();
     std::string a = area;
     for (char& ch : a) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
     if (a == "fence") {

@@ -53,7 +53,7 @@ std::vector<const PQLIB_SYMBOLOGYFEATURE*> shapeFeatures(const std::vector<std::
     std::vector<const PQLIB_SYMBOLOGYFEATURE*> out;
     for (const std::string& n : names) {
         const PQLIB_SYMBOLOGYFEATURE* found = nullptr;
-        for (PQLIB_SYMBOLOGYFEATURE* t = conform_forest(); t && !found; t = t->next) {
+        for (PQLIB_SYMBOLOGYFEATURE* t = conformState_forest(); t && !found; t = t->next) {
             found = feature_getByFullName(t->firstChild, n.c_str(), false, false);
             if (!found) found = feature_getByFullName(t, n.c_str(), true, false);
         }

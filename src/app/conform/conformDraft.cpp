@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/conform/conformDialog.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
 #include "app/featuretables/featureName.h"
@@ -14,8 +15,8 @@
 #include "pqlib/pqStatus.h"
 
 int conformDraft_setFeature(PQLIB_SYMBOLOGYFEATURE* feature) {
-    CONFORM_STATE& s = conform_state();
-    if (!feature || !conform_hasCurrent()) return PQLIB_ERROR;
+    CONFORM_STATE& s = conformState_state();
+    if (!feature || !conformState_hasCurrent()) return PQLIB_ERROR;
     for (size_t i = 0; i < s.candidates.size(); ++i) {
         if (s.candidates[i].feature != feature) continue;
         s.selected = static_cast<int>(i);
@@ -30,7 +31,7 @@ int conformDraft_setFeature(PQLIB_SYMBOLOGYFEATURE* feature) {
 }
 
 int conformDraft_setChangeOption(const std::string& value) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     std::string v = hostText_trim(value);
     if (v.empty()) s.draftChange = !s.draftChange;
     else if (hostText_equalNoCase(v, "on")) s.draftChange = true;

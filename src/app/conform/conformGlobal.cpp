@@ -40,7 +40,7 @@ PQSTRING_WILDCARD_Level wildcardLevel() {
 std::vector<std::string> entries(const char* list) { return hostTextList_split(list, "\n;,"); }
 
 void setError(ConformGlobalError kind, const std::string& text) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.globalError = kind;
     s.globalText = text;
     s.fixes.clear();
@@ -48,7 +48,7 @@ void setError(ConformGlobalError kind, const std::string& text) {
 }
 
 void addFix(const std::string& text, int action, const std::string& value = "", uint32_t pos = 0) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.fixes.push_back(CONFORM_GLOBALFIX{text, action, value, pos});
     if (s.selected < 0) s.selected = 0;
 }
@@ -144,7 +144,7 @@ struct CellCheckTexts {
 
 int checkCells(int check, ConformGlobalError kind, const char* list, bool allowOne, const char* what,
                const CellCheckTexts& texts) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     std::vector<std::string> names = entries(list);
     if (names.empty()) return 0;
     std::vector<uint32_t> found = cellsNamed(s.model, names);
@@ -158,7 +158,7 @@ int checkCells(int check, ConformGlobalError kind, const char* list, bool allowO
     if (found.size() > 1 && allowOne) {
         setError(kind, texts.tooMany(static_cast<int>(found.size())));
         for (size_t i = 0; i < found.size(); ++i) {
-            std::string n = conform_ordinal(static_cast<int>(i + 1));
+            std::string n = conformGlobal_ordinal(static_cast<int>(i + 1));
             addFix("Select " + n + " " + what + " cell", CONFORM_FIX_SELECT_CELL, what, found[i]);
             addFix("Delete " + n + " " + what + " cell", CONFORM_FIX_DELETE_CELL, what, found[i]);
         }
@@ -169,8 +169,8 @@ int checkCells(int check, ConformGlobalError kind, const char* list, bool allowO
 
 }  // namespace
 
-int conform_attachBorderSheet(HostModelRef* model, const std::string& entry) {
-    CONFORM_STATE& s = conform_state();
+int conformGlobal_attachBorderSheet(HostModelRef* model, const std::string& entry) {
+    CONFORM_STATE& s = conformState_state();
     if (!model) return HOST_ERROR;
     // "FILE, MODEL": the model part names the sheet's model ("" its first).
     size_t comma = entry.find(',');
@@ -187,7 +187,7 @@ int conform_attachBorderSheet(HostModelRef* model, const std::string& entry) {
     return HOST_SUCCESS;
 }
 
-std::string conform_ordinal(int n) {
+std::string conformGlobal_ordinal(int n) {
     const char* suffix = (n % 100 >= 11 && n % 100 <= 13) ? "th"
                          : n % 10 == 1                   ? "st"
                          : n % 10 == 2                   ? "nd"
@@ -196,8 +196,8 @@ std::string conform_ordinal(int n) {
     return std::to_string(n) + suffix;
 }
 
-int conform_checkColourTable() {
-    CONFORM_STATE& s = conform_state();
+int conformGlobal_checkColourTable() {
+    CONFORM_STATE& s = conformState_state();
     if (!s.model || gSettings.cfg.bAllowAnyColourTable) return 0;
     std::vector<std::string> tables = entries(gSettings.cfg.pColourTables);
     if (tables.empty()) return 0;
@@ -220,7 +220,7 @@ int conform_checkColourTable() {
 }
 
 int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     if (!settings || !s.model) return 0;
     const DICTIONARY_CONFIG& c = settings->cfg;
     if (c.bConventionModelnamePrompt && c.pConventionModelname && *c.pConventionModelname)
@@ -229,7 +229,7 @@ int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings) {
         std::string name = std::filesystem::path(hostDgn_path(hostModel_file(s.model))).filename().string();
         if (int rc = checkConvention(2, c.pConventionFilename, name, false)) return rc;
     }
-    if (int rc = conform_checkColourTable()) return rc;
+    if (int rc = conformGlobal_checkColourTable()) return rc;
     if (c.bCheckSignatureCell)
         if (int rc = checkCells(
                 4, ConformGlobalError::SignatureCell, c.pSignatureCellCells, c.bSignatureCellAllowOne, "Signature",
@@ -275,16 +275,16 @@ int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings) {
                 addFix("Place Border Command", CONFORM_FIX_PLACE_BORDER, c.pPlaceBorderKeyin);
             return 6;
         }
-        if (c.pBorderSheetsPlotShape && *c.pBorderSheetsPlotShape && conform_scanShapes().empty()) {
+        if (c.pBorderSheetsPlotShape && *c.pBorderSheetsPlotShape && conformState_scanShapes().empty()) {
             setError(ConformGlobalError::BorderSheet,
                      "No scan border shapes were detected in the standard border sheet.\n\nMake sure the correct border "
                      "sheet is attached and that the administrator has defined the scan shape feature correctly.");
             return 6;
         }
     }
-    if (!c.bBorderSheetsIgnoreOutside && !conform_scanShapes().empty()) {
+    if (!c.bBorderSheetsIgnoreOutside && !conformState_scanShapes().empty()) {
         hostMsg_status("Scanning for elements outside the clipping region...");
-        std::vector<uint32_t> outside = conformBorder_elementsOutside(s.model, conform_scanShapes(), c.pCheckIgnoredLevels);
+        std::vector<uint32_t> outside = conformBorder_elementsOutside(s.model, conformState_scanShapes(), c.pCheckIgnoredLevels);
         if (!outside.empty()) {
             // Moving an element to a level that is not checked is a fix only where such levels exist.
             bool excluded = c.pCheckIgnoredLevels && *c.pCheckIgnoredLevels;
@@ -308,7 +308,7 @@ int conform_checkGlobalSettings(DICTIONARY_SETTINGS* settings) {
 }
 
 int conform_clearGlobalSettings() {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.globalError = ConformGlobalError::None;
     s.globalText.clear();
     s.fixes.clear();
@@ -318,7 +318,7 @@ int conform_clearGlobalSettings() {
 }
 
 int conform_ignoreGlobalSettings() {
-    conform_state().globalChecked = true;
+    conformState_state().globalChecked = true;
     return conform_clearGlobalSettings();
 }
 
@@ -327,8 +327,8 @@ int conform_setGlobalSettings(int check, const std::string& text) {
     return HOST_SUCCESS;
 }
 
-int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
-    CONFORM_STATE& s = conform_state();
+int conformGlobal_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
+    CONFORM_STATE& s = conformState_state();
     std::string err;
     switch (fix.action) {
         case CONFORM_FIX_RENAME_MODEL: {
@@ -431,7 +431,7 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
             s.message = "One element deleted.";
             return HOST_SUCCESS;
         case CONFORM_FIX_ATTACH_BORDER:
-            return conform_attachBorderSheet(s.model, fix.value);
+            return conformGlobal_attachBorderSheet(s.model, fix.value);
         case CONFORM_FIX_PLACE_BORDER:
             // The administrator's own command places the border.
             if (hostKeyin_send(fix.value, false) != HOST_SUCCESS) {
@@ -478,14 +478,14 @@ int conform_applyGlobalFix(const CONFORM_GLOBALFIX& fix) {
     }
 }
 
-int conform_checkGlobalSettingsEach(HostModelRef* model, DICTIONARY_SETTINGS* settings, int results[6],
+int conformGlobal_checkGlobalSettingsEach(HostModelRef* model, DICTIONARY_SETTINGS* settings, int results[6],
                                     std::string texts[6]) {
     for (int i = 0; i < 6; ++i) {
         results[i] = -1;
         texts[i].clear();
     }
     if (!settings || !model) return HOST_ERROR;
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     HostModelRef* model0 = s.model;
     ConformGlobalError error0 = s.globalError;
     std::string text0 = s.globalText;
@@ -502,7 +502,7 @@ int conform_checkGlobalSettingsEach(HostModelRef* model, DICTIONARY_SETTINGS* se
     if (c.bConventionFilenamePrompt && c.pConventionFilename && *c.pConventionFilename)
         take(2, checkConvention(2, c.pConventionFilename,
                                 std::filesystem::path(hostDgn_path(hostModel_file(model))).filename().string(), false));
-    if (!c.bAllowAnyColourTable && !entries(c.pColourTables).empty()) take(3, conform_checkColourTable());
+    if (!c.bAllowAnyColourTable && !entries(c.pColourTables).empty()) take(3, conformGlobal_checkColourTable());
     if (c.bCheckSignatureCell && !entries(c.pSignatureCellCells).empty())
         take(4, checkCells(4, ConformGlobalError::SignatureCell, c.pSignatureCellCells, c.bSignatureCellAllowOne,
                            "Signature",

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "app/conform/conformActions.h"
-#include "app/conform/conformCriteria.h"
+#include "app/conform/conformChangeCriteria.h"
+#include "app/conform/conformCommands.h"
+#include "app/conform/conformDialog.h"
 #include "app/conform/conformDraft.h"
 #include "app/conform/conformScan.h"
 #include "app/conform/conformShow.h"
@@ -46,8 +48,8 @@ bool parseCandidate(const std::string& unparsed, int* number, bool* edit) {
 
 // The edited criteria replace the feature's for this one change: a copy of the feature carries them.
 int changeEdited(int number, bool all) {
-    CONFORM_STATE& s = conform_state();
-    if (!conform_hasCurrent()) return conformDialog_updateDialog(true);
+    CONFORM_STATE& s = conformState_state();
+    if (!conformState_hasCurrent()) return conformDialog_updateDialog(true);
     if (number > 0) {
         if (number > static_cast<int>(s.candidates.size())) {
             hostMsg_error("There is no candidate " + std::to_string(number));
@@ -55,7 +57,7 @@ int changeEdited(int number, bool all) {
         }
         s.selected = number - 1;
     }
-    CONFORM_CANDIDATE* c = conform_chosenCandidate();
+    CONFORM_CANDIDATE* c = conformState_chosenCandidate();
     if (!c) return conformDialog_updateDialog(true);
     PQLIB_SYMBOLOGYFEATURE saved = *c->feature;
     auto criteria = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(c->feature->symbology);
@@ -65,7 +67,7 @@ int changeEdited(int number, bool all) {
     // answer from what a search index kept of the feature before.
     feature->symbology = *criteria;
     featureTree_noteChanged();
-    int rc = all ? conform_actionChangeAll(0) : conform_actionChange(0);
+    int rc = all ? conformActions_actionChangeAll(0) : conformActions_actionChange(0);
     // The feature in the table is left as the standard says.
     feature->symbology = saved.symbology;
     featureTree_noteChanged();
@@ -92,9 +94,9 @@ void toggleByte(uint8_t& setting, const std::string& unparsed, const char* what)
 // While a pass is on, the action words typed on their own at the prompt ("next", "change 2",
 // "ignoreall" ...) act as their keyins do.
 bool actionWord(const std::string& keyin) {
-    conform_forgetStaleModel();
-    CONFORM_STATE& s = conform_state();
-    if (!s.started && !conform_hasCurrent()) return false;
+    conformState_forgetStaleModel();
+    CONFORM_STATE& s = conformState_state();
+    if (!s.started && !conformState_hasCurrent()) return false;
     std::string text = hostText_trim(keyin);
     size_t sp = text.find(' ');
     std::string word = text.substr(0, sp), arg = sp == std::string::npos ? "" : text.substr(sp + 1);
@@ -134,50 +136,50 @@ void installActionWords() {
 }  // namespace
 
 void cmd_kestraline_conform_start(const std::string&) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     installActionWords();
-    conform_startPass();
+    conformActions_startPass();
 }
 void cmd_kestraline_conform_next(const std::string&) {
-    conform_forgetStaleModel();
-    if (!conform_state().started) installActionWords();
+    conformState_forgetStaleModel();
+    if (!conformState_state().started) installActionWords();
     conformCommands_findNext();
 }
 void cmd_kestraline_conform_ignore(const std::string&) {
-    conform_forgetStaleModel();
-    if (!conform_state().started) installActionWords();
-    conform_actionIgnore();
+    conformState_forgetStaleModel();
+    if (!conformState_state().started) installActionWords();
+    conformActions_actionIgnore();
 }
 void cmd_kestraline_conform_ignoreall(const std::string&) {
-    conform_forgetStaleModel(); conform_actionIgnoreAll(); }
+    conformState_forgetStaleModel(); conformActions_actionIgnoreAll(); }
 
 void cmd_kestraline_conform_change(const std::string& unparsed) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     int number = 0;
     bool edit = false;
     if (!parseCandidate(unparsed, &number, &edit)) return;
     if (edit) changeEdited(number, false);
-    else conform_actionChange(number);
+    else conformActions_actionChange(number);
 }
 
 void cmd_kestraline_conform_changeall(const std::string& unparsed) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     int number = 0;
     bool edit = false;
     if (!parseCandidate(unparsed, &number, &edit)) return;
     if (edit) changeEdited(number, true);
-    else conform_actionChangeAll(number);
+    else conformActions_actionChangeAll(number);
 }
 
 void cmd_kestraline_conform_add(const std::string&) {
-    conform_forgetStaleModel(); conform_actionAdd(); }
+    conformState_forgetStaleModel(); conformActions_actionAdd(); }
 void cmd_kestraline_conform_match(const std::string&) {
-    conform_forgetStaleModel(); conform_actionMatch(false); }
+    conformState_forgetStaleModel(); conformActions_actionMatch(false); }
 void cmd_kestraline_conform_single(const std::string&) {
-    conform_forgetStaleModel(); conform_actionMatch(true); }
+    conformState_forgetStaleModel(); conformActions_actionMatch(true); }
 
 void cmd_kestraline_conform_batch(const std::string&) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     HostModelRef* model = hostModel_getActive();
     if (!model) {
         hostMsg_error("No design file is open");
@@ -185,14 +187,14 @@ void cmd_kestraline_conform_batch(const std::string&) {
     }
     // The whole model at once: every element that conforms to no feature, with its nearest feature.
     ConformGetNextErrorS s;
-    conform_prepareScan(s, model);
+    conformScan_prepareScan(s, model);
     CONFORM_STATS stats;
     s.stats = &stats;
     HostScanCriteria criteria;
     int unmatched = 0;
     uint32_t pos = 0;
     size_t offset = 0;
-    if (conform_buildCriteria(model, conform_state().levelFilter, criteria)) {
+    if (conformScan_buildCriteria(model, conformState_state().levelFilter, criteria)) {
         while (conform_getNextUnmatched(criteria, pos, offset, s, false) == CONFORM_SCAN_FOUND) {
             ++unmatched;
             std::string nearest;
@@ -210,77 +212,77 @@ void cmd_kestraline_conform_batch(const std::string&) {
 }
 
 void cmd_kestraline_conform_delete(const std::string&) {
-    conform_forgetStaleModel(); conform_actionDelete(); }
+    conformState_forgetStaleModel(); conformActions_actionDelete(); }
 void cmd_kestraline_conform_deleteall(const std::string&) {
-    conform_forgetStaleModel(); conform_actionDeleteAll(); }
+    conformState_forgetStaleModel(); conformActions_actionDeleteAll(); }
 void cmd_kestraline_conform_levels(const std::string& unparsed) {
-    conform_forgetStaleModel(); conform_actionLevels(hostText_trim(unparsed)); }
+    conformState_forgetStaleModel(); conformActions_actionLevels(hostText_trim(unparsed)); }
 
 void cmd_kestraline_conform_scanarea(const std::string& unparsed) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     std::string area = hostText_trim(unparsed);
     if (area.empty()) {
         hostMsg_status(std::string("Scan area: ") +
                        (gSettings.conform.iClipFence ? "fence" : gSettings.conform.iSelectionSet ? "selection" : "all"));
         return;
     }
-    conform_actionScanArea(area);
+    conformActions_actionScanArea(area);
 }
 
 void cmd_kestraline_conform_drop(const std::string&) {
-    conform_forgetStaleModel(); conform_actionDrop(); }
+    conformState_forgetStaleModel(); conformActions_actionDrop(); }
 void cmd_kestraline_conform_dropall(const std::string&) {
-    conform_forgetStaleModel(); conform_actionDropAll(); }
+    conformState_forgetStaleModel(); conformActions_actionDropAll(); }
 void cmd_kestraline_conform_zoom(const std::string&) {
-    conform_forgetStaleModel(); conform_actionZoom(); }
+    conformState_forgetStaleModel(); conformActions_actionZoom(); }
 void cmd_kestraline_conform_findborder(const std::string&) {
-    conform_forgetStaleModel(); conform_actionFindBorder(); }
+    conformState_forgetStaleModel(); conformActions_actionFindBorder(); }
 
 void cmd_kestraline_conform_showdiffs(const std::string& unparsed) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     int number = 0;
     bool edit = false;
     if (!parseCandidate(unparsed, &number, &edit)) return;
-    conform_actionShowDiffs(number);
+    conformActions_actionShowDiffs(number);
 }
 
 void cmd_kestraline_conform_checkcolourtable(const std::string&) {
-    conform_forgetStaleModel(); conform_actionCheckColourTable(); }
+    conformState_forgetStaleModel(); conformActions_actionCheckColourTable(); }
 void cmd_kestraline_conform_mldimrepair(const std::string& u) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     toggle(gSettings.conform.iAttemptMultiLineDimRepair, u, "Multi-line dimension repair");
 }
 void cmd_kestraline_conform_autofixtagvalues(const std::string& u) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     toggle(gSettings.conform.iAutoFixTagValues, u, "Automatic tag value fixes");
 }
 void cmd_kestraline_conform_select(const std::string&) {
-    conform_forgetStaleModel(); conform_actionSelect(); }
+    conformState_forgetStaleModel(); conformActions_actionSelect(); }
 void cmd_kestraline_conform_selectall(const std::string&) {
-    conform_forgetStaleModel(); conform_actionSelectAll(); }
+    conformState_forgetStaleModel(); conformActions_actionSelectAll(); }
 void cmd_kestraline_conform_prompt_cellsettings(const std::string& u) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     toggle(gSettings.conform.display.iPromptCellSettings, u, "Cell settings prompt");
 }
 void cmd_kestraline_conform_prompt_colourtable(const std::string& u) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     toggleByte(gSettings.cfg.bPromptColourTableOnFileOpen, u, "Colour table prompt");
 }
 void cmd_kestraline_conform_prompt_duplicatecells(const std::string& u) {
-    conform_forgetStaleModel();
+    conformState_forgetStaleModel();
     toggleByte(gSettings.conform.display.biPromptDuplicateCellLibs, u, "Duplicate cell libraries prompt");
 }
 void cmd_kestraline_conform_prompt_dropcell(const std::string&) {
-    conform_forgetStaleModel();
-    conform_resetDropPrompt();
+    conformState_forgetStaleModel();
+    conformActions_resetDropPrompt();
     hostMsg_status("Drop cell prompt on");
 }
 
 void cmd_kestraline_dialog_conform(const std::string&) {
-    conform_forgetStaleModel();
-    if (!conform_state().started && !conform_hasCurrent()) {
+    conformState_forgetStaleModel();
+    if (!conformState_state().started && !conformState_hasCurrent()) {
         installActionWords();
-        conform_startPass();
+        conformActions_startPass();
         return;
     }
     conformDialog_updateDialog(true);

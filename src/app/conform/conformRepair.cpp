@@ -35,8 +35,8 @@ int conformRepair_fixTagValues(HostModelRef* model, uint32_t filePos, const PQLI
     HostElmDescr d;
     if (hostElmdscr_read(model, filePos, d, err) != HOST_SUCCESS) return -1;
     uint64_t id = hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID);
-    std::vector<std::string> names = comSymbMatch_splitQuotedList(f.sample.tagNames);
-    std::vector<std::string> values = comSymbMatch_splitQuotedList(f.sample.tagValues);
+    std::vector<std::string> names = comSymbMatchTags_splitQuotedList(f.sample.tagNames);
+    std::vector<std::string> values = comSymbMatchTags_splitQuotedList(f.sample.tagValues);
     int level = f.tagValueWildcard > 0 ? f.tagValueWildcard : PQSTRING_WILDCARD_Simple;
     int changed = 0;
     for (const HostTagValue& tag : hostTag_list(model, id)) {

@@ -2,15 +2,19 @@
 
 #include <ctime>
 
+#include "app/conform/conformCallback.h"
+#include "app/conform/conformDialog.h"
 #include "app/conform/conformGlobal.h"
 #include "app/conform/conformProgress.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
-#include "app/conform/conformTypes.h"
 #include "app/conform/featureMatch.h"
+#include "app/conform/pqSymbMatch.h"
+#include "app/conform/pqSymbTypes.h"
 #include "app/featuretables/featureName.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
+#include "app/tools/tools.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostFence.h"
@@ -41,19 +45,7 @@ double periodTime(int year, int month, int day, int hour, int min, int sec) {
     return static_cast<double>(std::mktime(&t)) * 1000.0;
 }
 
-// The user asked to stop: true when the answer is to abort.
-bool askAbort(const char* question) {
-    if (!hostUi_abortPending()) return false;
-    hostUi_clearAbort();
-    return errorMsg_logMessageExt("conform.abort", question, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, true) ==
-           ERRORMSG_RESULT_YES;
-}
 
-// "Scanning file... N%" every 500 elements.
-void progress(ConformGetNextErrorS& s, uint32_t filePos) {
-    if (s.visited % 500 != 0 || s.lastPosition == 0) return;
-    hostMsg_status(pqStringDynamic_format("Scanning file... %d%%", static_cast<int>(100.0 * filePos / s.lastPosition)));
-}
 
 bool wildcardMatches(const std::string& list, const std::string& name) {
     bool matched = false;
@@ -87,39 +79,17 @@ bool codeInRanges(const std::string& filter, uint32_t code) {
     return false;
 }
 
-// Follows the scan through the components of a large complex element with a completion bar.
-struct LargeComplex {
-    uint32_t filePos = 0;
-    ConformProgress bar;
-    void visit(const HostScanHit& hit, const HostElmDescr& descr) {
-        if (filePos && hit.filePos == filePos) {
-            conformProgress_update(bar, hit.offset, descr.bytes.size());
-            return;
-        }
-        done();
-        if (hit.offset == 0 && hostElm_isComplexType(hit.type) && descr.bytes.size() > HOST_COMPLEX_OFS_COUNT + 2 &&
-            hostElm_get16(descr.bytes.data(), HOST_COMPLEX_OFS_COUNT) > CONFORM_LARGE_COMPLEX) {
-            filePos = hit.filePos;
-            conformProgress_begin(bar, "Processing large complex element...");
-        }
-    }
-    // complete: the scan went past the element (a scan stopped inside it leaves the bar where it is).
-    void done(bool complete = true) {
-        if (filePos && complete) conformProgress_end(bar);
-        filePos = 0;
-    }
-};
 
 }  // namespace
 
-bool conform_inScanPeriod(const ConformGetNextErrorS& s, double modified) {
+bool conformScan_inScanPeriod(const ConformGetNextErrorS& s, double modified) {
     bool in1 = !s.periodActive1 || (s.periodBefore1 ? modified <= s.periodDate1 : modified >= s.periodDate1);
     bool in2 = !s.periodActive2 || (s.periodBefore2 ? modified <= s.periodDate2 : modified >= s.periodDate2);
     if (s.periodActive1 && s.periodActive2 && s.periodOperator == 2) return in1 || in2;
     return in1 && in2;
 }
 
-bool conform_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& c) {
+bool conformScan_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& c) {
     c = HostScanCriteria{};
     c.typeMask[0] = gSettings.cfg.typeMask[0];
     c.typeMask[1] = gSettings.cfg.typeMask[1];
@@ -131,9 +101,9 @@ bool conform_buildCriteria(HostModelRef* model, const std::string& levelFilter, 
     return !c.levels.empty();
 }
 
-void conform_prepareScan(ConformGetNextErrorS& s, HostModelRef* model) {
+void conformScan_prepareScan(ConformGetNextErrorS& s, HostModelRef* model) {
     s.model = model;
-    s.forest = conform_forest();
+    s.forest = conformState_forest();
     s.fenceOnly = gSettings.conform.iClipFence != 0 && hostFence_isDefined();
     s.selectionOnly = gSettings.conform.iSelectionSet != 0;
     // The period's dates; event dates (conversion, certification, watermark, signature) are
@@ -148,7 +118,7 @@ void conform_prepareScan(ConformGetNextErrorS& s, HostModelRef* model) {
     s.periodBefore2 = p.iSegment2 == 1;
     s.periodOperator = p.iOperator;
     s.lastPosition = hostElmdscr_lastPosition(model);
-    s.stats = &conform_state().stats;
+    s.stats = &conformState_state().stats;
     s.useRanges = gSettings.conform.scanType.iAllowRanges != 0;
     double scale = 1;
     std::string multi;
@@ -159,7 +129,7 @@ void conform_prepareScan(ConformGetNextErrorS& s, HostModelRef* model) {
     if (!s.record) s.record = std::make_unique<PQLIB_SYMBOLOGY>();
 }
 
-PQLIB_SYMBOLOGYFEATURE* conform_findFeature(const PQLIB_SYMBOLOGY* record, ConformGetNextErrorS& s) {
+PQLIB_SYMBOLOGYFEATURE* conformScan_findFeature(const PQLIB_SYMBOLOGY* record, ConformGetNextErrorS& s) {
     const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
     for (PQLIB_SYMBOLOGYFEATURE* table = s.forest; table; table = table->next)
         if (PQLIB_SYMBOLOGYFEATURE* f = pqSymb_findMatchingFeatureExt(table, record, s.useRanges, true, s.drawingScale,
@@ -182,9 +152,9 @@ bool conform_matchCellComponents(const HostElmDescr& descr, ConformGetNextErrorS
         const HostElmComponent& r = records[i];
         conformProgress_update(bar, i, records.size());
         if (r.depth == 0 || hostElm_isComplexType(r.type) || !hostElm_isGraphic(descr.bytes.data() + r.offset)) continue;
-        if (pqSymb_readFromElementExt(&descr, descr.bytes.data() + r.offset, descr.filePos, s.model, component.get(),
+        if (pqSymbCapture_readFromElementExt(&descr, descr.bytes.data() + r.offset, descr.filePos, s.model, component.get(),
                                       &s.context) != PQLIB_SUCCESS ||
-            !conform_findFeature(component.get(), s)) {
+            !conformScan_findFeature(component.get(), s)) {
             conformProgress_end(bar);
             return false;
         }
@@ -192,58 +162,6 @@ bool conform_matchCellComponents(const HostElmDescr& descr, ConformGetNextErrorS
     }
     conformProgress_end(bar);
     return any;
-}
-
-int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, ConformGetNextErrorS& s) {
-    // 1. Count it.
-    ++s.visited;
-    const uint8_t* element = descr.bytes.data() + hit.offset;
-    // 2. A component: its complex element is the header of the descriptor.
-    bool component = hit.offset != 0;
-    int headerType = hostElm_get16(descr.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
-    if (component) {
-        bool cellPart = headerType == HOST_ELM_CELL || headerType == HOST_ELM_SHAREDCELLDEF;
-        if (cellPart ? !gSettings.cfg.bCheckCellComponents : !gSettings.cfg.bCheckComplexComponents) return 0;
-    }
-    // 3. Scan period.
-    if (s.periodOn && !component) {
-        double modified = hostElm_getDouble(element, HOST_ELM_OFS_MTIME);
-        if (!conform_inScanPeriod(s, modified)) {
-            if (s.stats) ++s.stats->outsidePeriod;
-            return 0;
-        }
-    }
-    // 4. Fence, or the scan boundary: the element (a component by its complex element) is
-    // passed when it lies outside every clip shape.
-    bool graphic = hostElm_isGraphic(element);
-    bool clipped = s.clips && !s.clips->empty();
-    if (s.fenceOnly || clipped) {
-        HostElmInfo info;
-        std::string err;
-        if (!graphic || hostElm_decode(descr.bytes.data(), hostElm_recordBytes(descr.bytes.data(), descr.bytes.size()),
-                                       info, &err) != HOST_SUCCESS ||
-            !(s.fenceOnly ? hostFence_rangeOverlaps(info.range) : conformBorder_overlaps(*s.clips, info.range)))
-            return 0;
-    }
-    // 5. Selection.
-    if (s.selectionOnly && !hostSelect_contains(s.model, hit.filePos)) return 0;
-    // 6. Progress.
-    progress(s, hit.filePos);
-    // 7. Types.
-    if (!graphic || !pqSymb_elmIsSupported(hit.type)) return 0;
-    // 8. Capture and match.
-    if (pqSymb_readFromElementExt(&descr, element, hit.filePos, s.model, s.record.get(), &s.context) != PQLIB_SUCCESS)
-        return 0;
-    if (!pqSymb_elmIsScannedFor(hit.type, s.record.get())) return 0;
-    if (conform_findFeature(s.record.get(), s)) return 0;
-    // 9. An unknown cell whose own parts all conform may pass.
-    if (hit.type == HOST_ELM_CELL && !component && gSettings.cfg.bAllowUnknownConformingCells &&
-        conform_matchCellComponents(descr, s))
-        return 0;
-    s.foundPosition = hit.filePos;
-    s.foundOffset = hit.offset;
-    s.foundHeader = component ? hit.filePos : 0;
-    return 1;
 }
 
 int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePosition, size_t resumeOffset,
@@ -261,11 +179,11 @@ int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePo
     HostElmDescr descr;
     int outcome = CONFORM_SCAN_END;
     int rc;
-    LargeComplex large;
+    ConformLargeComplex large;
     while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
         if (rc == HOST_SUCCESS && c.components) large.visit(hit, descr);
         s.largeShown = large.filePos != 0;
-        if (askAbort("Abort Scanning Design file ?")) {
+        if (conformScan_askAbort("Abort Scanning Design file ?")) {
             s.aborted = true;
             outcome = CONFORM_SCAN_ABORTED;
             break;
@@ -290,10 +208,10 @@ int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePo
 
 int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, uint32_t resumePosition,
                           const char* levelFilter, bool interactive) {
-    CONFORM_STATE& st = conform_state();
+    CONFORM_STATE& st = conformState_state();
     if (!model) return PQLIB_ERROR;
     ConformGetNextErrorS s;
-    conform_prepareScan(s, model);
+    conformScan_prepareScan(s, model);
     if (table) s.forest = table;
     // Model-wide conditions come first, once per pass from the start of the model.
     if (resumePosition == 0 && !s.fenceOnly && !st.globalChecked) {
@@ -305,14 +223,14 @@ int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, ui
         }
     }
     // Outside a fence, the pass scans within the scan border shapes of the border sheets.
-    if (!s.fenceOnly && model == st.model && !conform_scanShapes().empty()) {
-        s.clips = &conform_scanShapes();
+    if (!s.fenceOnly && model == st.model && !conformState_scanShapes().empty()) {
+        s.clips = &conformState_scanShapes();
         s.clipShapes = static_cast<int>(s.clips->size());
         st.usedScanBorder = true;
     }
     HostScanCriteria criteria;
     int outcome = CONFORM_SCAN_END;
-    if (conform_buildCriteria(model, levelFilter ? levelFilter : "", criteria))
+    if (conformScan_buildCriteria(model, levelFilter ? levelFilter : "", criteria))
         outcome = conform_getNextUnmatched(criteria, resumePosition, resumePosition ? st.resumeOffset : 0, s,
                                            interactive);
     if (outcome == CONFORM_SCAN_FOUND) {
@@ -338,98 +256,34 @@ int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, ui
     }
     // The end of the model: the pass is over.
     bool period = s.periodOn, fence = s.fenceOnly, selection = s.selectionOnly;
-    st.message = conform_summaryText(st, selection, period, fence);
+    st.message = conformState_summaryText(st, selection, period, fence);
     conform_stop(true);
     if (interactive) conformDialog_updateDialog(true);
     return 0;
 }
 
-bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t startPosition,
-                           size_t startOffset, uint32_t* position, size_t* offset, bool askAlsoConforming,
-                           bool* aborted) {
-    if (aborted) *aborted = false;
-    if (!feature || !model) return false;
-    ConformGetNextErrorS s;
-    conform_prepareScan(s, model);
-    HostScanCriteria c;
-    if (!conform_buildCriteria(model, conform_state().levelFilter, c)) return false;
-    c.startPos = startPosition ? startPosition : 1;
-    std::string err;
-    HostScan* scan = hostScan_begin(model, c, &err);
-    if (!scan) return false;
-    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
-    HostScanHit hit;
-    HostElmDescr descr;
-    bool found = false;
-    int rc;
-    static bool skipAlsoConforming = false;
-    LargeComplex large;
-    while ((rc = hostScan_nextDescr(scan, hit, descr, &err)) != HOST_SCAN_END) {
-        if (rc == HOST_SUCCESS && c.components) large.visit(hit, descr);
-        if (askAbort("Abort Change-All operation?")) {
-            if (aborted) *aborted = true;
-            break;
-        }
-        if (rc != HOST_SUCCESS) continue;
-        if (startPosition && hit.filePos == startPosition && hit.offset < startOffset) continue;
-        ++s.visited;
-        if (hit.offset != 0) {
-            int headerType = hostElm_get16(descr.bytes.data(), HOST_ELM_OFS_TYPE) & 0x7F;
-            bool cellPart = headerType == HOST_ELM_CELL || headerType == HOST_ELM_SHAREDCELLDEF;
-            if (cellPart ? !gSettings.cfg.bCheckCellComponents : !gSettings.cfg.bCheckComplexComponents) continue;
-        }
-        const uint8_t* element = descr.bytes.data() + hit.offset;
-        if (!hostElm_isGraphic(element) || !pqSymb_elmIsSupported(hit.type)) continue;
-        if (s.selectionOnly && !hostSelect_contains(model, hit.filePos)) continue;
-        if (pqSymb_readFromElementExt(&descr, element, hit.filePos, model, s.record.get(), &s.context) != PQLIB_SUCCESS)
-            continue;
-        if (!feature_matchBySymbology(feature, s.record.get(), s.useRanges, true, s.drawingScale, 0, s.errorScale, list,
-                                      model))
-            continue;
-        if (askAlsoConforming && !skipAlsoConforming) {
-            if (PQLIB_SYMBOLOGYFEATURE* other = conform_findFeature(s.record.get(), s); other && other != feature) {
-                std::string name;
-                feature_buildFullPathNameAExt(name, other, false, false);
-                const std::string text = pqStringDynamic_format(
-                    "A matching element was found at file position %d that also matches defined feature:\n "
-                    "'%s'.\n\nDisplay this element?",
-                    static_cast<int>(hit.filePos), name.c_str());
-                bool dontAsk = false;
-                int choice = hostUi_radioChoice("conform.showConforming", "Show Conforming Features?", text,
-                                                {"Show matching elements that also conform",
-                                                 "Skip matching elements that also conform"},
-                                                0, "Do not show this message in the future.", &dontAsk);
-                if (dontAsk && choice == 1) skipAlsoConforming = true;
-                if (choice != 0) continue;
-            }
-        }
-        *position = hit.filePos;
-        *offset = hit.offset;
-        found = true;
-        break;
-    }
-    large.done(!found);
-    hostScan_end(scan);
-    return found;
+// The user asked to stop: true when the answer is to abort.
+bool conformScan_askAbort(const char* question) {
+    if (!hostUi_abortPending()) return false;
+    hostUi_clearAbort();
+    return errorMsg_logMessageExt("conform.abort", question, ErrorMsgBox::YesNo, ERRORMSG_ICON_QUESTION, true) ==
+           ERRORMSG_RESULT_YES;
 }
 
-std::vector<std::pair<uint32_t, size_t>> conformFind_bySelection(const PQLIB_SYMBOLOGYFEATURE* feature,
-                                                                  HostModelRef* model) {
-    std::vector<std::pair<uint32_t, size_t>> out;
-    if (!feature || !model) return out;
-    ConformGetNextErrorS s;
-    conform_prepareScan(s, model);
-    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
-    for (const HostSelectEntry& e : hostSelect_list()) {
-        if (e.model != model) continue;
-        HostElmDescr d;
-        std::string err;
-        if (hostElmdscr_read(model, e.filePos, d, &err) != HOST_SUCCESS) continue;
-        if (pqSymb_readFromElementExt(&d, nullptr, e.filePos, model, s.record.get(), &s.context) != PQLIB_SUCCESS)
-            continue;
-        if (feature_matchBySymbology(feature, s.record.get(), s.useRanges, true, s.drawingScale, 0, s.errorScale, list,
-                                     model))
-            out.emplace_back(e.filePos, 0);
+void ConformLargeComplex::visit(const HostScanHit& hit, const HostElmDescr& descr) {
+    if (filePos && hit.filePos == filePos) {
+        conformProgress_update(bar, hit.offset, descr.bytes.size());
+        return;
     }
-    return out;
+    done();
+    if (hit.offset == 0 && hostElm_isComplexType(hit.type) && descr.bytes.size() > HOST_COMPLEX_OFS_COUNT + 2 &&
+        hostElm_get16(descr.bytes.data(), HOST_COMPLEX_OFS_COUNT) > CONFORM_LARGE_COMPLEX) {
+        filePos = hit.filePos;
+        conformProgress_begin(bar, "Processing large complex element...");
+    }
+}
+
+void ConformLargeComplex::done(bool complete) {
+    if (filePos && complete) conformProgress_end(bar);
+    filePos = 0;
 }

@@ -1,8 +1,9 @@
 // The scans of the conform pass: finding the next element that does not conform (from the
-// resume position, under the level filter, fence, selection and scan period), the element
-// callback that decides for each element, and finding the elements that match one feature
-// (Change all, Select all and the report viewer's Find).  A scan reads each element through the
-// host's scan, polls the abort key between elements and shows its progress now and then.
+// resume position, under the level filter, fence, selection and scan period) with the scan's
+// criteria and period, and the large-complex progress the finds share (the element callback is
+// conformCallback's, finding the elements of one feature conformFind's).  A scan reads each
+// element through the host's scan, polls the abort key between elements and shows its progress
+// now and then.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/conform/conformBorder.h"
+#include "app/conform/conformProgress.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureRecord.h"
 #include "app/symbology/pqSymbology.h"
@@ -56,14 +58,12 @@ constexpr int CONFORM_SCAN_FOUND = 0, CONFORM_SCAN_END = 1, CONFORM_SCAN_ABORTED
 // The scan criteria of the pass over the model: the element types that can be checked, the
 // levels of the level filter (a numeric range list of level codes, else level-name patterns),
 // components when component checking is on.  False when the filter leaves no level at all.
-bool conform_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& criteria);
+bool conformScan_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& criteria);
 // The scan settings that come from gSettings and the session (fence, selection, period, scale).
-void conform_prepareScan(ConformGetNextErrorS& s, HostModelRef* model);
+void conformScan_prepareScan(ConformGetNextErrorS& s, HostModelRef* model);
 
 // Whether a modification time lies inside the scan period.
-bool conform_inScanPeriod(const ConformGetNextErrorS& s, double modified);
-// Decides one element: 0 to go on, 1 to stop at it (an element that conforms to no feature).
-int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, ConformGetNextErrorS& s);
+bool conformScan_inScanPeriod(const ConformGetNextErrorS& s, double modified);
 // Whether every graphic component of the cell conforms to some feature.
 bool conform_matchCellComponents(const HostElmDescr& descr, ConformGetNextErrorS& s);
 
@@ -77,15 +77,18 @@ int conform_getNextUnmatched(const HostScanCriteria& criteria, uint32_t resumePo
 int conform_findNextError(PQLIB_SYMBOLOGYFEATURE* table, HostModelRef* model, uint32_t resumePosition,
                           const char* levelFilter, bool interactive);
 
-// The first element from after (startPosition, startOffset) that matches the feature (its
-// criteria with the session's scale and tolerances), in the pass's scan; *position and *offset
-// receive it.  With askAlsoConforming an element that also conforms to another feature of the
-// tables asks whether to show it.  Returns true when one was found.
-bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t startPosition,
-                           size_t startOffset, uint32_t* position, size_t* offset, bool askAlsoConforming,
-                           bool* aborted);
-// The elements of the selection set that match the feature, in selection order.
-std::vector<std::pair<uint32_t, size_t>> conformFind_bySelection(const PQLIB_SYMBOLOGYFEATURE* feature,
-                                                                  HostModelRef* model);
 // The first feature of the loaded tables that the record conforms to, or null.
-PQLIB_SYMBOLOGYFEATURE* conform_findFeature(const PQLIB_SYMBOLOGY* record, ConformGetNextErrorS& s);
+PQLIB_SYMBOLOGYFEATURE* conformScan_findFeature(const PQLIB_SYMBOLOGY* record, ConformGetNextErrorS& s);
+
+// The user asked to stop: true when the answer is to abort.
+bool conformScan_askAbort(const char* question);
+
+// Follows the scan through the components of a large complex element with a completion bar
+// (the scan of the pass and the finds of conformFind).
+struct ConformLargeComplex {
+    uint32_t filePos = 0;
+    ConformProgress bar;
+    void visit(const HostScanHit& hit, const HostElmDescr& descr);
+    // complete: the scan went past the element (a scan stopped inside it leaves the bar where it is).
+    void done(bool complete = true);
+};

@@ -13,6 +13,7 @@
 #include "app/featuretables/featureType.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
+#include "app/tools/tools.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
@@ -50,14 +51,14 @@ std::string parentGroups(const PQLIB_SYMBOLOGYFEATURE* f) {
 }  // namespace
 
 int conform_showMatches() {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.candidates.clear();
     s.selected = -1;
     if (!s.symbology) return HOST_ERROR;
     int form = gSettings.conform.display.iScoreMethod;
     if (form < FEATUREMATCH_RANK_MATCHED || form > FEATUREMATCH_RANK_SCORE) form = FEATUREMATCH_RANK_SCORE;
     std::vector<FeatureMatchRank> ranks;
-    for (PQLIB_SYMBOLOGYFEATURE* table = conform_forest(); table; table = table->next) {
+    for (PQLIB_SYMBOLOGYFEATURE* table = conformState_forest(); table; table = table->next) {
         std::vector<FeatureMatchRank> r = featureMatch_rank(table, s.symbology.get(), form, s.model);
         ranks.insert(ranks.end(), r.begin(), r.end());
     }
@@ -90,9 +91,9 @@ int conform_showMatches() {
     return HOST_SUCCESS;
 }
 
-std::string conform_emptyListText() {
-    const CONFORM_STATE& s = conform_state();
-    PQLIB_SYMBOLOGYFEATURE* forest = conform_forest();
+std::string conformShow_emptyListText() {
+    const CONFORM_STATE& s = conformState_state();
+    PQLIB_SYMBOLOGYFEATURE* forest = conformState_forest();
     bool anyFeature = false;
     for (PQLIB_SYMBOLOGYFEATURE* t = forest; t && !anyFeature; t = t->next) anyFeature = t->firstChild != nullptr;
     if (!anyFeature) return "No Features Are Currently Loaded";
@@ -118,8 +119,8 @@ std::string conform_emptyListText() {
     return text;
 }
 
-std::string conform_describeCurrent() {
-    const CONFORM_STATE& s = conform_state();
+std::string conformShow_describeCurrent() {
+    const CONFORM_STATE& s = conformState_state();
     if (!s.symbology) return "";
     const PQLIB_SYMBOLOGY& r = *s.symbology;
     std::string component;
@@ -142,8 +143,8 @@ std::string conform_describeCurrent() {
     return text;
 }
 
-std::vector<std::string> conform_candidateDifferences(const CONFORM_CANDIDATE& c) {
-    const CONFORM_STATE& s = conform_state();
+std::vector<std::string> conformShow_candidateDifferences(const CONFORM_CANDIDATE& c) {
+    const CONFORM_STATE& s = conformState_state();
     std::vector<std::string> out;
     if (!s.symbology || !c.feature) return out;
     double scale = 1;
@@ -151,7 +152,7 @@ std::vector<std::string> conform_candidateDifferences(const CONFORM_CANDIDATE& c
     toolsDrawingScale_get(&scale, &multi, nullptr, false, s.model);
     std::string differences;
     PQLIB_MATCHFLAGS flags{};
-    feature_matchBySymbologyExt(c.feature, s.symbology.get(), gSettings.conform.scanType.iAllowRanges != 0, true, scale,
+    featureMatch_matchBySymbologyExt(c.feature, s.symbology.get(), gSettings.conform.scanType.iAllowRanges != 0, true, scale,
                                 0, tools_getErrorScale(s.model), multi.empty() ? nullptr : multi.c_str(), &differences,
                                 &flags, false, s.model);
     size_t start = 0;
@@ -164,10 +165,10 @@ std::vector<std::string> conform_candidateDifferences(const CONFORM_CANDIDATE& c
     return out;
 }
 
-std::string conform_candidateDetails(const CONFORM_CANDIDATE& c) {
+std::string conformShow_candidateDetails(const CONFORM_CANDIDATE& c) {
     // The list shows differences up to 250 characters, cut where one ends.
     std::string all;
-    for (const std::string& d : conform_candidateDifferences(c)) {
+    for (const std::string& d : conformShow_candidateDifferences(c)) {
         std::string next = all.empty() ? d : all + ", " + d;
         if (pqString_utf8Length(next) > 250) break;
         all = next;
@@ -179,7 +180,7 @@ std::string conform_candidateDetails(const CONFORM_CANDIDATE& c) {
 }
 
 int conform_showUnmatched() {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     if (!s.model || !s.currentElement) return HOST_ERROR;
     HostElmDescr d;
     std::string err;
@@ -231,17 +232,17 @@ int conform_showUnmatched() {
     return HOST_SUCCESS;
 }
 
-std::string conformDialog_text() {
-    CONFORM_STATE& s = conform_state();
+std::string conformShow_text() {
+    CONFORM_STATE& s = conformState_state();
     std::string out = "== " + (s.tableTitle.empty() ? std::string("Conform") : s.tableTitle) + " ==\n";
     if (s.globalError != ConformGlobalError::None) {
         out += s.globalText + "\n";
         for (size_t i = 0; i < s.fixes.size(); ++i)
             out += "  " + std::to_string(i + 1) + ") " + s.fixes[i].text + (static_cast<int>(i) == s.selected ? "  <" : "") + "\n";
-    } else if (conform_hasCurrent()) {
-        out += conform_describeCurrent() + "\n";
+    } else if (conformState_hasCurrent()) {
+        out += conformShow_describeCurrent() + "\n";
         if (s.candidates.empty()) {
-            out += "  " + conform_emptyListText() + "\n";
+            out += "  " + conformShow_emptyListText() + "\n";
         } else {
             size_t shown = std::min(s.candidates.size(), CONFORM_LIST_SHOWN);
             if (s.selected >= static_cast<int>(shown)) shown = s.selected + 1;
@@ -253,25 +254,11 @@ std::string conformDialog_text() {
             }
             if (shown < s.candidates.size())
                 out += "  ... " + std::to_string(s.candidates.size() - shown) + " more (select N shows the N-th)\n";
-            if (CONFORM_CANDIDATE* c = conform_chosenCandidate()) out += conform_candidateDetails(*c) + "\n";
+            if (CONFORM_CANDIDATE* c = conformState_chosenCandidate()) out += conformShow_candidateDetails(*c) + "\n";
         }
     } else if (s.message.empty()) {
         out += "No element is shown. Type 'kestraline conform start' to begin.\n";
     }
     if (!s.message.empty()) out += "Message: " + s.message + "\n";
     return out;
-}
-
-int conformDialog_updateDialog(bool print) {
-    CONFORM_STATE& s = conform_state();
-    // Features added or removed since the list was made: rank again rather than point at freed ones.
-    if (conform_hasCurrent() && s.forestChange != featureTree_getChangeCount()) {
-        uint32_t keepId = s.selected >= 0 && s.selected < static_cast<int>(s.candidates.size()) ? s.candidates[s.selected].id
-                                                                                              : FEATURE_ID_NONE;
-        conform_showMatches();
-        for (size_t i = 0; i < s.candidates.size(); ++i)
-            if (s.candidates[i].id == keepId) s.selected = static_cast<int>(i);
-    }
-    if (print) std::cout << conformDialog_text() << std::flush;
-    return HOST_SUCCESS;
 }

@@ -21,14 +21,12 @@ int conform_showMatches();
 int conform_showUnmatched();
 // The dialog as text: title, description, numbered list (or the empty-list text), differences
 // of the chosen candidate and the message area.
-std::string conformDialog_text();
-// Prints the dialog to standard output (print) after refreshing what it shows.
-int conformDialog_updateDialog(bool print);
+std::string conformShow_text();
 // "Unmatched %s%s %s:\n%s" for the current element.
-std::string conform_describeCurrent();
+std::string conformShow_describeCurrent();
 // The text shown when the candidate list is empty.
-std::string conform_emptyListText();
+std::string conformShow_emptyListText();
 // The differences of the candidate against the current element, one entry each.
-std::vector<std::string> conform_candidateDifferences(const CONFORM_CANDIDATE& candidate);
+std::vector<std::string> conformShow_candidateDifferences(const CONFORM_CANDIDATE& candidate);
 // "Difference:       %s\nParent Groups: '%s'\nDescription:     %s" for the candidate.
-std::string conform_candidateDetails(const CONFORM_CANDIDATE& candidate);
+std::string conformShow_candidateDetails(const CONFORM_CANDIDATE& candidate);

@@ -1,6 +1,7 @@
 #include "app/conform/conformState.h"
 
 #include "app/featuretables/featureFlags.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/ground/mainSettings.h"
@@ -8,12 +9,12 @@
 #include "host/hostStatus.h"
 #include "pqlib/pqStringDynamic.h"
 
-CONFORM_STATE& conform_state() {
+CONFORM_STATE& conformState_state() {
     static CONFORM_STATE state;
     return state;
 }
 
-PQLIB_SYMBOLOGYFEATURE* conform_forest() {
+PQLIB_SYMBOLOGYFEATURE* conformState_forest() {
     PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
     return forest ? *forest : nullptr;
 }
@@ -31,7 +32,7 @@ int removeFlagged(PQLIB_SYMBOLOGYFEATURE** chain, uint32_t mask) {
         } else {
             PQLIB_SYMBOLOGYFEATURE* parent = f->parent;
             feature_detachFeature(f);
-            feature_free(f);
+            featureTree_free(f);
             ++removed;
             (void)parent;
         }
@@ -42,7 +43,7 @@ int removeFlagged(PQLIB_SYMBOLOGYFEATURE** chain, uint32_t mask) {
 
 }  // namespace
 
-int conform_deleteFlaggedFeatures() {
+int conformState_deleteFlaggedFeatures() {
     PQLIB_SYMBOLOGYFEATURE** forest = ftmCheck_forest();
     if (!forest || !*forest) return 0;
     int removed = removeFlagged(forest, FEATURE_FLAG_FLAGGED | FEATURE_FLAG_TEMPORARY);
@@ -50,13 +51,13 @@ int conform_deleteFlaggedFeatures() {
         featureTable_addListIds(*forest);
         featureTree_noteChanged();
     }
-    conform_state().ignoreGroup = -1;
+    conformState_state().ignoreGroup = -1;
     return removed;
 }
 
 int conform_initialise(const char* tableName) {
     conform_stop(true);
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.model = nullptr;
     s.stats = CONFORM_STATS{};
     std::string names = tableName && *tableName ? tableName : ftmCheck_loadedNames();
@@ -66,8 +67,8 @@ int conform_initialise(const char* tableName) {
     return HOST_SUCCESS;
 }
 
-bool conform_forgetStaleModel() {
-    CONFORM_STATE& s = conform_state();
+bool conformState_forgetStaleModel() {
+    CONFORM_STATE& s = conformState_state();
     if (!s.model || s.model == hostModel_getActive()) return false;
     conform_initialise(nullptr);
     s.model = nullptr;
@@ -75,8 +76,8 @@ bool conform_forgetStaleModel() {
     return true;
 }
 
-const std::vector<CONFORM_BORDERSHAPE>& conform_scanShapes() {
-    CONFORM_STATE& s = conform_state();
+const std::vector<CONFORM_BORDERSHAPE>& conformState_scanShapes() {
+    CONFORM_STATE& s = conformState_state();
     if (!s.scanShapesKnown) {
         s.scanShapes = conformBorder_findShapes(s.model, gSettings.cfg.pBorderSheets, gSettings.cfg.pBorderSheetsPlotShape);
         s.scanShapesKnown = true;
@@ -85,7 +86,7 @@ const std::vector<CONFORM_BORDERSHAPE>& conform_scanShapes() {
 }
 
 int conform_start(HostModelRef* model) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.model = model;
     s.stats = CONFORM_STATS{};
     s.resumePosition = 0;
@@ -102,7 +103,7 @@ int conform_start(HostModelRef* model) {
 }
 
 int conform_stop(bool clear) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.started = false;
     if (clear) {
         s.currentElement = 0;
@@ -119,12 +120,12 @@ int conform_stop(bool clear) {
         s.scanShapes.clear();
         s.globalText.clear();
         s.symbology.reset();
-        conform_deleteFlaggedFeatures();
+        conformState_deleteFlaggedFeatures();
     }
     return HOST_SUCCESS;
 }
 
-std::string conform_summaryText(const CONFORM_STATE& s, bool selectionMode, bool periodMode, bool fenceMode) {
+std::string conformState_summaryText(const CONFORM_STATE& s, bool selectionMode, bool periodMode, bool fenceMode) {
     std::string text = selectionMode    ? "End of selection."
                        : periodMode     ? "End of scan period."
                        : fenceMode      ? "End of Fence scan."
@@ -143,13 +144,13 @@ std::string conform_summaryText(const CONFORM_STATE& s, bool selectionMode, bool
     return text;
 }
 
-bool conform_hasCurrent() {
-    const CONFORM_STATE& s = conform_state();
+bool conformState_hasCurrent() {
+    const CONFORM_STATE& s = conformState_state();
     return s.currentElement != 0 && s.model && s.symbology;
 }
 
-CONFORM_CANDIDATE* conform_chosenCandidate() {
-    CONFORM_STATE& s = conform_state();
+CONFORM_CANDIDATE* conformState_chosenCandidate() {
+    CONFORM_STATE& s = conformState_state();
     if (s.candidates.empty()) return nullptr;
     if (s.selected >= 0 && s.selected < static_cast<int>(s.candidates.size())) return &s.candidates[s.selected];
     return &s.candidates.front();

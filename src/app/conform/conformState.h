@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/conform/comSymbMatchScore.h"
 #include "app/conform/conformBorder.h"
-#include "app/conform/matchScore.h"
 #include "app/featuretables/featureRecord.h"
 
 struct HostModelRef;
@@ -89,9 +89,9 @@ struct CONFORM_STATE {
     bool draftChange = false;
 };
 
-CONFORM_STATE& conform_state();
+CONFORM_STATE& conformState_state();
 // The session's feature forest (the first table root; null when nothing is loaded).
-PQLIB_SYMBOLOGYFEATURE* conform_forest();
+PQLIB_SYMBOLOGYFEATURE* conformState_forest();
 
 // The re-initialisation a newly opened design file needs: the pass is stopped and forgotten,
 // the flagged and temporary features of the last pass are removed, and the dialog's title
@@ -99,21 +99,21 @@ PQLIB_SYMBOLOGYFEATURE* conform_forest();
 int conform_initialise(const char* tableName);
 // Forgets a pass whose model is no longer the active one (another design file or model was
 // opened under it) so that nothing refers to a model that has gone; true when it did.
-bool conform_forgetStaleModel();
+bool conformState_forgetStaleModel();
 // The scan border shapes the pass scans within (found on first use in the pass); empty when the
 // configuration names no border sheets or scan-shape features, or none is attached.
-const std::vector<CONFORM_BORDERSHAPE>& conform_scanShapes();
+const std::vector<CONFORM_BORDERSHAPE>& conformState_scanShapes();
 // Zeroes the statistics and positions for a pass over the model.
 int conform_start(HostModelRef* model);
 // Stops the pass; with clear the current element and candidates are forgotten as well, and the
 // flagged and temporary features are removed from the tables.
 int conform_stop(bool clear);
 // Removes the features flagged (32) or temporary (2048) from every table and renumbers the forest.
-int conform_deleteFlaggedFeatures();
+int conformState_deleteFlaggedFeatures();
 // The end-of-scan summary for the mode the pass ran in.
-std::string conform_summaryText(const CONFORM_STATE& state, bool selectionMode, bool periodMode, bool fenceMode);
+std::string conformState_summaryText(const CONFORM_STATE& state, bool selectionMode, bool periodMode, bool fenceMode);
 // The element the pass stopped at, as "file position" and "offset" (components), and whether
 // there is one.
-bool conform_hasCurrent();
+bool conformState_hasCurrent();
 // The candidate chosen (selected, else the first), or null.
-CONFORM_CANDIDATE* conform_chosenCandidate();
+CONFORM_CANDIDATE* conformState_chosenCandidate();

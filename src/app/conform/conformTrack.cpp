@@ -29,7 +29,7 @@ std::string conformTrack_tableName(const std::string& designPath) {
 }
 
 int conformTrack_begin(HostModelRef* model) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     s.trackingOn = false;
     if (!gSettings.cfg.bReportTracking || !model) return HOST_SUCCESS;
     s.trackingTable = conformTrack_tableName(hostDgn_path(hostModel_file(model)));
@@ -55,13 +55,13 @@ int conformTrack_begin(HostModelRef* model) {
 
 int conform_trackEvent(const char* action, const std::string& originalSymbology, const std::string& newSymbology,
                        const std::string& feature) {
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     if (!s.trackingOn || !s.model) return HOST_SUCCESS;
     std::string table = pqDB_quoteTableName(s.trackingTable);
     const std::string sql = pqStringDynamic_format(
         "INSERT INTO %s (%s, %s, %s, %s, %s, %s, %s) VALUES (?, ?, ?, ?, ?, ?, ?);", table.c_str(), "Design_File",
         "Login", "Action_Date", "Action", "Original_Symbology", "New_Symbology", "Feature");
-    const USERS_PROFILE* user = users_currentProfile();
+    const USERS_PROFILE* user = usersCurrent_currentProfile();
     std::time_t now = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
@@ -84,14 +84,14 @@ int conform_trackEvent(const char* action, const std::string& originalSymbology,
 ConformLog::ConformLog(const char* fileName) { handle = comLog_openFile(1, fileName); }
 ConformLog::~ConformLog() { comLog_closeFile(&handle); }
 
-std::string conformLog_time() {
+std::string conformTrack_time() {
     std::time_t now = std::time(nullptr);
     char text[32];
     std::strftime(text, sizeof text, "%H:%M:%S", std::localtime(&now));
     return text;
 }
 
-void conformLog_printf(ConformLog& log, const char* format, ...) {
+void conformTrack_printf(ConformLog& log, const char* format, ...) {
     if (!log.handle) return;
     va_list args;
     va_start(args, format);

@@ -22,7 +22,7 @@ int conform_trackEvent(const char* action, const std::string& originalSymbology,
                        const std::string& feature);
 
 // The task log of one command ("Conform Change Cmd.log", "Conform Change All Cmd.log"), open
-// while the command runs; lines go in through conformLog_printf with the time stamp first.
+// while the command runs; lines go in through conformTrack_printf with the time stamp first.
 struct ConformLog {
     FILE* handle = nullptr;
     explicit ConformLog(const char* fileName);
@@ -30,7 +30,7 @@ struct ConformLog {
     ConformLog(const ConformLog&) = delete;
     ConformLog& operator=(const ConformLog&) = delete;
 };
-// Writes one formatted line to the log (formats begin with "%s> " and the time, conformLog_time).
-void conformLog_printf(ConformLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes one formatted line to the log (formats begin with "%s> " and the time, conformTrack_time).
+void conformTrack_printf(ConformLog& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The time as log lines show it.
-std::string conformLog_time();
+std::string conformTrack_time();

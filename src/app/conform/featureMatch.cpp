@@ -1,16 +1,18 @@
 #include "app/conform/featureMatch.h"
 
-#include "app/conform/comSymbMatchTags.h"
-
 #include <algorithm>
 #include <cstdarg>
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/comSymbMatchContext.h"
+#include "app/conform/comSymbMatchTags.h"
+#include "app/conform/comSymbTolerance.h"
+#include "app/conform/featureFuncCompare.h"
 #include "app/conform/featureMatchIndex.h"
-#include "app/conform/matchTolerance.h"
+#include "app/conform/flatListFunc.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/ground/mainSettings.h"
@@ -44,35 +46,19 @@ int findOne(PQLIB_SYMBOLOGYFEATURE* feature, va_list args) {
     return matches(feature, *va_arg(args, const FindArgs*)) ? 1 : 0;
 }
 
-// The scales the lists score under: the effective drawing scale and, when multi-scales are in
-// use, the current multi-scale text.
-const char* activeScaleList() {
-    const auto& ds = gSettings.tools.toolsDrawingScale;
-    return ds.UseScale && ds.MultiScale && ds.MultiScales[0] ? ds.MultiScales : nullptr;
-}
 
-// Where a walk over one table starts: a table root stands for its features alone (walking from
-// the root itself would go on into the tables after it).
-PQLIB_SYMBOLOGYFEATURE* tableFeatures(PQLIB_SYMBOLOGYFEATURE* table) {
-    return table && !table->parent && (table->flags & FEATURE_FLAG_GROUP) ? table->firstChild : table;
-}
 
-std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
-    std::string out;
-    feature_buildFullPathNameAExt(out, f, false, false);
-    return out;
-}
 
 }  // namespace
 
 bool feature_matchBySymbology(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element, bool useRanges,
                               bool applyScale, double drawingScale, double errorUors, double errorScale,
                               const char* scaleList, HostModelRef* model) {
-    return feature_matchBySymbologyExt(feature, element, useRanges, applyScale, drawingScale, errorUors, errorScale,
+    return featureMatch_matchBySymbologyExt(feature, element, useRanges, applyScale, drawingScale, errorUors, errorScale,
                                        scaleList, nullptr, nullptr, true, model);
 }
 
-bool feature_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element, bool useRanges,
+bool featureMatch_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element, bool useRanges,
                                  bool applyScale, double drawingScale, double errorUors, double errorScale,
                                  const char* scaleList, std::string* differences, PQLIB_MATCHFLAGS* flags,
                                  bool stopAtFirst, HostModelRef* model) {
@@ -82,20 +68,7 @@ bool feature_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQ
                          applyScale ? scaleList : nullptr, differences, useRanges, flags, stopAtFirst, nullptr, model);
 }
 
-PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
-                                                      bool useRanges, bool applyScale, double drawingScale,
-                                                      double errorUors, double errorScale, const char* scaleList,
-                                                      HostModelRef* model) {
-    if (!list || !element) return nullptr;
-    ComSymbMatchColourCacheScope colours;
-    FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
-    return featureMatchIndex_findFirst(
-        list, element, useRanges,
-        [](const PQLIB_SYMBOLOGYFEATURE* f, void* arg) { return matches(f, *static_cast<const FindArgs*>(arg)); },
-        &args, true);
-}
-
-PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
                                                           PQSYMB_CAPTURECONTEXT* context, bool useRanges,
                                                           bool applyScale, double drawingScale, double errorUors,
                                                           double errorScale, const char* scaleList,
@@ -112,7 +85,7 @@ PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE
         [](const PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
             auto* a = static_cast<ReadArgs*>(arg);
             // The whole comparison reads the whole record.
-            pqSymb_completeRead(a->record, a->context);
+            pqSymbCapture_completeRead(a->record, a->context);
             return matches(f, a->find);
         },
         &args, true);
@@ -125,35 +98,6 @@ PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, co
     ComSymbMatchColourCacheScope colours;
     FindArgs args{element, useRanges, applyScale, drawingScale, errorUors, errorScale, scaleList, model};
     return featureTable_modifyFeatureListV(list, findOne, &args);
-}
-
-int flatListFunc_getMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
-                               PQLIB_MATCHSCORE* score, HostModelRef* model) {
-    if (!feature || !element || !score) return PQLIB_ERROR;
-    COMSYMB_MATCHCONTEXT c;
-    c.feature = &feature->symbology;
-    c.element = element;
-    c.drawingScale = toolsDrawingScale_getEffective();
-    c.errorUors = comSymb_getGlobalErrorUors();
-    c.errorScale = tools_getErrorScale(model);
-    c.scaleList = activeScaleList();
-    c.useRanges = true;
-    c.score = score;
-    c.model = model;
-    c.unitsOnly = true;
-    ComSymbMatchFeatureNodeScope node(feature);
-    comSymbMatch_run(c);
-    return PQLIB_SUCCESS;
-}
-
-int flatListFunc_getAdvancedMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
-                                       PQLIB_MATCHSCORE* score, HostModelRef* model) {
-    if (!feature || !element || !score) return PQLIB_ERROR;
-    ComSymbMatchFeatureNodeScope node(feature);
-    comSymb_match(&feature->symbology, element, toolsDrawingScale_getEffective(), comSymb_getGlobalErrorUors(),
-                  tools_getErrorScale(model), activeScaleList(), nullptr, gSettings.conform.scanType.iAllowRanges != 0,
-                  nullptr, false, score, model);
-    return PQLIB_SUCCESS;
 }
 
 std::string featureMatch_formatScore(const PQLIB_MATCHSCORE& s, int form) {
@@ -182,7 +126,7 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
         [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
             auto* w = static_cast<Walk*>(arg);
             if (neverMatches(f)) return 0;
-            int elementType = feature_getFeatureTypeExt(w->element->elementType, f->symbology.bsplineAsLinear,
+            int elementType = featureType_getFeatureTypeExt(w->element->elementType, f->symbology.bsplineAsLinear,
                                                         w->shapesAsLinear);
             if (!feature_typesAreCompatible(elementType, f->symbology.featureType, w->shapesAsLinear)) return 0;
             FeatureMatchRank r;
@@ -203,76 +147,14 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
     return out;
 }
 
-int featureFunc_mergeComparison(PQLIB_SYMBOLOGYFEATURE* other, PQLIB_SYMBOLOGYFEATURE* feature) {
-    if (!other || !feature || other == feature || other->id == feature->id) return PQLIB_SUCCESS;
-    if ((other->flags & (FEATURE_FLAG_GROUP | FEATURE_FLAG_FLAGGED)) || (feature->flags & FEATURE_FLAG_FLAGGED))
-        return PQLIB_SUCCESS;
-    bool eitherNote = feature->symbology.featureType == FEATURE_TYPE_NOTE ||
-                      other->symbology.featureType == FEATURE_TYPE_NOTE;
-    std::string nameA = fullName(feature), nameB = fullName(other);
-    bool sameName = pqStringMatch_cmpNoCase(nameA, nameB) == 0;
-    bool sameSymbology = feature_matchBySymbology(feature, &other->symbology.sample, true, false, 1.0,
-                                                  comSymb_getGlobalErrorUors(), 0, nullptr, nullptr);
-    int answer;
-    if (sameSymbology) {
-        if (sameName) {
-            other->flags |= FEATURE_FLAG_FLAGGED;
-            return PQLIB_SUCCESS;
-        }
-        if (eitherNote) return PQLIB_SUCCESS;
-        answer = errorMsg_logMessageExtV("featureMatch.duplicateSymbology", ErrorMsgBox::YesNoCancel,
-                                         ERRORMSG_ICON_QUESTION, false,
-                                         "Feature:\n'%s'\nmatches the symbology of feature:\n'%s'.\n\nDo you wish to "
-                                         "remove feature:\n '%s' ?",
-                                         nameB.c_str(), nameA.c_str(), nameB.c_str());
-    } else if (sameName) {
-        if (eitherNote) {
-            other->flags |= FEATURE_FLAG_FLAGGED;
-            return PQLIB_SUCCESS;
-        }
-        answer = errorMsg_logMessageExtV("featureMatch.duplicateName", ErrorMsgBox::YesNoCancel,
-                                         ERRORMSG_ICON_QUESTION, false,
-                                         "There are two features named:\n'%s'\n\nDo you wish to delete one of them?",
-                                         nameA.c_str());
-    } else {
-        return PQLIB_SUCCESS;
-    }
-    if (answer == ERRORMSG_RESULT_YES) other->flags |= FEATURE_FLAG_FLAGGED;
-    return answer == ERRORMSG_RESULT_CANCEL ? PQLIB_ERROR : PQLIB_SUCCESS;
-}
-
-int featureFunc_compareSymbology(PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* table) {
-    if (!feature || !table) return PQLIB_ERROR;
-    if ((feature->flags & (FEATURE_FLAG_GROUP | FEATURE_FLAG_FLAGGED)) ||
-        feature->symbology.featureType == FEATURE_TYPE_SEPARATOR)
-        return PQLIB_SUCCESS;
-    struct Walk {
-        PQLIB_SYMBOLOGYFEATURE* feature;
-        bool cancelled;
-    } walk{feature, false};
-    featureTable_modifyFeatureList(
-        tableFeatures(table),
-        [](PQLIB_SYMBOLOGYFEATURE* other, void* arg) -> int {
-            auto* w = static_cast<Walk*>(arg);
-            if (w->feature->flags & FEATURE_FLAG_FLAGGED) return 1;
-            if (featureFunc_mergeComparison(other, w->feature) != PQLIB_SUCCESS) {
-                w->cancelled = true;
-                return 1;
-            }
-            return 0;
-        },
-        &walk);
-    return walk.cancelled ? PQLIB_ERROR : PQLIB_SUCCESS;
-}
-
-int featureFunc_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table) {
+int featureMatch_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table) {
     if (!table) return 0;
     struct Walk {
         PQLIB_SYMBOLOGYFEATURE* table;
         bool cancelled;
     } walk{table, false};
     featureTable_modifyFeatureList(
-        tableFeatures(table),
+        featureMatch_tableFeatures(table),
         [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
             auto* w = static_cast<Walk*>(arg);
             if (featureFunc_compareSymbology(f, w->table) != PQLIB_SUCCESS) {
@@ -284,11 +166,17 @@ int featureFunc_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table) {
         &walk);
     int flagged = 0;
     featureTable_modifyFeatureList(
-        tableFeatures(table),
+        featureMatch_tableFeatures(table),
         [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
             if (f->flags & FEATURE_FLAG_FLAGGED) ++*static_cast<int*>(arg);
             return 0;
         },
         &flagged);
     return flagged;
+}
+
+// Where a walk over one table starts: a table root stands for its features alone (walking from
+// the root itself would go on into the tables after it).
+PQLIB_SYMBOLOGYFEATURE* featureMatch_tableFeatures(PQLIB_SYMBOLOGYFEATURE* table) {
+    return table && !table->parent && (table->flags & FEATURE_FLAG_GROUP) ? table->firstChild : table;
 }

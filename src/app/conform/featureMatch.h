@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/matchScore.h"
+#include "app/conform/comSymbMatchScore.h"
+#include "app/conform/pqSymbMatch.h"
 #include "app/featuretables/featureRecord.h"
 
 struct HostModelRef;
@@ -22,25 +23,17 @@ bool feature_matchBySymbology(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB
                               bool applyScale, double drawingScale, double errorUors, double errorScale,
                               const char* scaleList, HostModelRef* model);
 // The same guards, with the caller's differences text, difference flags and stopAtFirst.
-bool feature_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element, bool useRanges,
+bool featureMatch_matchBySymbologyExt(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element, bool useRanges,
                                  bool applyScale, double drawingScale, double errorUors, double errorScale,
                                  const char* scaleList, std::string* differences, PQLIB_MATCHFLAGS* flags,
                                  bool stopAtFirst, HostModelRef* model);
 
-// The first feature of the list (a table root, or the forest head for every loaded table) and
-// everything below it, node before children before next sibling, that the element matches;
-// null when none.  Only the features that the element's type and level leave possible are
-// compared (featureMatchIndex); the result is the one featureMatch_findByWalk gives.
-PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureExt(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
-                                                      bool useRanges, bool applyScale, double drawingScale,
-                                                      double errorUors, double errorScale, const char* scaleList,
-                                                      HostModelRef* model);
-// The same for a record read in part by pqSymb_readForMatch with context: the feature
+// The same for a record read in part by pqSymbCapture_readForMatch with context: the feature
 // pqSymb_findMatchingFeatureExt gives for the whole record.  Candidates whose quick form answers
 // (comSymbMatch_quickForm) need only the part read; before the first that needs more, the record
-// is completed (pqSymb_completeRead), so afterwards it may be whole or still in part.  A record
+// is completed (pqSymbCapture_completeRead), so afterwards it may be whole or still in part.  A record
 // read whole may be given too (with any context, or none).
-PQLIB_SYMBOLOGYFEATURE* pqSymb_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findMatchingFeatureForRead(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
                                                           PQSYMB_CAPTURECONTEXT* context, bool useRanges,
                                                           bool applyScale, double drawingScale, double errorUors,
                                                           double errorScale, const char* scaleList,
@@ -57,14 +50,6 @@ constexpr int FEATUREMATCH_RANK_MATCHED = 0;  // properties matched, "%02d"
 constexpr int FEATUREMATCH_RANK_PERCENT = 1;  // share of properties matched, "%02.0lf%%"
 constexpr int FEATUREMATCH_RANK_SCORE = 2;    // mean points, "%3d%%"
 
-// The light score of forms 0 and 1: each compared property adds its weighting + 1 to matched or
-// to mismatched; no points.
-int flatListFunc_getMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
-                               PQLIB_MATCHSCORE* score, HostModelRef* model);
-// The full score of form 2: the whole comparison without stopping, ranges as the conform
-// dialog's Allow Ranges option says, under the effective drawing scale and multi-scales.
-int flatListFunc_getAdvancedMatchScore(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
-                                       PQLIB_MATCHSCORE* score, HostModelRef* model);
 // The score as the feature lists show it in the given form.
 std::string featureMatch_formatScore(const PQLIB_MATCHSCORE& score, int form);
 
@@ -81,15 +66,10 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
 
 // ---- Duplicates ----------------------------------------------------------------------------
 
-// Compares one feature with every other non-group feature of the table (a table root: its
-// features only; any other feature: it and what follows it): a feature whose
-// symbology matches A's is offered for removal (flagged silently when the full names are the
-// same ignoring case); two different features of the same full name are offered too.  Yes
-// flags the other feature (FEATURE_FLAG_FLAGGED, removed by the caller), No goes on.  Returns
-// PQLIB_ERROR when the user cancelled (the walk should stop), else PQLIB_SUCCESS.
-int featureFunc_compareSymbology(PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* table);
-// One pair of the above: `other` against `feature`.
-int featureFunc_mergeComparison(PQLIB_SYMBOLOGYFEATURE* other, PQLIB_SYMBOLOGYFEATURE* feature);
 // Runs the comparison for every feature of the table, stopping when the user cancels; returns
 // the number of features flagged.
-int featureFunc_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table);
+int featureMatch_findDuplicates(PQLIB_SYMBOLOGYFEATURE* table);
+
+// Where a walk over one table starts: a table root stands for its features alone (walking from
+// the root itself would go on into the tables after it).
+PQLIB_SYMBOLOGYFEATURE* featureMatch_tableFeatures(PQLIB_SYMBOLOGYFEATURE* table);

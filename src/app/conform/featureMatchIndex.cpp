@@ -10,6 +10,7 @@
 
 #include "app/conform/comSymbMatch.h"
 #include "app/conform/comSymbMatchContext.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "pqlib/pqString.h"
 

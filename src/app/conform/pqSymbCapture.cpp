@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/comSymbCellCache.h"
+#include "app/conform/comSymbMatchCellCache.h"
 #include "app/conform/comSymbMatchHatch.h"
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbRead.h"
+#include "app/conform/comSymbTolerance.h"
 #include "app/ground/mainSettings.h"
 #include "app/symbology/comSymb.h"
 #include "host/hostDgnItem.h"
@@ -48,7 +49,6 @@ bool appendEntry(PQLIB_TEXT<N>& field, const std::string& entry) {
     return true;
 }
 
-HostDgnFile* fileOf(HostModelRef* model) { return model ? hostModel_file(model) : nullptr; }
 
 const PQSYMB_CAPTURECONTEXT::Level& levelName(HostModelRef* model, uint32_t id, PQSYMB_CAPTURECONTEXT* ctx) {
     static const PQSYMB_CAPTURECONTEXT::Level kNone;
@@ -56,7 +56,7 @@ const PQSYMB_CAPTURECONTEXT::Level& levelName(HostModelRef* model, uint32_t id, 
     if (const auto* known = ctx->levelNames.find(id)) return *known;
     PQSYMB_CAPTURECONTEXT::Level level;
     HostLevelInfo info;
-    if (hostLevel_byId(fileOf(model), id, info) == HOST_SUCCESS) level.name = info.name;
+    if (hostLevel_byId(pqSymbCapture_fileOf(model), id, info) == HOST_SUCCESS) level.name = info.name;
     setText(level.field, level.name);
     return ctx->levelNames.put(id, std::move(level));
 }
@@ -78,46 +78,24 @@ const decltype(PQLIB_SYMBOLOGY::elementTypeName)& elementTypeName(int type, bool
 // Everything the context keeps was read from the model's file at one content stamp; a write
 // (ours or another connection's) moves the stamp on and the context reads again.
 void bindContext(PQSYMB_CAPTURECONTEXT* ctx, HostModelRef* model) {
-    uint64_t stamp = model ? hostDgn_contentStamp(fileOf(model)) : 0;
+    uint64_t stamp = model ? hostDgn_contentStamp(pqSymbCapture_fileOf(model)) : 0;
     if (ctx->model == model && ctx->uorPerMaster > 0 && ctx->stamp == stamp) return;
     *ctx = PQSYMB_CAPTURECONTEXT{};
     ctx->model = model;
     ctx->stamp = stamp;
-    ctx->uorPerMaster = comSymbMatch_uorPerMaster(model);
+    ctx->uorPerMaster = comSymbTolerance_uorPerMaster(model);
     if (model) setText(ctx->fileModelName, hostModel_displayName(model));
 }
 
-std::string styleText(HostModelRef* model, uint32_t style) {
-    if (style == HOST_STYLE_BYLEVEL) return "ByLevel";
-    if (style == HOST_STYLE_BYCELL) return "ByCell";
-    if (style <= 7) return std::to_string(style);
-    HostLineStyle ls;
-    if (model && hostSymb_lineStyleByNumber(fileOf(model), style, ls) == HOST_SUCCESS) return ls.name;
-    return std::to_string(style);
-}
 
 // The same as the record holds it, through the context's names.
-const decltype(PQLIB_SYMBOLOGY::lineStyleName)& styleField(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
-    if (const auto* known = ctx->lineStyles.find(style)) return *known;
-    decltype(PQLIB_SYMBOLOGY::lineStyleName) field;
-    setText(field, styleText(model, style));
-    return ctx->lineStyles.put(style, std::move(field));
-}
 
-std::string fontName(HostModelRef* model, uint32_t font, int32_t* group) {
-    HostFont f;
-    if (model && hostSymb_fontByNumber(fileOf(model), font, f) == HOST_SUCCESS) {
-        if (group) *group = f.fontGroup;
-        return f.name;
-    }
-    return std::to_string(font);
-}
 
 const PQSYMB_CAPTURECONTEXT::Font& fontField(HostModelRef* model, uint32_t font, PQSYMB_CAPTURECONTEXT* ctx) {
     if (const auto* known = ctx->fonts.find(font)) return *known;
     PQSYMB_CAPTURECONTEXT::Font f;
     HostFont hf;
-    if (model && hostSymb_fontByNumber(fileOf(model), font, hf) == HOST_SUCCESS) {
+    if (model && hostSymb_fontByNumber(pqSymbCapture_fileOf(model), font, hf) == HOST_SUCCESS) {
         f.found = true;
         f.group = hf.fontGroup;
         setText(f.field, hf.name);
@@ -131,7 +109,7 @@ const decltype(PQLIB_SYMBOLOGY::textStyleName)& textStyleName(HostModelRef* mode
     if (const auto* known = ctx->textStyles.find(id)) return *known;
     std::string name = PQSYMB_NO_STYLE;
     HostTextStyle ts;
-    if (id != 0 && model && hostSymbStyle_textStyleById(fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
+    if (id != 0 && model && hostSymbStyle_textStyleById(pqSymbCapture_fileOf(model), id, ts) == HOST_SUCCESS) name = ts.name;
     decltype(PQLIB_SYMBOLOGY::textStyleName) field;
     setText(field, name);
     return ctx->textStyles.put(id, std::move(field));
@@ -200,7 +178,7 @@ std::string keyPart(const std::string& name) {
 
 void readItemTypes(HostModelRef* model, uint64_t id, uint64_t stamp, PQLIB_SYMBOLOGY* r) {
     std::string text;
-    for (const HostItemInstance& inst : hostItem_listAt(fileOf(model), id, stamp)) {
+    for (const HostItemInstance& inst : hostItem_listAt(pqSymbCapture_fileOf(model), id, stamp)) {
         for (const auto& [prop, value] : inst.values) {
             std::string line = keyPart(inst.library) + "." + keyPart(inst.item) + "." + keyPart(prop) + "=" + value;
             if (text.size() + line.size() + 1 >= r->itemTypes.capacity) break;
@@ -269,7 +247,7 @@ void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r, 
     }
     setText(r->dataFields, fields);
     // What the library checks compare with the cell's definition.
-    comSymbCellCache_checksumsOf(
+    comSymbMatchCellCache_checksumsOf(
         node.components, [&](uint32_t id) {
             const std::string& name = levelName(model, id, ctx).name;
             return name.empty() ? std::to_string(id) : name;
@@ -280,140 +258,10 @@ void readCell(const HostElmNode& node, HostModelRef* model, PQLIB_SYMBOLOGY* r, 
 
 }  // namespace
 
-int comSymb_readSymbologyFromElm(const HostElmInfo& e, HostModelRef* model, PQLIB_SYMBOLOGY* r,
-                                 PQSYMB_CAPTURECONTEXT* ctx) {
-    if (!r) return PQLIB_ERROR;
-    r->colour = e.colour;
-    std::memset(r->colourRGB, 0, sizeof r->colourRGB);
-    if (hostSymb_isExtendedColour(e.colour)) {
-        r->colourRGB[0] = (e.colour >> 16) & 0xFF;
-        r->colourRGB[1] = (e.colour >> 8) & 0xFF;
-        r->colourRGB[2] = e.colour & 0xFF;
-    } else if (e.colour < 256) {
-        if (ctx && !ctx->coloursLoaded) {
-            if (!model || hostSymb_getColourTable(fileOf(model), ctx->colours) != HOST_SUCCESS)
-                ctx->colours = hostSymb_defaultColourTable();
-            ctx->coloursLoaded = true;
-        }
-        HostRgb rgb = ctx ? ctx->colours[e.colour] : hostSymb_defaultColourTable()[e.colour];
-        r->colourRGB[0] = rgb.red;
-        r->colourRGB[1] = rgb.green;
-        r->colourRGB[2] = rgb.blue;
-    }
-    r->weight = e.weight;
-    if (ctx) r->lineStyleName = styleField(model, e.style, ctx);
-    else setText(r->lineStyleName, styleText(model, e.style));
-    bool custom = e.style > 7 && e.style != HOST_STYLE_BYLEVEL && e.style != HOST_STYLE_BYCELL;
-    // A custom style drawn without a scale of its own (or with 0) draws at scale 1.
-    r->lineStyleScale = custom && e.lineStyleScale != 0 ? e.lineStyleScale : 1.0;
-    return PQLIB_SUCCESS;
-}
-
-int comSymb_readFromDimStyle(const HostDimStyle& s, HostModelRef* model, PQLIB_DIMSYMBOLOGY* d) {
-    if (!d) return PQLIB_ERROR;
-    const double uor = comSymbMatch_uorPerMaster(model);
-    d->annotationScale = s.annotationScale ? 1.0 : 0.0;
-    d->stackOffset = s.stackOffset / uor;
-    d->extensionLines = s.extensionLines ? 1 : 0;
-    d->extensionColour = s.extColour;
-    d->extensionWeight = s.extWeight;
-    setText(d->extensionStyle, styleText(model, s.extStyle));
-    d->extensionOffset = s.extOffset / uor;
-    d->extensionOverlap = s.extOverlap / uor;
-    d->terminatorArrowhead = s.arrowhead;
-    d->terminatorWidth = s.termWidth / uor;
-    d->terminatorHeight = s.termHeight / uor;
-    d->terminatorMinLeader = s.termMinLeader / uor;
-    d->terminatorColour = s.termColour;
-    d->terminatorWeight = s.termWeight;
-    setText(d->terminatorStyle, styleText(model, s.termStyle));
-    d->orientation = s.orientation;
-    d->terminatorCellScale = s.termCellScale;
-    auto term = [](const HostDimTerminator& t, PQLIB_DIMTERMINATOR& out) {
-        out.kind = t.kind;
-        out.font = static_cast<int32_t>(t.font);
-        out.character = static_cast<int32_t>(t.character);
-        setText(out.cellName, t.cell);
-    };
-    term(s.arrow, d->arrow);
-    term(s.origin, d->origin);
-    term(s.stroke, d->stroke);
-    term(s.note, d->note);
-    d->location = s.location;
-    d->justification = s.justification;
-    d->textFrame = s.textFrame;
-    d->notesTextFrame = s.notesTextFrame;
-    d->textHorizMargin = s.textHorizMargin / uor;
-    d->textVertMargin = s.textVertMargin / uor;
-    setText(d->fontName, fontName(model, s.font, nullptr));
-    setText(d->textStyleName, s.textStyle.empty() ? std::string(PQSYMB_NO_STYLE) : s.textStyle);
-    d->textColour = s.textColour;
-    d->textWeight = s.textWeight;
-    d->textWidth = s.textWidth / uor;
-    d->textHeight = s.textHeight / uor;
-    d->scale = s.dimScale;
-    return PQLIB_SUCCESS;
-}
-
-int comSymb_readDimensionFromElm(const HostElmInfo& e, HostModelRef* model, PQLIB_SYMBOLOGY* r) {
-    if (!r) return PQLIB_ERROR;
-    HostDimStyle style;
-    bool found = e.dimStyle != 0 && model && hostSymbStyle_dimStyleById(fileOf(model), e.dimStyle, style) == HOST_SUCCESS;
-    if (!found) style = HostDimStyle{};
-    HostDimStyle effective = hostSymbStyle_applyDimSettings(style, e.dimSettings);
-    comSymb_readFromDimStyle(effective, model, &r->dim);
-    setText(r->dim.styleName, found ? style.name : std::string(PQSYMB_NO_STYLE));
-    r->dim.editedString = (e.dimFlags & 1) ? 1 : 0;
-    r->dim.overrides = 0;
-    for (const HostDimSetting& s : e.dimSettings)
-        if (s.id >= 1 && s.id <= 32) r->dim.overrides |= 1u << (s.id - 1);
-    return PQLIB_SUCCESS;
-}
-
-int comSymb_readHatchFromElm(const HostElmInfo& e, PQLIB_SYMBOLOGY* r) {
-    if (!r) return PQLIB_ERROR;
-    PQLIB_HATCHSYMBOLOGY& h = r->hatch;
-    switch (e.patternKind) {
-    case HOST_PATTERN_HATCH:
-        h.kind = 1;
-        h.patternFlags = COMSYMB_PATTERN_ANGLE1 | COMSYMB_PATTERN_SPACING1;
-        break;
-    case HOST_PATTERN_CROSSHATCH:
-        h.kind = 1;
-        h.patternFlags = COMSYMB_PATTERN_ANGLE1 | COMSYMB_PATTERN_SPACING1 | COMSYMB_PATTERN_ANGLE2 |
-                         COMSYMB_PATTERN_SPACING2;
-        break;
-    case HOST_PATTERN_CELL:
-        h.kind = 2;
-        h.patternFlags = COMSYMB_PATTERN_ANGLE1 | COMSYMB_PATTERN_SPACING1 | COMSYMB_PATTERN_SPACING2 |
-                         COMSYMB_PATTERN_CELL | COMSYMB_PATTERN_SCALE;
-        setText(h.cellName, e.patternCell);
-        break;
-    default:
-        return PQLIB_SUCCESS;
-    }
-    h.angle1 = e.patternAngle;
-    h.angle2 = e.patternAngle2;
-    h.spacing1 = e.patternSpacing;
-    h.spacing2 = e.patternSpacing2;
-    h.scale = e.patternScale;
-    return PQLIB_SUCCESS;
-}
-
-int comSymb_readLeader(const HostElmInfo& e, PQLIB_SYMBOLOGY* r) {
-    if (!r || (e.dimType != HOST_DIM_NOTE && e.dimType != HOST_DIM_LEADER)) return PQLIB_ERROR;
-    r->fontName = r->dim.fontName;
-    r->textWidth = r->dim.textWidth;
-    r->textHeight = r->dim.textHeight;
-    r->textColour = r->dim.textColour;
-    r->textFrame = r->dim.notesTextFrame;
-    return PQLIB_SUCCESS;
-}
-
 int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                            HostModelRef* model, PQLIB_SYMBOLOGY* record) {
     PQSYMB_CAPTURECONTEXT ctx;
-    return pqSymb_readFromElementExt(descriptor, element, filePosition, model, record, &ctx);
+    return pqSymbCapture_readFromElementExt(descriptor, element, filePosition, model, record, &ctx);
 }
 
 namespace {
@@ -568,7 +416,7 @@ void fillRecord(HostModelRef* model, PQLIB_SYMBOLOGY* r, PQSYMB_CAPTURECONTEXT* 
 
 }  // namespace
 
-int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+int pqSymbCapture_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                               HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     (void)filePosition;
     if (!record) return PQLIB_ERROR;
@@ -584,7 +432,7 @@ int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* ele
     return PQLIB_SUCCESS;
 }
 
-int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+int pqSymbCapture_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                         HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     (void)filePosition;
     if (!record || !ctx) return PQLIB_ERROR;
@@ -602,7 +450,7 @@ int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, 
     if (e.graphic) {
         record->colour = e.colour;
         record->weight = e.weight;
-        record->lineStyleName = styleField(model, e.style, ctx);
+        record->lineStyleName = pqSymbCapture_styleField(model, e.style, ctx);
     } else {
         record->colour = blankRecord().colour;
         record->weight = blankRecord().weight;
@@ -612,7 +460,7 @@ int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, 
     return PQLIB_SUCCESS;
 }
 
-int pqSymb_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
+int pqSymbCapture_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     if (!record || !ctx) return PQLIB_ERROR;
     if (ctx->pending != record) return PQLIB_SUCCESS;  // read whole already (or never read in part)
     fillRecord(ctx->model, record, ctx);
@@ -620,6 +468,24 @@ int pqSymb_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* ctx) {
     return PQLIB_SUCCESS;
 }
 
-bool pqSymb_isReadInPart(const PQLIB_SYMBOLOGY* record, const PQSYMB_CAPTURECONTEXT* ctx) {
+bool pqSymbCapture_isReadInPart(const PQLIB_SYMBOLOGY* record, const PQSYMB_CAPTURECONTEXT* ctx) {
     return record && ctx && ctx->pending == record;
+}
+
+HostDgnFile* pqSymbCapture_fileOf(HostModelRef* model) { return model ? hostModel_file(model) : nullptr; }
+
+std::string pqSymbCapture_styleText(HostModelRef* model, uint32_t style) {
+    if (style == HOST_STYLE_BYLEVEL) return "ByLevel";
+    if (style == HOST_STYLE_BYCELL) return "ByCell";
+    if (style <= 7) return std::to_string(style);
+    HostLineStyle ls;
+    if (model && hostSymb_lineStyleByNumber(pqSymbCapture_fileOf(model), style, ls) == HOST_SUCCESS) return ls.name;
+    return std::to_string(style);
+}
+
+const decltype(PQLIB_SYMBOLOGY::lineStyleName)& pqSymbCapture_styleField(HostModelRef* model, uint32_t style, PQSYMB_CAPTURECONTEXT* ctx) {
+    if (const auto* known = ctx->lineStyles.find(style)) return *known;
+    decltype(PQLIB_SYMBOLOGY::lineStyleName) field;
+    setText(field, pqSymbCapture_styleText(model, style));
+    return ctx->lineStyles.put(style, std::move(field));
 }

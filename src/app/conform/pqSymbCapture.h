@@ -12,7 +12,7 @@
 // resolution; the capture divides by the model's units of resolution per master unit.  Range
 // and origin stay in units of resolution (they are coordinates, never compared with a feature).
 //
-// A search for an element's feature can read it in two stages (pqSymb_readForMatch below): most
+// A search for an element's feature can read it in two stages (pqSymbCapture_readForMatch below): most
 // features are told apart by the few fields of the first, and the rest of the record is filled
 // only for the elements whose candidates compare more.
 //
@@ -34,6 +34,7 @@
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
 
+struct HostDgnFile;
 struct HostModelRef;
 
 // The tag whose value names the feature of its element.
@@ -95,7 +96,7 @@ struct PQSYMB_CAPTURECONTEXT {
     HostElmNode node;
     uint8_t header[32] = {};
     size_t total = 0;
-    PQLIB_SYMBOLOGY* pending = nullptr;  // a record read in part (pqSymb_readForMatch)
+    PQLIB_SYMBOLOGY* pending = nullptr;  // a record read in part (pqSymbCapture_readForMatch)
 };
 
 // Reads the element's symbology into record (zeroed first).  element points at the record of
@@ -108,42 +109,30 @@ struct PQSYMB_CAPTURECONTEXT {
 int pqSymb_readFromElement(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                            HostModelRef* model, PQLIB_SYMBOLOGY* record);
 // The same with a context that keeps level names and the colour table between calls.
-int pqSymb_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+int pqSymbCapture_readFromElementExt(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                               HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
 
-// Reading an element for the search of its first match, in two stages.  pqSymb_readForMatch
-// checks and decodes the element as pqSymb_readFromElementExt does (the same answer, the same
+// Reading an element for the search of its first match, in two stages.  pqSymbCapture_readForMatch
+// checks and decodes the element as pqSymbCapture_readFromElementExt does (the same answer, the same
 // error) but fills only what the search reads first: elementType, isOpen, elementTypeName,
 // levelName, colour, weight and lineStyleName, each as the whole read gives it.  The rest of
-// the record is left as it was.  pqSymb_completeRead then fills the whole record, exactly as
-// pqSymb_readFromElementExt would have (pqSymb_findMatchingFeatureForRead does so itself when a
+// the record is left as it was.  pqSymbCapture_completeRead then fills the whole record, exactly as
+// pqSymbCapture_readFromElementExt would have (featureMatch_findMatchingFeatureForRead does so itself when a
 // candidate feature compares more).  The context keeps the element, so completing needs
 // neither the descriptor nor the element again; it must happen before the context reads
 // another element and before anything writes to the file.  The context is required.
-int pqSymb_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
+int pqSymbCapture_readForMatch(const HostElmDescr* descriptor, const uint8_t* element, uint32_t filePosition,
                         HostModelRef* model, PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
-// Fills the rest of a record read by pqSymb_readForMatch with this context (nothing to do for
+// Fills the rest of a record read by pqSymbCapture_readForMatch with this context (nothing to do for
 // a record read whole).  PQLIB_ERROR only for a missing record or context.
-int pqSymb_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
+int pqSymbCapture_completeRead(PQLIB_SYMBOLOGY* record, PQSYMB_CAPTURECONTEXT* context);
 // Whether the record was read in part by this context and not completed yet.
-bool pqSymb_isReadInPart(const PQLIB_SYMBOLOGY* record, const PQSYMB_CAPTURECONTEXT* context);
+bool pqSymbCapture_isReadInPart(const PQLIB_SYMBOLOGY* record, const PQSYMB_CAPTURECONTEXT* context);
 
-// Colour (with its red, green and blue), weight, line-style name and custom-style scale of one
-// element record.  Standard styles are written "%d", the sentinels as "ByLevel" and "ByCell",
-// custom styles by name (their number when the model does not know them).  The custom-style
-// scale is 1.0 when the element sets none or sets 0.
-int comSymb_readSymbologyFromElm(const HostElmInfo& element, HostModelRef* model, PQLIB_SYMBOLOGY* record,
-                                 PQSYMB_CAPTURECONTEXT* context);
-// The dimension style of a dimension ("Style (none)" when it has none), the style's values with
-// the element's own settings over them, the edited-string flag and the override bits (bit n-1
-// for dimension property n the element sets).
-int comSymb_readDimensionFromElm(const HostElmInfo& element, HostModelRef* model, PQLIB_SYMBOLOGY* record);
-// The values of a dimension style into the record's dimension data (names of line styles and
-// fonts through the model's tables).
-int comSymb_readFromDimStyle(const HostDimStyle& style, HostModelRef* model, PQLIB_DIMSYMBOLOGY* dim);
-// The hatch or pattern of a closed element: kind (1 hatch or cross hatch, 2 area pattern), the
-// values it carries and the flags naming them.
-int comSymb_readHatchFromElm(const HostElmInfo& element, PQLIB_SYMBOLOGY* record);
-// The text members of a note (a dimension of the note or leader kind): font, text size and
-// colour of its dimension text.
-int comSymb_readLeader(const HostElmInfo& element, PQLIB_SYMBOLOGY* record);
+// Helpers the capture shares with the reading of symbology parts (comSymbRead): the design file
+// of a model (none for none), a line style's name as the record writes it ("%d" for standard
+// styles, "ByLevel", "ByCell", a custom style by name), and the same cached in the context.
+HostDgnFile* pqSymbCapture_fileOf(HostModelRef* model);
+std::string pqSymbCapture_styleText(HostModelRef* model, uint32_t style);
+const decltype(PQLIB_SYMBOLOGY::lineStyleName)& pqSymbCapture_styleField(HostModelRef* model, uint32_t style,
+                                                                         PQSYMB_CAPTURECONTEXT* ctx);

@@ -7,6 +7,7 @@
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
 #include "app/ground/mainSettings.h"
+#include "app/tools/tools.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
@@ -83,7 +84,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
         }
         // Read in two stages: what the search needs first, the rest only when a candidate
         // compares more or the element is ranked below.
-        if (pqSymb_readForMatch(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
+        if (pqSymbCapture_readForMatch(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
             ++sum.damaged;
             if (onProblem) onProblem(result.model + ": element at file position " + std::to_string(hit.filePos) +
                                      " could not be read");
@@ -98,7 +99,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
         result.candidates.clear();
         PQLIB_SYMBOLOGYFEATURE* found = nullptr;
         for (PQLIB_SYMBOLOGYFEATURE* table : tables)
-            if ((found = pqSymb_findMatchingFeatureForRead(table, record.get(), &ctx, false, true, scale, 0, errorScale,
+            if ((found = featureMatch_findMatchingFeatureForRead(table, record.get(), &ctx, false, true, scale, 0, errorScale,
                                                            scaleList, model)))
                 break;
         if (found) {
@@ -106,7 +107,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
             result.feature = fullName(found);
         } else {
             ++sum.unmatched;
-            pqSymb_completeRead(record.get(), &ctx);
+            pqSymbCapture_completeRead(record.get(), &ctx);
             std::vector<FeatureMatchRank> ranks;
             for (PQLIB_SYMBOLOGYFEATURE* table : tables) {
                 std::vector<FeatureMatchRank> r = featureMatch_rank(table, record.get(), FEATUREMATCH_RANK_SCORE, model);
@@ -121,7 +122,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
                 c.score = static_cast<int>(r.value + 0.5);
                 std::string differences;
                 PQLIB_MATCHFLAGS flags{};
-                feature_matchBySymbologyExt(r.feature, record.get(), false, true, scale, 0, errorScale, scaleList,
+                featureMatch_matchBySymbologyExt(r.feature, record.get(), false, true, scale, 0, errorScale, scaleList,
                                             &differences, &flags, false, model);
                 c.differences = splitLines(differences);
                 result.candidates.push_back(std::move(c));

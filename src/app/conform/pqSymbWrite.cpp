@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/conform/comSymbMatch.h"
-#include "app/conform/matchTolerance.h"
+#include "app/conform/comSymbTolerance.h"
+#include "app/conform/comSymbWriteTags.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbWriteCell.h"
 #include "app/conform/pqSymbWriteSupport.h"
-#include "app/conform/pqSymbWriteTags.h"
 #include "app/log/errorMsg.h"
 #include "app/symbology/comSymb.h"
 #include "app/tools/toolsDrawingScale.h"
@@ -48,7 +48,7 @@ bool isLinear(int type) {
 
 // Line style of a style text: HOST_SUCCESS with the number, HOST_ERROR for an unknown custom name.
 int styleNumber(HostModelRef* model, const char* name, uint32_t* out) {
-    int32_t n = pqSymb_getStyleNumber(name);
+    int32_t n = pqSymbology_getStyleNumber(name);
     if (n == PQSYMB_STYLE_BYLEVEL) *out = HOST_STYLE_BYLEVEL;
     else if (n == PQSYMB_STYLE_BYCELL) *out = HOST_STYLE_BYCELL;
     else if (n >= 0) *out = static_cast<uint32_t>(n);
@@ -113,7 +113,7 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
         } else {
             HostTextStyle ts;
             if (hostSymbStyle_textStyleByName(fileOf(model), s.textStyleName, ts) != HOST_SUCCESS) {
-                pqSymbWrite_message(o, "conform.textStyleUndefined", ErrorMsgBox::Warning,
+                pqSymbWriteSupport_message(o, "conform.textStyleUndefined", ErrorMsgBox::Warning,
                                     pqStringDynamic_format("WARNING: Text style '%s' is not defined in this model. The "
                                                        "feature '%s' could not be applied.",
                                                        s.textStyleName.c_str(), f.name.c_str()));
@@ -134,11 +134,11 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
         if (hostSymb_fontByName(fileOf(model), s.fontName, s.fontGroup > 0 ? s.fontGroup : -1, font) == HOST_SUCCESS)
             e.font = font.number;
         else
-            pqSymbWrite_message(o, "conform.fontMissing", ErrorMsgBox::Warning,
+            pqSymbWriteSupport_message(o, "conform.fontMissing", ErrorMsgBox::Warning,
                                 pqStringDynamic_format("WARNING: Couldn't find a font named '%s' in font group %d.",
                                                    s.fontName.c_str(), s.fontGroup));
     }
-    const double uor = comSymbMatch_uorPerMaster(model);
+    const double uor = comSymbTolerance_uorPerMaster(model);
     if (d.matchTextWidth) e.width = s.textWidth * uor;
     if (d.matchTextHeight) e.height = s.textHeight * uor;
     if (d.matchLineSpacing) e.lineSpacing = s.lineSpacing * uor;
@@ -209,7 +209,7 @@ bool writeDimension(HostElmInfo& e, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_
                                      "The existing dimension has a scale applied. Enter the scale for the new dimension.",
                                      "Scale Factor", current, &answer) != HOST_SUCCESS) {
                 if (o->changeAll) {
-                    pqSymbWrite_message(o, "conform.changeAllAborted", ErrorMsgBox::Information,
+                    pqSymbWriteSupport_message(o, "conform.changeAllAborted", ErrorMsgBox::Information,
                                         "Change All operation aborted by user.");
                     o->aborted = true;
                     return false;
@@ -261,7 +261,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
     // 5. design/model template
     if (f.modelTemplate[0] &&
         !pqDgnFile_isFileNameModelNameInList(record->fileModelName, f.modelTemplate, PQSTRING_WILDCARD_Alternatives)) {
-        pqSymbWrite_message(&o, "conform.modelTemplate", ErrorMsgBox::Warning,
+        pqSymbWriteSupport_message(&o, "conform.modelTemplate", ErrorMsgBox::Warning,
                             pqStringDynamic_format("WARNING: This feature can only be written to a design/model matching "
                                                "the template string:\n'%s'.\n\nYou need to either manually move the "
                                                "feature to this design/model, rename the current design/model to "
@@ -275,7 +275,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
         bool components = (f.cellOptions & FEATURE_CELLOPT_SIZEINCOMPONENTS) != 0;
         double found = components ? record->componentCount : record->sizeKB;
         if (found > f.maxSize) {
-            pqSymbWrite_message(
+            pqSymbWriteSupport_message(
                 &o, "conform.sizeLimit", ErrorMsgBox::Warning,
                 components ? pqStringDynamic_format("WARNING: this element is beyond the maximum allowed size.\n\nNumber of "
                                                 "components allowed: %.0lf\nNumber of components found: %.0lf.\n\nYou "
@@ -292,7 +292,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
     // 8. the level (asked for before anything changes, so a refusal changes nothing)
     uint32_t levelId = node.info.level;
     if (d.matchLevel) {
-        if (pqSymbWrite_level(model, f.sample.levelName, &o, &levelId) != HOST_SUCCESS) {
+        if (pqSymbWriteSupport_level(model, f.sample.levelName, &o, &levelId) != HOST_SUCCESS) {
             o.done = false;
             return HOST_ERROR;
         }
@@ -312,18 +312,18 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
         return HOST_ERROR;
     }
     if (e.type == HOST_ELM_CELL) {
-        int rc = pqSymbWrite_cell(node, f, d, model, &o);
+        int rc = pqSymbWriteCell_cell(node, f, d, model, &o);
         if (rc != HOST_SUCCESS) {
             o.done = false;
             return HOST_ERROR;
         }
     }
-    if (hostElm_isClosed(e)) writeHatch(e, f, d, comSymbMatch_uorPerMaster(model));
+    if (hostElm_isClosed(e)) writeHatch(e, f, d, comSymbTolerance_uorPerMaster(model));
     // 4. line style
     uint32_t style = e.style;
     if (d.matchStyle) {
         if (styleNumber(model, f.sample.lineStyleName, &style) != HOST_SUCCESS) {
-            pqSymbWrite_message(&o, "conform.customStyle", ErrorMsgBox::Warning,
+            pqSymbWriteSupport_message(&o, "conform.customStyle", ErrorMsgBox::Warning,
                                 pqStringDynamic_format("WARNING: Could not set custom linestyle: '%s'.\nPlease check that "
                                                    "the appropriate linestyle resources are attached in this workspace.",
                                                    f.sample.lineStyleName.c_str()));
@@ -358,7 +358,7 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
     return HOST_SUCCESS;
 }
 
-int pqSymb_writeToElementAt(HostModelRef* model, uint32_t filePos, PQSYMB_WRITEOPTIONS* options,
+int pqSymbWrite_writeToElementAt(HostModelRef* model, uint32_t filePos, PQSYMB_WRITEOPTIONS* options,
                             const PQLIB_SYMBOLOGYDIALOG* feature) {
     if (!model || !options || !feature) return HOST_ERROR;
     HostElmDescr d;
@@ -373,7 +373,7 @@ int pqSymb_writeToElementAt(HostModelRef* model, uint32_t filePos, PQSYMB_WRITEO
     if (rc != HOST_SUCCESS || d.bytes == before) return rc;
     if (hostElmdscr_rewrite(model, filePos, d, &err) != HOST_SUCCESS) {
         options->failure = err;
-        pqSymbWrite_message(options, "conform.rewriteFailed", ErrorMsgBox::Warning,
+        pqSymbWriteSupport_message(options, "conform.rewriteFailed", ErrorMsgBox::Warning,
                             pqSymbWrite_rewriteFailedText(model, err));
         options->done = false;
         return HOST_ERROR;

@@ -5,7 +5,7 @@
 // weight; tags and attribute linkages are added where the feature asks for them.  What cannot
 // be fixed is refused with a message that says why, and clears the done flag.
 //
-// The element is changed in the caller's descriptor; pqSymb_writeToElementAt reads it from a
+// The element is changed in the caller's descriptor; pqSymbWrite_writeToElementAt reads it from a
 // model and rewrites it there.  Levels, tags and the separate texts of dropped data fields are
 // written to the model at once.  Messages go through the application's message function and
 // are shown only when the options allow it.
@@ -45,5 +45,5 @@ void pqSymb_applyDrawingScale(PQLIB_SYMBOLOGYDIALOG* criteria, double drawingSca
 int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options, const PQLIB_SYMBOLOGYDIALOG* feature,
                           HostModelRef* model);
 // Reads the element at the file position, writes the feature onto it and rewrites it in place.
-int pqSymb_writeToElementAt(HostModelRef* model, uint32_t filePos, PQSYMB_WRITEOPTIONS* options,
+int pqSymbWrite_writeToElementAt(HostModelRef* model, uint32_t filePos, PQSYMB_WRITEOPTIONS* options,
                             const PQLIB_SYMBOLOGYDIALOG* feature);

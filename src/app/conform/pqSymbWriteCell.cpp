@@ -60,7 +60,7 @@ int placeSeparately(const std::vector<Field>& fields, HostModelRef* model, std::
 // The old cell's fields could not all be placed: the cell is not replaced, so that they stay in it.
 int fieldsNotPlaced(PQSYMB_WRITEOPTIONS* o, const std::string& why) {
     o->failure = why;
-    pqSymbWrite_message(o, "conform.dataFieldsNotPlaced", ErrorMsgBox::Error,
+    pqSymbWriteSupport_message(o, "conform.dataFieldsNotPlaced", ErrorMsgBox::Error,
                         "ERROR: The Data Fields of the original cell could not be placed as separate text elements: " +
                             why + "\n\nThe cell was not replaced.");
     return HOST_ERROR;
@@ -68,7 +68,7 @@ int fieldsNotPlaced(PQSYMB_WRITEOPTIONS* o, const std::string& why) {
 
 }  // namespace
 
-int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MATCHFLAGS& d, HostModelRef* model,
+int pqSymbWriteCell_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MATCHFLAGS& d, HostModelRef* model,
                      PQSYMB_WRITEOPTIONS* o) {
     bool scaleDiffers = d.matchScaleX || d.matchScaleY || d.matchScaleZ || d.matchProportionalScale;
     if (!d.matchCellName && !scaleDiffers && !d.matchCellDefinition && !d.matchCellLevels && !d.matchCellLibrary)
@@ -81,7 +81,7 @@ int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQ
     if (f.sample.cellLibrary[0]) extra.push_back(f.sample.cellLibrary);
     if (hostCell_find(file, name, def, &err, extra) != HOST_SUCCESS) {
         if (!hostCfg_isDefined("MS_CELLLIST")) {
-            pqSymbWrite_message(
+            pqSymbWriteSupport_message(
                 o, "conform.cellMissing", ErrorMsgBox::Error,
                 pqStringDynamic_format("ERROR: Couldn't find cell '%s'.\n\nCheck that the Workspace "
                                        "configuration variable $(MS_CELLLIST) has been defined correctly, "
@@ -156,14 +156,14 @@ int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQ
             for (size_t i = 0; i < n; ++i) setFieldValue(newFields[i], fieldValue(oldFields[i]));
             std::vector<Field> rest(oldFields.begin() + static_cast<long>(n), oldFields.end());
             if (!rest.empty()) {
-                pqSymbWrite_message(o, "conform.dataFieldsSeparate", ErrorMsgBox::Information,
+                pqSymbWriteSupport_message(o, "conform.dataFieldsSeparate", ErrorMsgBox::Information,
                                     "NOTE: Any non-blank Data Fields from the original cell will now be placed as separate "
                                     "text elements.\n\nThese elements can then be copy/pasted to the new cell's Data "
                                     "Fields as desired.");
                 if (placeSeparately(rest, model, &err) != HOST_SUCCESS) return fieldsNotPlaced(o, err);
             }
         } else if (choice == 1) {
-            pqSymbWrite_message(o, "conform.dataFieldsSeparate", ErrorMsgBox::Information,
+            pqSymbWriteSupport_message(o, "conform.dataFieldsSeparate", ErrorMsgBox::Information,
                                 "NOTE: Any non-blank Data Fields from the original cell will now be placed as separate "
                                 "text elements.\n\nThese elements can then be copy/pasted to the new cell's Data Fields "
                                 "as desired.");

@@ -10,5 +10,5 @@
 // Replaces the cell of node (a cell header with its components) when its name, scale, library
 // definition or levels differ.  HOST_ERROR when the replacement cannot be made (the reason was
 // shown); node is then unchanged.
-int pqSymbWrite_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& feature, const PQLIB_MATCHFLAGS& differs,
+int pqSymbWriteCell_cell(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& feature, const PQLIB_MATCHFLAGS& differs,
                      HostModelRef* model, PQSYMB_WRITEOPTIONS* options);

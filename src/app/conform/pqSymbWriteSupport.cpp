@@ -1,6 +1,5 @@
 #include "app/conform/pqSymbWriteSupport.h"
 
-
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostLevel.h"
@@ -9,7 +8,7 @@
 #include "host/hostUi.h"
 #include "pqlib/pqStringDynamic.h"
 
-void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* o, const char* id, ErrorMsgBox box, const std::string& text) {
+void pqSymbWriteSupport_message(PQSYMB_WRITEOPTIONS* o, const char* id, ErrorMsgBox box, const std::string& text) {
     if (!o || !o->showMessages) return;
     o->messageShown = true;
     int icon = box == ErrorMsgBox::Error ? ERRORMSG_ICON_CRITICAL
@@ -18,7 +17,7 @@ void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* o, const char* id, ErrorMsgBox box
     errorMsg_logMessageExt(id, text, box, icon, true);
 }
 
-int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOPTIONS* o, uint32_t* levelId) {
+int pqSymbWriteSupport_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOPTIONS* o, uint32_t* levelId) {
     if (!model || !levelName || !levelName[0] || !o || !levelId) return HOST_ERROR;
     HostDgnFile* file = hostModel_file(model);
     HostLevelInfo info;
@@ -27,7 +26,7 @@ int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOP
         return HOST_SUCCESS;
     }
     if (!o->allowLevelCreation || hostDgn_isReadOnly(file)) {
-        pqSymbWrite_message(o, "conform.levelCreationDisabled", ErrorMsgBox::Information,
+        pqSymbWriteSupport_message(o, "conform.levelCreationDisabled", ErrorMsgBox::Information,
                             pqStringDynamic_format("Note: The level '%s' does not exist.\n\nLevel creation has been disabled.",
                                                levelName));
         return HOST_ERROR;
@@ -47,7 +46,7 @@ int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOP
     created.name = levelName;
     std::string err;
     if (hostLevel_create(file, created, &err) != HOST_SUCCESS) {
-        pqSymbWrite_message(o, "conform.levelTableRewrite", ErrorMsgBox::Warning,
+        pqSymbWriteSupport_message(o, "conform.levelTableRewrite", ErrorMsgBox::Warning,
                             pqStringDynamic_format("WARNING: Couldn't rewrite level table, error code %d. MicroStation "
                                                "reports the problem as follows:\n\n",
                                                HOST_ERROR) +

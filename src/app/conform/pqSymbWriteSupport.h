@@ -12,7 +12,7 @@
 struct HostModelRef;
 
 // Shows the text (box kind given) when options->showMessages; sets options->messageShown.
-void pqSymbWrite_message(PQSYMB_WRITEOPTIONS* options, const char* id, ErrorMsgBox box, const std::string& text);
+void pqSymbWriteSupport_message(PQSYMB_WRITEOPTIONS* options, const char* id, ErrorMsgBox box, const std::string& text);
 // The id of the level named; a missing level is created when options allow it, the host allows
 // it and the user agrees.  HOST_ERROR when the level cannot be had (the reason was shown).
-int pqSymbWrite_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOPTIONS* options, uint32_t* levelId);
+int pqSymbWriteSupport_level(HostModelRef* model, const char* levelName, PQSYMB_WRITEOPTIONS* options, uint32_t* levelId);

@@ -22,8 +22,8 @@
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostModel.h"
-#include "host/hostNumber.h"
 #include "host/hostMsg.h"
+#include "host/hostNumber.h"
 #include "host/hostPick.h"
 #include "host/hostSelect.h"
 #include "host/hostStatus.h"
@@ -57,15 +57,15 @@ std::string titled(const char* format, const std::string& name) {
 }
 
 void setTitle(const std::string& title) {
-    draft_context().title = title;
-    gSettings.draft.iActiveCmdType = draft_context().mode;
+    draftContext_context().title = title;
+    gSettings.draft.iActiveCmdType = draftContext_context().mode;
     hostMsg_status(title);
 }
 
 void remember(const PQLIB_SYMBOLOGYFEATURE* feature, const char* name, const char* keyinText, uint32_t featureId) {
-    DraftContext& c = draft_context();
+    DraftContext& c = draftContext_context();
     c.lastFeatureId = feature ? feature->id : featureId;
-    draft_setFallback(name ? name : (feature ? feature->symbology.name.c_str() : ""),
+    draftContext_setFallback(name ? name : (feature ? feature->symbology.name.c_str() : ""),
                       keyinText ? keyinText : (feature ? feature->symbology.keyin.c_str() : ""));
     gSettings.draft.iActiveFeatureID = static_cast<int32_t>(c.lastFeatureId);
     mainSettings_setText(gSettings.draft.cActiveFeatureNameA, featureName(feature, name));
@@ -79,12 +79,12 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
                         const char* keyinText, uint32_t featureId) {
     (void)dialog;
     (void)table;
-    DraftContext& c = draft_context();
+    DraftContext& c = draftContext_context();
     if (feature && feature->symbology.featureType == FEATURE_TYPE_SEPARATOR) return PQLIB_ERROR;
     int result = PQLIB_SUCCESS;
     std::string title;
     const DraftConformHooks& conform = c.conform;
-    bool conformOpen = draft_conformIsOpen();
+    bool conformOpen = draftContext_conformIsOpen();
 
     if (!conformOpen && hostSelect_count() > 0 &&
         (!feature || feature->symbology.featureType != FEATURE_TYPE_UNKNOWN)) {
@@ -97,7 +97,7 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
             kSelectionPrimitive, [](const HostPoint& point, int view) { draft_dataFunc(view, point); }, draft_resetFunc);
         hostMsg_prompt("Accept to apply '" + featureName(feature, name) + "' to the selection set, reset to cancel");
     } else if (conformOpen && conform.changeOptionOn && conform.changeOptionOn()) {
-        if (!feature && featureId != FEATURE_ID_NONE) feature = draft_featureById(featureId);
+        if (!feature && featureId != FEATURE_ID_NONE) feature = draftContext_featureById(featureId);
         if (!allowedHere(feature)) return PQLIB_ERROR;
         remember(feature, name, keyinText, featureId);
         c.mode = DRAFT_MODE_CONFORMCHANGE;
@@ -114,7 +114,7 @@ int draft_callByFeature(int dialog, PQLIB_SYMBOLOGYFEATURE* table, PQLIB_SYMBOLO
             c.activeFeatureId = feature->id;
             draftWait_begin(feature->id);
             c.settingsPending = hostModel_getActive() == nullptr;
-            draft_callFeatureKeyinExt(keyinText ? keyinText : feature->symbology.keyin.c_str(), feature);
+            draftKeyin_callFeatureKeyinExt(keyinText ? keyinText : feature->symbology.keyin.c_str(), feature);
             draft_setNonKeyinSettings(feature);
         } else if (featureId != FEATURE_ID_NONE && featureId >= 1) {
             // The queued command finds the feature and activates it, title and all.
@@ -160,9 +160,9 @@ int draft_setNonKeyinSettings(const PQLIB_SYMBOLOGYFEATURE* feature) {
 void draft_dataFunc(int view, const HostPoint& point) {
     (void)view;
     (void)point;
-    DraftContext& c = draft_context();
+    DraftContext& c = draftContext_context();
     auto record = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
-    if (const PQLIB_SYMBOLOGYFEATURE* last = draft_featureById(c.lastFeatureId)) {
+    if (const PQLIB_SYMBOLOGYFEATURE* last = draftContext_featureById(c.lastFeatureId)) {
         *record = *last;
         // The values chosen from the feature's ranges stand for its own.
         if (c.byRangesOpen && c.rangesChoice) record->symbology = *c.rangesChoice;
@@ -183,7 +183,7 @@ void draft_dataFunc(int view, const HostPoint& point) {
     int changed = 0, refused = 0;
     for (const HostSelectEntry& e : entries) {
         PQSYMB_WRITEOPTIONS options;
-        if (pqSymb_writeToElementAt(e.model, e.filePos, &options, &record->symbology) == HOST_SUCCESS && options.done)
+        if (pqSymbWrite_writeToElementAt(e.model, e.filePos, &options, &record->symbology) == HOST_SUCCESS && options.done)
             ++changed;
         else
             ++refused;
@@ -195,7 +195,7 @@ void draft_dataFunc(int view, const HostPoint& point) {
 }
 
 void draft_resetFunc() {
-    DraftContext& c = draft_context();
+    DraftContext& c = draftContext_context();
     c.title = DRAFT_TITLE_MENU;
     if (c.mode == DRAFT_MODE_CONFORMCHANGE && c.conform.stop) c.conform.stop();
     c.mode = DRAFT_MODE_PLACE;
@@ -208,8 +208,8 @@ void draft_resetFunc() {
 }
 
 int draft_matchConformFeature(PQLIB_SYMBOLOGYFEATURE* feature) {
-    const DraftConformHooks& h = draft_context().conform;
-    if (!feature || !draft_conformIsOpen() || !h.setFeature) return PQLIB_ERROR;
+    const DraftConformHooks& h = draftContext_context().conform;
+    if (!feature || !draftContext_conformIsOpen() || !h.setFeature) return PQLIB_ERROR;
     return h.setFeature(feature) == PQLIB_SUCCESS ? PQLIB_SUCCESS : PQLIB_ERROR;
 }
 
@@ -225,7 +225,7 @@ PQLIB_SYMBOLOGYFEATURE* draft_modifyFeatureList(PQLIB_SYMBOLOGYFEATURE* first,
 }
 
 int draft_initialise() {
-    if (!draft_context().menuOpen) return PQLIB_SUCCESS;
+    if (!draftContext_context().menuOpen) return PQLIB_SUCCESS;
     // Shown again with the tables as they are now; hooks call this, so nobody is asked to pick.
     draftMenu_close();
     return draftMenu_show(false, false);
@@ -233,19 +233,5 @@ int draft_initialise() {
 
 namespace {
 
-// The keyin is its name followed by the value with six decimals ("th=2.500000").
-int sendSize(const char* dimensionKeyin, const char* textKeyin, double value, bool isDimension) {
-    std::string keyin = isDimension ? dimensionKeyin : textKeyin;
-    keyin += hostNumber_fixed(value, 6);
-    return draft_callFeatureKeyin(keyin.c_str(), draft_context().lastFeatureId);
-}
 
 }  // namespace
-
-int draftByRanges_sendTextHeightCmd(double height, bool isDimension) {
-    return sendSize("dimension text height ", "th=", height, isDimension);
-}
-
-int draftByRanges_sendTextWidthCmd(double width, bool isDimension) {
-    return sendSize("dimension text width ", "tw=", width, isDimension);
-}

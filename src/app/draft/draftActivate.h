@@ -1,8 +1,8 @@
 // Activating a drafting feature: placement (the feature's keyins and the settings that have no
 // keyin), applying the feature to the selection set (a primitive whose accept writes the feature
 // onto every selected element), and handing it to the conform pass as the new feature of the
-// element under review.  Also the walk over the features Draft offers, re-opening the Drafting
-// Menu, and the by-ranges text size commands.  The state lives in the draft context.
+// element under review.  Also the walk over the features Draft offers and re-opening the Drafting
+// Menu (the by-ranges text size commands are draftByRanges').  The state lives in the draft context.
 //
 // Messages:
 //   the reason of feature_isAllowedInModel, for a feature not allowed in the active model
@@ -40,7 +40,3 @@ PQLIB_SYMBOLOGYFEATURE* draft_modifyFeatureList(PQLIB_SYMBOLOGYFEATURE* first,
                                                 void* context);
 // Shows the Drafting Menu again when it is open (the tables changed), without asking for a pick.
 int draft_initialise();
-// Text size commands of the by-ranges choices, sent through the keyin rewriting for the feature
-// last activated: "dimension text height %lf" / "th=%lf" and the width forms.
-int draftByRanges_sendTextHeightCmd(double height, bool isDimension);
-int draftByRanges_sendTextWidthCmd(double width, bool isDimension);

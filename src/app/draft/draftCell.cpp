@@ -33,7 +33,7 @@ CellOptions& options() {
 
 // The options of the feature being drafted (those of a feature drafted before are forgotten).
 CellOptions* current() {
-    uint32_t id = draft_context().activeFeatureId;
+    uint32_t id = draftContext_context().activeFeatureId;
     if (id == FEATURE_ID_NONE) {
         hostMsg_error("No feature is being drafted");
         return nullptr;
@@ -84,7 +84,7 @@ bool makeActive(const std::string& cell) {
     return hostKeyin_send("ac=\"" + cell + "\"", true) == HOST_SUCCESS;
 }
 
-const PQLIB_SYMBOLOGYFEATURE* draftedFeature() { return draft_featureById(draft_context().activeFeatureId); }
+const PQLIB_SYMBOLOGYFEATURE* draftedFeature() { return draftContext_featureById(draftContext_context().activeFeatureId); }
 
 }  // namespace
 
@@ -134,7 +134,7 @@ void cmd_kestraline_draftcmd_selectcell_dialog(const std::string& unparsed) {
     char* end = nullptr;
     unsigned long id = std::strtoul(arg.c_str(), &end, 10);
     const PQLIB_SYMBOLOGYFEATURE* feature = nullptr;
-    if (!arg.empty() && *end == '\0') feature = draft_featureById(static_cast<uint32_t>(id));
+    if (!arg.empty() && *end == '\0') feature = draftContext_featureById(static_cast<uint32_t>(id));
     if (!feature) {
         hostMsg_error("No feature with the id \"" + arg + "\" is loaded");
         return;

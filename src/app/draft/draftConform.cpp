@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/conform/conformByRanges.h"
+#include "app/conform/conformByRangesHooks.h"
 #include "app/conform/conformDraft.h"
 #include "app/conform/conformShow.h"
 #include "app/conform/conformState.h"
@@ -32,8 +32,8 @@ bool draftConform_checkPlacementScale(const std::string& keyin) {
     else if (starts("ys=")) axes = {ConformRangeSize::CellY};
     else if (starts("zs=")) axes = {ConformRangeSize::CellZ};
     else return true;
-    const DraftContext& d = draft_context();
-    PQLIB_SYMBOLOGYFEATURE* f = draft_featureById(d.activeFeatureId);
+    const DraftContext& d = draftContext_context();
+    PQLIB_SYMBOLOGYFEATURE* f = draftContext_featureById(d.activeFeatureId);
     if (!f || !gSettings.cfg.bDraftByRanges || !f->symbology.draftByRanges || f->symbology.featureType != FEATURE_TYPE_CELL)
         return true;
     double entered = 0;
@@ -55,12 +55,12 @@ bool draftConform_checkPlacementScale(const std::string& keyin) {
 
 DraftConformHooks draftConform_hooks() {
     DraftConformHooks hooks;
-    hooks.isOpen = [] { return conform_hasCurrent(); };
-    hooks.changeOptionOn = [] { return conform_state().draftChange; };
+    hooks.isOpen = [] { return conformState_hasCurrent(); };
+    hooks.changeOptionOn = [] { return conformState_state().draftChange; };
     hooks.setFeature = [](PQLIB_SYMBOLOGYFEATURE* feature) { return conformDraft_setFeature(feature); };
     hooks.stop = [] {
         conform_stop(true);
-        conform_state().message = "Conform pass stopped.";
+        conformState_state().message = "Conform pass stopped.";
     };
     return hooks;
 }

@@ -18,7 +18,7 @@ std::string cut(const char* text, size_t max) {
 
 }  // namespace
 
-DraftContext& draft_context() {
+DraftContext& draftContext_context() {
     static DraftContext context = [] {
         DraftContext c;
         c.conform = draftConform_hooks();
@@ -27,40 +27,40 @@ DraftContext& draft_context() {
     return context;
 }
 
-PQLIB_SYMBOLOGYFEATURE* draft_tables() {
-    DraftContext& c = draft_context();
+PQLIB_SYMBOLOGYFEATURE* draftContext_tables() {
+    DraftContext& c = draftContext_context();
     if (c.tables) return c.tables;
     return *ftmCheck_forest();
 }
 
-PQLIB_SYMBOLOGYFEATURE* draft_featureById(uint32_t id) {
+PQLIB_SYMBOLOGYFEATURE* draftContext_featureById(uint32_t id) {
     if (id == FEATURE_ID_NONE) return nullptr;
-    return feature_getById(draft_tables(), id);
+    return feature_getById(draftContext_tables(), id);
 }
 
-void draft_setConformHooks(DraftConformHooks hooks) { draft_context().conform = std::move(hooks); }
+void draftContext_setConformHooks(DraftConformHooks hooks) { draftContext_context().conform = std::move(hooks); }
 
-bool draft_conformIsOpen() {
-    const DraftConformHooks& h = draft_context().conform;
+bool draftContext_conformIsOpen() {
+    const DraftConformHooks& h = draftContext_context().conform;
     return h.isOpen && h.isOpen();
 }
 
-void draft_setFallback(const char* name, const char* keyinText) {
-    DraftContext& c = draft_context();
+void draftContext_setFallback(const char* name, const char* keyinText) {
+    DraftContext& c = draftContext_context();
     c.fallbackName = cut(name, DRAFT_FALLBACK_NAME_MAX);
     c.fallbackKeyin = cut(keyinText, DRAFT_FALLBACK_KEYIN_MAX);
 }
 
-void draft_clearPending() {
-    DraftContext& c = draft_context();
+void draftContext_clearPending() {
+    DraftContext& c = draftContext_context();
     c.activeFeatureId = FEATURE_ID_NONE;
     c.settingsPending = false;
     c.mode = DRAFT_MODE_PLACE;
     draftWait_clear();
 }
 
-void draft_resetContext(bool clearHooks) {
-    DraftContext& c = draft_context();
+void draftContext_resetContext(bool clearHooks) {
+    DraftContext& c = draftContext_context();
     DraftConformHooks hooks = std::move(c.conform);
     c = DraftContext{};
     c.conform = clearHooks ? draftConform_hooks() : std::move(hooks);

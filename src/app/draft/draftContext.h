@@ -52,20 +52,20 @@ struct DraftContext {
     DraftConformHooks conform;
 };
 
-DraftContext& draft_context();
+DraftContext& draftContext_context();
 // The tables drafting works on: the context's, else the session's loaded tables.
-PQLIB_SYMBOLOGYFEATURE* draft_tables();
-// The feature with that id in draft_tables(); null when none.
-PQLIB_SYMBOLOGYFEATURE* draft_featureById(uint32_t id);
+PQLIB_SYMBOLOGYFEATURE* draftContext_tables();
+// The feature with that id in draftContext_tables(); null when none.
+PQLIB_SYMBOLOGYFEATURE* draftContext_featureById(uint32_t id);
 
-void draft_setConformHooks(DraftConformHooks hooks);
-bool draft_conformIsOpen();
+void draftContext_setConformHooks(DraftConformHooks hooks);
+bool draftContext_conformIsOpen();
 
 // Remembers the fallback name and key-in text, each cut to its size on a character boundary.
-void draft_setFallback(const char* name, const char* keyinText);
+void draftContext_setFallback(const char* name, const char* keyinText);
 
 // A design file is closing: the active feature, the pending settings and the mode are forgotten.
-void draft_clearPending();
-// Everything back to the start (unload, tests); hooks set by draft_setConformHooks stay unless
+void draftContext_clearPending();
+// Everything back to the start (unload, tests); hooks set by draftContext_setConformHooks stay unless
 // clearHooks, which puts back those that reach the conform pass itself (draftConform_hooks).
-void draft_resetContext(bool clearHooks);
+void draftContext_resetContext(bool clearHooks);

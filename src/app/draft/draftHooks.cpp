@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "app/conform/comSymbMatch.h"
+#include "app/conform/comSymbWriteTags.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbWrite.h"
-#include "app/conform/pqSymbWriteTags.h"
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftContext.h"
 #include "app/draft/draftKeyin.h"
 #include "app/draft/draftWait.h"
+#include "app/tools/tools.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostActive.h"
 #include "host/hostElmdscr.h"
@@ -35,7 +36,7 @@ std::string styleText(const HostActiveParams& p) {
 // A feature drafted by ranges is met by any symbology its ranges allow (the one chosen from them).
 bool matches(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* record, HostModelRef* model,
              std::string* differences) {
-    bool byRanges = draft_context().byRangesOpen;
+    bool byRanges = draftContext_context().byRangesOpen;
     return comSymb_match(&feature->symbology, record, toolsDrawingScale_getEffective(), 0, tools_getErrorScale(model),
                          nullptr, differences, byRanges, nullptr, false, nullptr, model);
 }
@@ -45,7 +46,7 @@ bool matches(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* recor
 // feature gives it.  Nothing is asked and no level is created: the check has already found the
 // element conforming.  A feature drafted by ranges keeps the symbology chosen from its ranges.
 void resymbolise(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* model, uint32_t filePos, std::string* log) {
-    if (draft_context().byRangesOpen) return;
+    if (draftContext_context().byRangesOpen) return;
     draftHooks_logLine(log, "Attempting resymbolising of added element\n");
     HostElmDescr descr;
     std::string err;
@@ -107,14 +108,14 @@ void draftHooks_logLine(std::string* log, const char* format, ...) {
     va_end(args);
 }
 
-void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
+void draftHooks_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                        std::string* log) {
-    DraftContext& c = draft_context();
+    DraftContext& c = draftContext_context();
     if (changeType != HOST_CHANGE_APPENDED || !newDescr || !model || model != hostModel_getActive()) return;
     if (c.mode != DRAFT_MODE_PLACE || c.activeFeatureId == FEATURE_ID_NONE) return;
     // Data the application or the host keeps in the file (drawing scale, levels) is not drafted.
     if (newDescr->bytes.size() < HOST_ELM_DISPLAY_BYTES || !hostElm_isGraphic(newDescr->bytes.data())) return;
-    const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.activeFeatureId);
+    const PQLIB_SYMBOLOGYFEATURE* feature = draftContext_featureById(c.activeFeatureId);
     if (!feature) return;
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     if (pqSymb_readFromElement(newDescr, nullptr, filePos, model, record.get()) != 0) return;
@@ -157,18 +158,18 @@ void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, co
     draftWait_elementAppended(model, filePos, newDescr, log);
 }
 
-bool draft_monitorInput(const HostInput& input) {
-    DraftContext& c = draft_context();
+bool draftHooks_monitorInput(const HostInput& input) {
+    DraftContext& c = draftContext_context();
     if (input.kind == HOST_INPUT_RESET) {
         draftWait_reset();
         return true;
     }
     if (input.kind != HOST_INPUT_KEYIN || !c.settingsPending || c.activeFeatureId == FEATURE_ID_NONE) return true;
     if (!hostModel_getActive()) return true;
-    const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.activeFeatureId);
+    const PQLIB_SYMBOLOGYFEATURE* feature = draftContext_featureById(c.activeFeatureId);
     c.settingsPending = false;
     if (!feature) return true;
-    draft_callFeatureKeyinExt(feature->symbology.keyin, feature);
+    draftKeyin_callFeatureKeyinExt(feature->symbology.keyin, feature);
     draft_setNonKeyinSettings(feature);
     return true;
 }

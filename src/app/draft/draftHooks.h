@@ -34,8 +34,8 @@ struct HostModelRef;
 // null.
 void draftHooks_logLine(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-void draft_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
+void draftHooks_elmAppended(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                        std::string* log);
 // The input monitor's drafting step: on a keyin, applies the active feature's settings when they
 // are still pending and a design file is open.  Always lets the input through (true).
-bool draft_monitorInput(const HostInput& input);
+bool draftHooks_monitorInput(const HostInput& input);

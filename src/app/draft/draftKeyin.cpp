@@ -159,10 +159,10 @@ bool isNote(const PQLIB_SYMBOLOGYFEATURE* f) { return f && f->symbology.featureT
 }  // namespace
 
 int draft_callFeatureKeyin(const char* keyinText, uint32_t featureId) {
-    return draft_callFeatureKeyinExt(keyinText, draft_featureById(featureId));
+    return draftKeyin_callFeatureKeyinExt(keyinText, draftContext_featureById(featureId));
 }
 
-int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature) {
+int draftKeyin_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!keyinText) return PQLIB_ERROR;
     const double S = gSettings.tools.toolsDrawingScale.ActiveScale > 0 ? gSettings.tools.toolsDrawingScale.ActiveScale : 1.0;
     const bool U = gSettings.tools.toolsDrawingScale.UseScale != 0;
@@ -352,7 +352,7 @@ int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
     return PQLIB_SUCCESS;
 }
 
-int draft_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature,
+int draftKeyin_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature,
                               std::vector<std::string>* out) {
     if (!keyinText || !out) return PQLIB_ERROR;
     // The previous collector comes back however the call ends, a throw included.
@@ -363,5 +363,5 @@ int draft_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATUR
         Collecting(const Collecting&) = delete;
         Collecting& operator=(const Collecting&) = delete;
     } collecting(out);
-    return draft_callFeatureKeyinExt(keyinText, feature);
+    return draftKeyin_callFeatureKeyinExt(keyinText, feature);
 }

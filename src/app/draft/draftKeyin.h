@@ -41,9 +41,9 @@ constexpr size_t DRAFT_PENDING_TEXT_MAX = 1023;
 // found sends the text without the feature's own rules).  Returns 0, or 32768 for a null text.
 int draft_callFeatureKeyin(const char* keyinText, uint32_t featureId);
 // The same for a feature record (may be null).
-int draft_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature);
+int draftKeyin_callFeatureKeyinExt(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature);
 // Rewrites the key-in text for the feature as above but collects the keyins in *out instead of
 // sending them (for keyins that run later).  Questions the rewriting asks (a level to create)
 // are asked now.
-int draft_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature,
+int draftKeyin_rewriteFeatureKeyin(const char* keyinText, const PQLIB_SYMBOLOGYFEATURE* feature,
                               std::vector<std::string>* out);

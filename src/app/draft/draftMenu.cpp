@@ -7,6 +7,7 @@
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftContext.h"
 #include "app/draft/draftRanges.h"
+#include "app/featuretables/featureFunc.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
 #include "app/ground/mainSettings.h"
@@ -169,16 +170,16 @@ std::vector<int> draftMenu_openDialogs() { return openDialogs(); }
 
 void draftMenu_close() {
     openDialogs().clear();
-    draft_context().menuOpen = false;
+    draftContext_context().menuOpen = false;
 }
 
 int draftMenu_show(bool shortMode, bool ask) {
-    PQLIB_SYMBOLOGYFEATURE* forest = draft_tables();
+    PQLIB_SYMBOLOGYFEATURE* forest = draftContext_tables();
     if (noTables(forest)) return PQLIB_ERROR;
     std::vector<int>& open = openDialogs();
     if (std::find(open.begin(), open.end(), DRAFTMENU_FIRST_DIALOG) == open.end()) open.push_back(DRAFTMENU_FIRST_DIALOG);
-    draft_context().menuOpen = true;
-    return runMenu(forest, shortMode, draft_context().title, DRAFTMENU_FIRST_DIALOG, "", ask);
+    draftContext_context().menuOpen = true;
+    return runMenu(forest, shortMode, draftContext_context().title, DRAFTMENU_FIRST_DIALOG, "", ask);
 }
 
 void cmd_kestraline_draftmenu(const std::string& unparsed) {
@@ -186,7 +187,7 @@ void cmd_kestraline_draftmenu(const std::string& unparsed) {
     std::vector<HostTextToken> tokens = hostText_tokenize(rest);
     std::string first = tokens.empty() ? "" : hostText_lowered(tokens[0].text);
     auto tail = [&](size_t i) { return i < tokens.size() ? hostText_trim(rest.substr(tokens[i].start)) : std::string(); };
-    PQLIB_SYMBOLOGYFEATURE* forest = draft_tables();
+    PQLIB_SYMBOLOGYFEATURE* forest = draftContext_tables();
 
     if (first == "close") {
         std::string which = hostText_lowered(tail(1));
@@ -240,8 +241,8 @@ void cmd_kestraline_draftmenu(const std::string& unparsed) {
     std::string answer = shortMode ? tail(1) : rest;
     std::vector<int>& open = openDialogs();
     if (std::find(open.begin(), open.end(), DRAFTMENU_FIRST_DIALOG) == open.end()) open.push_back(DRAFTMENU_FIRST_DIALOG);
-    draft_context().menuOpen = true;
-    runMenu(forest, shortMode, draft_context().title, DRAFTMENU_FIRST_DIALOG, answer);
+    draftContext_context().menuOpen = true;
+    runMenu(forest, shortMode, draftContext_context().title, DRAFTMENU_FIRST_DIALOG, answer);
 }
 
 void cmd_kestraline_draft(const std::string& unparsed) {
@@ -256,7 +257,7 @@ void cmd_kestraline_draft(const std::string& unparsed) {
         return;
     }
     uint32_t id = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
-    PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(id);
+    PQLIB_SYMBOLOGYFEATURE* feature = draftContext_featureById(id);
     if (!feature || (feature->flags & FEATURE_FLAG_GROUP) || !feature->parent) {
         errorMsg_logMessageExt("draft.unknownFeature",
                                "Unknown feature activated in Draft menu.\n\nTry reloading the Feature Tables.",

@@ -15,17 +15,17 @@ void draftPeers_register() {
     MAINHOOKS_PEERS& peers = mainHooksPeers_table();
     peers.draftElementAppended = [](HostModelRef* model, uint32_t filePos, const HostElmDescr* descr, FILE* taskLog) {
         std::string log;
-        draft_elmAppended(HOST_CHANGE_APPENDED, model, filePos, descr, &log);
+        draftHooks_elmAppended(HOST_CHANGE_APPENDED, model, filePos, descr, &log);
         if (taskLog && !log.empty()) std::fputs(log.c_str(), taskLog);
         // Drafting handled the element when it looked at it (it then logged what it did).
         return !log.empty();
     };
-    peers.draftInput = [](const HostInput& input) { draft_monitorInput(input); };
+    peers.draftInput = [](const HostInput& input) { draftHooks_monitorInput(input); };
     peers.reinitialiseDrafting = [] { draft_initialise(); };
-    peers.clearPendingDraft = [] { draft_clearPending(); };
+    peers.clearPendingDraft = [] { draftContext_clearPending(); };
     peers.releaseSession.push_back([] {
         draftMenu_close();
-        draft_resetContext(true);
+        draftContext_resetContext(true);
     });
     draftConform_installMonitor();
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/conform/conformByRanges.h"
+#include "app/conform/conformByRangesHooks.h"
 #include "app/draft/draftContext.h"
 #include "app/log/errorMsg.h"
 #include "host/hostKeyin.h"
@@ -46,7 +46,7 @@ std::string quoted(const std::string& name) {
 
 int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return PQLIB_ERROR;
-    DraftContext& c = draft_context();
+    DraftContext& c = draftContext_context();
     const PQLIB_SYMBOLOGYDIALOG& criteria = feature->symbology;
     CONFORM_RANGESCALE scale = conformByRanges_activeScale();
     if (!(scale.drawingScale > 0)) scale.drawingScale = 1;
@@ -147,8 +147,8 @@ int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
 }
 
 void draftRanges_reopen() {
-    DraftContext& c = draft_context();
-    const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(c.lastFeatureId);
+    DraftContext& c = draftContext_context();
+    const PQLIB_SYMBOLOGYFEATURE* feature = draftContext_featureById(c.lastFeatureId);
     if (!feature || !c.byRangesOpen) {
         hostMsg_error("No feature drafted by ranges is active");
         return;

@@ -64,7 +64,7 @@ constexpr int kMaxJustification = 14;
 // The wait command belongs to the feature being drafted; a DraftCmd keyin given with nothing
 // activated has nothing to set up.
 bool forActiveFeature() {
-    DraftContext& c = draft_context();
+    DraftContext& c = draftContext_context();
     if (c.activeFeatureId == FEATURE_ID_NONE) {
         hostMsg_error("No feature is being drafted");
         return false;
@@ -104,9 +104,9 @@ bool parseDouble(const std::string& text, double* out) {
 
 // KEYIN rewritten for the feature being drafted, as its own keyins are.
 void addFeatureKeyin(std::vector<std::string>& to, const std::string& keyin) {
-    const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(state().featureId);
+    const PQLIB_SYMBOLOGYFEATURE* feature = draftContext_featureById(state().featureId);
     std::vector<std::string> rewritten;
-    draft_rewriteFeatureKeyin(keyin.c_str(), feature, &rewritten);
+    draftKeyin_rewriteFeatureKeyin(keyin.c_str(), feature, &rewritten);
     to.insert(to.end(), rewritten.begin(), rewritten.end());
 }
 
@@ -219,7 +219,7 @@ void draftWait_elementAppended(HostModelRef* model, uint32_t filePos, const Host
     WaitState& s = state();
     if (!draftWait_isActive() || !descr || descr->bytes.size() < HOST_ELM_DISPLAY_BYTES) return;
     draftHooks_logLine(log, "Kestraline Drafting wait command is active\n");
-    const DraftContext& c = draft_context();
+    const DraftContext& c = draftContext_context();
     if (c.activeFeatureId != s.featureId) {
         // The drafting check cancelled the feature (or another took over): nothing is waited for.
         draftHooks_logLine(log, "Disabling wait command, active settings are no longer active\n");
@@ -232,7 +232,7 @@ void draftWait_elementAppended(HostModelRef* model, uint32_t filePos, const Host
         draftHooks_logLine(log, "Ignoring wait command for appended element of unspported type: %d, level: %u.\n", type, level);
         return;
     }
-    const PQLIB_SYMBOLOGYFEATURE* feature = draft_featureById(s.featureId);
+    const PQLIB_SYMBOLOGYFEATURE* feature = draftContext_featureById(s.featureId);
     if (!feature) {
         draftWait_clear();
         return;
@@ -265,7 +265,7 @@ void draftWait_elementAppended(HostModelRef* model, uint32_t filePos, const Host
 
 void draftWait_reset() {
     const WaitState& s = state();
-    if (inAction() || !draftWait_isActive() || draft_context().activeFeatureId != s.featureId) return;
+    if (inAction() || !draftWait_isActive() || draftContext_context().activeFeatureId != s.featureId) return;
     queueActions(s.onReset, s.restartOnReset);
 }
 

@@ -7,6 +7,7 @@
 #include "app/featuretables/db/ftmDBDiscipline.h"
 #include "app/featuretables/disciplineFile.h"
 #include "app/featuretables/disciplines.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTableStore.h"
 #include "app/featuretables/featureTree.h"
@@ -31,17 +32,17 @@ bool ask(const std::string& id, const std::string& text) {
 
 // The storage as it was before the conversion borrowed it.
 struct SavedStorage {
-    int type = ftm_getStorageType();
-    std::string dir = ftm_getDisciplineDir();
-    std::string name = ftm_getDisciplineName();
+    int type = ftmStorage_getStorageType();
+    std::string dir = ftmStorage_getDisciplineDir();
+    std::string name = ftmStorage_getDisciplineName();
     ~SavedStorage() {
         if (type == FTM_STORAGE_DATABASE) {
-            if (!name.empty()) ftmDB_activateDiscipline(name);
+            if (!name.empty()) ftmDBDiscipline_activateDiscipline(name);
             return;
         }
         pqDB_disconnectDatabase();
-        ftm_setStorageType(type);
-        ftm_setActiveDiscipline(dir, name);
+        ftmStorage_setStorageType(type);
+        ftmStorage_setActiveDiscipline(dir, name);
     }
 };
 
@@ -69,9 +70,9 @@ int disciplineConvert_fromDatabase(const std::string& dsnName, const std::string
     }
 
     SavedStorage saved;
-    if (ftmDB_activateDiscipline(dsnName) != PQLIB_SUCCESS) return HOST_ERROR;
+    if (ftmDBDiscipline_activateDiscipline(dsnName) != PQLIB_SUCCESS) return HOST_ERROR;
     PQLIB_LINKEDLISTNODE* list = featureTableInfo_createList();
-    if (!list || ftmDB_readFeatureTableList(list) != PQLIB_SUCCESS) {
+    if (!list || ftmDBDiscipline_readFeatureTableList(list) != PQLIB_SUCCESS) {
         pqList_destroy(&list);
         return HOST_ERROR;
     }
@@ -82,10 +83,10 @@ int disciplineConvert_fromDatabase(const std::string& dsnName, const std::string
         if (!info) continue;
         std::string company;
         FEATURETABLE_INFO full = *info;
-        ftmDB_getSingleTableInfo(&full, info->tableName, &company);
+        ftmDBDiscipline_getSingleTableInfo(&full, info->tableName, &company);
         PQLIB_SYMBOLOGYFEATURE* forest = nullptr;
         std::string target = folder + "/" + info->tableName + ".dict";
-        bool ok = ftm_isSafePathName(info->tableName) &&
+        bool ok = ftmStorage_isSafePathName(info->tableName) &&
                   featureTable_importTable(&full, &forest, dsnName.c_str()) == PQLIB_SUCCESS;
         while (ok && fDict_saveDictionary(&full, target, company, 4) != PQLIB_SUCCESS) {
             if (!ask("disciplines.convertWrite", "ERROR: Couldn't write the feature table:\n '" + target +
@@ -116,7 +117,7 @@ int disciplineConvert_fromDatabase(const std::string& dsnName, const std::string
 }
 
 void cmd_kestraline_disciplines_convert(const std::string& unparsed) {
-    if (!users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) {
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) {
         cmdSupport_noPrivilege("Administrator");
         return;
     }

@@ -93,7 +93,7 @@ bool disciplineFile_withRetry(const std::string& id, const std::string& text, co
 }
 
 bool disciplineFile_requireAdministrator() {
-    if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
+    if (usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
     cmdSupport_noPrivilege("Administrator");
     return false;
 }
@@ -122,8 +122,8 @@ int disciplineFile_processCfgFile(const std::string& disciplinesDir, const std::
 }
 
 int disciplineFile_buildFileName(std::string* out, const std::string& tableName, const std::string& extension) {
-    if (!out || !ftm_isSafePathName(tableName)) return HOST_ERROR;
-    std::string folder = ftm_getDisciplineDir();
+    if (!out || !ftmStorage_isSafePathName(tableName)) return HOST_ERROR;
+    std::string folder = ftmStorage_getDisciplineDir();
     if (folder.empty()) return HOST_ERROR;
     std::error_code ec;
     fs::create_directories(folder, ec);

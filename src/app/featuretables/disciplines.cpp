@@ -225,7 +225,7 @@ int disciplines_buildListModel(DISCIPLINES_LIST* list, const std::string& active
         list->selected = static_cast<int>(i);
         if (list->rows[i].storage == DISCIPLINES_STORAGE_DATABASE) {
             list->databaseSelected = true;
-            ftm_setStorageType(FTM_STORAGE_DATABASE);
+            ftmStorage_setStorageType(FTM_STORAGE_DATABASE);
         }
         comLog_printf(true, 1, "%d) Found active discipline '%s' at row %d.", ++step, list->rows[i].name.c_str(),
                       static_cast<int>(i));
@@ -261,7 +261,7 @@ int disciplines_load(const std::string& disciplineName, const USERS_PROFILE* use
         return HOST_ERROR;
     }
     if (status != HOST_SUCCESS && missing) {
-        bool administrator = users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) ||
+        bool administrator = usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) ||
                              (user && (user->rights & USERS_RIGHT_ADMINISTRATOR));
         int32_t& disabled = gSettings.prompts.disabled.iCreateNewDisciplineConfig;
         if (administrator && mainMode_isGraphics() && !disabled && !state().createConfigAsked &&
@@ -286,10 +286,10 @@ int disciplines_load(const std::string& disciplineName, const USERS_PROFILE* use
     state().name = disciplineName;
     state().configPath = fs::exists(configPath) ? configPath : "";
     mainSettings_setText(gSettings.login.Discipline, disciplineName);
-    if (ftm_isFileStorage()) {
+    if (ftmStorage_isFileStorage()) {
         std::string dictDir;
         disciplines_getActiveDir(&dictDir, disciplinesDir, disciplineName);
-        ftm_setActiveDiscipline(dictDir, disciplineName);
+        ftmStorage_setActiveDiscipline(dictDir, disciplineName);
     }
     return HOST_SUCCESS;
 }
@@ -314,9 +314,9 @@ int disciplines_enter(const std::string& disciplineName, const USERS_PROFILE* us
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return HOST_ERROR;
     }
-    if (native) ftm_setStorageType(FTM_STORAGE_FILE);
+    if (native) ftmStorage_setStorageType(FTM_STORAGE_FILE);
     if (disciplines_load(disciplineName, user) != HOST_SUCCESS) return HOST_ERROR;
-    if (database) return ftmDB_activateDiscipline(disciplineName);
+    if (database) return ftmDBDiscipline_activateDiscipline(disciplineName);
     return HOST_SUCCESS;
 }
 
@@ -342,5 +342,5 @@ void cmd_kestraline_disciplines_load(const std::string& unparsed) {
                                ERRORMSG_ICON_WARNING, true);
         return;
     }
-    disciplines_enter(name, users_currentProfile());
+    disciplines_enter(name, usersCurrent_currentProfile());
 }

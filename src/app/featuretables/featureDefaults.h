@@ -1,5 +1,6 @@
 // Defaults of features: the options a new feature starts with (optionally taken from the host's
-// active parameters) and default names, including the generated name of an autoName feature.
+// active parameters) and the generated name of an autoName feature (featureSym names the
+// symbology fields).
 #pragma once
 
 #include <string>
@@ -20,10 +21,6 @@ constexpr const char* FEATURE_UNTITLED_GROUP_NAME = "Untitled Group";
 // text and feature type are left as they are.
 int feature_setDefaultOptions(PQLIB_SYMBOLOGYDIALOG* symbology, bool fromActive, bool allOptions);
 
-// The generated name: a type word (cells: the kind and name, "%s: '%s'", and " in lib='%s'")
-// followed by every compared attribute in its short form (" lv='%s'", " co=%s", ...), cut at a
-// blank outside quotes so that it fits in 254 characters.
-int featureSym_getDefaultName(const PQLIB_SYMBOLOGYDIALOG* symbology, std::string& out);
 // The default name of a feature: "New Group" for a group, otherwise the generated name.
 int featureDefaults_getNameA(const PQLIB_SYMBOLOGYFEATURE* feature, std::string& out);
 int featureDefaults_getName(const PQLIB_SYMBOLOGYFEATURE* feature, std::u16string& out);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/featuretables/featureDefaults.h"
+#include "app/featuretables/featureFunc.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "host/hostUi.h"
@@ -16,9 +18,6 @@ namespace {
 
 bool gPromptMultiDelete = true;
 
-PQLIB_SYMBOLOGYFEATURE* forestOf(PQLIB_SYMBOLOGYFEATURE* feature) {
-    return feature_getFirstSibling(feature_getTopParent(feature));
-}
 
 bool isInside(const PQLIB_SYMBOLOGYFEATURE* node, const PQLIB_SYMBOLOGYFEATURE* ancestor) {
     for (const PQLIB_SYMBOLOGYFEATURE* p = node; p; p = p->parent)
@@ -41,14 +40,14 @@ void nameIfNeeded(PQLIB_SYMBOLOGYFEATURE* f) {
 
 }  // namespace
 
-void feature_setPromptMultiDelete(bool on) { gPromptMultiDelete = on; }
-bool feature_getPromptMultiDelete() { return gPromptMultiDelete; }
+void featureEdit_setPromptMultiDelete(bool on) { gPromptMultiDelete = on; }
+bool featureEdit_getPromptMultiDelete() { return gPromptMultiDelete; }
 
 namespace {
 
 // A new record: a copy of source, or every default from the host's active parameters.
 PQLIB_SYMBOLOGYFEATURE* makeRecord(const PQLIB_SYMBOLOGYDIALOG* source) {
-    PQLIB_SYMBOLOGYFEATURE* f = source ? feature_allocateWith(*source) : feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* f = source ? featureTree_allocateWith(*source) : featureTree_allocate();
     if (f && !source) {
         f->symbology.featureType = FEATURE_TYPE_LINEAR;
         feature_setDefaultOptions(&f->symbology, true, true);
@@ -76,20 +75,20 @@ PQLIB_SYMBOLOGYFEATURE* linkAt(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEAT
         status = feature_pasteChainByFeature(list, f, link, pasteMode, true);
     }
     if (status != PQLIB_SUCCESS) {
-        feature_free(f);
+        featureTree_free(f);
         return nullptr;
     }
     return f;
 }
 
-// Links the record f as feature_addNewAfter describes; f is freed when the paste is refused.
+// Links the record f as featureEdit_addNewAfter describes; f is freed when the paste is refused.
 PQLIB_SYMBOLOGYFEATURE* linkAfter(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* f,
                                   PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
     f->flags = flags;
     nameIfNeeded(f);
     f->id = feature_getLastChild(sibling)->id + 1;
     if (feature_pasteChainByFeature(list, f, sibling, FEATURE_PASTE_AFTER_SIBLING, false) != PQLIB_SUCCESS) {
-        feature_free(f);
+        featureTree_free(f);
         return nullptr;
     }
     return f;
@@ -117,28 +116,28 @@ PQLIB_SYMBOLOGYFEATURE* feature_addNewUnderFeature(PQLIB_SYMBOLOGYFEATURE* list,
     return feature_addNewExt(list, source, anchor, 12, flags);
 }
 
-PQLIB_SYMBOLOGYFEATURE* feature_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
+PQLIB_SYMBOLOGYFEATURE* featureEdit_addNewAfter(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYDIALOG* source,
                                             PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
     if (!list || !sibling) return nullptr;
     PQLIB_SYMBOLOGYFEATURE* f = makeRecord(source);
     return f ? linkAfter(list, f, sibling, flags) : nullptr;
 }
 
-PQLIB_SYMBOLOGYFEATURE* feature_addMadeUnderFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
+PQLIB_SYMBOLOGYFEATURE* featureEdit_addMadeUnderFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
                                                     PQLIB_SYMBOLOGYFEATURE* anchor, uint32_t flags) {
     if (!made) return nullptr;
     if (!anchor) {
-        feature_free(made);
+        featureTree_free(made);
         return nullptr;
     }
     return linkAt(list, made, anchor, 12, flags);
 }
 
-PQLIB_SYMBOLOGYFEATURE* feature_addMadeAfter(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
+PQLIB_SYMBOLOGYFEATURE* featureEdit_addMadeAfter(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* made,
                                              PQLIB_SYMBOLOGYFEATURE* sibling, uint32_t flags) {
     if (!made) return nullptr;
     if (!list || !sibling) {
-        feature_free(made);
+        featureTree_free(made);
         return nullptr;
     }
     return linkAfter(list, made, sibling, flags);
@@ -148,45 +147,11 @@ int feature_moveFeature(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE* fe
                         int mode) {
     if (!list || !feature || !target || isInside(target, feature)) return PQLIB_ERROR;
     // The forest head may be the feature itself; number from what stays.
-    PQLIB_SYMBOLOGYFEATURE* forest = forestOf(target);
+    PQLIB_SYMBOLOGYFEATURE* forest = featureEdit_forestOf(target);
     feature_detachFeature(feature);
     int status = feature_pasteChainByFeature(target, feature, target, mode, false);
     featureTable_addListIds(feature_getFirstSibling(feature_getTopParent(forest)));
     return status;
-}
-
-int featureFunc_moveFeature(PQLIB_SYMBOLOGYFEATURE* feature, void* direction) {
-    if (!feature || !direction) return PQLIB_ERROR;
-    PQLIB_SYMBOLOGYFEATURE* target = nullptr;
-    int mode = 0;
-    switch (*static_cast<int*>(direction)) {
-        case FEATURE_MOVE_TOP:
-            if (feature->parent) target = feature->parent->firstChild;
-            mode = FEATURE_PASTE_BEFORE_SIBLING;
-            break;
-        case FEATURE_MOVE_UP:
-            if (feature->parent) target = feature->previous;
-            mode = FEATURE_PASTE_BEFORE_SIBLING;
-            break;
-        case FEATURE_MOVE_DOWN:
-            if (feature->parent && feature->next) {
-                target = feature->next;
-                while (target && (target->flags & FEATURE_FLAG_SELECTED)) target = target->next;
-            }
-            mode = FEATURE_PASTE_AFTER_SIBLING;
-            break;
-        case FEATURE_MOVE_BOTTOM:
-            if (feature->parent && feature->next) target = feature_getLastSibling(feature);
-            mode = FEATURE_PASTE_AFTER_SIBLING;
-            break;
-        default:
-            return PQLIB_ERROR;
-    }
-    if (!target || target == feature) return PQLIB_SUCCESS;
-    if (feature_moveFeature(forestOf(feature), feature, target, mode) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    feature->flags &= ~FEATURE_FLAG_SELECTED;
-    feature->flags |= FEATURE_FLAG_SPECIALOPS;
-    return PQLIB_SUCCESS;
 }
 
 int feature_moveSelections(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList, int direction) {
@@ -220,31 +185,11 @@ int feature_moveSelections(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE*
     return PQLIB_SUCCESS;
 }
 
-PQLIB_SYMBOLOGYFEATURE* featureFunc_copyFeature(PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYFEATURE* destination) {
-    if (!feature || !destination) return nullptr;
-    PQLIB_SYMBOLOGYFEATURE* copy =
-        feature_addNew(destination, &feature->symbology, feature->parent ? feature->parent->id : 0, feature->flags);
-    if (!copy) return nullptr;
-    copy->id = feature->id;
-    copy->parentId = feature->parentId;
-    return copy;
-}
-
-int featureFunc_copyFeatureBetweenTables(PQLIB_SYMBOLOGYFEATURE* feature, FEATURE_COPYTARGET* target) {
-    if (!feature || !target || !target->list) return PQLIB_ERROR;
-    PQLIB_SYMBOLOGYFEATURE* copy =
-        feature_addNewExt(target->list, &feature->symbology, target->anchor, target->mode, feature->flags);
-    target->copy = copy;
-    if (!copy) return PQLIB_ERROR;
-    featureTable_addListIds(feature_getFirstSibling(feature_getTopParent(target->list)));
-    return PQLIB_SUCCESS;
-}
-
 namespace {
 
 // A copy of one record with links cleared and the same flags and ids.
 PQLIB_SYMBOLOGYFEATURE* copyRecord(const PQLIB_SYMBOLOGYFEATURE* source) {
-    PQLIB_SYMBOLOGYFEATURE* copy = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* copy = featureTree_allocate();
     if (!copy) return nullptr;
     copy->symbology = source->symbology;
     copy->flags = source->flags;
@@ -261,7 +206,7 @@ PQLIB_SYMBOLOGYFEATURE* copySubtree(const PQLIB_SYMBOLOGYFEATURE* source) {
     for (const PQLIB_SYMBOLOGYFEATURE* c = source->firstChild; c; c = c->next) {
         PQLIB_SYMBOLOGYFEATURE* child = copySubtree(c);
         if (!child) {
-            feature_free(copy);
+            featureTree_free(copy);
             return nullptr;
         }
         child->parent = copy;
@@ -280,14 +225,14 @@ PQLIB_SYMBOLOGYFEATURE* copySubtree(const PQLIB_SYMBOLOGYFEATURE* source) {
 
 PQLIB_SYMBOLOGYFEATURE* feature_copyChain(PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return nullptr;
-    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* root = featureTree_allocate();
     if (!root) return nullptr;
     root->symbology = {};
     root->symbology.name = feature->symbology.name;
     root->flags = FEATURE_FLAGS_TABLEROOT;
     PQLIB_SYMBOLOGYFEATURE* copy = copySubtree(feature);
     if (!copy) {
-        feature_free(root);
+        featureTree_free(root);
         return nullptr;
     }
     copy->parent = root;
@@ -317,69 +262,10 @@ PQLIB_SYMBOLOGYFEATURE* feature_copyChainWithSiblings(PQLIB_SYMBOLOGYFEATURE* fi
     return head;
 }
 
-int featureFunc_pasteFeature(PQLIB_SYMBOLOGYFEATURE* feature, FEATURE_PASTETARGET* paste) {
-    if (!feature || !paste || !paste->target) return PQLIB_ERROR;
-    PQLIB_SYMBOLOGYFEATURE* target = paste->target;
-    if (target->flags & FEATURE_FLAG_GROUP) target->flags |= FEATURE_FLAG_FOLDEROPEN;
-    if (paste->tableInfoList) featureTable_setModifiedByFeature(paste->tableInfoList, target, true);
-    PQLIB_SYMBOLOGYFEATURE* root = feature_copyChain(feature);
-    if (!root) return PQLIB_ERROR;
-    featureTable_modifyFeatureList(
-        root->firstChild,
-        [](PQLIB_SYMBOLOGYFEATURE* f, void*) {
-            f->flags &= ~FEATURE_FLAG_FLAGGED;
-            return 0;
-        },
-        nullptr);
-    PQLIB_SYMBOLOGYFEATURE* copies = root->firstChild;
-    root->firstChild = nullptr;
-    for (PQLIB_SYMBOLOGYFEATURE* c = copies; c; c = c->next) c->parent = nullptr;
-    feature_free(root);
-
-    int childCount = 0;
-    for (PQLIB_SYMBOLOGYFEATURE* c = target->firstChild; c; c = c->next) ++childCount;
-    int mode = (target->flags & FEATURE_FLAG_GROUP) && childCount == 1 ? FEATURE_PASTE_INTO_START
-                                                                       : FEATURE_PASTE_INTO_END;
-    PQLIB_SYMBOLOGYFEATURE* forest = forestOf(target);
-    if (feature_pasteChainByFeature(forest, copies, target, mode, false) != PQLIB_SUCCESS) {
-        featureTable_destroyList(&copies);
-        return PQLIB_ERROR;
-    }
-    // The next paste goes after this one, so features pasted one after another keep their order.
-    if (childCount == 0) paste->target = copies;
-    featureTable_addListIds(forest);
-    return PQLIB_SUCCESS;
-}
-
 namespace {
 
-void deleteSubtree(PQLIB_SYMBOLOGYFEATURE* feature) {
-    feature_detachFeature(feature);
-    feature_free(feature);
-}
 
 }  // namespace
-
-int featureFunc_delete(PQLIB_SYMBOLOGYFEATURE* feature) {
-    if (!feature) return PQLIB_ERROR;
-    if ((feature->flags & FEATURE_FLAG_GROUP) && feature->firstChild && gPromptMultiDelete) {
-        std::string text = std::string("WARNING: Group:\n'") + feature->symbology.name +
-                           "'\nis not empty. Do you wish to delete all features and sub-groups within this group?";
-        bool dontShow = false;
-        HostUiButton answer = hostUi_messageBoxExt("feature.deleteGroup", HostUiKind::Warning,
-                                                   "Kestraline Delete Operation", text, HostUiButtons::OKCancel,
-                                                   HostUiButton::Cancel, "Do not show me again.", &dontShow);
-        if (dontShow) gPromptMultiDelete = false;
-        if (answer != HostUiButton::OK) return PQLIB_ERROR;
-    }
-    // The children go one by one, each by this same operation: a non-empty sub-group asks in
-    // its turn (while the question is not switched off), and declining it keeps that sub-group,
-    // and so the group, with what has not been deleted yet.
-    while (feature->firstChild)
-        if (featureFunc_delete(feature->firstChild) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    deleteSubtree(feature);
-    return PQLIB_SUCCESS;
-}
 
 int feature_deleteById(PQLIB_SYMBOLOGYFEATURE* list, uint32_t id) {
     PQLIB_SYMBOLOGYFEATURE* f = feature_getById(list, id);
@@ -387,34 +273,6 @@ int feature_deleteById(PQLIB_SYMBOLOGYFEATURE* list, uint32_t id) {
     return featureFunc_delete(f);
 }
 
-int featureList_deleteAndClearByFlag(PQLIB_SYMBOLOGYFEATURE* list, uint32_t flag) {
-    if (!list || !flag) return PQLIB_ERROR;
-    std::vector<PQLIB_SYMBOLOGYFEATURE*> doomed;
-    featureTable_modifyFeaturesByFlag(
-        list,
-        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
-            static_cast<std::vector<PQLIB_SYMBOLOGYFEATURE*>*>(arg)->push_back(f);
-            return 0;
-        },
-        &doomed, false, flag);
-    // Parents come before their children here; freeing a parent frees its children, so skip
-    // anything inside a feature already deleted.
-    std::vector<PQLIB_SYMBOLOGYFEATURE*> roots;
-    for (PQLIB_SYMBOLOGYFEATURE* f : doomed) {
-        if (f == list) continue;
-        bool insideDeleted = false;
-        for (PQLIB_SYMBOLOGYFEATURE* p = f->parent; p && !insideDeleted; p = p->parent)
-            for (PQLIB_SYMBOLOGYFEATURE* r : roots)
-                if (r == p) insideDeleted = true;
-        if (!insideDeleted) roots.push_back(f);
-    }
-    for (PQLIB_SYMBOLOGYFEATURE* f : roots) deleteSubtree(f);
-    featureTable_modifyFeatureList(
-        list,
-        [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) {
-            f->flags &= ~*static_cast<uint32_t*>(arg);
-            return 0;
-        },
-        &flag);
-    return PQLIB_SUCCESS;
+PQLIB_SYMBOLOGYFEATURE* featureEdit_forestOf(PQLIB_SYMBOLOGYFEATURE* feature) {
+    return feature_getFirstSibling(feature_getTopParent(feature));
 }

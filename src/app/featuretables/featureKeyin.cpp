@@ -747,7 +747,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 bool parseColour(const std::string& text, uint32_t& colour, uint8_t rgb[3]) {
-    if (pqSymb_getColourFromString(text.c_str(), colour, rgb) == PQLIB_SUCCESS) return true;
+    if (pqSymbology_getColourFromString(text.c_str(), colour, rgb) == PQLIB_SUCCESS) return true;
     HostColour hc;
     if (!hostActive_parseColour(text, &hc)) return false;
     if (hc.rgb) {
@@ -780,11 +780,11 @@ constexpr HostKeyin kHostKeyins[] = {
     {"lc=", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchStyle = 1; return !v.empty() && setText(s.sample.lineStyleName, v); }},
     {"active linestyle ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchStyle = 1; return !v.empty() && setText(s.sample.lineStyleName, v); }},
     {"active style ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchStyle = 1; return !v.empty() && setText(s.sample.lineStyleName, v); }},
-    {"wt=", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchWeight = 1; return pqSymb_getWeightFromString(v.c_str(), s.sample.weight) == PQLIB_SUCCESS; }},
-    {"active weight ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchWeight = 1; return pqSymb_getWeightFromString(v.c_str(), s.sample.weight) == PQLIB_SUCCESS; }},
+    {"wt=", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchWeight = 1; return pqSymbology_getWeightFromString(v.c_str(), s.sample.weight) == PQLIB_SUCCESS; }},
+    {"active weight ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) { s.match.matchWeight = 1; return pqSymbology_getWeightFromString(v.c_str(), s.sample.weight) == PQLIB_SUCCESS; }},
     {"active class ", [](PQLIB_SYMBOLOGYDIALOG& s, const std::string& v) {
          s.match.matchClass = 1;
-         int c = pqSymb_getClassFromString(v.c_str());
+         int c = pqSymbology_getClassFromString(v.c_str());
          if (c < 0) return false;
          s.sample.elementClass = c;
          return true; }},
@@ -1115,7 +1115,7 @@ void hostKeyins(const PQLIB_SYMBOLOGYDIALOG& s, Emit&& emit) {
     }
     text(m.matchStyle, hk("lc="), r.lineStyleName);
     if (m.matchWeight) {
-        pqSymb_getWeightAsString(v, r.weight, nullptr);
+        pqSymbology_getWeightAsString(v, r.weight, nullptr);
         emit(*hk("wt="), v);
     }
     if (m.matchClass && pqSymb_getClassAsString(v, r.elementClass) == PQLIB_SUCCESS) emit(*hk("active class "), v);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/featuretables/featureFunc.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/log/comLog.h"
 #include "pqlib/pqStatus.h"
@@ -148,17 +150,6 @@ int feature_buildNameAndPath(std::string& out, const char* name, const char* pat
     return PQLIB_SUCCESS;
 }
 
-bool featureFunc_matchFullName(const PQLIB_SYMBOLOGYFEATURE* feature, const char* fullName, bool includeTableName,
-                               bool escaped) {
-    if (!feature || !fullName) return false;
-    std::string leaf, path;
-    if (feature_splitNameAndPath(leaf, path, fullName, escaped) != PQLIB_SUCCESS) return false;
-    if (leaf != feature->symbology.name) return false;
-    std::string full;
-    feature_buildFullPathNameAExt(full, feature, includeTableName, escaped);
-    return pqStringMatch_cmpNoCase(full, fullName) == 0;
-}
-
 namespace {
 struct FullNameQuery {
     const char* fullName;
@@ -204,17 +195,4 @@ PQLIB_SYMBOLOGYFEATURE* feature_getByFullNameMatchingSym(PQLIB_SYMBOLOGYFEATURE*
     if (!symbology || !test) return nullptr;
     FullNameQuery q{fullName, includeTableName, escaped, symbology, test, context};
     return findByFullName(list, q);
-}
-
-PQLIB_SYMBOLOGYFEATURE* featureTable_findByTableName(PQLIB_SYMBOLOGYFEATURE* feature, const char* tableName,
-                                                     bool fromHere) {
-    if (!feature || !tableName) return nullptr;
-    PQLIB_SYMBOLOGYFEATURE* start = fromHere ? feature : feature_getFirstSibling(feature_getTopParent(feature));
-    for (PQLIB_SYMBOLOGYFEATURE* t = start; t; t = t->next)
-        if (std::strcmp(t->symbology.name, tableName) == 0) return t;
-    return nullptr;
-}
-
-PQLIB_SYMBOLOGYFEATURE* featureTable_getSuggestionTable(PQLIB_SYMBOLOGYFEATURE* forest) {
-    return featureTable_findByTableName(forest, FEATURE_SUGGESTION_TABLE, false);
 }

@@ -1,6 +1,6 @@
 // Names of features: full path names (group and feature names joined by full stops, with full
 // stops inside names doubled when escaped), splitting a full name into leaf name and path,
-// joining them again, and finding features by full name and tables by name.  Keeps nothing.
+// joining them again, and finding features by full name.  Keeps nothing.
 #pragma once
 
 #include <cstddef>
@@ -41,10 +41,6 @@ int feature_splitNameAndPath(std::string& nameOut, std::string& pathOut, const c
 // as one.
 int feature_buildNameAndPath(std::string& out, const char* name, const char* path, bool escaped);
 
-// True when the feature's name equals the leaf of fullName exactly and its full path name
-// (built the same way) equals fullName ignoring case.
-bool featureFunc_matchFullName(const PQLIB_SYMBOLOGYFEATURE* feature, const char* fullName,
-                               bool includeTableName, bool escaped);
 // The first feature of list in pre-order that matches the full name; null when none.
 PQLIB_SYMBOLOGYFEATURE* feature_getByFullName(PQLIB_SYMBOLOGYFEATURE* list, const char* fullName,
                                               bool includeTableName, bool escaped);
@@ -56,9 +52,3 @@ PQLIB_SYMBOLOGYFEATURE* feature_getByFullNameMatchingSym(PQLIB_SYMBOLOGYFEATURE*
                                                          bool includeTableName, bool escaped,
                                                          const PQLIB_SYMBOLOGY* symbology,
                                                          FeatureSymbologyTest test, void* context);
-
-// The table root named tableName (case-sensitive).  Unless fromHere, the search starts at the
-// forest head reached from feature (its topmost ancestor's first sibling); otherwise at feature.
-PQLIB_SYMBOLOGYFEATURE* featureTable_findByTableName(PQLIB_SYMBOLOGYFEATURE* feature, const char* tableName,
-                                                     bool fromHere);
-PQLIB_SYMBOLOGYFEATURE* featureTable_getSuggestionTable(PQLIB_SYMBOLOGYFEATURE* forest);

@@ -7,7 +7,7 @@
 // "symbologyDialog"), the comparison-toggle block PQLIB_MATCHFLAGS (also the layout of the
 // difference flags of a comparison), the flags and the feature type codes.
 //
-// Every record is a value: feature_allocate creates one reset (all numbers 0, all texts empty),
+// Every record is a value: featureTree_allocate creates one reset (all numbers 0, all texts empty),
 // copies are assignments and resets are `= {}`, never memset or memcpy.  The texts are bounded
 // texts (pqText.h): a field's size below is the limit of the stored forms, not a buffer.
 //

@@ -80,7 +80,7 @@ int featureTable_getChecksum(uint32_t digestOut[PQMATH_SHA1_WORDS], const FEATUR
     return pqMath_calcSHA1(digestOut, count, sizeof count, false);
 }
 
-std::string featureTable_checksumText(const uint32_t digest[PQMATH_SHA1_WORDS]) {
+std::string featureTableInfo_checksumText(const uint32_t digest[PQMATH_SHA1_WORDS]) {
     char buf[PQMATH_SHA1_WORDS * 8 + 1];
     for (int i = 0; i < PQMATH_SHA1_WORDS; ++i) std::snprintf(buf + i * 8, 9, "%08x", digest[i]);
     return buf;
@@ -95,7 +95,7 @@ int featureTableInfo_getStrings(std::vector<std::string>& names, std::vector<std
     names.emplace_back(tableInfo->tableName, strnlen(tableInfo->tableName, sizeof tableInfo->tableName));
     versions.emplace_back(tableInfo->dictVersion, strnlen(tableInfo->dictVersion, sizeof tableInfo->dictVersion));
     modified.emplace_back(tableInfo->modified, strnlen(tableInfo->modified, sizeof tableInfo->modified));
-    checksums.push_back(featureTable_checksumText(digest));
+    checksums.push_back(featureTableInfo_checksumText(digest));
     return PQLIB_SUCCESS;
 }
 

@@ -57,7 +57,7 @@ bool featureTable_areAnyModified(PQLIB_LINKEDLISTNODE* tableInfoList);
 // input.
 int featureTable_getChecksum(uint32_t digestOut[PQMATH_SHA1_WORDS], const FEATURETABLE_INFO* tableInfo);
 // The digest as 40 lower-case hexadecimal digits.
-std::string featureTable_checksumText(const uint32_t digest[PQMATH_SHA1_WORDS]);
+std::string featureTableInfo_checksumText(const uint32_t digest[PQMATH_SHA1_WORDS]);
 // Appends the table's name, dictVersion, modified and checksum text to the four lists.
 int featureTableInfo_getStrings(std::vector<std::string>& names, std::vector<std::string>& versions,
                                 std::vector<std::string>& modified, std::vector<std::string>& checksums,

@@ -29,7 +29,7 @@
 
 namespace fs = std::filesystem;
 
-std::string featureTable_nextBackupName(const char* tableName, const std::string& backupDir, int backupMax) {
+std::string featureTableStore_nextBackupName(const char* tableName, const std::string& backupDir, int backupMax) {
     std::string table = tableName ? tableName : "";
     if (backupMax <= 0) return table + ".dict";
     std::string prefix = table + "_";
@@ -62,10 +62,10 @@ std::string featureTable_nextBackupName(const char* tableName, const std::string
 }
 
 int featureTable_backup(const char* tableName, bool removeSource, bool reportMissing) {
-    if (!ftm_isFileStorage()) return PQLIB_SUCCESS;
+    if (!ftmStorage_isFileStorage()) return PQLIB_SUCCESS;
     std::string source;
-    if (ftm_getTablePath(source, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    std::string backupDir = ftm_getBackupDir();
+    if (ftmStorage_getTablePath(source, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    std::string backupDir = ftmStorage_getBackupDir();
     std::error_code ec;
     fs::create_directories(backupDir, ec);
     if (ec || !fs::is_directory(backupDir)) {
@@ -80,7 +80,7 @@ int featureTable_backup(const char* tableName, bool removeSource, bool reportMis
                                  "original Dictionary File for backup", source.c_str());
         return PQLIB_ERROR;
     }
-    std::string target = backupDir + "/" + featureTable_nextBackupName(tableName, backupDir, gSettings.cfg.iTableBackupMax);
+    std::string target = backupDir + "/" + featureTableStore_nextBackupName(tableName, backupDir, gSettings.cfg.iTableBackupMax);
     fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         comLog_printf(true, COMLOG_LEVEL_ALWAYS, "Backup of '%s' to '%s' failed: %s", source.c_str(), target.c_str(),
@@ -121,7 +121,7 @@ int importDatabaseTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** forest
         return PQLIB_ERROR;
     }
     FEATURETABLE_INFO tableInfo = *info;
-    ftmDB_getSingleTableInfo(&tableInfo, info->tableName);
+    ftmDBDiscipline_getSingleTableInfo(&tableInfo, info->tableName);
     // Status bytes of the table manager stay as the caller set them.
     tableInfo.loadRequested = info->loadRequested;
     tableInfo.branded = info->branded;
@@ -134,9 +134,9 @@ int importDatabaseTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** forest
 
 int featureTable_importTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** forest, const char* disciplineName) {
     if (!info || !forest || !info->tableName[0]) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) return importDatabaseTable(info, forest);
+    if (!ftmStorage_isFileStorage()) return importDatabaseTable(info, forest);
     std::string path;
-    if (ftm_getTablePath(path, info->tableName) != PQLIB_SUCCESS) {
+    if (ftmStorage_getTablePath(path, info->tableName) != PQLIB_SUCCESS) {
         errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
                              "ERROR: Couldn't find Feature Dictionary:\n '%s'", info->tableName);
         return PQLIB_ERROR;
@@ -200,7 +200,7 @@ int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINK
         }
         FEATURETABLE_INFO info{};
         pqString_setField(info.tableName, name);
-        ftm_getSingleTableInfo(&info, name.c_str(), disciplineName);
+        ftmStorage_getSingleTableInfo(&info, name.c_str(), disciplineName);
         pqString_setField(info.tricadText, fDict_normaliseTricad(info.tricadText));
         info.loadRequested = 1;
         status = featureTable_importTable(&info, forest, disciplineName);
@@ -208,7 +208,7 @@ int featureTable_importTableFromList(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINK
     }
     if (*forest) featureTable_addListIds(*forest);
     // What shows the loaded tables (the Draft menus, the editor's title) follows them.
-    ftm_tablesLoaded(*forest, list);
+    ftmStorage_tablesLoaded(*forest, list);
     return status;
 }
 

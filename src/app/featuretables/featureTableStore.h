@@ -16,7 +16,7 @@
 // reportMissing) or the copy fails.
 int featureTable_backup(const char* tableName, bool removeSource, bool reportMissing);
 // The backup file name the next backup of the table will use (in the Backup folder).
-std::string featureTable_nextBackupName(const char* tableName, const std::string& backupDir, int backupMax);
+std::string featureTableStore_nextBackupName(const char* tableName, const std::string& backupDir, int backupMax);
 
 // Loads one table into the forest (cache first when its stamp matches the file's), appends its
 // root after the last table and sets tableInfo->features.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/symbology/comSymb.h"
@@ -40,7 +41,7 @@ int featureText_getSymbologyDescription(const PQLIB_SYMBOLOGYDIALOG* symbology, 
     }
     if (m.matchStyle) nameLine(text, "Style", r.lineStyleName);
     if (m.matchWeight) {
-        pqSymb_getWeightAsString(value, r.weight, nullptr);
+        pqSymbology_getWeightAsString(value, r.weight, nullptr);
         valueLine(text, "Weight", value);
     }
     if (m.matchClass) {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "app/featuretables/featureTable.h"
 #include "pqlib/pqStatus.h"
 
 namespace {
@@ -75,13 +76,13 @@ void PQLIB_SYMBOLOGYFEATURE::operator delete(void* p) noexcept {
 uint64_t featureTree_getChangeCount() { return gChangeCount; }
 void featureTree_noteChanged() { ++gChangeCount; }
 
-PQLIB_SYMBOLOGYFEATURE* feature_allocate() {
+PQLIB_SYMBOLOGYFEATURE* featureTree_allocate() {
     auto* f = new (std::nothrow) PQLIB_SYMBOLOGYFEATURE{};
     if (f) f->symbology.featureType = FEATURE_TYPE_LINEAR;
     return f;
 }
 
-PQLIB_SYMBOLOGYFEATURE* feature_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbology) {
+PQLIB_SYMBOLOGYFEATURE* featureTree_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbology) {
     // Tables of thousands of features are read this way: the record is made without clearing
     // its 3.6 KB first (every member is set below), and the criteria copied in.
     auto* f = new (std::nothrow) PQLIB_SYMBOLOGYFEATURE;
@@ -97,13 +98,13 @@ PQLIB_SYMBOLOGYFEATURE* feature_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbol
     return f;
 }
 
-void feature_free(PQLIB_SYMBOLOGYFEATURE* feature) {
+void featureTree_free(PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return;
     featureTree_noteChanged();
     PQLIB_SYMBOLOGYFEATURE* child = feature->firstChild;
     while (child) {
         PQLIB_SYMBOLOGYFEATURE* next = child->next;
-        feature_free(child);
+        featureTree_free(child);
         child = next;
     }
     delete feature;
@@ -215,140 +216,6 @@ int feature_detachFeature(PQLIB_SYMBOLOGYFEATURE* feature) {
     return PQLIB_SUCCESS;
 }
 
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureList(PQLIB_SYMBOLOGYFEATURE* list,
-                                                       FeatureCallback callback, void* argument) {
-    if (!callback) return nullptr;
-    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) {
-        if (callback(f, argument)) return f;
-        if (f->firstChild) {
-            PQLIB_SYMBOLOGYFEATURE* found = featureTable_modifyFeatureList(f->firstChild, callback, argument);
-            if (found) return found;
-        }
-    }
-    return nullptr;
-}
-
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureListVAList(PQLIB_SYMBOLOGYFEATURE* list,
-                                                             FeatureCallbackV callback, va_list args) {
-    if (!callback) return nullptr;
-    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) {
-        va_list copy;
-        va_copy(copy, args);
-        int stop = callback(f, copy);
-        va_end(copy);
-        if (stop) return f;
-        if (f->firstChild) {
-            PQLIB_SYMBOLOGYFEATURE* found = featureTable_modifyFeatureListVAList(f->firstChild, callback, args);
-            if (found) return found;
-        }
-    }
-    return nullptr;
-}
-
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureListV(PQLIB_SYMBOLOGYFEATURE* list,
-                                                        FeatureCallbackV callback, ...) {
-    va_list args;
-    va_start(args, callback);
-    PQLIB_SYMBOLOGYFEATURE* found = featureTable_modifyFeatureListVAList(list, callback, args);
-    va_end(args);
-    return found;
-}
-
-namespace {
-
-// One walker for both callback forms: call(feature) returns the callback's result.
-template <typename Call>
-PQLIB_SYMBOLOGYFEATURE* walkByFlag(PQLIB_SYMBOLOGYFEATURE* list, Call& call, bool childrenFirst,
-                                   uint32_t mask) {
-    PQLIB_SYMBOLOGYFEATURE* next = nullptr;
-    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = next) {
-        next = f->next;
-        if (childrenFirst && f->firstChild) {
-            PQLIB_SYMBOLOGYFEATURE* found = walkByFlag(f->firstChild, call, childrenFirst, mask);
-            if (found) return found;
-        }
-        PQLIB_SYMBOLOGYFEATURE* children = childrenFirst ? nullptr : f->firstChild;
-        if ((f->flags & mask) && call(f)) return f;
-        if (children) {
-            PQLIB_SYMBOLOGYFEATURE* found = walkByFlag(children, call, childrenFirst, mask);
-            if (found) return found;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlag(PQLIB_SYMBOLOGYFEATURE* list,
-                                                          FeatureCallback callback, void* argument,
-                                                          bool childrenFirst, uint32_t mask) {
-    if (!callback) return nullptr;
-    auto call = [&](PQLIB_SYMBOLOGYFEATURE* f) { return callback(f, argument); };
-    return walkByFlag(list, call, childrenFirst, mask);
-}
-
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlagVAList(PQLIB_SYMBOLOGYFEATURE* list,
-                                                                FeatureCallbackV callback,
-                                                                bool childrenFirst, uint32_t mask,
-                                                                va_list args) {
-    if (!callback) return nullptr;
-    auto call = [&](PQLIB_SYMBOLOGYFEATURE* f) {
-        va_list copy;
-        va_copy(copy, args);
-        int stop = callback(f, copy);
-        va_end(copy);
-        return stop;
-    };
-    return walkByFlag(list, call, childrenFirst, mask);
-}
-
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlagV(PQLIB_SYMBOLOGYFEATURE* list,
-                                                           FeatureCallbackV callback,
-                                                           bool childrenFirst, uint32_t mask, ...) {
-    va_list args;
-    va_start(args, mask);
-    PQLIB_SYMBOLOGYFEATURE* found =
-        featureTable_modifyFeaturesByFlagVAList(list, callback, childrenFirst, mask, args);
-    va_end(args);
-    return found;
-}
-
-int featureFunc_modifyProcessOneArg(PQLIB_SYMBOLOGYFEATURE* feature, va_list args) {
-    FeatureOneArgOperation operation = va_arg(args, FeatureOneArgOperation);
-    int value = va_arg(args, int);
-    if (operation && feature) operation(feature, value);
-    return 0;
-}
-
-namespace {
-
-void numberChain(PQLIB_SYMBOLOGYFEATURE* list, uint32_t& counter) {
-    for (PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) {
-        f->id = ++counter;
-        if (f->parent) f->parentId = f->parent->id;
-        if (f->firstChild) numberChain(f->firstChild, counter);
-    }
-}
-
-uint32_t countChain(const PQLIB_SYMBOLOGYFEATURE* list) {
-    uint32_t n = 0;
-    for (const PQLIB_SYMBOLOGYFEATURE* f = list; f; f = f->next) n += 1 + countChain(f->firstChild);
-    return n;
-}
-
-}  // namespace
-
-int featureTable_addListIds(PQLIB_SYMBOLOGYFEATURE* list) {
-    if (!list) return PQLIB_ERROR;
-    featureTree_noteChanged();
-    uint32_t counter = FEATURE_ID_NONE;
-    numberChain(list, counter);
-    return PQLIB_SUCCESS;
-}
-
-uint32_t featureTable_getListSize(PQLIB_SYMBOLOGYFEATURE* list) {
-    return countChain(list) - 1;  // all ones for no list
-}
 
 PQLIB_SYMBOLOGYFEATURE* feature_getById(PQLIB_SYMBOLOGYFEATURE* list, uint32_t id) {
     if (!list || id == FEATURE_ID_NONE) return nullptr;
@@ -357,29 +224,9 @@ PQLIB_SYMBOLOGYFEATURE* feature_getById(PQLIB_SYMBOLOGYFEATURE* list, uint32_t i
         &id);
 }
 
-bool feature_isInList(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYFEATURE* feature) {
+bool featureTree_isInList(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!list || !feature) return false;
     return featureTable_modifyFeatureList(
                list, [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) { return f == arg ? 1 : 0; },
                const_cast<PQLIB_SYMBOLOGYFEATURE*>(feature)) != nullptr;
-}
-
-int featureTable_destroyList(PQLIB_SYMBOLOGYFEATURE** list) {
-    if (!list) return PQLIB_ERROR;
-    PQLIB_SYMBOLOGYFEATURE* f = *list;
-    while (f) {
-        PQLIB_SYMBOLOGYFEATURE* next = f->next;
-        feature_free(f);
-        f = next;
-    }
-    *list = nullptr;
-    return PQLIB_SUCCESS;
-}
-
-int featureTable_destroyChain(PQLIB_SYMBOLOGYFEATURE** list, PQLIB_SYMBOLOGYFEATURE* feature) {
-    if (!list || !*list || !feature || !feature_isInList(*list, feature)) return PQLIB_ERROR;
-    if (*list == feature) *list = feature->next;
-    feature_detachFeature(feature);
-    feature_free(feature);
-    return PQLIB_SUCCESS;
 }

@@ -1,13 +1,13 @@
 // The links of feature trees: allocating and freeing feature records, pasting sibling chains,
-// detaching, walking in pre-order (and children first), pre-order numbering, lookups by id and
-// the sibling and ancestor helpers.  Features are relinked in place and never copied here.
+// detaching, lookups by id and the sibling and ancestor helpers (the walks over a whole list,
+// its numbering and freeing are featureTable's).  Features are relinked in place and never copied here.
 //
 // A change count goes up with every relinking, renumbering or freeing, and whenever a caller
 // that edits criteria in place says so, so that what is derived from a tree (the matcher's
 // index) knows when to derive it again.
 //
 // "List" is the head of a sibling chain: normally the forest head (the first table root) or a
-// table root.  Ownership: a record from feature_allocate belongs to the caller until it is
+// table root.  Ownership: a record from featureTree_allocate belongs to the caller until it is
 // linked into a tree; a tree belongs to whoever holds its head and is freed with
 // featureTable_destroyList.  Everything runs on the host's one thread; nothing is kept here.
 #pragma once
@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "app/featuretables/featureRecord.h"
+#include "app/featuretables/featureTable.h"
 
 // Paste modes: bit 1 before the target, bit 2 as a sibling even when the target is a group.
 constexpr int FEATURE_PASTE_BEFORE = 1;
@@ -25,8 +26,6 @@ constexpr int FEATURE_PASTE_INTO_START = 9;   // into a group at its start, or b
 constexpr int FEATURE_PASTE_BEFORE_SIBLING = 3;
 constexpr int FEATURE_PASTE_AFTER_SIBLING = 2;
 
-using FeatureCallback = int (*)(PQLIB_SYMBOLOGYFEATURE* feature, void* argument);
-using FeatureCallbackV = int (*)(PQLIB_SYMBOLOGYFEATURE* feature, va_list args);
 
 // The change count: different after any change to any tree since it was last read.
 uint64_t featureTree_getChangeCount();
@@ -34,11 +33,11 @@ uint64_t featureTree_getChangeCount();
 void featureTree_noteChanged();
 
 // A zero-filled record with featureType Linear; null when memory runs out.
-PQLIB_SYMBOLOGYFEATURE* feature_allocate();
+PQLIB_SYMBOLOGYFEATURE* featureTree_allocate();
 // A new record holding a copy of symbology (links, flags and ids zero); null when memory is out.
-PQLIB_SYMBOLOGYFEATURE* feature_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbology);
+PQLIB_SYMBOLOGYFEATURE* featureTree_allocateWith(const PQLIB_SYMBOLOGYDIALOG& symbology);
 // Frees one record and all its descendants without touching its neighbours.
-void feature_free(PQLIB_SYMBOLOGYFEATURE* feature);
+void featureTree_free(PQLIB_SYMBOLOGYFEATURE* feature);
 
 // Links a sibling chain (chain->previous must be null) relative to target:
 //   no target: after the last sibling of list (parents unchanged);
@@ -58,32 +57,6 @@ int feature_pasteChainById(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGYFEATURE*
 // Unlinks a feature (its subtree stays attached to it) from its siblings and parent.
 int feature_detachFeature(PQLIB_SYMBOLOGYFEATURE* feature);
 
-// Pre-order walk of list and all descendants: the callback is called for each member; the walk
-// stops at, and returns, the first member for which it returns nonzero.  The callback must not
-// free the member.  Null when the walk ends.
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureList(PQLIB_SYMBOLOGYFEATURE* list,
-                                                       FeatureCallback callback, void* argument);
-// The same handing the arguments after callback to every call as a fresh va_list.
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureListV(PQLIB_SYMBOLOGYFEATURE* list,
-                                                        FeatureCallbackV callback, ...);
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeatureListVAList(PQLIB_SYMBOLOGYFEATURE* list,
-                                                             FeatureCallbackV callback, va_list args);
-// Walk restricted to members whose flags share a bit with mask.  With childrenFirst a member's
-// children are walked before the member (then the callback may free the member); otherwise
-// after it (then it must not).  The next sibling is read before the callback.
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlag(PQLIB_SYMBOLOGYFEATURE* list,
-                                                          FeatureCallback callback, void* argument,
-                                                          bool childrenFirst, uint32_t mask);
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlagV(PQLIB_SYMBOLOGYFEATURE* list,
-                                                           FeatureCallbackV callback,
-                                                           bool childrenFirst, uint32_t mask, ...);
-PQLIB_SYMBOLOGYFEATURE* featureTable_modifyFeaturesByFlagVAList(PQLIB_SYMBOLOGYFEATURE* list,
-                                                                FeatureCallbackV callback,
-                                                                bool childrenFirst, uint32_t mask,
-                                                                va_list args);
-// Adapter for the V walkers: the arguments are an operation int(*)(PQLIB_SYMBOLOGYFEATURE*, int)
-// and its int; calls it on the feature and returns 0 so that the walk goes on.
-int featureFunc_modifyProcessOneArg(PQLIB_SYMBOLOGYFEATURE* feature, va_list args);
 using FeatureOneArgOperation = int (*)(PQLIB_SYMBOLOGYFEATURE* feature, int value);
 
 PQLIB_SYMBOLOGYFEATURE* feature_getFirstSibling(PQLIB_SYMBOLOGYFEATURE* feature);
@@ -93,19 +66,7 @@ PQLIB_SYMBOLOGYFEATURE* feature_getLastChild(PQLIB_SYMBOLOGYFEATURE* list);
 // The topmost ancestor (the table root for a feature of a table).
 PQLIB_SYMBOLOGYFEATURE* feature_getTopParent(PQLIB_SYMBOLOGYFEATURE* feature);
 
-// Numbers list and its descendants in pre-order from 0; a member with a parent gets the
-// parent's id as parentId (top-level members keep theirs).
-int featureTable_addListIds(PQLIB_SYMBOLOGYFEATURE* list);
-// Members of the chain and all descendants, minus one: FEATURE_ID_NONE for no list, 0 for a
-// table root without features.
-uint32_t featureTable_getListSize(PQLIB_SYMBOLOGYFEATURE* list);
 // The first member in pre-order with that id; null for FEATURE_ID_NONE (without walking).
 PQLIB_SYMBOLOGYFEATURE* feature_getById(PQLIB_SYMBOLOGYFEATURE* list, uint32_t id);
 // True when feature is list, one of its siblings after it, or a descendant of those.
-bool feature_isInList(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYFEATURE* feature);
-
-// Frees the whole chain from *list on with all descendants (without unlinking) and clears *list.
-int featureTable_destroyList(PQLIB_SYMBOLOGYFEATURE** list);
-// Detaches one feature found in *list and frees it with its descendants; when it was the head,
-// *list becomes its next sibling.  PQLIB_ERROR when the feature is not in the list.
-int featureTable_destroyChain(PQLIB_SYMBOLOGYFEATURE** list, PQLIB_SYMBOLOGYFEATURE* feature);
+bool featureTree_isInList(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGYFEATURE* feature);

@@ -8,7 +8,7 @@
 
 bool featureType_getShapesAsLinear() { return gSettings.cfg.bCheckShapesAsLinear != 0; }
 
-int feature_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapesAsLinear) {
+int featureType_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapesAsLinear) {
     const int closed = shapesAsLinear ? FEATURE_TYPE_LINEAR : FEATURE_TYPE_SHAPE;
     switch (elementType) {
         case 1: case 2: case 34: case 35:
@@ -31,7 +31,7 @@ int feature_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapes
 }
 
 int feature_getFeatureType(int elementType, bool bsplineAsLinear) {
-    return feature_getFeatureTypeExt(elementType, bsplineAsLinear, featureType_getShapesAsLinear());
+    return featureType_getFeatureTypeExt(elementType, bsplineAsLinear, featureType_getShapesAsLinear());
 }
 
 const char* feature_getFeatureTypeName(int code) {
@@ -97,7 +97,7 @@ bool feature_typesAreCompatible(int a, int b, bool shapesAsLinear) {
 
 bool feature_allowElmTypeByFeatureType(int elementType, int featureType, bool bsplineAsLinear,
                                        bool shapesAsLinear) {
-    int own = feature_getFeatureTypeExt(elementType, bsplineAsLinear, shapesAsLinear);
+    int own = featureType_getFeatureTypeExt(elementType, bsplineAsLinear, shapesAsLinear);
     if (own == featureType || featureType == FEATURE_TYPE_ANY) return true;
     if (elementType == 2 && (featureType == FEATURE_TYPE_NOTE || featureType == FEATURE_TYPE_HATCH ||
                              featureType == FEATURE_TYPE_3DOBJECT))
@@ -106,7 +106,7 @@ bool feature_allowElmTypeByFeatureType(int elementType, int featureType, bool bs
     return feature_typesAreCompatible(featureType, own, shapesAsLinear);
 }
 
-uint32_t feature_buildFeatureTypeMaskExt(int code, bool shapesAsLinear) {
+uint32_t featureType_buildFeatureTypeMaskExt(int code, bool shapesAsLinear) {
     if (code < 0 || code > FEATURE_TYPE_ANY) return 0;
     if (code == FEATURE_TYPE_ANY) return 0x7dfu | 1u << FEATURE_TYPE_ANY;
     uint32_t mask = 1u << code;
@@ -114,7 +114,7 @@ uint32_t feature_buildFeatureTypeMaskExt(int code, bool shapesAsLinear) {
     return mask;
 }
 
-uint32_t feature_buildFeatureTypeMask(int code) { return feature_buildFeatureTypeMaskExt(code, featureType_getShapesAsLinear()); }
+uint32_t feature_buildFeatureTypeMask(int code) { return featureType_buildFeatureTypeMaskExt(code, featureType_getShapesAsLinear()); }
 
 int feature_setElmTypeMask(PQLIB_SYMBOLOGYDIALOG* symbology) {
     if (!symbology) return PQLIB_ERROR;
@@ -122,13 +122,6 @@ int feature_setElmTypeMask(PQLIB_SYMBOLOGYDIALOG* symbology) {
     if (type < 1 || type >= FEATURE_ELEMENT_TYPES - 1) return PQLIB_ERROR;
     symbology->match.elementTypeMask[type] = 1;
     return PQLIB_SUCCESS;
-}
-
-bool featureTypeMask_isEmpty(const int32_t* mask) {
-    if (!mask) return true;
-    for (int i = 0; i < FEATURE_ELEMENT_TYPES; ++i)
-        if (mask[i]) return false;
-    return true;
 }
 
 bool feature_isGfxCell(const PQLIB_SYMBOLOGY* record) {

@@ -12,7 +12,7 @@
 // Linear; 6, 14, 15 -> closed (Shape, or Linear when shapesAsLinear); 27 -> Linear with
 // bsplineAsLinear, else closed; 7, 17, 37 -> Text; 33 -> Dimension; 18, 19, 23, 24, 105, 106 ->
 // 3D Object; any other -> Unknown.
-int feature_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapesAsLinear);
+int featureType_getFeatureTypeExt(int elementType, bool bsplineAsLinear, bool shapesAsLinear);
 // The same under the shapes-as-linear setting in force (_KESTRALINE_CHECK_SHAPESASLINEAR, read
 // into gSettings.cfg.bCheckShapesAsLinear).
 int feature_getFeatureType(int elementType, bool bsplineAsLinear);
@@ -34,11 +34,9 @@ bool feature_allowElmTypeByFeatureType(int elementType, int featureType, bool bs
                                        bool shapesAsLinear);
 // 1 << code; Any Element: every code 0-10 but the separator; Shape with shapesAsLinear also has
 // the Linear bit.  0 for codes outside 0-10.
-uint32_t feature_buildFeatureTypeMaskExt(int code, bool shapesAsLinear);
+uint32_t featureType_buildFeatureTypeMaskExt(int code, bool shapesAsLinear);
 uint32_t feature_buildFeatureTypeMask(int code);  // under the setting in force
 // Sets the element-type toggle of the feature's own element type (when 1-110).
 int feature_setElmTypeMask(PQLIB_SYMBOLOGYDIALOG* symbology);
-// True when all toggles are zero (and for null).
-bool featureTypeMask_isEmpty(const int32_t* mask);
 // True when the record's element type is 1, 2, 34 or 35 and its cell kind is graphic.
 bool feature_isGfxCell(const PQLIB_SYMBOLOGY* record);

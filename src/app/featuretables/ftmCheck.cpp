@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/featuretables/disciplines.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTableStore.h"
 #include "app/featuretables/featureTree.h"
@@ -59,7 +60,7 @@ bool isTricad(const FEATURETABLE_INFO& info) {
 }
 
 std::string disciplineName() {
-    std::string name = ftm_getDisciplineName();
+    std::string name = ftmStorage_getDisciplineName();
     return name.empty() ? disciplines_getActiveName() : name;
 }
 
@@ -119,12 +120,12 @@ std::vector<std::string> brandedTables() {
 }
 
 void offerSuggestions(std::vector<std::string>* selection) {
-    if (!users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) || !mainMode_isGraphics() ||
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) || !mainMode_isGraphics() ||
         loaded().suggestionsDeclined)
         return;
     FEATURETABLE_INFO info{};
     setField(info.tableName, kSuggested);
-    if (ftm_getSingleTableInfo(&info, kSuggested, disciplineName().c_str()) != PQLIB_SUCCESS || info.recordCount == 0)
+    if (ftmStorage_getSingleTableInfo(&info, kSuggested, disciplineName().c_str()) != PQLIB_SUCCESS || info.recordCount == 0)
         return;
     bool dontAsk = false;
     HostUiButton answer = hostUi_messageBoxExt(
@@ -178,7 +179,7 @@ int ftmCheck_applySelection(const std::vector<std::string>& names, int* loadedOu
         if (duplicate) continue;
         FEATURETABLE_INFO info{};
         setField(info.tableName, n);
-        ftm_getSingleTableInfo(&info, n.c_str(), discipline.c_str());
+        ftmStorage_getSingleTableInfo(&info, n.c_str(), discipline.c_str());
         setField(info.tricadText, fDict_normaliseTricad(info.tricadText));
         wanted.push_back(info);
     }
@@ -244,7 +245,7 @@ int ftmCheck_applySelection(const std::vector<std::string>& names, int* loadedOu
 }
 
 int ftm_checkFeatureTable(const std::string& title, const FTMCHECK_REQUEST& request) {
-    if (disciplineName().empty() && ftm_isFileStorage()) {
+    if (disciplineName().empty() && ftmStorage_isFileStorage()) {
         errorMsg_logMessageExt("ftm.noDiscipline", "WARNING: No discipline is active. Please log in to a discipline first.",
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return HOST_ERROR;
@@ -324,13 +325,13 @@ void ftmCheck_destroy() {
 
 void cmd_kestraline_tables(const std::string& unparsed) {
     // The manager opens for viewing with View Feature Tables, and editing implies viewing.
-    if (!users_currentUserHasRight(USERS_RIGHT_VIEW_TABLES) && !users_currentUserHasRight(USERS_RIGHT_EDIT_TABLES)) {
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_VIEW_TABLES) && !usersCurrent_currentUserHasRight(USERS_RIGHT_EDIT_TABLES)) {
         errorMsg_noPrivilege("View Feature Tables");
         return;
     }
     FTMCHECK_REQUEST request;
     request.preset = disciplines_splitList(unparsed);
-    if (const USERS_PROFILE* user = users_currentProfile())
+    if (const USERS_PROFILE* user = usersCurrent_currentProfile())
         if (user->rights & USERS_RIGHT_LOCK_TABLES) request.lockedTables = user->lockedFeatureTables;
     ftm_checkFeatureTable(FTMCHECK_TITLE, request);
 }

@@ -13,6 +13,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fileDict.h"
+#include "app/featuretables/file/ftmIORow.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
@@ -56,3 +57,32 @@ int ftmIO_exportAllTables(PQLIB_SYMBOLOGYFEATURE** forest, PQLIB_LINKEDLISTNODE*
     return status;
 }
 
+int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable) {
+    if (!feature) return PQLIB_ERROR;
+    if (databaseTable) return ftmDB_insertFeatureRow(databaseTable, feature, feature->id, feature->parentId, nullptr);
+    if (!fDict_isWriting()) return PQLIB_ERROR;
+    std::vector<std::string> columns;
+    if (ftmIORow_buildRow(feature, columns) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    for (const std::string& c : columns) fDict_writeColumn(c.c_str());
+    return PQLIB_SUCCESS;
+}
+
+int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable) {
+    if (!root) return PQLIB_ERROR;
+    if (!databaseTable && !fDict_isWriting()) return PQLIB_ERROR;
+    std::vector<FDICT_ROWREF> rows;
+    uint32_t counter = 0;
+    fDict_collectRows(root->firstChild, 0, counter, rows);
+    if (databaseTable) {
+        for (const FDICT_ROWREF& row : rows)
+            if (ftmDB_insertFeatureRow(databaseTable, row.feature, row.id, row.parentId, nullptr) != PQLIB_SUCCESS)
+                return PQLIB_ERROR;
+        return PQLIB_SUCCESS;
+    }
+    std::vector<std::string> columns;
+    for (const FDICT_ROWREF& row : rows) {
+        ftmIORow_buildRowExt(row.feature, row.id, row.parentId, columns);
+        for (const std::string& c : columns) fDict_writeColumn(c.c_str());
+    }
+    return PQLIB_SUCCESS;
+}

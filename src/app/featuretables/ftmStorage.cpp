@@ -39,31 +39,31 @@ std::string gDisciplineName;
 
 // ---- Switch and discipline ---------------------------------------------------------------------
 
-void ftm_setStorageType(int storageType) { gStorageType = storageType; }
-int ftm_getStorageType() { return gStorageType; }
-bool ftm_isFileStorage() { return gStorageType == FTM_STORAGE_FILE; }
+void ftmStorage_setStorageType(int storageType) { gStorageType = storageType; }
+int ftmStorage_getStorageType() { return gStorageType; }
+bool ftmStorage_isFileStorage() { return gStorageType == FTM_STORAGE_FILE; }
 
-void ftm_setActiveDiscipline(const std::string& dictionaryDir, const std::string& disciplineName) {
+void ftmStorage_setActiveDiscipline(const std::string& dictionaryDir, const std::string& disciplineName) {
     gDisciplineDir = hostPath_stripTrailingSeparators(hostPath_forwardSlashes(dictionaryDir));
     gDisciplineName = disciplineName;
 }
-std::string ftm_getDisciplineDir() { return gDisciplineDir; }
-std::string ftm_getDisciplineName() { return gDisciplineName; }
+std::string ftmStorage_getDisciplineDir() { return gDisciplineDir; }
+std::string ftmStorage_getDisciplineName() { return gDisciplineName; }
 
-bool ftm_isSafePathName(const std::string& name) {
+bool ftmStorage_isSafePathName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)
         if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
     return true;
 }
 
-int ftm_getTablePath(std::string& out, const char* tableName) {
-    if (!tableName || !ftm_isSafePathName(tableName) || gDisciplineDir.empty()) return PQLIB_ERROR;
+int ftmStorage_getTablePath(std::string& out, const char* tableName) {
+    if (!tableName || !ftmStorage_isSafePathName(tableName) || gDisciplineDir.empty()) return PQLIB_ERROR;
     out = gDisciplineDir + "/" + tableName + ".dict";
     return PQLIB_SUCCESS;
 }
 
-std::string ftm_getBackupDir() { return gDisciplineDir + "/Backup"; }
+std::string ftmStorage_getBackupDir() { return gDisciplineDir + "/Backup"; }
 
 // ---- Names -------------------------------------------------------------------------------------
 
@@ -84,7 +84,7 @@ bool ftm_isValidTableName(const char* name, const std::vector<std::string>& rese
                       n.c_str(), FTM_TABLE_NAME_MAX + 1);
     } else if (n.empty()) {
         message = "Table Name '' is invalid.\n\nFeature Table names can not be empty.";
-    } else if (!ftm_isSafePathName(n) || n.find_first_of("*?\"<>|") != std::string::npos) {
+    } else if (!ftmStorage_isSafePathName(n) || n.find_first_of("*?\"<>|") != std::string::npos) {
         message = pqStringDynamic_format("Table Name '%s' is invalid.\n\nFeature Table names can not contain any of the characters / \\ : * ? \" < > |.",
                       n.c_str());
     }
@@ -99,7 +99,7 @@ FEATURETABLE_INFO newTableInfo(const char* tableName, const char* description, c
     FEATURETABLE_INFO info{};
     pqString_setField(info.tableName, tableName);
     pqString_setField(info.description, description ? description : "");
-    pqString_setField(info.created, ftm_modifiedStamp(userName));
+    pqString_setField(info.created, ftmStorage_modifiedStamp(userName));
     pqString_setField(info.modified, info.created);
     info.dictMajor = 1;
     info.dictMinor = 0;
@@ -126,7 +126,7 @@ int createDatabaseTable(const char* tableName, const char* description, const ch
         return PQLIB_ERROR;
     }
     FEATURETABLE_INFO info = newTableInfo(tableName, description, userName);
-    if (ftmDB_writeTableInfo(&info, companyName, &error) != PQLIB_SUCCESS) {
+    if (ftmDBDiscipline_writeTableInfo(&info, companyName, &error) != PQLIB_SUCCESS) {
         // A new table is all or nothing.
         pqDB_dropTable(sqlTable, nullptr);
         if (messageOut) *messageOut = error;
@@ -141,9 +141,9 @@ int ftm_createNewFeatureTable(const char* tableName, const char* description, co
                               const std::string& companyName, const std::vector<std::string>& reservedNames,
                               std::string* messageOut) {
     if (!ftm_isValidTableName(tableName, reservedNames, messageOut)) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) return createDatabaseTable(tableName, description, userName, companyName, messageOut);
+    if (!ftmStorage_isFileStorage()) return createDatabaseTable(tableName, description, userName, companyName, messageOut);
     std::string path;
-    if (ftm_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (ftmStorage_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (fs::exists(path)) {
         if (messageOut) *messageOut = pqStringDynamic_format("A Feature Table named '%s' already exists:\n '%s'", tableName, path.c_str());
         return PQLIB_ERROR;
@@ -165,18 +165,18 @@ int ftm_createNewFeatureTable(const char* tableName, const char* description, co
 int ftm_renameFeatureTable(const char* oldName, const char* newName, const std::vector<std::string>& reservedNames,
                            std::string* messageOut) {
     if (!ftm_isValidTableName(newName, reservedNames, messageOut)) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) {
+    if (!ftmStorage_isFileStorage()) {
         std::string error;
         if (ftmDB_renameTable(oldName, newName, &error) != PQLIB_SUCCESS) {
             if (messageOut) *messageOut = error;
             return PQLIB_ERROR;
         }
-        if (ftmDB_renameTableInfo(oldName, newName, &error) != PQLIB_SUCCESS)
+        if (ftmDBDiscipline_renameTableInfo(oldName, newName, &error) != PQLIB_SUCCESS)
             errorMsg_logMessage(error, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return PQLIB_SUCCESS;
     }
     std::string from, to;
-    if (ftm_getTablePath(from, oldName) != PQLIB_SUCCESS || ftm_getTablePath(to, newName) != PQLIB_SUCCESS)
+    if (ftmStorage_getTablePath(from, oldName) != PQLIB_SUCCESS || ftmStorage_getTablePath(to, newName) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
     if (!fs::is_regular_file(from)) {
         if (messageOut) *messageOut = pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table", from.c_str());
@@ -200,14 +200,14 @@ int ftm_renameFeatureTable(const char* oldName, const char* newName, const std::
 // ---- Lists ---------------------------------------------------------------------------------------
 
 int ftm_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* disciplineName) {
-    if (!ftm_isFileStorage()) {
+    if (!ftmStorage_isFileStorage()) {
         if (!list) return PQLIB_ERROR;
         if (!pqDB_isConnected()) {
             errorMsg_logMessage("ERROR: Couldn't read the list of Feature Tables: no database is attached.",
                                 ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
             return PQLIB_ERROR;
         }
-        if (ftmDB_readFeatureTableList(list) == PQLIB_SUCCESS) return PQLIB_SUCCESS;
+        if (ftmDBDiscipline_readFeatureTableList(list) == PQLIB_SUCCESS) return PQLIB_SUCCESS;
         errorMsg_logMessageV(ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true,
                              "ERROR: Couldn't read the list of Feature Tables of the database '%s'.\n\n%s",
                              ftmDB_getDatabaseName().c_str(), pqDB_getLastErrorMessage().c_str());
@@ -216,8 +216,8 @@ int ftm_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* disciplineN
     return fileDict_readFeatureTableList(list, disciplineName);
 }
 
-int ftm_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, const char* disciplineName) {
-    if (!ftm_isFileStorage()) return ftmDB_getSingleTableInfo(tableInfo, tableName);
+int ftmStorage_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, const char* disciplineName) {
+    if (!ftmStorage_isFileStorage()) return ftmDBDiscipline_getSingleTableInfo(tableInfo, tableName);
     return fileDict_getSingleTableInfoA(tableInfo, tableName, disciplineName);
 }
 
@@ -234,18 +234,18 @@ std::vector<FtmTablesLoadedFunction>& tablesLoadedFunctions() {
 }  // namespace
 
 
-int ftm_addTablesLoadedFunction(FtmTablesLoadedFunction function) {
+int ftmStorage_addTablesLoadedFunction(FtmTablesLoadedFunction function) {
     if (!function) return PQLIB_ERROR;
     tablesLoadedFunctions().push_back(std::move(function));
     return PQLIB_SUCCESS;
 }
 
-void ftm_clearTablesLoadedFunctions() { tablesLoadedFunctions().clear(); }
+void ftmStorage_clearTablesLoadedFunctions() { tablesLoadedFunctions().clear(); }
 
-void ftm_tablesLoaded(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList) {
+void ftmStorage_tablesLoaded(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList) {
     for (const FtmTablesLoadedFunction& f : tablesLoadedFunctions()) f(forest, tableInfoList);
 }
 
-std::string ftm_modifiedStamp(const char* userName) {
+std::string ftmStorage_modifiedStamp(const char* userName) {
     return pqStringDynamic_format("%s by %s.", comLog_timeText().c_str(), userName ? userName : "");
 }

@@ -42,21 +42,21 @@ constexpr const char* FTM_CACHE_NOT_FOUND = "[Cache file not found]";
 
 // ---- The storage switch and the active discipline ----
 
-void ftm_setStorageType(int storageType);
-int ftm_getStorageType();
-bool ftm_isFileStorage();
+void ftmStorage_setStorageType(int storageType);
+int ftmStorage_getStorageType();
+bool ftmStorage_isFileStorage();
 // The active discipline: its dictionary folder (the discipline folder, or the folder that
 // replaces it) and its name, as the login establishes them.
-void ftm_setActiveDiscipline(const std::string& dictionaryDir, const std::string& disciplineName);
-std::string ftm_getDisciplineDir();
-std::string ftm_getDisciplineName();
+void ftmStorage_setActiveDiscipline(const std::string& dictionaryDir, const std::string& disciplineName);
+std::string ftmStorage_getDisciplineDir();
+std::string ftmStorage_getDisciplineName();
 // True when the name can be used as one part of a path: not empty, no separator, no drive
 // colon, not "." or "..".
-bool ftm_isSafePathName(const std::string& name);
+bool ftmStorage_isSafePathName(const std::string& name);
 // <discipline folder>/<table>.dict.  PQLIB_ERROR for an unsafe table name or no discipline.
-int ftm_getTablePath(std::string& out, const char* tableName);
+int ftmStorage_getTablePath(std::string& out, const char* tableName);
 // <discipline folder>/Backup.
-std::string ftm_getBackupDir();
+std::string ftmStorage_getBackupDir();
 
 // ---- Table names ----
 
@@ -80,17 +80,17 @@ int ftm_renameFeatureTable(const char* oldName, const char* newName, const std::
 // The tables of the discipline (fileDict_readFeatureTableList, or the database's list).
 int ftm_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* disciplineName);
 // The same through the storage switch: from the file, or from the database's information row.
-int ftm_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, const char* disciplineName);
+int ftmStorage_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, const char* disciplineName);
 
 // Called after every load of a list of tables with the forest and the table information list,
 // so that what shows the loaded tables (the Draft menus, the feature table editor's title)
 // follows them.  Functions are called in the order added; they live until cleared (at unload).
 using FtmTablesLoadedFunction = std::function<void(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList)>;
-int ftm_addTablesLoadedFunction(FtmTablesLoadedFunction function);
-void ftm_clearTablesLoadedFunctions();
+int ftmStorage_addTablesLoadedFunction(FtmTablesLoadedFunction function);
+void ftmStorage_clearTablesLoadedFunctions();
 // Calls the tables-loaded functions (the loaders do, after each list of tables).
-void ftm_tablesLoaded(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList);
+void ftmStorage_tablesLoaded(PQLIB_SYMBOLOGYFEATURE* forest, PQLIB_LINKEDLISTNODE* tableInfoList);
 // The modified stamp of a table stored now: "<time> by <userName>.".
-std::string ftm_modifiedStamp(const char* userName);
+std::string ftmStorage_modifiedStamp(const char* userName);
 
 

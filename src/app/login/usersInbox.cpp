@@ -149,7 +149,7 @@ void usersInbox_checkAtLogin(const std::string& loginName) {
 }
 
 void cmd_kestraline_database_messages(const std::string& unparsed) {
-    const USERS_PROFILE* user = users_currentProfile();
+    const USERS_PROFILE* user = usersCurrent_currentProfile();
     if (!user) {
         cmdSupport_noPrivilege(nullptr);
         return;
@@ -161,7 +161,7 @@ void cmd_kestraline_database_messages(const std::string& unparsed) {
                                    ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
             return;
         }
-        if (!users_findProfile(args[1])) {
+        if (!usersCurrent_findProfile(args[1])) {
             errorMsg_logMessageExt("inbox.noSuchUser", "WARNING: There is no user with the login name '" + args[1] + "'.",
                                    ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
             return;

@@ -20,7 +20,7 @@
 #include "app/login/usersInbox.h"
 #include "app/report/reportSession.h"
 #include "app/server/serverConfig.h"
-#include "app/server/serverUpgrade.h"
+#include "app/server/serverConfigUpgrade.h"
 #include "app/users/usersCurrent.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"
@@ -75,7 +75,7 @@ bool isPredefinedGroupName(const std::string& name) {
 
 // The line of a profile in the user list (counted from 1), as the log names it.
 int lineOf(const USERS_PROFILE* profile) {
-    PQLIB_LINKEDLISTNODE* list = users_getUserList();
+    PQLIB_LINKEDLISTNODE* list = usersFile_getUserList();
     int size = pqList_getSize(list);
     for (int i = 1; i <= size; ++i)
         if (pqList_getMemberByIndex(list, i) == profile) return i;
@@ -87,7 +87,7 @@ int findProfile(const USERS_LOGIN_REQUEST& request, USERS_PROFILE* out) {
     std::string group;
     bool groupDefined = predefinedGroup(&group);
     if (groupDefined) logLine("*** Group '" + group + "' is predefined");
-    const USERS_PROFILE* found = users_findProfile(request.loginName);
+    const USERS_PROFILE* found = usersCurrent_findProfile(request.loginName);
     bool ok = false;
     bool emptyPassword = false;
     if (request.autoLogin && found) {
@@ -95,7 +95,7 @@ int findProfile(const USERS_LOGIN_REQUEST& request, USERS_PROFILE* out) {
         *out = *found;
         ok = true;
     } else {
-        logLine("*** Search for user '" + request.loginName + "' from " + std::to_string(users_getUserCount()) +
+        logLine("*** Search for user '" + request.loginName + "' from " + std::to_string(usersFile_getUserCount()) +
                 " users");
         if (found && request.hasPassword && !(found->rights & USERS_RIGHT_GROUP)) {
             if (found->passwordHash != request.passwordHash) {
@@ -168,7 +168,7 @@ void checkDatabaseVersion(const std::string& database) {
     std::snprintf(version, sizeof version, "%d.%d.%d.%d", MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR, MAIN_VERSION_SUB,
                   MAIN_VERSION_BUILD);
     std::string error;
-    if (ftmDB_updateVersionTable(version, &error) != PQLIB_SUCCESS) {
+    if (ftmDBDiscipline_updateVersionTable(version, &error) != PQLIB_SUCCESS) {
         logLine("*** Version table could not be written: " + error);
         box("login.readOnly", readOnly);
     }
@@ -177,7 +177,7 @@ void checkDatabaseVersion(const std::string& database) {
 bool isChoiceEntry(const std::string& name) { return name == "[New...]" || name == "[Edit...]"; }
 
 int loginSteps(const USERS_LOGIN_REQUEST& request) {
-    if (!users_getUserList() || users_getUserCount() == 0) {
+    if (!usersFile_getUserList() || usersFile_getUserCount() == 0) {
         logLine("*** WARNING: No users defined");
         box("main.noUsers",
             "No users have been created for this installation of Kestraline. The User Manager dialog box will now "
@@ -222,7 +222,7 @@ int loginSteps(const USERS_LOGIN_REQUEST& request) {
         errorMsg_logInfoSmall("Attempting to connect to database '" + request.database + "'. Please wait...");
         logLine("*** Attaching to DB: " + request.database + " in " +
                 std::string(gSettings.cfg.pFileDsnDir ? gSettings.cfg.pFileDsnDir : ""));
-        if (ftmDB_activateDiscipline(request.database) != 0) {
+        if (ftmDBDiscipline_activateDiscipline(request.database) != 0) {
             logLine("*** Database connection failed");
             box("login.dbFailed", "Connection to database '" + request.database + "' failed.");
             return HOST_ERROR;
@@ -318,7 +318,7 @@ void runStartupJob() {
 
 int users_login(const USERS_LOGIN_REQUEST& request) {
     comLog_begin(kBlock, 2);
-    users_logout();
+    usersLogin_logout();
     int status = loginSteps(request);
     if (status != HOST_SUCCESS) {
         state() = LoginState{};
@@ -331,7 +331,7 @@ int users_login(const USERS_LOGIN_REQUEST& request) {
     return status;
 }
 
-std::string users_autoLoginKind() {
+std::string usersLogin_autoLoginKind() {
     const DICTIONARY_SETTINGS_LOGIN& l = gSettings.login;
     std::string user = l.User;
     if (user.empty() || (!l.Discipline[0] && !l.cDatabaseNameA[0])) return "Invalid (User or DB not set)";
@@ -343,7 +343,7 @@ std::string users_autoLoginKind() {
 }
 
 int users_autoLogin() {
-    std::string kind = users_autoLoginKind();
+    std::string kind = usersLogin_autoLoginKind();
     comLog_printf(true, 1, "*** Beginning auto-login type: %s", kind.c_str());
     const DICTIONARY_SETTINGS_LOGIN& l = gSettings.login;
     if (kind.rfind("Invalid", 0) == 0) {
@@ -371,7 +371,7 @@ int users_autoLogin() {
         request.discipline = l.Discipline;
     // An automatic login trusts the saved login: a group named by the workspace needs no
     // password, an individual one the stored password hash.
-    const USERS_PROFILE* profile = users_findProfile(l.User);
+    const USERS_PROFILE* profile = usersCurrent_findProfile(l.User);
     bool group = profile && (profile->rights & USERS_RIGHT_GROUP) && isPredefinedGroupName(l.User);
     bool storedPassword = profile && gSettings.PasswordHash != 0 && gSettings.PasswordHash == profile->passwordHash &&
                           (profile->rights & USERS_RIGHT_STORE_PASSWORD);
@@ -385,7 +385,7 @@ int users_autoLogin() {
     return status;
 }
 
-void users_logout() {
+void usersLogin_logout() {
     if (!state().loggedIn) return;
     ftmCheck_destroy();
     disciplines_reset();
@@ -394,9 +394,7 @@ void users_logout() {
     gSettings.session.ulRights = MAINSETTINGS_RIGHT_CONFIGURE;
 }
 
-bool loginDialog_loggedIn() { return state().loggedIn; }
-
-const USERS_PROFILE* users_getCurrentProfile() { return state().loggedIn ? &state().profile : nullptr; }
+const USERS_PROFILE* usersLogin_getCurrentProfile() { return state().loggedIn ? &state().profile : nullptr; }
 
 const char* users_getUserTypeName(const USERS_PROFILE* profile) {
     return profile && (profile->rights & USERS_RIGHT_GROUP) ? "Group" : "User";
@@ -430,7 +428,7 @@ void cmd_kestraline_database_connect(const std::string&) {
     request.loginName = hostUi_formField(form, "user")->value;
     std::string password = hostUi_formField(form, "password")->value;
     request.hasPassword = !password.empty();
-    request.passwordHash = request.hasPassword ? users_hashText(password) : 0;
+    request.passwordHash = request.hasPassword ? usersFile_hashText(password) : 0;
     password.assign(password.size(), '\0');
     request.standard = lockedStandard.empty() ? hostUi_formField(form, "standard")->value : lockedStandard;
     std::string chosen = hostUi_formField(form, "discipline")->value;
@@ -455,7 +453,7 @@ void cmd_kestraline_database_connect(const std::string&) {
 void cmd_kestraline_database_disconnect(const std::string&) {
     if (!state().loggedIn) return;
     std::string name = state().profile.loginName;
-    users_logout();
+    usersLogin_logout();
     comLog_printf(true, 1, "*** User '%s' logged out", name.c_str());
 }
 

@@ -3,7 +3,7 @@
 // standard and discipline (or attaching the feature-table database), and setting the logged-in
 // state that every right check reads (gSettings.session.bLoggedIn and ulRights).
 //
-// Passwords: only their hash (users_hashText) is ever compared or kept; no password or hash is
+// Passwords: only their hash (usersFile_hashText) is ever compared or kept; no password or hash is
 // written to a log or shown.  Every step of a login writes a line to the log block "Kestraline
 // Login" (level 2); every failure shows one message and leaves nobody logged in.
 //
@@ -19,7 +19,7 @@
 struct USERS_LOGIN_REQUEST {
     std::string loginName;
     bool hasPassword = false;   // false: an empty password (a group login)
-    uint32_t passwordHash = 0;  // users_hashText of the typed password
+    uint32_t passwordHash = 0;  // usersFile_hashText of the typed password
     std::string standard;
     std::string discipline;     // a discipline login; empty with a database
     std::string database;       // a database login (a File DSN name)
@@ -34,18 +34,16 @@ int users_login(const USERS_LOGIN_REQUEST& request);
 // job the batch usage is written to the batch log.
 int users_autoLogin();
 // Logs out: nobody is logged in, the loaded tables are freed, the discipline forgotten.
-void users_logout();
+void usersLogin_logout();
 
-// Whether a user is logged in.
-bool loginDialog_loggedIn();
 // The current user's profile (valid while logged in), or null.
-const USERS_PROFILE* users_getCurrentProfile();
+const USERS_PROFILE* usersLogin_getCurrentProfile();
 // "Group" or "User".
 const char* users_getUserTypeName(const USERS_PROFILE* profile);
 
 // The kind of automatic login the saved settings make, as logged ("Invalid (User or DB not
 // set)", "Individual (NAME)", ...).
-std::string users_autoLoginKind();
+std::string usersLogin_autoLoginKind();
 
 // DATABASE CONNECT: the login dialog.  DATABASE DISCONNECT: logs out.  DATABASE AUTOLOGIN: the
 // automatic login (queued at load).

@@ -14,6 +14,7 @@
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
 #include "app/log/mainMode.h"
+#include "app/login/loginDialog.h"
 #include "app/login/usersLogin.h"
 #include "app/tools/cmdLaunch.h"
 #include "app/users/usersCurrent.h"
@@ -100,11 +101,11 @@ void info(const std::string& id, const std::string& text) {
 bool newUserList() { return gMainState.userListNew != 0; }
 
 bool mayView() {
-    return newUserList() || users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) ||
-           users_currentUserHasRight(USERS_RIGHT_VIEW_USER_MANAGER);
+    return newUserList() || usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) ||
+           usersCurrent_currentUserHasRight(USERS_RIGHT_VIEW_USER_MANAGER);
 }
 
-bool mayEdit() { return newUserList() || users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR); }
+bool mayEdit() { return newUserList() || usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR); }
 
 bool requireEdit() {
     if (mayEdit()) return true;
@@ -223,7 +224,7 @@ int disciplineTables(const USERS_PROFILE& p, std::vector<std::string>* tables, s
         *why = "no discipline is set for the profile and nobody is logged into one";
         return HOST_ERROR;
     }
-    if (hostText_equalNoCase(discipline, ftm_getDisciplineName())) {
+    if (hostText_equalNoCase(discipline, ftmStorage_getDisciplineName())) {
         PQLIB_LINKEDLISTNODE* list = pqList_create(sizeof(FEATURETABLE_INFO), 0, 0, 0);
         if (!list) return HOST_ERROR;
         int status = ftm_readFeatureTableList(list, discipline.c_str());
@@ -375,7 +376,7 @@ int chooseCellLibrary(bool signature) {
                           signature ? "Signature Cell Library" : "Certification Cell Library",
                           "*.cel,Cell Library [*.cel]", field, false, &path) != HOST_SUCCESS)
         return HOST_ERROR;
-    if (char bad = users_invalidFieldCharacter("Cell Library", path)) {
+    if (char bad = usersWrite_invalidFieldCharacter("Cell Library", path)) {
         warn("users.badLibrary", "WARNING: The cell library name contains an invalid character: '" + std::string(1, bad) + "'.");
         return HOST_ERROR;
     }
@@ -409,7 +410,7 @@ int users_verifyAllUserSettings(const std::vector<USERS_MANAGER_ENTRY>& entries,
             return fail("users.verify.noLogin", "WARNING: There is no user login defined for user number " +
                                                     std::to_string(i + 1) + ".\n\nPlease enter a user login for this person.");
         for (const std::string& name : {login, std::string(p.fullName)}) {
-            char bad = users_invalidFieldCharacter("Login Name", name);
+            char bad = usersWrite_invalidFieldCharacter("Login Name", name);
             if (bad)
                 return fail("users.verify.invalidCharacter", "WARNING: The user name '" + name +
                                                                  "' contains an invalid character: '" +
@@ -459,8 +460,8 @@ int users_verifyAllUserSettings(const std::vector<USERS_MANAGER_ENTRY>& entries,
                             "Server Reference Guide).");
         // Fields the user file cannot hold: the file would not read back.
         USERS_PROFILE copy = p;
-        for (const USERS_TEXT_FIELD& f : users_textFields(&copy)) {
-            char bad = users_invalidFieldCharacter(f.name, f.value);
+        for (const USERS_TEXT_FIELD& f : usersWrite_textFields(&copy)) {
+            char bad = usersWrite_invalidFieldCharacter(f.name, f.value);
             if (bad)
                 return fail("users.verify.invalidField", std::string("WARNING: The ") + f.name + " of user '" + login +
                                                              "' contains an invalid character: '" +
@@ -481,11 +482,11 @@ int usersManager_open() {
     }
     s = ManagerState{};
     s.open = true;
-    s.path = users_userFilePath("", nullptr);
+    s.path = usersFile_userFilePath("", nullptr);
     std::error_code ec;
     s.fileExisted = fs::exists(s.path, ec);
     if (s.fileExisted) hostFile_read(s.path, &s.fileBytes);
-    for (const USERS_PROFILE& p : users_copyUserList()) {
+    for (const USERS_PROFILE& p : usersFile_copyUserList()) {
         USERS_MANAGER_ENTRY e;
         e.profile = p;
         s.entries.push_back(e);
@@ -540,7 +541,7 @@ int usersManager_newProfile(bool group) {
     }
     // The first profile of a new list must be able to manage the others.
     if (s.entries.empty()) p.rights |= USERS_RIGHT_ADMINISTRATOR;
-    p.rights = users_alignRights(p.rights);
+    p.rights = usersFile_alignRights(p.rights);
     s.entries.push_back(e);
     s.selected = static_cast<int>(s.entries.size()) - 1;
     markChanged();
@@ -571,7 +572,7 @@ int usersManager_updateSelected(const USERS_PROFILE& edited, std::string* passwo
     }
     USERS_PROFILE p = edited;
     normaliseDisciplineList(p.discipline);
-    p.rights = users_alignRights(p.rights);
+    p.rights = usersFile_alignRights(p.rights);
     keepDisciplineKind(&p);
     if (p.rights & USERS_RIGHT_GROUP) {
         p.passwordHash = p.passwordHashCopy = 0;
@@ -580,10 +581,10 @@ int usersManager_updateSelected(const USERS_PROFILE& edited, std::string* passwo
     } else if ((password && !password->empty()) || (confirm && !confirm->empty())) {
         std::string typed = password ? *password : "";
         std::string again = confirm ? *confirm : "";
-        p.passwordHash = p.passwordHashCopy = users_hashText(typed);
+        p.passwordHash = p.passwordHashCopy = usersFile_hashText(typed);
         p.passwordLength = static_cast<int64_t>(typed.size());
         e->passwordTyped = true;
-        e->confirmHash = users_hashText(again);
+        e->confirmHash = usersFile_hashText(again);
         e->confirmLength = static_cast<int64_t>(again.size());
         wipe(&typed);
         wipe(&again);
@@ -602,7 +603,7 @@ int usersManager_editSelected() {
     // be filled in; a form that opens nothing new ends it.
     for (int round = 0; round < 4; ++round) {
         // The rules between rights hold for every profile shown, whatever the answer.
-        e->profile.rights = users_alignRights(e->profile.rights);
+        e->profile.rights = usersFile_alignRights(e->profile.rights);
         USERS_PROFILE p = e->profile;
         fillFromLogin(&p);
         std::vector<std::string> shown;
@@ -697,7 +698,7 @@ int usersManager_save() {
         return std::strcmp(a.loginName, b.loginName) < 0;
     });
     std::string error;
-    if (users_writeUserFile(s.path, profiles, &error) != HOST_SUCCESS) {
+    if (usersWrite_writeUserFile(s.path, profiles, &error) != HOST_SUCCESS) {
         warn("users.writeFailed", "ERROR: Couldn't write the user file:\n '" + s.path + "'\n\n" + error);
         return HOST_ERROR;
     }
@@ -705,7 +706,7 @@ int usersManager_save() {
                   static_cast<int>(s.entries.size()), s.path.c_str());
     gMainState.userListNew = 0;
     usersManager_close();
-    users_readUserFile(users_userFilePath("", nullptr));
+    usersFile_readUserFile(usersFile_userFilePath("", nullptr));
     return HOST_SUCCESS;
 }
 
@@ -714,7 +715,7 @@ int usersManager_importPwl(const std::string& path) {
     std::vector<USERS_PROFILE> profiles;
     int skipped = 0;
     std::string error;
-    if (users_readUserFileProfiles(path, &profiles, &skipped, &error) != HOST_SUCCESS) {
+    if (usersWrite_readUserFileProfiles(path, &profiles, &skipped, &error) != HOST_SUCCESS) {
         warn("users.importFailed", "ERROR: Couldn't import the user file:\n '" + path + "'\n\n" + error);
         return HOST_ERROR;
     }
@@ -729,7 +730,7 @@ int usersManager_importPwl(const std::string& path) {
 int usersManager_exportPwl(const std::string& path) {
     if (!state().open) return HOST_ERROR;
     std::string error;
-    if (users_writeUserFile(path, profilesOf(state().entries), &error) != HOST_SUCCESS) {
+    if (usersWrite_writeUserFile(path, profilesOf(state().entries), &error) != HOST_SUCCESS) {
         warn("users.exportFailed", "ERROR: Couldn't export the users to:\n '" + path + "'\n\n" + error);
         return HOST_ERROR;
     }
@@ -741,14 +742,14 @@ int usersManager_importCsv(const std::string& path) {
     std::string text, error;
     std::vector<USERS_PROFILE> profiles;
     if (hostFile_read(path, &text, &error) != HOST_SUCCESS ||
-        users_parseProfilesCsv(text, &profiles, &error) != HOST_SUCCESS) {
+        usersWrite_parseProfilesCsv(text, &profiles, &error) != HOST_SUCCESS) {
         warn("users.importFailed", "ERROR: Couldn't import the users from:\n '" + path + "'\n\n" + error +
                                        "\n\nNo user was imported.");
         return HOST_ERROR;
     }
     for (USERS_PROFILE& p : profiles) {
         normaliseDisciplineList(p.discipline);
-        p.rights = users_alignRights(p.rights);
+        p.rights = usersFile_alignRights(p.rights);
     }
     int added = 0, replaced = 0;
     mergeProfiles(profiles, &added, &replaced);
@@ -760,7 +761,7 @@ int usersManager_importCsv(const std::string& path) {
 int usersManager_exportCsv(const std::string& path) {
     if (!state().open) return HOST_ERROR;
     std::string error;
-    std::string csv = users_formatProfilesCsv(profilesOf(state().entries));
+    std::string csv = usersWrite_formatProfilesCsv(profilesOf(state().entries));
     if (hostFile_replace(path, csv, &error) != HOST_SUCCESS) {
         warn("users.exportFailed", "ERROR: Couldn't export the users to:\n '" + path + "'\n\n" + error);
         return HOST_ERROR;
@@ -869,7 +870,7 @@ void cmd_kestraline_profile_cancel(const std::string&) {
 
 void cmd_kestraline_profile_browsetables(const std::string&) {
     // Only an Administrator binds users to tables, even with the list new.
-    if (!users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) && !newUserList()) {
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR) && !newUserList()) {
         errorMsg_noPrivilege("Administrator");
         return;
     }
@@ -1008,7 +1009,7 @@ void cmd_kestraline_autologin(const std::string&) {
         true);
     if (!yes) return;
     gSettings.login.AutoLogin = on ? 0 : 1;
-    const USERS_PROFILE* p = users_getCurrentProfile();
+    const USERS_PROFILE* p = usersLogin_getCurrentProfile();
     // An individual's automatic login needs the password's hash kept in the settings, which only
     // the right to store the password allows; the settings file drops it otherwise.
     if (!on && p && !(p->rights & USERS_RIGHT_GROUP) && (p->rights & USERS_RIGHT_STORE_PASSWORD)) {

@@ -25,10 +25,10 @@
 #include "app/main/mainHooksMenu.h"
 #include "app/main/mainLoad.h"
 #include "app/report/batchSubstCmd.h"
+#include "app/report/newHisto.h"
 #include "app/report/reportCmd.h"
-#include "app/report/reportHistogram.h"
 #include "app/report/reportViewCmd.h"
-#include "app/server/serverUpgrade.h"
+#include "app/server/serverConfigUpgrade.h"
 #include "app/tools/cmdAdministration.h"
 #include "app/tools/cmdConfiguration.h"
 #include "app/tools/cmdLaunch.h"
@@ -308,18 +308,4 @@ bool mainCommands_hasHandler(std::uint64_t number) {
     for (const MainCommandHandler& h : kHandlers)
         if (h.number == number) return true;
     return false;
-}
-
-int mainUtility_publishCommands(const std::string& task) {
-    std::vector<HostCmdEntry> entries;
-    entries.reserve(kHandlers.size());
-    for (const MainCommandHandler& h : kHandlers) entries.push_back(HostCmdEntry{h.handler, h.number});
-    if (hostKeyin_registerCommandNumbers(entries.data(), entries.size(), task) != HOST_SUCCESS) {
-        cmdSupport_log("2) WARNING: Command table could not be published.");
-        supportOptions_setExportCommandNumber(0);
-        return HOST_ERROR;
-    }
-    // The support tool queues the configuration export by its number once the keyin exists.
-    supportOptions_setExportCommandNumber(CMD_KESTRALINE_CONFIGURATION_EXPORT);
-    return HOST_SUCCESS;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main/mainUtilityCommands.h"
 #include "host/hostKeyin.h"
 
 // One registered handler: its name (the keyin's words, see mainCommandTable), the function and
@@ -28,8 +29,3 @@ struct MainCommandHandler {
 const std::vector<MainCommandHandler>& mainCommands_handlers();
 // Whether the list holds a handler for the number.
 bool mainCommands_hasHandler(std::uint64_t number);
-
-// Registers the whole list with the host for the keyin task ("" the session's application).  On
-// failure the warning "2) WARNING: Command table could not be published." goes to the support
-// log, HOST_ERROR is returned, and the program goes on without its commands.
-int mainUtility_publishCommands(const std::string& task = "");

@@ -1,8 +1,8 @@
 #include "app/main/mainHooks.h"
 
 #include <cmath>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -10,9 +10,7 @@
 
 #include "app/conform/conformPeers.h"
 #include "app/draft/draftPeers.h"
-#include "app/featuretables/disciplines.h"
 #include "app/featuretables/featureType.h"
-#include "app/featuretables/ftmCheck.h"
 #include "app/ground/mainCommandTable.h"
 #include "app/ground/mainHooksPeers.h"
 #include "app/ground/mainSettings.h"
@@ -21,7 +19,7 @@
 #include "app/ground/mainUtility.h"
 #include "app/log/errorMsg.h"
 #include "app/log/mainMode.h"
-#include "app/main/mainUnload.h"
+#include "app/main/mainHooksUnload.h"
 #include "app/report/reportPeers.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "app/watermark/watermarkPeers.h"
@@ -40,7 +38,6 @@
 #include "host/hostMsg.h"
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
-#include "host/hostUi.h"
 
 namespace {
 
@@ -391,3 +388,12 @@ void mainHooks_clearLastChanged() { hooks().lastChanged = MAINHOOKS_LASTCHANGED{
 
 void mainHooks_setBlockUpdateWatermarksFromHooks(bool block) { gMainState.blockWatermarkUpdatesFromHooks = block ? 1 : 0; }
 bool mainHooks_checkBlockUpdateWatermarksFromHooks() { return gMainState.blockWatermarkUpdatesFromHooks != 0; }
+
+int mainHooks_publishHooks() {
+    // The dialog hooks of every area; each area adds its entries here.
+    static const std::vector<HostDialogHookEntry> hooks = {
+        {MAINHOOKS_HOOKID_TOGGLEUSEFENCE, mainHooks_toggleUseFence},
+        {MAINHOOKS_HOOKID_TOOLSFENCEMODE, mainHooks_toolsFenceMode},
+    };
+    return hooks.empty() ? HOST_SUCCESS : hostDialog_hookPublish(hooks);
+}

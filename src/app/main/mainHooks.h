@@ -116,3 +116,6 @@ void cmd_kestraline_setfencetoggle(const std::string& unparsed);
 
 // Back to the state before a load (tests).
 void mainHooks_reset();
+
+// Publishes the dialog-hook table: the hooks of every area.
+int mainHooks_publishHooks();

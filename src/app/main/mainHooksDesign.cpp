@@ -59,7 +59,7 @@ bool databaseLogin() { return gSettings.login.Type == MAINSETTINGS_LOGIN_DATABAS
 std::string sourceName() { return databaseLogin() ? gSettings.login.cDatabaseNameA : gSettings.login.Discipline; }
 
 std::string lockedTables() {
-    const USERS_PROFILE* user = users_currentProfile();
+    const USERS_PROFILE* user = usersCurrent_currentProfile();
     return user && (user->rights & USERS_RIGHT_LOCK_TABLES) ? user->lockedFeatureTables : "";
 }
 
@@ -92,11 +92,11 @@ void loadReportJobTables(const MainHooksReportJob& job, const std::string& desig
     }
     if (!job.jobDiscipline.empty()) {
         if (!hostText_equalNoCase(job.jobDiscipline, gSettings.login.Discipline))
-            disciplines_load(job.jobDiscipline, users_currentProfile());
+            disciplines_load(job.jobDiscipline, usersCurrent_currentProfile());
     } else if (!job.jobDatabase.empty()) {
         reportMessage("hooks.switchDatabase",
                       pqStringDynamic_format("Switching to feature table database: '%s'", job.jobDatabase.c_str()));
-        if (ftmDB_activateDiscipline(job.jobDatabase) != 0) {
+        if (ftmDBDiscipline_activateDiscipline(job.jobDatabase) != 0) {
             reportMessage("hooks.databaseFailed",
                           pqStringDynamic_format("Connection to database '%s' failed.", job.jobDatabase.c_str()));
         } else {

@@ -1,10 +1,7 @@
 #include "app/main/mainLoad.h"
 
-#include "app/ground/mainHooksPeers.h"
-#include "app/main/mainHooks.h"
-
-#include <clocale>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +10,7 @@
 #include "app/featuretables/ftmCheck.h"
 #include "app/ground/comConfig.h"
 #include "app/ground/mainCommandTable.h"
+#include "app/ground/mainHooksPeers.h"
 #include "app/ground/mainNotice.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainSettingsDialog.h"
@@ -23,10 +21,12 @@
 #include "app/log/mainMode.h"
 #include "app/main/mainArgs.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainHooks.h"
+#include "app/main/mainHooksUnload.h"
 #include "app/main/mainOtherVersion.h"
-#include "app/main/mainUnload.h"
-#include "app/server/serverClientCheck.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/server/serverConfig.h"
+#include "app/server/serverConfigClientCheck.h"
 #include "app/server/serverSetup.h"
 #include "app/users/usersFile.h"
 #include "host/hostApp.h"
@@ -252,8 +252,8 @@ void registerHostHooks(uint32_t* step) {
     mainHooks_register();
     // What drafting, the report viewer and watermarks keep goes first, then the loaded feature
     // tables with the session's other lists.
-    mainUnload_addRelease(MainUnloadRelease::SessionResources, mainHooksPeers_releaseSession);
-    mainUnload_addRelease(MainUnloadRelease::SessionResources, ftmCheck_destroy);
+    mainHooksUnload_addRelease(MainUnloadRelease::SessionResources, mainHooksPeers_releaseSession);
+    mainHooksUnload_addRelease(MainUnloadRelease::SessionResources, ftmCheck_destroy);
 }
 
 // The administrator configuration of the server folder, then the server's updates.
@@ -282,11 +282,11 @@ void readAdministratorConfiguration(const std::string& serverFolder, uint32_t* s
 void readPasswordFile(const std::string& serverFolder, uint32_t* step) {
     mainNotice_step(step, "Reading password file");
     if (users_readConfigDefinedPasswordFile(serverFolder) == HOST_SUCCESS) {
-        mainNotice_step(step, "Password file read successfully. %d users defined.", users_getUserCount());
+        mainNotice_step(step, "Password file read successfully. %d users defined.", usersFile_getUserCount());
         return;
     }
     mainNotice_step(step, "Password file could not be read, creating new user list");
-    users_destroyUserList();
+    usersFile_destroyUserList();
     gMainState.userListNew = 1;
     if (mainMode_isGraphics())
         errorMsg_logMessageExt(
@@ -296,7 +296,7 @@ void readPasswordFile(const std::string& serverFolder, uint32_t* step) {
             "in as a Kestraline Administrator.\n\n* You should have at least one Administrator who has full control "
             "privileges.",
             ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
-    users_createUserList();
+    usersFile_createUserList();
     hostKeyin_queueCommand(CMD_KESTRALINE_DATABASE_USERS, "", false);
 }
 
@@ -484,15 +484,6 @@ int MdlMain(int argc, char** argv) {
     if (checkClientInstall(&step) && main_checkOtherVersionLoaded() != HOST_ERROR) loadApplication(&step);
     closeStartupLog(&step);
     return 0;
-}
-
-int mainHooks_publishHooks() {
-    // The dialog hooks of the parts built so far; each part adds its entries here.
-    static const std::vector<HostDialogHookEntry> hooks = {
-        {MAINHOOKS_HOOKID_TOGGLEUSEFENCE, mainHooks_toggleUseFence},
-        {MAINHOOKS_HOOKID_TOOLSFENCEMODE, mainHooks_toolsFenceMode},
-    };
-    return hooks.empty() ? HOST_SUCCESS : hostDialog_hookPublish(hooks);
 }
 
 int mainLoad_define(const std::string& hostDir) {

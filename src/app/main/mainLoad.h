@@ -14,9 +14,6 @@ int MdlMain(int argc, char** argv);
 // folder for applications: hostDir + "mdlapps/kestraline.ma" (its resource file beside it).
 int mainLoad_define(const std::string& hostDir);
 
-// Publishes the dialog-hook table: the hooks of the parts built so far.
-int mainHooks_publishHooks();
-
 // ---- Starting with the host ----
 // The start-up file that makes the host load the application when it starts:
 // "$(MSDIR)config/appl/Kestraline Startup.cfg" ('/' separators; "" when it cannot be expanded).

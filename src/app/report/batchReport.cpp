@@ -1,8 +1,8 @@
 #include "app/report/batchReport.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +21,15 @@
 #include "app/log/mainMode.h"
 #include "app/report/batchReportChecks.h"
 #include "app/report/batchReportWatermark.h"
+#include "app/report/report.h"
 #include "app/report/reportCache.h"
 #include "app/report/reportDesignList.h"
+#include "app/report/reportFile.h"
 #include "app/report/reportLog.h"
 #include "app/report/reportName.h"
 #include "app/report/reportRows.h"
 #include "app/report/reportScan.h"
+#include "app/report/reportXml.h"
 #include "app/tools/dgnData.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "app/users/usersCurrent.h"
@@ -211,8 +214,8 @@ struct CellLibraryForRun {
 // The run in progress, for the hooks that ask while it runs.
 BATCH_RUNNING_JOB gRunning;
 struct RunningMark {
-    explicit RunningMark(const REPORT_JOB& job) { batch_setRunningJob(&job); }
-    ~RunningMark() { batch_setRunningJob(nullptr); }
+    explicit RunningMark(const REPORT_JOB& job) { batchReport_setRunningJob(&job); }
+    ~RunningMark() { batchReport_setRunningJob(nullptr); }
     RunningMark(const RunningMark&) = delete;
     RunningMark& operator=(const RunningMark&) = delete;
 };
@@ -308,7 +311,7 @@ int ensureEmbeddedDatabase(const std::string& folder, std::string* dsnName, std:
 
 int openStore(Run& r) {
     std::string error;
-    if (report_openStore(r.job, r.o, r.result.reportName, &r.store, &r.result.location, &error) != PQLIB_SUCCESS)
+    if (batchReport_openStore(r.job, r.o, r.result.reportName, &r.store, &r.result.location, &error) != PQLIB_SUCCESS)
         return fail(r, error);
     r.result.database = r.store.database;
     return PQLIB_SUCCESS;
@@ -523,8 +526,8 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
     REPORT_SCAN_OPTIONS options = r.scan;
     if (clip) options.clip = *clip;
     if (scanPeriodDefined()) {
-        conform_prepareScan(period, model);
-        options.inPeriod = [&period](double modified) { return conform_inScanPeriod(period, modified); };
+        conformScan_prepareScan(period, model);
+        options.inPeriod = [&period](double modified) { return conformScan_inScanPeriod(period, modified); };
     }
     // DefaultLevelMode 1: a row that names no levels checks the levels displayed in its file.
     std::string levels = row.levels;
@@ -809,7 +812,7 @@ void writeOutputs(Run& r) {
             std::vector<std::string> cols;
             std::vector<std::vector<std::string>> rows;
             std::string error;
-            if (report_readTable(r.job, r.store, kind.bit, &cols, &rows, &error) != PQLIB_SUCCESS) {
+            if (batchReport_readTable(r.job, r.store, kind.bit, &cols, &rows, &error) != PQLIB_SUCCESS) {
                 writeFailure(r, "report.output", error);
                 continue;
             }
@@ -882,7 +885,7 @@ std::vector<std::string> canonicalNames(uint32_t kind, std::vector<std::string> 
 
 // ---- Public ----
 
-int report_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, const std::string& reportName,
+int batchReport_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, const std::string& reportName,
                      REPORT_STORE* store, std::string* location, std::string* error) {
     std::string datasource = reportJob_text(job, "ReportDatasource");
     std::string discipline = reportJob_text(job, "ReportDiscipline");
@@ -913,12 +916,12 @@ int report_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, const s
     return reportStore_begin(store, false, xmlFolder, reportName, error);
 }
 
-REPORT_JOB& report_currentJob() {
+REPORT_JOB& batchReport_currentJob() {
     static REPORT_JOB job = reportJob_defaults();
     return job;
 }
 
-std::string report_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind) {
+std::string batchReport_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind) {
     const REPORT_KIND_INFO_ROW* k = reportTables_kind(kind);
     if (!k) return "";
     std::string q = reportJob_text(job, k->sqlKey);
@@ -928,13 +931,13 @@ std::string report_getSqlQuery(const REPORT_JOB& job, const std::string& tableNa
     return q;
 }
 
-int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kind, std::vector<std::string>* columns,
+int batchReport_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kind, std::vector<std::string>* columns,
                      std::vector<std::vector<std::string>>* rows, std::string* error) {
     std::string table = reportTables_tableName(kind, store.reportName);
     columns->clear();
     rows->clear();
     if (store.database) {
-        std::string sql = report_getSqlQuery(job, table, kind);
+        std::string sql = batchReport_getSqlQuery(job, table, kind);
         int id = 0;
         if (pqDB_openCursorWithID(&id, sql) != PQLIB_SUCCESS) {
             if (error) *error = "ERROR: Sql query failed creating output report file:\n\n '" + sql + "'";
@@ -975,51 +978,7 @@ int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t 
     std::vector<REPORT_COLUMN> cols;
     reportXml_buildTemplateSqlDataFromColumnNames(*doc, &cols);
     for (const REPORT_COLUMN& c : cols) columns->push_back(c.name);
-    return reportXml_readRows(*doc, rows);
-}
-
-int reportFile_exportReports(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kinds, const std::string& path,
-                             std::string* error) {
-    std::string text;
-    for (const auto& kind : reportTables_kinds()) {
-        if (!(kinds & kind.bit)) continue;
-        std::vector<std::string> cols;
-        std::vector<std::vector<std::string>> rows;
-        std::string why;
-        if (report_readTable(job, store, kind.bit, &cols, &rows, &why) != PQLIB_SUCCESS) {
-            reportLog_message("report.export", why);
-            continue;
-        }
-        std::vector<size_t> width(cols.size(), 0);
-        std::vector<bool> right(cols.size(), false);
-        for (size_t i = 0; i < cols.size(); ++i) {
-            width[i] = cols[i].size();
-            for (const REPORT_COLUMN& c : reportTables_columns(kind.bit, reportJob_columnSwitches(job)))
-                if (c.name == cols[i] && !reportTables_isText(c)) right[i] = true;
-        }
-        for (const auto& row : rows)
-            for (size_t i = 0; i < row.size() && i < width.size(); ++i) width[i] = std::max(width[i], row[i].size());
-        text += reportTables_tableName(kind.bit, store.reportName) + "\n";
-        auto line = [&](const std::vector<std::string>& values) {
-            for (size_t i = 0; i < values.size() && i < width.size(); ++i) {
-                char buf[8192];
-                std::snprintf(buf, sizeof buf, right[i] ? "%*s    " : "%-*s    ", static_cast<int>(width[i]),
-                              values[i].c_str());
-                text += buf;
-            }
-            while (!text.empty() && text.back() == ' ') text.pop_back();
-            text += "\n";
-        };
-        line(cols);
-        for (const auto& row : rows) line(row);
-        text += "\n";
-    }
-    std::string why;
-    if (hostFile_replace(path, text, &why) != HOST_SUCCESS) {
-        if (error) *error = "ERROR: Couldn't open file for output:\n\n '" + path + "'\n\n" + why;
-        return PQLIB_ERROR;
-    }
-    return PQLIB_SUCCESS;
+    return reportStore_readRows(*doc, rows);
 }
 
 int batch_processPrepare(std::string* reportName, bool interactive, std::string* error) {
@@ -1047,17 +1006,7 @@ int batch_processPrepare(std::string* reportName, bool interactive, std::string*
     return BATCH_STOP;
 }
 
-int report_checkMaxLoggable(long count, const std::string& reportName, bool interactive) {
-    if (!interactive || !gSettings.cfg.bReportPromptMaxLog || gSettings.prompts.disabled.iMaxLoggableErrors) return REPORT_MAXLOG_CONTINUE;
-    if (gSettings.cfg.iReportMaxLoggable <= 0 || count < gSettings.cfg.iReportMaxLoggable) return REPORT_MAXLOG_CONTINUE;
-    std::string text = "WARNING: There are " + std::to_string(count) + " entries to write to the report: '" +
-                       reportName + "'\nDo you wish to continue?";
-    int answer = errorMsg_logMessageTitled("report.maxLoggable", "Maximum Loggable Report Entries Reached", text,
-                                           ErrorMsgBox::OKCancel, ERRORMSG_ICON_QUESTION, true);
-    return answer == ERRORMSG_RESULT_OK ? REPORT_MAXLOG_CONTINUE : REPORT_MAXLOG_STOP;
-}
-
-std::string report_durationText(double seconds) {
+std::string batchReport_durationText(double seconds) {
     long total = static_cast<long>(seconds);
     char buf[64];
     if (total >= 3600)
@@ -1069,7 +1018,7 @@ std::string report_durationText(double seconds) {
     return buf;
 }
 
-std::string report_summaryText(const REPORT_COUNTERS& c) {
+std::string batchReport_summaryText(const REPORT_COUNTERS& c) {
     char buf[1024];
     std::snprintf(buf, sizeof buf,
                   "Total number of %selements checked = %ld\nTotal number of errors = %ld\nNumber of files conformed = "
@@ -1083,15 +1032,15 @@ std::string report_summaryText(const REPORT_COUNTERS& c) {
                                         : 100;
     s += "\nAverage conformance to standard: " + std::to_string(conformance) + "%\n";
     s += "Number of files processed: " + std::to_string(c.filesProcessed) + "\n";
-    s += "Total time to process all files: " + report_durationText(c.totalSeconds) + "\n";
+    s += "Total time to process all files: " + batchReport_durationText(c.totalSeconds) + "\n";
     s += "Average checking time per file: " +
-         report_durationText(c.filesProcessed ? c.totalSeconds / c.filesProcessed : 0) + "\n";
+         batchReport_durationText(c.filesProcessed ? c.totalSeconds / c.filesProcessed : 0) + "\n";
     return s;
 }
 
-const BATCH_RUNNING_JOB& batch_runningJob() { return gRunning; }
+const BATCH_RUNNING_JOB& batchReport_runningJob() { return gRunning; }
 
-void batch_setRunningJob(const REPORT_JOB* job) {
+void batchReport_setRunningJob(const REPORT_JOB* job) {
     gRunning = BATCH_RUNNING_JOB{};
     if (!job) return;
     gRunning.running = true;
@@ -1102,7 +1051,7 @@ void batch_setRunningJob(const REPORT_JOB* job) {
     gRunning.jobTables = reportJob_text(*job, "FeatureTables");
 }
 
-int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RESULT* result) {
+int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RESULT* result) {
     auto started = Clock::now();
     *result = REPORT_RUN_RESULT{};
     Run r{job, o, *result};
@@ -1223,7 +1172,7 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
     std::string name = reportJob_text(job, "ReportName");
     if (name.empty()) name = gSettings.cfg.cReportNamingA;
     REPORT_NAME_MACROS macros;
-    if (const USERS_PROFILE* p = users_findProfile(o.userName)) {
+    if (const USERS_PROFILE* p = usersCurrent_findProfile(o.userName)) {
         macros.fullName = p->fullName;
         macros.firstName = reportName_firstName(p->fullName);
         macros.initials = reportName_initials(p->fullName);
@@ -1339,7 +1288,7 @@ int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RE
         writeFailure(r, "report.update", error);
     if (reportStore_save(&r.store, &error) != PQLIB_SUCCESS) writeFailure(r, "report.xmlSave", error);
     writeOutputs(r);
-    result->summary = report_summaryText(c);
+    result->summary = batchReport_summaryText(c);
     if (r.writeFailed)
         result->summary += "The report was stopped by a write that failed: it holds the files counted above.\n";
     else if (r.aborted)

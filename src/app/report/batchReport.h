@@ -3,7 +3,7 @@
 // tables (reportStore), its outputs (text, CSV and XML copies of the tables), its cache file and
 // its summary.  The session's report job (the report dialog's state) lives here too.
 //
-// batch_report_run is the whole run for a job and the options given, so that it can be driven
+// batchReport_run is the whole run for a job and the options given, so that it can be driven
 // without a session; batch_report_generate takes them from the session (logged-in user, rights,
 // loaded tables, the -icertify switch).  One design file is open at a time and its rows are
 // written before the next is opened, so memory stays bounded however long the list.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/featuretables/featureRecord.h"
+#include "app/report/report.h"
 #include "app/report/reportJob.h"
 #include "app/report/reportStore.h"
 
@@ -76,12 +77,12 @@ struct BATCH_RUNNING_JOB {
     bool keepTables = false;   // a file is open for the run's own commands: its tables stay
     std::string jobStandard, jobDiscipline, jobDatabase, jobTables;
 };
-const BATCH_RUNNING_JOB& batch_runningJob();
+const BATCH_RUNNING_JOB& batchReport_runningJob();
 // Marks the session's job as running (a batch command walking its list), or no job (null).
-void batch_setRunningJob(const REPORT_JOB* job);
+void batchReport_setRunningJob(const REPORT_JOB* job);
 
 // The report job of the session (what the report dialog shows and the keyins change).
-REPORT_JOB& report_currentJob();
+REPORT_JOB& batchReport_currentJob();
 
 // Runs the job.  PQLIB_SUCCESS when the run went through (whatever it found) and everything was
 // written; PQLIB_ERROR when it could not run, with the reason in result->error (also shown to the
@@ -90,11 +91,11 @@ REPORT_JOB& report_currentJob();
 // stops the run: the rows of the files since the last commit are rolled back, so the tables keep
 // whole files only, and the summary, its row in the information table included, counts the files
 // whose rows are stored.
-int batch_report_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, REPORT_RUN_RESULT* result);
+int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, REPORT_RUN_RESULT* result);
 // Opens the storage of a report: the job's report datasource (attached when not active), the
 // XML folder of its report discipline, or else the embedded SQLite report database of the report
 // folder (made when missing).  *location names the database or folder.
-int report_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, const std::string& reportName,
+int batchReport_openStore(const REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, const std::string& reportName,
                      REPORT_STORE* store, std::string* location, std::string* error);
 // The session's run of its job (the generate and certify keyins, the startup job).
 int batch_report_generate(bool silent, bool certify, REPORT_RUN_RESULT* result = nullptr);
@@ -102,20 +103,14 @@ int batch_report_generate(bool silent, bool certify, REPORT_RUN_RESULT* result =
 // The name checks before a run: BATCH_CONTINUE with *reportName possibly changed (spaces made
 // underscores on consent, a long name cut after refusing it), BATCH_STOP otherwise.
 int batch_processPrepare(std::string* reportName, bool interactive, std::string* error);
-// The question before writing many entries: REPORT_MAXLOG_CONTINUE or REPORT_MAXLOG_STOP.
-int report_checkMaxLoggable(long count, const std::string& reportName, bool interactive);
 // The summary text of a run.
-std::string report_summaryText(const REPORT_COUNTERS& counters);
+std::string batchReport_summaryText(const REPORT_COUNTERS& counters);
 // "%dh %dm %ds"-style duration text.
-std::string report_durationText(double seconds);
+std::string batchReport_durationText(double seconds);
 
-// Writes the tables as formatted text: each table's rows, read through its query, with columns
-// padded to their widest value.  Tables that do not exist are skipped with a warning.
-int reportFile_exportReports(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kinds,
-                             const std::string& path, std::string* error);
 // Reads a table's rows through the job's query for its kind ("<TABLE>" replaced).
-int report_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kind,
+int batchReport_readTable(const REPORT_JOB& job, const REPORT_STORE& store, uint32_t kind,
                      std::vector<std::string>* columns, std::vector<std::vector<std::string>>* rows,
                      std::string* error);
 // The query of a kind with every "<TABLE>" replaced by the table name; "" for another kind.
-std::string report_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind);
+std::string batchReport_getSqlQuery(const REPORT_JOB& job, const std::string& tableName, uint32_t kind);

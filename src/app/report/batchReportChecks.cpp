@@ -64,7 +64,7 @@ BATCH_CHECK_RESULT batchReportChecks_model(HostModelRef* model, REPORT_VALUES* v
     BATCH_CHECK_RESULT out;
     int results[6];
     std::string texts[6];
-    conform_checkGlobalSettingsEach(model, &gSettings, results, texts);
+    conformGlobal_checkGlobalSettingsEach(model, &gSettings, results, texts);
     std::string modelName = hostModel_info(model).name;
     std::string fileName = fs::path(hostDgn_path(hostModel_file(model))).filename().string();
     for (int check = 1; check <= 6; ++check)
@@ -110,7 +110,7 @@ BATCH_CHECK_RESULT batchReportChecks_model(HostModelRef* model, REPORT_VALUES* v
     } else if (isDiscipline == 0 && !database.empty()) {
         // A database branding names a File DSN of the configured folders.
         std::string dsn;
-        if (pqDB_findFileDSN(&dsn, database, ftmDB_fileDsnSearchPath()) != PQLIB_SUCCESS)
+        if (pqDB_findFileDSN(&dsn, database, ftmDBDiscipline_fileDsnSearchPath()) != PQLIB_SUCCESS)
             disciplineLabel = "BRANDED WITH MISSING DATABASE '" + database + "'";
     }
     std::vector<std::string> allowed =

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/watermark/certify.h"
+#include "app/watermark/marker.h"
 #include "app/watermark/watermarkRead.h"
 #include "app/watermark/watermarkSeal.h"
 #include "app/watermark/watermarkUserData.h"
@@ -32,7 +33,7 @@ size_t batchReportWatermark_countMarkers(HostModelRef* model, const std::string&
         if (rc == HOST_SCAN_END) break;
         if (rc != HOST_SUCCESS || hit.offset != 0) continue;
         size_t bytes = hostElm_recordBytes(hit.bytes, hit.size);
-        if (watermarkRead_isWatermarkCell(hit.bytes, bytes)) continue;
+        if (watermarkSeal_isWatermarkCell(hit.bytes, bytes)) continue;
         HostElmInfo info;
         if (hostElm_decode(hit.bytes, bytes, info, nullptr) == HOST_SUCCESS && hostText_equalNoCase(info.name, markerCell))
             ++n;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <set>
 
+#include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbWrite.h"
+#include "app/featuretables/featureName.h"
 #include "app/report/reportRows.h"
 #include "app/report/reportScan.h"
-#include "app/featuretables/featureName.h"
-#include "app/conform/pqSymbWrite.h"
-#include "app/conform/pqSymbCapture.h"
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
@@ -85,7 +85,7 @@ std::string symbologyAt(HostModelRef* model, uint32_t filePos) {
     if (hostElmdscr_read(model, filePos, descr, &err) != HOST_SUCCESS) return "";
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     PQSYMB_CAPTURECONTEXT context;
-    if (pqSymb_readFromElementExt(&descr, nullptr, filePos, model, record.get(), &context) != PQLIB_SUCCESS) return "";
+    if (pqSymbCapture_readFromElementExt(&descr, nullptr, filePos, model, record.get(), &context) != PQLIB_SUCCESS) return "";
     REPORT_SCAN_ELEMENT e;
     e.record = record.get();
     e.filePos = filePos;
@@ -167,7 +167,7 @@ int batchSearch_replace(HostModelRef* model, const std::vector<BATCH_FOUND_ELEME
             options.done = true;
             HostElmDescr before, after;
             hostElmdscr_read(model, f.filePos, before, &err);
-            if (pqSymb_writeToElementAt(model, f.filePos, &options, &feature->symbology) == HOST_SUCCESS && options.done) {
+            if (pqSymbWrite_writeToElementAt(model, f.filePos, &options, &feature->symbology) == HOST_SUCCESS && options.done) {
                 // An element that already shows the feature's symbology is left as it was.
                 if (hostElmdscr_read(model, f.filePos, after, &err) == HOST_SUCCESS && after.bytes != before.bytes)
                     ++counts->symbology[{f.symbology, symbologyAt(model, f.filePos)}];

@@ -17,7 +17,7 @@
 #include "app/report/reportRows.h"
 #include "app/report/reportSession.h"
 #include "app/report/reportTables.h"
-#include "app/report/reportViewAct.h"
+#include "app/report/viewRepAct.h"
 #include "host/hostDgn.h"
 #include "host/hostFile.h"
 #include "host/hostModel.h"
@@ -59,7 +59,7 @@ bool confirm(const std::string& text) {
 
 size_t designFileCount() {
     size_t n = 0;
-    for (const REPORT_DESIGN_ROW& r : report_currentJob().rows)
+    for (const REPORT_DESIGN_ROW& r : batchReport_currentJob().rows)
         if (!r.reference) ++n;
     return n;
 }
@@ -86,12 +86,12 @@ int eachDesignFile(bool readOnly, const std::function<void(const REPORT_DESIGN_R
 // The store of the job's report with a fresh table of each kind.  False when it cannot be had
 // (told to the user).
 bool openTables(const std::vector<uint32_t>& kinds, REPORT_STORE* store) {
-    std::string name = reportJob_text(report_currentJob(), "ReportName"), error, location;
+    std::string name = reportJob_text(batchReport_currentJob(), "ReportName"), error, location;
     if (batch_processPrepare(&name, !mainMode_isNonGraphical(), &error) != BATCH_CONTINUE) {
         if (!error.empty()) reportLog_message("batch.reportName", error);
         return false;
     }
-    if (report_openStore(report_currentJob(), reportSession_runOptions(false), name, store, &location, &error) !=
+    if (batchReport_openStore(batchReport_currentJob(), reportSession_runOptions(false), name, store, &location, &error) !=
         PQLIB_SUCCESS) {
         reportLog_message("batch.store", error);
         return false;
@@ -148,7 +148,7 @@ void replace(const Arguments& a) {
         return;
     }
     const PQLIB_SYMBOLOGYFEATURE* feature = nullptr;
-    if (!a.with.empty() && !(feature = reportViewAct_findLoadedFeature(a.with))) {
+    if (!a.with.empty() && !(feature = viewRepAct_findLoadedFeature(a.with))) {
         reportLog_message("batch.replace", "Operation Aborted: The feature '" + a.with +
                                                "' is not one of the loaded feature tables.");
         return;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
-#include <functional>
 #include <set>
 #include <sstream>
 
@@ -52,13 +52,13 @@ std::string batchFile;  // the file of the keyin-file and export commands
 std::string arg(const std::string& unparsed) { return hostText_trimBlanks(unparsed); }
 
 bool reportRight() {
-    if (users_currentUserHasRight(USERS_RIGHT_REPORTS)) return true;
+    if (usersCurrent_currentUserHasRight(USERS_RIGHT_REPORTS)) return true;
     errorMsg_noPrivilege("Create Reports");
     return false;
 }
 
 void showJob() {
-    const REPORT_JOB& job = report_currentJob();
+    const REPORT_JOB& job = batchReport_currentJob();
     std::string text = reportJob_format(job, gSettings.session.ulRights, "(not saved)");
     std::cout << text;
     std::cout << "# Selected rows:";
@@ -82,11 +82,11 @@ bool pathArgument(const std::string& unparsed, const std::string& id, const std:
 
 REPORT_LIST_OPTIONS listOptions() {
     REPORT_LIST_OPTIONS o;
-    o.addAllModels = reportJob_number(report_currentJob(), "AddAllModels");
+    o.addAllModels = reportJob_number(batchReport_currentJob(), "AddAllModels");
     o.batch = mainMode_isNonGraphical();
     o.autoGetRefs = gSettings.cfg.bReportAutoGetRefs != 0;
     o.refsNestLevel = gSettings.cfg.iReportRefsNestLevel;
-    o.addUndisplayedRefs = reportJob_number(report_currentJob(), "AddUndisplayedRefs") != 0;
+    o.addUndisplayedRefs = reportJob_number(batchReport_currentJob(), "AddUndisplayedRefs") != 0;
     o.chooseModels = [](const std::string& file, const std::vector<std::string>& models) {
         std::vector<std::string> warnings;
         std::vector<std::string> chosen = reportDesignList_askModels(file, models, &warnings);
@@ -107,7 +107,7 @@ void showListResult(const REPORT_LIST_RESULT& r) {
 
 // Removes the rows whose index is in `which`, with the references of removed design rows.
 void removeRows(const std::set<size_t>& which) {
-    std::vector<REPORT_DESIGN_ROW>& rows = report_currentJob().rows;
+    std::vector<REPORT_DESIGN_ROW>& rows = batchReport_currentJob().rows;
     std::vector<REPORT_DESIGN_ROW> kept;
     std::vector<int> newIndex(rows.size(), -1);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -155,7 +155,7 @@ std::vector<double> positiveNumbers(const std::string& text) {
 int exportTexts(const std::string& path) {
     std::vector<BATCH_OUTPUT_ROW> rows;
     PQLIB_SYMBOLOGYFEATURE* tables = *ftmCheck_forest();
-    for (const REPORT_DESIGN_ROW& row : report_currentJob().rows) {
+    for (const REPORT_DESIGN_ROW& row : batchReport_currentJob().rows) {
         if (row.reference) continue;
         HostDgnFile* file = nullptr;
         std::string err;
@@ -212,7 +212,7 @@ void cmd_kestraline_report_certify(const std::string&) { batch_report_generate(f
 
 void cmd_kestraline_report_delete(const std::string& unparsed) {
     if (!reportRight()) return;
-    std::string name = arg(unparsed).empty() ? reportJob_text(report_currentJob(), "ReportName") : arg(unparsed);
+    std::string name = arg(unparsed).empty() ? reportJob_text(batchReport_currentJob(), "ReportName") : arg(unparsed);
     if (name.empty()) {
         reportLog_message("report.noName", reportName_emptyMessage());
         return;
@@ -222,7 +222,7 @@ void cmd_kestraline_report_delete(const std::string& unparsed) {
     REPORT_STORE store;
     std::string location, error;
     std::string table = reportName_tableName(name);
-    if (report_openStore(report_currentJob(), o, table, &store, &location, &error) != PQLIB_SUCCESS) {
+    if (batchReport_openStore(batchReport_currentJob(), o, table, &store, &location, &error) != PQLIB_SUCCESS) {
         reportLog_message("report.delete", error);
         return;
     }
@@ -260,8 +260,8 @@ void cmd_kestraline_report_edit_options(const std::string& unparsed) {
     }
     // KEY = VALUE, read as a job file line is.
     REPORT_JOB_READ read;
-    REPORT_JOB& job = report_currentJob();
-    reportJob_parse(text, &job, &read, [](const std::string& n) { return users_findProfile(n) != nullptr; });
+    REPORT_JOB& job = batchReport_currentJob();
+    reportJob_parse(text, &job, &read, [](const std::string& n) { return usersCurrent_findProfile(n) != nullptr; });
     for (const std::string& e : read.errors) reportLog_message("report.options", e);
     if (!read.designLines.empty()) {
         REPORT_LIST_RESULT r;
@@ -280,7 +280,7 @@ void cmd_kestraline_report_edit_remove(const std::string&) {
 
 void cmd_kestraline_report_edit_removerefs(const std::string&) {
     std::set<size_t> refs;
-    const auto& rows = report_currentJob().rows;
+    const auto& rows = batchReport_currentJob().rows;
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].reference && (selected().empty() || selected().count(i) || selected().count(rows[i].master)))
             refs.insert(i);
@@ -289,7 +289,7 @@ void cmd_kestraline_report_edit_removerefs(const std::string&) {
 
 void cmd_kestraline_report_edit_selectall(const std::string&) {
     selected().clear();
-    for (size_t i = 0; i < report_currentJob().rows.size(); ++i) selected().insert(i);
+    for (size_t i = 0; i < batchReport_currentJob().rows.size(); ++i) selected().insert(i);
 }
 
 void cmd_kestraline_report_edit_selectnone(const std::string&) { selected().clear(); }
@@ -301,12 +301,12 @@ void cmd_kestraline_report_edit_selectinvert(const std::string& unparsed) {
         selected().clear();
         for (const std::string& t : disciplines_splitList(text)) {
             long n = std::strtol(t.c_str(), nullptr, 10);
-            if (n >= 1 && static_cast<size_t>(n) <= report_currentJob().rows.size()) selected().insert(n - 1);
+            if (n >= 1 && static_cast<size_t>(n) <= batchReport_currentJob().rows.size()) selected().insert(n - 1);
         }
         return;
     }
     std::set<size_t> inverted;
-    for (size_t i = 0; i < report_currentJob().rows.size(); ++i)
+    for (size_t i = 0; i < batchReport_currentJob().rows.size(); ++i)
         if (!selected().count(i)) inverted.insert(i);
     selected() = inverted;
 }
@@ -318,7 +318,7 @@ void cmd_kestraline_report_edit_setlevels(const std::string& unparsed) {
         return;
     }
     for (size_t i : selected())
-        if (i < report_currentJob().rows.size()) report_currentJob().rows[i].levels = levels;
+        if (i < batchReport_currentJob().rows.size()) batchReport_currentJob().rows[i].levels = levels;
 }
 
 void cmd_kestraline_report_file_addactivemodel(const std::string&) {
@@ -330,12 +330,12 @@ void cmd_kestraline_report_file_addactivemodel(const std::string&) {
     REPORT_DESIGN_ROW row;
     row.path = hostDgn_path(hostDgn_sessionFile());
     row.model = hostModel_info(model).name;
-    report_currentJob().rows.push_back(row);
+    batchReport_currentJob().rows.push_back(row);
 }
 
 void cmd_kestraline_report_file_explore(const std::string&) {
     std::vector<size_t> sel = reportCmd_selection();
-    const auto& rows = report_currentJob().rows;
+    const auto& rows = batchReport_currentJob().rows;
     std::string path = !sel.empty() && sel.front() < rows.size() ? rows[sel.front()].path
                                                                  : reportSession_runOptions(false).reportFolder;
     std::cout << fs::path(path).parent_path().string() << "\n";
@@ -344,7 +344,7 @@ void cmd_kestraline_report_file_explore(const std::string&) {
 void cmd_kestraline_report_file_findrefs(const std::string&) {
     REPORT_LIST_OPTIONS o = listOptions();
     REPORT_LIST_RESULT r;
-    auto& rows = report_currentJob().rows;
+    auto& rows = batchReport_currentJob().rows;
     for (size_t i = 0; i < rows.size(); ++i)
         if (!rows[i].reference && (selected().empty() || selected().count(i)))
             reportDesignList_addReferencesOf(&rows, i, o, &r);
@@ -360,11 +360,11 @@ void cmd_kestraline_report_file_open(const std::string& unparsed) {
 
 void cmd_kestraline_report_file_openselecteddgn(const std::string&) {
     std::vector<size_t> sel = reportCmd_selection();
-    if (sel.empty() || sel.front() >= report_currentJob().rows.size()) {
+    if (sel.empty() || sel.front() >= batchReport_currentJob().rows.size()) {
         reportLog_message("report.noSelection", "No report entry selected.");
         return;
     }
-    const REPORT_DESIGN_ROW& row = report_currentJob().rows[sel.front()];
+    const REPORT_DESIGN_ROW& row = batchReport_currentJob().rows[sel.front()];
     std::string err;
     if (hostDgn_openSession(row.path, false, &err, row.model) != HOST_SUCCESS)
         reportLog_message("report.openDesign", "WARNING: Could not open design file: '" + row.path +
@@ -388,7 +388,7 @@ void cmd_kestraline_report_file_selectdgns(const std::string& unparsed) {
         return;
     if (value.empty()) return;
     REPORT_LIST_RESULT r;
-    reportDesignList_addDesign(&report_currentJob().rows, value, listOptions(), &r);
+    reportDesignList_addDesign(&batchReport_currentJob().rows, value, listOptions(), &r);
     showListResult(r);
 }
 
@@ -399,7 +399,7 @@ void cmd_kestraline_report_file_sqlqueries(const std::string& unparsed) {
         return;
     }
     for (const auto& kind : reportTables_kinds())
-        std::cout << kind.sqlKey << " = " << reportJob_text(report_currentJob(), kind.sqlKey) << "\n";
+        std::cout << kind.sqlKey << " = " << reportJob_text(batchReport_currentJob(), kind.sqlKey) << "\n";
 }
 
 void cmd_kestraline_report_prompt_continue(const std::string&) {
@@ -455,7 +455,7 @@ void cmd_kestraline_batch_process(const std::string& unparsed) {
         batch_report_generate(false, false);
         return;
     }
-    if (!users_currentUserHasRight(USERS_RIGHT_REPORTS)) {
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_REPORTS)) {
         errorMsg_noPrivilege("Create Reports");
         return;
     }

@@ -1,6 +1,6 @@
 // The keyins of the report dialog and the batch processor.  This host shows the report dialog
 // as text: REPORT lists the job's settings and design list on stdout, and the FILE, EDIT and
-// PROMPT keyins change the session's job (report_currentJob) with their arguments.  The batch
+// PROMPT keyins change the session's job (batchReport_currentJob) with their arguments.  The batch
 // keyins run a batch command on every design file of the list.
 #pragma once
 

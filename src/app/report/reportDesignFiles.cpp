@@ -13,8 +13,8 @@ REPORT_FILE_COUNTS reportDesignFiles_forEach(bool readOnly, bool asJob,
                                              const std::function<bool(const REPORT_DESIGN_ROW&, HostModelRef*)>& fn) {
     REPORT_FILE_COUNTS counts;
     std::string previous = hostDgn_sessionFile() ? hostDgn_path(hostDgn_sessionFile()) : "";
-    const std::vector<REPORT_DESIGN_ROW> rows = report_currentJob().rows;
-    if (asJob) batch_setRunningJob(&report_currentJob());
+    const std::vector<REPORT_DESIGN_ROW> rows = batchReport_currentJob().rows;
+    if (asJob) batchReport_setRunningJob(&batchReport_currentJob());
     for (size_t i = 0; i < rows.size(); ++i) {
         const REPORT_DESIGN_ROW& row = rows[i];
         if (row.reference) continue;
@@ -38,7 +38,7 @@ REPORT_FILE_COUNTS reportDesignFiles_forEach(bool readOnly, bool asJob,
             ++counts.failed;
         hostDgn_closeSession();
     }
-    if (asJob) batch_setRunningJob(nullptr);
+    if (asJob) batchReport_setRunningJob(nullptr);
     if (!previous.empty()) {
         std::string err;
         if (hostDgn_openSession(previous, false, &err) != HOST_SUCCESS)

@@ -13,7 +13,7 @@ struct REPORT_FILE_COUNTS {
     int failed = 0;  // files that could not be opened, or the function said it did not do
 };
 
-// Opens each design row of report_currentJob()'s list (references are left out) as the session's
+// Opens each design row of batchReport_currentJob()'s list (references are left out) as the session's
 // file, read-only or not, and calls fn with the row and the file's active model; fn says whether
 // it did the file.  A row without a path is logged and skipped; a file that cannot be opened (or
 // has no active model) is told and counted as failed.  With asJob the files are opened as the

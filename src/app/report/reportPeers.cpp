@@ -2,13 +2,13 @@
 
 #include "app/ground/mainHooksPeers.h"
 #include "app/report/batchReport.h"
-#include "app/report/reportHistogram.h"
-#include "app/report/reportView.h"
+#include "app/report/newHisto.h"
+#include "app/report/viewRep.h"
 
 void reportPeers_register() {
     MAINHOOKS_PEERS& peers = mainHooksPeers_table();
     peers.reportJob = [] {
-        const BATCH_RUNNING_JOB& run = batch_runningJob();
+        const BATCH_RUNNING_JOB& run = batchReport_runningJob();
         MainHooksReportJob job;
         job.running = run.running;
         // A file the run opens for its own commands keeps the run's tables, as the level
@@ -23,7 +23,7 @@ void reportPeers_register() {
     };
     peers.closeHistogram = [] { newHisto_closeDialog(); };
     peers.releaseSession.push_back([] {
-        reportView_reset();
+        viewRep_reset();
         newHisto_releaseAll();
     });
 }

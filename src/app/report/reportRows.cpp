@@ -29,8 +29,8 @@ REPORT_VALUES reportRows_elementValues(const REPORT_SCAN_ELEMENT& e) {
     const PQLIB_SYMBOLOGY& r = *e.record;
     std::string colour, weight, style;
     pqSymb_getColourAsString(colour, r.colour, r.colourRGB, nullptr);
-    pqSymb_getWeightAsString(weight, r.weight, nullptr);
-    pqSymb_getStyleAsString(style, r.lineStyleName, nullptr);
+    pqSymbology_getWeightAsString(weight, r.weight, nullptr);
+    pqSymbology_getStyleAsString(style, r.lineStyleName, nullptr);
     v["Feature_Type"] = feature_getFeatureTypeName(feature_getFeatureType(r.elementType, false));
     if (v["Feature_Type"]->empty()) v["Feature_Type"] = kNotSet;
     v["Element_Type"] = std::string(r.elementTypeName);

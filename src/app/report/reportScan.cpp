@@ -4,10 +4,11 @@
 #include <cstring>
 #include <memory>
 
-#include "app/conform/conformTypes.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbCheck.h"
+#include "app/conform/pqSymbMatch.h"
+#include "app/conform/pqSymbTypes.h"
 #include "app/featuretables/featureName.h"
 #include "app/ground/mainSettings.h"
 #include "app/tools/toolsDrawingScale.h"
@@ -99,7 +100,7 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
             headerPos = hit.filePos;
             headerChecked = headerMatched = false;
         }
-        if (pqSymb_readFromElementExt(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
+        if (pqSymbCapture_readFromElementExt(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
             ++sum->damaged;
             if (onProblem)
                 onProblem(display + ": element at file position " + std::to_string(hit.filePos) + " could not be read");
@@ -170,7 +171,7 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
                     feature_buildFullPathNameAExt(result.nearest, best->feature, false, false);
                     std::string differences;
                     PQLIB_MATCHFLAGS flags{};
-                    feature_matchBySymbologyExt(best->feature, record.get(), o.useRanges, true, scale, 0, errorScale,
+                    featureMatch_matchBySymbologyExt(best->feature, record.get(), o.useRanges, true, scale, 0, errorScale,
                                                 scaleList, &differences, &flags, false, model);
                     result.differences = splitLines(differences);
                 }

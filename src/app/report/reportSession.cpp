@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isUser(const std::string& name) { return users_findProfile(name) != nullptr; }
+bool isUser(const std::string& name) { return usersCurrent_findProfile(name) != nullptr; }
 
 std::string expanded(const std::string& text) {
     std::string out, error;
@@ -77,7 +77,7 @@ void applyJob(REPORT_JOB& job, bool certify) {
     }
     std::string discipline = reportJob_text(job, "FeatureDiscipline");
     if (!discipline.empty() && !hostText_equalNoCase(discipline, disciplines_getActiveName()))
-        disciplines_load(discipline, users_currentProfile());
+        disciplines_load(discipline, usersCurrent_currentProfile());
     std::string tables = reportJob_text(job, "FeatureTables");
     if (!tables.empty()) {
         bool several = tables.find_first_of(",;") != std::string::npos;
@@ -183,22 +183,22 @@ int reportSession_openJob(const std::string& path, bool startup, std::string* er
         for (const std::string& e : read.errors) text += "\n" + e;
         reportLog_message("report.jobErrors", text);
     }
-    report_currentJob() = job;
-    applyJob(report_currentJob(), false);
+    batchReport_currentJob() = job;
+    applyJob(batchReport_currentJob(), false);
     return PQLIB_SUCCESS;
 }
 
 int reportSession_saveJob(const std::string& path, std::string* error) {
     uint32_t rights = gSettings.session.ulRights;
-    return reportJob_save(report_currentJob(), path, rights, error);
+    return reportJob_save(batchReport_currentJob(), path, rights, error);
 }
 
 REPORT_RUN_OPTIONS reportSession_runOptions(bool certify) {
     REPORT_RUN_OPTIONS o;
     o.certify = certify;
     o.interactive = !mainMode_isNonGraphical();
-    const USERS_PROFILE* p = users_currentProfile();
-    std::string jobUser = reportJob_text(report_currentJob(), "UserName");
+    const USERS_PROFILE* p = usersCurrent_currentProfile();
+    std::string jobUser = reportJob_text(batchReport_currentJob(), "UserName");
     o.userName = !jobUser.empty() ? jobUser : p ? p->loginName : REPORT_USER_REPORT;
     o.rights = gSettings.session.bLoggedIn ? gSettings.session.ulRights : 0;
     o.tables = *ftmCheck_forest();
@@ -219,7 +219,7 @@ int batch_report_generate(bool silent, bool certify, REPORT_RUN_RESULT* out) {
     REPORT_RUN_OPTIONS o = reportSession_runOptions(certify);
     if (silent) o.interactive = false;
     gSettings.report.bGenerating = 1;
-    int rc = batch_report_run(report_currentJob(), o, &result);
+    int rc = batchReport_run(batchReport_currentJob(), o, &result);
     gSettings.report.bGenerating = 0;
     // A run that checked its files has a summary even when a write failed (each failure was told
     // when it happened).

@@ -8,11 +8,11 @@
 
 #include "app/report/batchReport.h"
 
-// Opens a job file into report_currentJob().  startup: the job was named on the command line.
+// Opens a job file into batchReport_currentJob().  startup: the job was named on the command line.
 // PQLIB_SUCCESS when the job can be run; PQLIB_ERROR with *error when it cannot (the messages
 // have been shown).
 int reportSession_openJob(const std::string& path, bool startup, std::string* error);
-// Saves report_currentJob() for the current user.
+// Saves batchReport_currentJob() for the current user.
 int reportSession_saveJob(const std::string& path, std::string* error);
 // The options of a run by the session.
 REPORT_RUN_OPTIONS reportSession_runOptions(bool certify);

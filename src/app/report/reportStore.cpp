@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/report/reportXml.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqDB.h"
@@ -315,19 +316,7 @@ int reportStore_save(REPORT_STORE* store, std::string* error) {
     return status;
 }
 
-int reportXml_buildTemplateSqlDataFromColumnNames(const HostXmlDocument& doc, std::vector<REPORT_COLUMN>* columns) {
-    columns->clear();
-    HostXmlElement names = hostXml_selectSingle(doc, "/ECSchema/ColumnNames");
-    if (!names.valid()) return PQLIB_ERROR;
-    for (HostXmlElement c : hostXmlElement_children(names)) {
-        std::string type;
-        if (hostXmlElement_getAttribute(c, "ColumnType", &type) != HOST_SUCCESS) type = REPORT_TYPE_TEXT;
-        columns->push_back({hostXmlElement_name(c), type});
-    }
-    return PQLIB_SUCCESS;
-}
-
-int reportXml_readRows(const HostXmlDocument& doc, std::vector<std::vector<std::string>>* rows) {
+int reportStore_readRows(const HostXmlDocument& doc, std::vector<std::vector<std::string>>* rows) {
     std::vector<REPORT_COLUMN> columns;
     if (reportXml_buildTemplateSqlDataFromColumnNames(doc, &columns) != PQLIB_SUCCESS) return PQLIB_ERROR;
     rows->clear();

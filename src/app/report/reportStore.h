@@ -78,6 +78,4 @@ void reportStore_cancelBatch(REPORT_STORE* store);
 // that could not be written, with the reason, one after the other.
 int reportStore_save(REPORT_STORE* store, std::string* error);
 
-// XML reports read back: the column description from ColumnNames and the rows of AllRows.
-int reportXml_buildTemplateSqlDataFromColumnNames(const HostXmlDocument& doc, std::vector<REPORT_COLUMN>* columns);
-int reportXml_readRows(const HostXmlDocument& doc, std::vector<std::vector<std::string>>* rows);
+int reportStore_readRows(const HostXmlDocument& doc, std::vector<std::vector<std::string>>* rows);

@@ -4,11 +4,11 @@
 #include <iostream>
 
 #include "app/log/errorMsg.h"
+#include "app/report/reportFileXlsx.h"
 #include "app/report/reportSession.h"
-#include "app/report/reportView.h"
-#include "app/report/reportViewAct.h"
 #include "app/report/reportViewNames.h"
-#include "app/report/reportXlsx.h"
+#include "app/report/viewRep.h"
+#include "app/report/viewRepAct.h"
 #include "host/hostCfg.h"
 #include "host/hostMsg.h"
 #include "host/hostText.h"
@@ -84,7 +84,7 @@ void chooseReport(const std::string& args) {
         warn("report.view.usage", std::string("ERROR: Unknown VIEWREPORT REPORT arguments '") + rest + "'. " + kUsage);
         return;
     }
-    reportView_setSource(source);
+    viewRep_setSource(source);
     hostMsg_status("Report '" + name + "' chosen");
 }
 
@@ -93,7 +93,7 @@ void chooseReport(const std::string& args) {
 void cmd_kestraline_viewreport(const std::string& unparsed) {
     std::string word, rest;
     splitWord(unparsed, &word, &rest);
-    ReportViewState& state = reportView_state();
+    ReportViewState& state = viewRep_state();
     if (word.empty()) {
         std::cout << "Report: " << (state.source.reportName.empty() ? "(none)" : state.source.reportName) << '\n'
                   << "Storage: "
@@ -118,14 +118,14 @@ void cmd_kestraline_viewreport(const std::string& unparsed) {
             warn("report.view.badKind", "ERROR: '" + rest +
                                             "' is not a report type: use INF, DGN, ALL, SUM, FEA, WAT, SCH, MTL or MTS.");
         } else {
-            reportView_setKind(kind);
+            viewRep_setKind(kind);
             hostMsg_status("Query: " + state.query);
         }
     } else if (hostText_equalNoCase(word, "QUERY")) {
         if (state.source.storage == ReportViewStorage::NativeFile) {
             warn("report.view.xmlQuery", "ERROR: XML reports are read from their files; choose a KIND instead of a query.");
         } else {
-            reportView_setQuery(rest);
+            viewRep_setQuery(rest);
         }
     } else if (hostText_equalNoCase(word, "SUBMIT")) {
         if (viewRep_submit() == PQLIB_SUCCESS) printListing();
@@ -134,12 +134,12 @@ void cmd_kestraline_viewreport(const std::string& unparsed) {
         else printListing();
     } else if (hostText_equalNoCase(word, "SELECT")) {
         std::string error;
-        if (reportView_select(rest, &error) != PQLIB_SUCCESS) warn("report.view.badRows", error);
+        if (viewRep_select(rest, &error) != PQLIB_SUCCESS) warn("report.view.badRows", error);
         else hostMsg_status(std::to_string(viewRep_getSelectedFromReport().size()) + " rows selected");
     } else if (hostText_equalNoCase(word, "COMPARE")) {
         std::vector<std::string> lines;
         std::string message;
-        if (!reportView_compareSelected(&lines, &message)) {
+        if (!viewRep_compareSelected(&lines, &message)) {
             errorMsg_logMessageTitled("report.view.compare", "View Report Row Comparison", message,
                                       ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
         } else {
@@ -173,6 +173,6 @@ void cmd_kestraline_viewreport(const std::string& unparsed) {
 }
 
 void cmd_kestraline_report_file_exporttoxls(const std::string& unparsed) {
-    const ReportViewState& state = reportView_state();
+    const ReportViewState& state = viewRep_state();
     reportFile_exportToXLS(state.source, state.queries, hostText_trim(unparsed));
 }

@@ -17,7 +17,7 @@
 //   REPORT EDIT SELECTALL|SELECTNONE|SELECTINVERT  the viewer's selection
 //   REPORT FILE EXPORTTOXLS [PATH]          the chosen report as a workbook
 //
-// This module owns no state (the viewer's is reportView's).
+// This module owns no state (the viewer's is viewRep's).
 #pragma once
 
 #include <string>

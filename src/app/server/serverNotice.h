@@ -1,4 +1,4 @@
-// What the client installation and update modules (serverClientCheck, serverSetup,
+// What the client installation and update modules (serverConfigClientCheck, serverSetup,
 // serverUpgrade) write and show: numbered startup-log lines, plain log lines inside named log
 // blocks, and messages for the user.  Every such line goes through these functions, which write
 // to the application's general log and message function, and keep the lines in order

@@ -58,7 +58,7 @@ int pqSymb_getColourAsString(std::string& out, uint32_t colour, const uint8_t* r
     return PQLIB_SUCCESS;
 }
 
-int pqSymb_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3]) {
+int pqSymbology_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3]) {
     if (!text || !rgb) return PQLIB_ERROR;
     if (uint32_t v = 0; readSmallNumber(text, v)) {
         if (v > 255) return PQLIB_ERROR;
@@ -94,7 +94,7 @@ int pqSymb_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3
     return PQLIB_SUCCESS;
 }
 
-int pqSymb_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* levelWeight) {
+int pqSymbology_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* levelWeight) {
     if (weight == PQSYMB_WEIGHT_BYLEVEL) {
         out = levelWeight ? pqStringDynamic_format("(%u) ByLevel", *levelWeight) : "ByLevel";
     } else if (weight == PQSYMB_WEIGHT_BYCELL) {
@@ -105,7 +105,7 @@ int pqSymb_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* 
     return PQLIB_SUCCESS;
 }
 
-int pqSymb_getWeightFromString(const char* text, uint32_t& weight) {
+int pqSymbology_getWeightFromString(const char* text, uint32_t& weight) {
     if (!text) return PQLIB_ERROR;
     if (uint32_t v = 0; readSmallNumber(text, v)) {
         if (v > 31) return PQLIB_ERROR;
@@ -126,7 +126,7 @@ int pqSymb_getWeightFromString(const char* text, uint32_t& weight) {
     return PQLIB_SUCCESS;
 }
 
-int pqSymb_getStyleAsString(std::string& out, const char* styleName, const char* levelStyleName) {
+int pqSymbology_getStyleAsString(std::string& out, const char* styleName, const char* levelStyleName) {
     if (!styleName) return PQLIB_ERROR;
     if (comSymb_isByLevel(styleName) && levelStyleName)
         out = std::string("(") + levelStyleName + ") ByLevel";
@@ -135,7 +135,7 @@ int pqSymb_getStyleAsString(std::string& out, const char* styleName, const char*
     return PQLIB_SUCCESS;
 }
 
-int32_t pqSymb_getStyleNumber(const char* styleName) {
+int32_t pqSymbology_getStyleNumber(const char* styleName) {
     if (!styleName || !*styleName) return PQSYMB_STYLE_CUSTOM;
     if (comSymb_isByLevel(styleName)) return PQSYMB_STYLE_BYLEVEL;
     if (comSymb_isByCell(styleName)) return PQSYMB_STYLE_BYCELL;
@@ -158,4 +158,4 @@ int pqSymb_getClassAsString(std::string& out, int elementClass) {
     return PQLIB_SUCCESS;
 }
 
-int pqSymb_getClassFromString(const char* text) { return comSymbName_indexOf(kClassNames, std::size(kClassNames), text); }
+int pqSymbology_getClassFromString(const char* text) { return comSymbName_indexOf(kClassNames, std::size(kClassNames), text); }

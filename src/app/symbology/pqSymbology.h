@@ -185,7 +185,7 @@ struct PQLIB_SYMBOLOGY {
     double rangeLow[3], rangeHigh[3];
     int32_t applicationType;           // PQSYMB_APP_*
     // cells: the components' checksums as the cell-library cache computes them for a library
-    // definition (comSymbCellCache_checksumsOf), and when the cell was placed or last changed
+    // definition (comSymbMatchCellCache_checksumsOf), and when the cell was placed or last changed
     // (seconds since 1970)
     uint32_t cellGeometryChecksum, cellLevelChecksum;
     double cellDate;
@@ -201,23 +201,23 @@ int pqSymb_getColourAsString(std::string& out, uint32_t colour, const uint8_t* r
 // Reads a colour text back: "%d" 0-255, "r,g,b" (an extended colour numbered
 // PQSYMB_COLOUR_RGB_BASE + bytes, rgb filled), ByLevel, ByCell (comSymb_isByLevel/ByCell), or
 // "(%d) ByLevel".  PQLIB_ERROR, outputs untouched, for anything else.
-int pqSymb_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3]);
+int pqSymbology_getColourFromString(const char* text, uint32_t& colour, uint8_t rgb[3]);
 // The weight as text: "%d", "ByLevel" / "(%d) ByLevel", "ByCell".
-int pqSymb_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* levelWeight);
+int pqSymbology_getWeightAsString(std::string& out, uint32_t weight, const uint32_t* levelWeight);
 // Reads "%d" 0-31, ByLevel, ByCell, "(%d) ByLevel".
-int pqSymb_getWeightFromString(const char* text, uint32_t& weight);
+int pqSymbology_getWeightFromString(const char* text, uint32_t& weight);
 // The line style as text: the name as stored, or "(%s) ByLevel" with the level's style name.
-int pqSymb_getStyleAsString(std::string& out, const char* styleName, const char* levelStyleName);
+int pqSymbology_getStyleAsString(std::string& out, const char* styleName, const char* levelStyleName);
 // The number of a style name: 0-7 for standard styles, the sentinels for ByLevel and ByCell,
 // PQSYMB_STYLE_CUSTOM for any other name (and for an empty one).
-int32_t pqSymb_getStyleNumber(const char* styleName);
+int32_t pqSymbology_getStyleNumber(const char* styleName);
 
 // ---- Names of codes -----------------------------------------------------------------------
 
 // Class name 0-6; anything else gives "Primary" and PQLIB_ERROR.
 int pqSymb_getClassAsString(std::string& out, int elementClass);
 // Class number of a class name (case ignored) or a number 0-6; -1 when neither.
-int pqSymb_getClassFromString(const char* text);
+int pqSymbology_getClassFromString(const char* text);
 
 // The name the record keeps for no style.
 constexpr const char* PQSYMB_NO_STYLE = "Style (none)";

@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kOwnVariables = "*KESTRALINE*";
 
 bool requireAdministrator() {
-    if (users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
+    if (usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR)) return true;
     cmdSupport_noPrivilege("Administrator");
     return false;
 }

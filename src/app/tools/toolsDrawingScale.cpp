@@ -9,6 +9,7 @@
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
 #include "app/tools/dgnData.h"
+#include "app/tools/tools.h"
 #include "host/hostCfg.h"
 #include "host/hostDgnProps.h"
 #include "host/hostKeyin.h"
@@ -205,15 +206,6 @@ int toolsDrawingScale_formatMultiscales(std::string& out, const std::string& tex
 }
 
 // ---- tolerance, publishing, setting ------------------------------------------------------------
-
-double tools_getErrorScale(HostModelRef* model) {
-    const auto& cfg = gSettings.cfg;
-    if (cfg.dMaxErrorScale > 0) return cfg.dMaxErrorScale;
-    double uor = model ? hostModel_info(model).uorPerMaster : 1;
-    if (!(uor > 0)) uor = 1;
-    if (cfg.dMinMuErrorScale > 0 && cfg.dMaxErrorUors > uor * cfg.dMinMuErrorScale) return cfg.dMinMuErrorScale;
-    return 0;
-}
 
 double toolsDrawingScale_getEffective() {
     const auto& s = state();

@@ -44,10 +44,6 @@ int toolsDrawingScale_get(double* scale, std::string* multiText, const char* bor
 void toolsDrawingScale_reread();
 // The scale the matcher applies: the active scale with use drawing scale on, else 1.0.
 double toolsDrawingScale_getEffective();
-// The scale tolerance of a model (percent): _KESTRALINE_MAX_ERRORSCALE when positive; else
-// _KESTRALINE_MIN_MU_ERRORSCALE when positive and _KESTRALINE_MAX_ERROR_UORS exceeds the model's
-// units per master unit times it; else 0.
-double tools_getErrorScale(HostModelRef* model);
 // Chooses a default scale when no source gives one.
 int toolsDrawingScale_init();
 // The longest text of a scale (the active scale is kept as text as well).

@@ -6,13 +6,13 @@
 #include "host/hostText.h"
 #include "pqlib/pqList.h"
 
-bool users_currentUserHasRight(std::uint32_t rights) {
+bool usersCurrent_currentUserHasRight(std::uint32_t rights) {
     const DICTIONARY_SESSION& session = gSettings.session;
     return session.bLoggedIn && (session.ulRights & rights) == rights;
 }
 
-const USERS_PROFILE* users_findProfile(const std::string& loginName) {
-    PQLIB_LINKEDLISTNODE* list = users_getUserList();
+const USERS_PROFILE* usersCurrent_findProfile(const std::string& loginName) {
+    PQLIB_LINKEDLISTNODE* list = usersFile_getUserList();
     if (!list || loginName.empty()) return nullptr;
     int size = pqList_getSize(list);
     for (int i = 1; i <= size; ++i) {
@@ -22,7 +22,7 @@ const USERS_PROFILE* users_findProfile(const std::string& loginName) {
     return nullptr;
 }
 
-const USERS_PROFILE* users_currentProfile() {
+const USERS_PROFILE* usersCurrent_currentProfile() {
     if (!gSettings.session.bLoggedIn) return nullptr;
-    return users_findProfile(gSettings.login.User);
+    return usersCurrent_findProfile(gSettings.login.User);
 }

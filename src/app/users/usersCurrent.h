@@ -9,10 +9,10 @@
 struct USERS_PROFILE;
 
 // True when a user is logged in and holds every right of the mask (USERS_RIGHT_...).
-bool users_currentUserHasRight(std::uint32_t rights);
+bool usersCurrent_currentUserHasRight(std::uint32_t rights);
 
 // The profile of the user list with this login name (case ignored), or null.  The pointer
 // belongs to the user list and is valid until the list is next changed.
-const USERS_PROFILE* users_findProfile(const std::string& loginName);
+const USERS_PROFILE* usersCurrent_findProfile(const std::string& loginName);
 // The profile of the user who is logged in, or null when nobody is.
-const USERS_PROFILE* users_currentProfile();
+const USERS_PROFILE* usersCurrent_currentProfile();

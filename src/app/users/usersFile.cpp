@@ -10,6 +10,7 @@
 
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
+#include "app/users/usersFunc.h"
 #include "host/hostCfg.h"
 #include "host/hostFile.h"
 #include "host/hostPath.h"
@@ -138,7 +139,7 @@ void applyProfileRights(USERS_PROFILE* profile) {
 
 // ---- Rights ----
 
-uint32_t users_alignRights(uint32_t rights) {
+uint32_t usersFile_alignRights(uint32_t rights) {
     if (rights & USERS_RIGHT_EDIT_TABLES) rights |= USERS_RIGHT_VIEW_TABLES;
     if (!(rights & USERS_RIGHT_CONFORM)) rights &= ~USERS_RIGHT_ADD_FEATURES;
     if (!(rights & USERS_RIGHT_BIND_DISCIPLINE)) rights &= ~USERS_RIGHT_LOCK_TABLES;
@@ -157,7 +158,7 @@ uint32_t users_alignRights(uint32_t rights) {
 
 // ---- The hash ----
 
-uint32_t users_hashBytes(const void* bytes, size_t length) {
+uint32_t usersFile_hashBytes(const void* bytes, size_t length) {
     const auto* data = static_cast<const unsigned char*>(bytes);
     uint32_t hash = hashSeed();
     for (size_t i = 0; i < length; ++i) {
@@ -170,35 +171,25 @@ uint32_t users_hashBytes(const void* bytes, size_t length) {
     return hash;
 }
 
-uint32_t users_hashText(const std::string& text) { return users_hashBytes(text.data(), text.size()); }
+uint32_t usersFile_hashText(const std::string& text) { return usersFile_hashBytes(text.data(), text.size()); }
 
 // ---- The user list ----
 
-PQLIB_LINKEDLISTNODE* users_getUserList() { return gUserList; }
+PQLIB_LINKEDLISTNODE* usersFile_getUserList() { return gUserList; }
 
-int users_getUserCount() { return pqList_getSize(gUserList); }
+int usersFile_getUserCount() { return pqList_getSize(gUserList); }
 
-void users_destroyUserList() { pqList_destroy(&gUserList); }
+void usersFile_destroyUserList() { pqList_destroy(&gUserList); }
 
-int users_createUserList() {
-    users_destroyUserList();
+int usersFile_createUserList() {
+    usersFile_destroyUserList();
     gUserList = pqList_create(sizeof(USERS_PROFILE), 0, 0, 0);
     return gUserList ? HOST_SUCCESS : HOST_ERROR;
 }
 
-int usersFunc_sortUsersList(int* swap, PQLIB_LINKEDLISTNODE* a, PQLIB_LINKEDLISTNODE* b, void*) {
-    *swap = 0;
-    if (!a || !b || !a->data || !b->data) return 0;
-    const auto* first = static_cast<const USERS_PROFILE*>(a->data);
-    const auto* second = static_cast<const USERS_PROFILE*>(b->data);
-    // strcmp compares as unsigned bytes: plain byte order.
-    if (std::strcmp(first->loginName, second->loginName) > 0) *swap = 1;
-    return 0;
-}
-
 // ---- Reading ----
 
-int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
+int usersFile_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
                             std::string* loginName, std::string* reason) {
     std::string ignoredName, ignoredReason;
     if (!loginName) loginName = &ignoredName;
@@ -250,16 +241,16 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
     }
 
     // The integrity checks: names, then each block.
-    if (users_hashText(*loginName) != loginHash) {
+    if (usersFile_hashText(*loginName) != loginHash) {
         *reason = "the login-name check value does not match";
         return HOST_ERROR;
     }
-    if (users_hashText(field(FIELD_FULL_NAME)) != fullNameHash) {
+    if (usersFile_hashText(field(FIELD_FULL_NAME)) != fullNameHash) {
         *reason = "the full-name check value does not match";
         return HOST_ERROR;
     }
     std::string block1 = line.substr(0, spans[FIELD_CERTIFY_LIBRARY].end);
-    if (users_hashText(block1) != block1Hash) {
+    if (usersFile_hashText(block1) != block1Hash) {
         *reason = "the check value of the first block does not match";
         return HOST_ERROR;
     }
@@ -267,12 +258,12 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
                                      spans[FIELD_SIG_LIBRARY].end - spans[FIELD_SIG_MARKER_CELL].begin);
     bool block2Empty = field(FIELD_SIG_MARKER_CELL).empty() && field(FIELD_SIG_CELL).empty() &&
                        field(FIELD_SIG_LIBRARY).empty();
-    if (users_hashText(block2) != block2Hash && !(block2Hash == 0 && block2Empty)) {
+    if (usersFile_hashText(block2) != block2Hash && !(block2Hash == 0 && block2Empty)) {
         *reason = "the check value of the signature block does not match";
         return HOST_ERROR;
     }
     std::string discipline2 = field(FIELD_DISCIPLINE2);
-    if (users_hashText(discipline2) != discipline2Hash &&
+    if (usersFile_hashText(discipline2) != discipline2Hash &&
         !(discipline2Hash == 0 && discipline2.empty())) {
         *reason = "the check value of the discipline block does not match";
         return HOST_ERROR;
@@ -310,7 +301,7 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
     return HOST_SUCCESS;
 }
 
-int users_parseUserFileText(const std::string& path, const std::string& content,
+int usersFile_parseUserFileText(const std::string& path, const std::string& content,
                             std::vector<USERS_PROFILE>* profiles, int* skipped, bool report) {
     if (!profiles) return HOST_ERROR;
     profiles->clear();
@@ -329,7 +320,7 @@ int users_parseUserFileText(const std::string& path, const std::string& content,
 
         USERS_PROFILE profile {};
         std::string loginName, reason;
-        if (users_parseUserFileLine(line, &profile, &loginName, &reason) != HOST_SUCCESS) {
+        if (usersFile_parseUserFileLine(line, &profile, &loginName, &reason) != HOST_SUCCESS) {
             if (report) logTampered(path, loginName, lineNumber, reason);
             if (skipped) ++*skipped;
             continue;
@@ -340,8 +331,8 @@ int users_parseUserFileText(const std::string& path, const std::string& content,
     return HOST_SUCCESS;
 }
 
-int users_setUserList(const std::vector<USERS_PROFILE>& profiles) {
-    if (users_createUserList() != HOST_SUCCESS) return HOST_ERROR;
+int usersFile_setUserList(const std::vector<USERS_PROFILE>& profiles) {
+    if (usersFile_createUserList() != HOST_SUCCESS) return HOST_ERROR;
     // The list order of usersFunc_sortUsersList: login names in byte order, equal names in the
     // order given.  Positions are sorted rather than the profiles themselves, which are large
     // records, and the list is built once: inserting each at the end and exchanging neighbours
@@ -354,14 +345,14 @@ int users_setUserList(const std::vector<USERS_PROFILE>& profiles) {
     // Each one goes in right after the head, so the list is built from the last profile back.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (pqList_insertAfterMemberIndex(gUserList, 0, 1, &profiles[*it]) != HOST_SUCCESS) {
-            users_destroyUserList();
+            usersFile_destroyUserList();
             return HOST_ERROR;
         }
     }
     return HOST_SUCCESS;
 }
 
-std::vector<USERS_PROFILE> users_copyUserList() {
+std::vector<USERS_PROFILE> usersFile_copyUserList() {
     std::vector<USERS_PROFILE> out;
     int size = pqList_getSize(gUserList);
     out.reserve(static_cast<size_t>(size > 0 ? size : 0));
@@ -371,8 +362,8 @@ std::vector<USERS_PROFILE> users_copyUserList() {
     return out;
 }
 
-int users_readUserFile(const std::string& path) {
-    if (users_createUserList() != HOST_SUCCESS) return HOST_ERROR;
+int usersFile_readUserFile(const std::string& path) {
+    if (usersFile_createUserList() != HOST_SUCCESS) return HOST_ERROR;
     std::string content;
     while (!readWholeFile(path, &content)) {
         comLog_printf(true, COMLOG_LEVEL_STEPS, "*** ERROR: User file could not be read");
@@ -382,16 +373,16 @@ int users_readUserFile(const std::string& path) {
             "written to by another user. Retry ?",
             path.c_str());
         if (answer != ERRORMSG_RESULT_YES) {
-            users_destroyUserList();
+            usersFile_destroyUserList();
             return HOST_ERROR;
         }
     }
     std::vector<USERS_PROFILE> profiles;
-    users_parseUserFileText(path, content, &profiles, nullptr, true);
-    return users_setUserList(profiles);
+    usersFile_parseUserFileText(path, content, &profiles, nullptr, true);
+    return usersFile_setUserList(profiles);
 }
 
-std::string users_userFilePath(const std::string& serverDir, bool* usedDefault) {
+std::string usersFile_userFilePath(const std::string& serverDir, bool* usedDefault) {
     std::string path;
     for (const char* name : {"_KESTRALINE_USERS_FILE", "KESTRALINE_USERS_FILE"}) {
         if (hostCfg_getVariable(name, &path, true) == HOST_SUCCESS && !path.empty()) {
@@ -408,10 +399,10 @@ std::string users_userFilePath(const std::string& serverDir, bool* usedDefault) 
 }
 
 int users_readConfigDefinedPasswordFile(const std::string& serverDir) {
-    users_destroyUserList();
+    usersFile_destroyUserList();
     comLog_printf(true, COMLOG_LEVEL_DETAIL, "*** Reading user file");
     bool usedDefault = false;
-    std::string path = users_userFilePath(serverDir, &usedDefault);
+    std::string path = usersFile_userFilePath(serverDir, &usedDefault);
     if (usedDefault)
         comLog_printf(true, COMLOG_LEVEL_DETAIL,
                       "*** User file not found, looking in default location: '%s'", path.c_str());
@@ -420,5 +411,5 @@ int users_readConfigDefinedPasswordFile(const std::string& serverDir) {
         comLog_printf(true, COMLOG_LEVEL_DETAIL, "*** No user file located");
         return HOST_ERROR;
     }
-    return users_readUserFile(path);
+    return usersFile_readUserFile(path);
 }

@@ -8,7 +8,7 @@
 //   2. ;signature marker cell;signature cell;signature cell library;H(block 2)
 //   3. ;discipline;0;H(discipline)
 //   4. ;standard
-// H is users_hashText over the bytes of the text; H(block 1) covers everything before it on
+// H is usersFile_hashText over the bytes of the text; H(block 1) covers everything before it on
 // the line, H(block 2) the three fields of its block with their separators.  Hashes of names
 // and blocks are written as unsigned or signed decimal numbers as above (the password hash and
 // the block hashes signed, the name hashes unsigned).  A line whose name or block hashes do not
@@ -16,7 +16,7 @@
 // over empty fields is accepted.
 //
 // This module owns the process-wide user list (a pqList of USERS_PROFILE records sorted by
-// login name), built by users_readConfigDefinedPasswordFile and freed by users_destroyUserList.
+// login name), built by users_readConfigDefinedPasswordFile and freed by usersFile_destroyUserList.
 #pragma once
 
 #include <cstddef>
@@ -87,7 +87,7 @@ constexpr uint32_t USERS_RIGHTS_OF_ADMINISTRATOR =
 // both reports and marker placement; no certifying clears 0x80000; no signature markers, no
 // signing; no signing clears 0x100000; an Administrator gets USERS_RIGHTS_OF_ADMINISTRATOR; no
 // new-file branding, no modifying branding.
-uint32_t users_alignRights(uint32_t rights);
+uint32_t usersFile_alignRights(uint32_t rights);
 
 // ---- The password and integrity hash ----
 
@@ -95,31 +95,27 @@ uint32_t users_alignRights(uint32_t rights);
 // 15 fixed multipliers (chosen by the byte's signed value modulo 15, taken in 0..14) and adds the
 // byte's position (counted from 0).  Both the typed password and the file's integrity fields use
 // it, so its constants are part of the file format.
-uint32_t users_hashBytes(const void* bytes, size_t length);
-uint32_t users_hashText(const std::string& text);
+uint32_t usersFile_hashBytes(const void* bytes, size_t length);
+uint32_t usersFile_hashText(const std::string& text);
 
 // ---- The user list ----
 
 // The list read from the user file (null before the first read or after destroying it).
-PQLIB_LINKEDLISTNODE* users_getUserList();
+PQLIB_LINKEDLISTNODE* usersFile_getUserList();
 // Number of profiles in the list (0 without a list).
-int users_getUserCount();
+int usersFile_getUserCount();
 // Frees the list.
-void users_destroyUserList();
+void usersFile_destroyUserList();
 // Replaces the list by a new, empty one.  HOST_ERROR when it cannot be allocated.
-int users_createUserList();
-// The sort order of the list: ascending byte order of the login names (a compare callback of
-// pqList_sort).
-int usersFunc_sortUsersList(int* swap, PQLIB_LINKEDLISTNODE* a, PQLIB_LINKEDLISTNODE* b,
-                            void* context);
+int usersFile_createUserList();
 
 // ---- Reading the user file ----
 
 // Reads one line of the user file (without its line end) into *profile.  On failure *reason says
 // what is wrong (never quoting a hash or a password) and *loginName holds the line's first field,
 // so the warning can name the user.  The profile is taken as stored: the rights-dependent fields
-// are dropped by users_readUserFile.
-int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
+// are dropped by usersFile_readUserFile.
+int usersFile_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
                             std::string* loginName, std::string* reason);
 
 // Reads a user file into a new user list, replacing the old one.  Every line that cannot be read
@@ -128,19 +124,19 @@ int users_parseUserFileLine(const std::string& line, USERS_PROFILE* profile,
 // keep are cleared, an Administrator gets USERS_RIGHTS_OF_ADMINISTRATOR, and the list is sorted.
 // When the file cannot be opened the user is asked whether to retry.  HOST_ERROR when the file
 // is missing or could not be read (the list is then empty).
-int users_readUserFile(const std::string& path);
-// The lines of a user file's content as users_readUserFile takes them (rejected lines counted in
+int usersFile_readUserFile(const std::string& path);
+// The lines of a user file's content as usersFile_readUserFile takes them (rejected lines counted in
 // *skipped and, with report, logged and shown), without touching the user list.
-int users_parseUserFileText(const std::string& path, const std::string& content,
+int usersFile_parseUserFileText(const std::string& path, const std::string& content,
                             std::vector<USERS_PROFILE>* profiles, int* skipped, bool report);
 // Replaces the user list by these profiles, sorted.  HOST_ERROR when it cannot be built.
-int users_setUserList(const std::vector<USERS_PROFILE>& profiles);
+int usersFile_setUserList(const std::vector<USERS_PROFILE>& profiles);
 // A copy of the profiles of the user list, in list order.
-std::vector<USERS_PROFILE> users_copyUserList();
+std::vector<USERS_PROFILE> usersFile_copyUserList();
 
 // The user file named by _KESTRALINE_USERS_FILE, or "Users/Kestraline.pwl" in the server folder
 // (serverDir, or KESTRALINE_SERVER_DIR when serverDir is empty).  *usedDefault tells which.
-std::string users_userFilePath(const std::string& serverDir, bool* usedDefault);
+std::string usersFile_userFilePath(const std::string& serverDir, bool* usedDefault);
 
 // Reads the user file at load: destroys the list, finds the file, reads it.  Returns
 // HOST_SUCCESS when a file was found and read, HOST_ERROR otherwise (no list is left then).

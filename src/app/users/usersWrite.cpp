@@ -34,7 +34,7 @@ constexpr const char* kColumnPasswordLength = "Password Length";
 std::vector<std::string> csvColumns() {
     USERS_PROFILE scratch {};
     std::vector<std::string> columns;
-    std::vector<USERS_TEXT_FIELD> fields = users_textFields(&scratch);
+    std::vector<USERS_TEXT_FIELD> fields = usersWrite_textFields(&scratch);
     columns.push_back(fields[0].name);
     columns.push_back(fields[1].name);
     columns.push_back(kColumnType);
@@ -143,7 +143,7 @@ int splitCsv(const std::string& text, std::vector<CsvRecord>* records, std::stri
 
 }  // namespace
 
-std::vector<USERS_TEXT_FIELD> users_textFields(USERS_PROFILE* p) {
+std::vector<USERS_TEXT_FIELD> usersWrite_textFields(USERS_PROFILE* p) {
     return {
         {"Login Name", p->loginName, sizeof p->loginName},
         {"Full Name", p->fullName, sizeof p->fullName},
@@ -160,7 +160,7 @@ std::vector<USERS_TEXT_FIELD> users_textFields(USERS_PROFILE* p) {
     };
 }
 
-char users_invalidFieldCharacter(const char* fieldName, const std::string& value) {
+char usersWrite_invalidFieldCharacter(const char* fieldName, const std::string& value) {
     bool semicolonAllowed = fieldName && std::strcmp(fieldName, kStandardField) == 0;
     for (char c : value) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return c;
@@ -169,12 +169,12 @@ char users_invalidFieldCharacter(const char* fieldName, const std::string& value
     return '\0';
 }
 
-int users_formatUserFileLine(const USERS_PROFILE& profile, std::string* line, std::string* error) {
+int usersWrite_formatUserFileLine(const USERS_PROFILE& profile, std::string* line, std::string* error) {
     USERS_PROFILE p = profile;
-    for (const USERS_TEXT_FIELD& f : users_textFields(&p)) {
+    for (const USERS_TEXT_FIELD& f : usersWrite_textFields(&p)) {
         // A record filled through its fixed arrays may lack the terminating zero.
         f.value[f.capacity - 1] = '\0';
-        char bad = users_invalidFieldCharacter(f.name, f.value);
+        char bad = usersWrite_invalidFieldCharacter(f.name, f.value);
         if (bad) {
             if (error)
                 *error = std::string("the ") + f.name + " of user '" + p.loginName +
@@ -194,29 +194,29 @@ int users_formatUserFileLine(const USERS_PROFILE& profile, std::string* line, st
     std::string out;
     out.reserve(512);
     out += p.loginName;
-    out += ';' + std::to_string(users_hashText(p.loginName));
+    out += ';' + std::to_string(usersFile_hashText(p.loginName));
     out += ';' + std::string(p.fullName);
-    out += ';' + std::to_string(users_hashText(p.fullName));
+    out += ';' + std::to_string(usersFile_hashText(p.fullName));
     out += ';' + signedText(p.passwordHash);
     out += ';' + std::to_string(p.passwordLength);
     out += ';' + std::to_string(p.rights);
     for (const char* text : {p.discipline, p.reportDiscipline, p.markerCell, p.watermarkCell,
                              p.lockedFeatureTables, p.certifyCellLibrary})
         out += ';' + std::string(text);
-    out += ';' + signedText(users_hashText(out)) + ';';
+    out += ';' + signedText(usersFile_hashText(out)) + ';';
     std::string block2 = std::string(p.signatureMarkerCell) + ';' + p.signatureCell + ';' + p.signatureCellLibrary;
-    out += block2 + ';' + signedText(users_hashText(block2));
-    out += ';' + std::string(p.discipline) + ";0;" + signedText(users_hashText(p.discipline));
+    out += block2 + ';' + signedText(usersFile_hashText(block2));
+    out += ';' + std::string(p.discipline) + ";0;" + signedText(usersFile_hashText(p.discipline));
     out += ';' + std::string(p.standard);
     *line = std::move(out);
     return HOST_SUCCESS;
 }
 
-int users_formatUserFile(const std::vector<USERS_PROFILE>& profiles, std::string* bytes, std::string* error) {
+int usersWrite_formatUserFile(const std::vector<USERS_PROFILE>& profiles, std::string* bytes, std::string* error) {
     std::string out;
     for (const USERS_PROFILE& p : profiles) {
         std::string line;
-        if (users_formatUserFileLine(p, &line, error) != HOST_SUCCESS) return HOST_ERROR;
+        if (usersWrite_formatUserFileLine(p, &line, error) != HOST_SUCCESS) return HOST_ERROR;
         out += line;
         out += "\r\n";
     }
@@ -224,9 +224,9 @@ int users_formatUserFile(const std::vector<USERS_PROFILE>& profiles, std::string
     return HOST_SUCCESS;
 }
 
-int users_writeUserFile(const std::string& path, const std::vector<USERS_PROFILE>& profiles, std::string* error) {
+int usersWrite_writeUserFile(const std::string& path, const std::vector<USERS_PROFILE>& profiles, std::string* error) {
     std::string bytes;
-    if (users_formatUserFile(profiles, &bytes, error) != HOST_SUCCESS) return HOST_ERROR;
+    if (usersWrite_formatUserFile(profiles, &bytes, error) != HOST_SUCCESS) return HOST_ERROR;
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
@@ -240,24 +240,24 @@ int users_writeUserFile(const std::string& path, const std::vector<USERS_PROFILE
     return hostFile_replace(path, bytes, error);
 }
 
-int users_readUserFileProfiles(const std::string& path, std::vector<USERS_PROFILE>* profiles, int* skipped,
+int usersWrite_readUserFileProfiles(const std::string& path, std::vector<USERS_PROFILE>* profiles, int* skipped,
                                std::string* error) {
     std::string content;
     if (hostFile_read(path, &content, error) != HOST_SUCCESS) return HOST_ERROR;
     int rejected = 0;
-    users_parseUserFileText(path, content, profiles, &rejected, false);
+    usersFile_parseUserFileText(path, content, profiles, &rejected, false);
     // A file of which no line reads is not a user file: one message, not one a line.
     if (profiles->empty() && rejected > 0) {
         if (error) *error = "no line of the file is a user profile: it is not a Kestraline user file, or it is damaged";
         if (skipped) *skipped = rejected;
         return HOST_ERROR;
     }
-    return users_parseUserFileText(path, content, profiles, skipped, true);
+    return usersFile_parseUserFileText(path, content, profiles, skipped, true);
 }
 
 // ---- CSV ----
 
-std::string users_formatProfilesCsv(const std::vector<USERS_PROFILE>& profiles) {
+std::string usersWrite_formatProfilesCsv(const std::vector<USERS_PROFILE>& profiles) {
     std::string out;
     std::vector<std::string> columns = csvColumns();
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -267,7 +267,7 @@ std::string users_formatProfilesCsv(const std::vector<USERS_PROFILE>& profiles) 
     out += "\r\n";
     for (const USERS_PROFILE& original : profiles) {
         USERS_PROFILE p = original;
-        std::vector<USERS_TEXT_FIELD> fields = users_textFields(&p);
+        std::vector<USERS_TEXT_FIELD> fields = usersWrite_textFields(&p);
         char rights[16];
         std::snprintf(rights, sizeof rights, "0x%08" PRIX32, p.rights);
         std::vector<std::string> cells = {
@@ -283,7 +283,7 @@ std::string users_formatProfilesCsv(const std::vector<USERS_PROFILE>& profiles) 
     return out;
 }
 
-int users_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* profiles, std::string* error) {
+int usersWrite_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* profiles, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     std::vector<CsvRecord> records;
@@ -327,7 +327,7 @@ int users_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* 
             return HOST_ERROR;
         }
         USERS_PROFILE p {};
-        std::vector<USERS_TEXT_FIELD> fields = users_textFields(&p);
+        std::vector<USERS_TEXT_FIELD> fields = usersWrite_textFields(&p);
         bool group = false;
         for (size_t i = 0; i < rec.fields.size(); ++i) {
             const std::string& value = rec.fields[i];
@@ -365,7 +365,7 @@ int users_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* 
                         *error = where + "the " + column + " is longer than " + std::to_string(f.capacity - 1) + " bytes";
                         return HOST_ERROR;
                     }
-                    char bad = users_invalidFieldCharacter(f.name, value);
+                    char bad = usersWrite_invalidFieldCharacter(f.name, value);
                     if (bad) {
                         *error = where + "the " + column + " contains a character the user file cannot hold: '" +
                                  describeCharacter(bad) + "'";

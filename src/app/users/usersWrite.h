@@ -22,32 +22,32 @@ struct USERS_TEXT_FIELD {
     char* value;
     size_t capacity;
 };
-std::vector<USERS_TEXT_FIELD> users_textFields(USERS_PROFILE* profile);
+std::vector<USERS_TEXT_FIELD> usersWrite_textFields(USERS_PROFILE* profile);
 
 // The character of a text field that the user file cannot hold, or '\0' when there is none: a
 // semicolon (the field separator) anywhere but in the standard, written last on the line; a
 // control character (a line break would end the line) anywhere.
-char users_invalidFieldCharacter(const char* fieldName, const std::string& value);
+char usersWrite_invalidFieldCharacter(const char* fieldName, const std::string& value);
 
 // One line of the user file for the profile, without its line end.  HOST_ERROR with *error
 // ("the FIELD of user 'NAME' contains ...") when a field cannot be written.
-int users_formatUserFileLine(const USERS_PROFILE& profile, std::string* line, std::string* error);
+int usersWrite_formatUserFileLine(const USERS_PROFILE& profile, std::string* line, std::string* error);
 
 // The whole file for these profiles, in the order given.
-int users_formatUserFile(const std::vector<USERS_PROFILE>& profiles, std::string* bytes,
+int usersWrite_formatUserFile(const std::vector<USERS_PROFILE>& profiles, std::string* bytes,
                          std::string* error);
 
 // Writes the profiles to the user file at path (the folder is created when missing).  The file is
 // either left as it was or holds all the profiles.  HOST_ERROR with *error.
-int users_writeUserFile(const std::string& path, const std::vector<USERS_PROFILE>& profiles,
+int usersWrite_writeUserFile(const std::string& path, const std::vector<USERS_PROFILE>& profiles,
                         std::string* error);
 
 // Reads a user file into profiles without touching the user list (import).  Lines that cannot be
-// read or were edited by hand are reported as users_readUserFile reports them and skipped; the
+// read or were edited by hand are reported as usersFile_readUserFile reports them and skipped; the
 // rights-dependent fields are cleared as at load.  HOST_ERROR with *error when the file cannot be
 // read or none of its lines is a profile (nothing is reported line by line then).  *skipped
 // counts the rejected lines.
-int users_readUserFileProfiles(const std::string& path, std::vector<USERS_PROFILE>* profiles,
+int usersWrite_readUserFileProfiles(const std::string& path, std::vector<USERS_PROFILE>* profiles,
                                int* skipped, std::string* error);
 
 // ---- CSV of profiles ----
@@ -60,8 +60,8 @@ int users_readUserFileProfiles(const std::string& path, std::vector<USERS_PROFIL
 // decides which column is which (case ignored, any order); Login Name is required, a missing
 // column leaves its field empty, and an unknown column is an error.
 
-std::string users_formatProfilesCsv(const std::vector<USERS_PROFILE>& profiles);
+std::string usersWrite_formatProfilesCsv(const std::vector<USERS_PROFILE>& profiles);
 
 // Parses CSV text; all or nothing: HOST_ERROR with *error naming the line and what is wrong.
-int users_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* profiles,
+int usersWrite_parseProfilesCsv(const std::string& text, std::vector<USERS_PROFILE>* profiles,
                            std::string* error);

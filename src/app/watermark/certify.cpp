@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/conform/pqSymbCheck.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileTableJson.h"
@@ -16,6 +17,7 @@
 #include "app/log/errorMsg.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
+#include "app/watermark/marker.h"
 #include "app/watermark/watermarkPlace.h"
 #include "app/watermark/watermarkRead.h"
 #include "app/watermark/watermarkSeal.h"
@@ -100,7 +102,7 @@ std::vector<uint32_t> matchingMarkers(HostModelRef* model, const std::string& ma
         if (rc == HOST_SCAN_END) break;
         if (rc != HOST_SUCCESS || hit.offset != 0) continue;
         size_t n = hostElm_recordBytes(hit.bytes, hit.size);
-        if (watermarkRead_isWatermarkCell(hit.bytes, n)) continue;
+        if (watermarkSeal_isWatermarkCell(hit.bytes, n)) continue;
         HostElmInfo info;
         if (hostElm_decode(hit.bytes, n, info, nullptr) == HOST_SUCCESS &&
             pqStringMatch_cmpNoCase(info.name, markerCell) == 0)
@@ -151,7 +153,7 @@ void sendKeyins(const char* configured) {
 int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkInfo* info, std::string* err) {
     if (!model || !info) return PQLIB_ERROR;
     *info = WatermarkInfo{};
-    waterMarkInfo_buildExtraInfo(info, r.userName, r.description, static_cast<uint32_t>(std::time(nullptr)));
+    watermarkInfo_buildExtraInfo(info, r.userName, r.description, static_cast<uint32_t>(std::time(nullptr)));
     info->dictionaries = r.dictionaries;
     PQLIB_CHECKSUMOPTIONS current;
     watermark_setCurrentChecksumOptions(&current);
@@ -349,7 +351,7 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
     // The new seals are written before the old ones are deleted, all as one undoable change: a
     // session killed in between leaves both, never neither.
     hostUndo_mark(file);
-    watermark_setCertifying(true);
+    watermarkRead_setCertifying(true);
     // With levels whose display is to be off, the default turns them off in every view first.
     sendKeyins(gSettings.cfg.pCertifyPreWatermarkKeyin ? gSettings.cfg.pCertifyPreWatermarkKeyin
                : gSettings.cfg.pDisplayLevelsOff      ? "of=%s;selview all"
@@ -374,7 +376,7 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
             }
         }
     sendKeyins(gSettings.cfg.pCertifyPostWatermarkKeyin);
-    watermark_setCertifying(false);
+    watermarkRead_setCertifying(false);
     if (!ok) {
         // Nothing half-done stays: the seals placed so far go again (and the old ones come back).
         if (!out->placed.empty() && hostUndo_undo(file, &err) != HOST_SUCCESS)
@@ -390,7 +392,7 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
 int certify_loadDisciplineTables(std::vector<PQLIB_SYMBOLOGYFEATURE*>* tables, std::vector<std::string>* names,
                                  std::string* err) {
     if (!tables) return PQLIB_ERROR;
-    std::string dir = ftm_getDisciplineDir();
+    std::string dir = ftmStorage_getDisciplineDir();
     std::error_code ec;
     if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
         if (err) *err = "no discipline is active, so there are no feature tables to certify against";
@@ -420,7 +422,7 @@ int certify_loadDisciplineTables(std::vector<PQLIB_SYMBOLOGYFEATURE*>* tables, s
 }
 
 void certify_cmd(bool silent) {
-    if (!users_currentUserHasRight(USERS_RIGHT_CERTIFY | USERS_RIGHT_PLACE_MARKERS)) {
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_CERTIFY | USERS_RIGHT_PLACE_MARKERS)) {
         errorMsg_noPrivilege("Certify");
         return;
     }
@@ -429,7 +431,7 @@ void certify_cmd(bool silent) {
         errorMsg_logMessage("ERROR: No design file is open to certify.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
         return;
     }
-    const USERS_PROFILE* profile = users_currentProfile();
+    const USERS_PROFILE* profile = usersCurrent_currentProfile();
     std::string user = profile ? profile->loginName : gSettings.login.User;
     CertifyRequest r;
     r.silent = silent;

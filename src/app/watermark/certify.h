@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/featuretables/featureRecord.h"
+#include "app/featuretables/featureTable.h"
 #include "app/watermark/watermarkInfo.h"
 #include "host/hostElm.h"
 

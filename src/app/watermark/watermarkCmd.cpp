@@ -12,10 +12,11 @@
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "app/watermark/certify.h"
-#include "app/watermark/watermarkDialog.h"
+#include "app/watermark/marker.h"
 #include "app/watermark/watermarkInvalidate.h"
 #include "app/watermark/watermarkPlace.h"
 #include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkReadDialog.h"
 #include "app/watermark/watermarkUserData.h"
 #include "app/watermark/watermarkVerify.h"
 #include "host/hostCell.h"
@@ -35,28 +36,7 @@ namespace {
 
 bool gToolbox = false;
 
-HostModelRef* activeModel() {
-    HostModelRef* m = hostModel_getActive();
-    if (!m) errorMsg_logMessage("ERROR: No design file is open.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-    return m;
-}
 
-// The current watermark, or the first of the active model when there is none.
-bool currentOrFirst(HostModelRef* model, uint32_t* pos, WatermarkInfo* info) {
-    WatermarkCurrent& c = watermarkRead_current();
-    if (c.model == model && c.filePos && watermark_readAtFilePos(info, c.filePos, model, nullptr) == PQLIB_SUCCESS) {
-        *pos = c.filePos;
-        return true;
-    }
-    for (uint32_t p : marker_findAnyWatermark(model))
-        if (watermark_readAtFilePos(info, p, model, nullptr) == PQLIB_SUCCESS) {
-            *pos = p;
-            c = {model, p, p + 1};
-            return true;
-        }
-    errorMsg_logMessage("There is no watermark in the active model.", ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
-    return false;
-}
 
 // Windows the view onto a watermark and shows it.
 void display(HostModelRef* model, uint32_t pos) {
@@ -74,7 +54,7 @@ void display(HostModelRef* model, uint32_t pos) {
 }
 
 void findFrom(uint32_t start, bool fromCurrent) {
-    HostModelRef* model = activeModel();
+    HostModelRef* model = watermarkCmd_activeModel();
     if (!model) return;
     WatermarkCurrent& c = watermarkRead_current();
     if (fromCurrent && (c.model != model || !c.filePos)) return;  // nothing is current
@@ -103,12 +83,12 @@ bool libraryCell(const std::string& name, const std::string& library, const std:
 
 void placeMarker(bool signature) {
     uint32_t right = signature ? USERS_RIGHT_PLACE_SIGNATURE_MARKERS : USERS_RIGHT_PLACE_MARKERS;
-    if (!users_currentUserHasRight(right)) {
+    if (!usersCurrent_currentUserHasRight(right)) {
         errorMsg_noPrivilege(signature ? "Place Signature Marker Cells" : "Place Marker Cells");
         return;
     }
-    HostModelRef* model = activeModel();
-    const USERS_PROFILE* p = users_currentProfile();
+    HostModelRef* model = watermarkCmd_activeModel();
+    const USERS_PROFILE* p = usersCurrent_currentProfile();
     if (!model || !p) return;
     std::string cell = signature ? p->signatureMarkerCell : p->markerCell;
     std::string lib = signature ? p->signatureCellLibrary : p->certifyCellLibrary;
@@ -117,7 +97,7 @@ void placeMarker(bool signature) {
                                             "libraries defined by 'MS_CELLLIST'.",
                                             cell.c_str())))
         return;
-    for (uint32_t pos : marker_findAnyMarker(model)) {
+    for (uint32_t pos : watermarkRead_findAnyMarker(model)) {
         HostElmDescr d;
         HostElmInfo info;
         if (hostElmdscr_read(model, pos, d, nullptr) != HOST_SUCCESS ||
@@ -172,38 +152,12 @@ void placeMarker(bool signature) {
 
 bool watermarkCmd_toolboxOpen() { return gToolbox; }
 
-void watermarkRead_verifyWatermark() {
-    HostModelRef* model = activeModel();
-    if (!model) return;
-    std::vector<uint32_t> all = marker_findAnyWatermark(model);
-    uint32_t pos = 0;
-    WatermarkInfo info;
-    if (!currentOrFirst(model, &pos, &info)) return;
-    comLog_begin("Verify Watermark", 1);
-    for (uint32_t p : all) {
-        WatermarkInfo i;
-        WatermarkVerifyResult v;
-        if (watermark_readAtFilePos(&i, p, model, nullptr) == PQLIB_SUCCESS &&
-            watermarkVerify_check(model, i, false, false, &v) == PQLIB_SUCCESS)
-            comLog_printf(true, 1, "Watermark at filepos %u: %s\n", p, v.label.c_str());
-    }
-    comLog_end("Verify Watermark", 1);
-    if (all.size() > 1) {
-        const std::string b = pqStringDynamic_format(
-            "NOTE: There are %d Watermark cells in this design file. Each watermark has been verified, but they "
-            "can only be reviewed individually.",
-            static_cast<int>(all.size()));
-        errorMsg_logMessage(b, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
-    }
-    watermarkRead_showDialog(&info, pos, model);
-}
-
 void watermark_showChanges() {
-    HostModelRef* model = activeModel();
+    HostModelRef* model = watermarkCmd_activeModel();
     if (!model) return;
     uint32_t pos = 0;
     WatermarkInfo info;
-    if (!currentOrFirst(model, &pos, &info)) return;
+    if (!watermarkCmd_currentOrFirst(model, &pos, &info)) return;
     comLog_begin("Show Changes", 1);
     WatermarkVerifyResult v;
     int rc = watermarkVerify_check(model, info, true, false, &v);
@@ -226,17 +180,17 @@ void watermark_showChanges() {
 }
 
 void cmd_kestraline_watermark_sign(const std::string&) {
-    if (!users_currentProfile()) {
+    if (!usersCurrent_currentProfile()) {
         errorMsg_logMessage("ERROR: You must be logged in to sign a design file.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL,
                             true);
         return;
     }
-    if (!users_currentUserHasRight(USERS_RIGHT_SIGN | USERS_RIGHT_PLACE_SIGNATURE_MARKERS)) {
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_SIGN | USERS_RIGHT_PLACE_SIGNATURE_MARKERS)) {
         errorMsg_noPrivilege("Sign");
         return;
     }
-    HostModelRef* model = activeModel();
-    const USERS_PROFILE* p = users_currentProfile();
+    HostModelRef* model = watermarkCmd_activeModel();
+    const USERS_PROFILE* p = usersCurrent_currentProfile();
     if (!model || !p) return;
     comLog_begin("Sign Drawing", 1);
     struct End {
@@ -263,7 +217,7 @@ void cmd_kestraline_watermark_sign(const std::string&) {
         if (hostUi_form(form) != HostUiButton::OK) return;
         std::string& password = hostUi_formField(form, "password")->value;
         reason = hostUi_formField(form, "reason")->value;
-        bool ok = !password.empty() && users_hashText(password) == p->passwordHash;
+        bool ok = !password.empty() && usersFile_hashText(password) == p->passwordHash;
         password.assign(password.size(), '\0');
         password.clear();
         if (ok) break;
@@ -297,7 +251,7 @@ void cmd_kestraline_watermark_sign(const std::string&) {
 void cmd_kestraline_watermark_updateall(const std::string&) { watermark_updateAll(); }
 
 void cmd_kestraline_watermark_readwatermark(const std::string&) {
-    HostModelRef* model = activeModel();
+    HostModelRef* model = watermarkCmd_activeModel();
     if (!model) return;
     hostMsg_prompt("Identify the watermark");
     hostPick_startPrimitive("Read Watermark",
@@ -328,11 +282,11 @@ void cmd_kestraline_watermark_findnext(const std::string&) {
 void cmd_kestraline_watermark_showchanges(const std::string&) { watermark_showChanges(); }
 
 void cmd_kestraline_watermark_viewflags(const std::string&) {
-    HostModelRef* model = activeModel();
+    HostModelRef* model = watermarkCmd_activeModel();
     if (!model) return;
     uint32_t pos = 0;
     WatermarkInfo info;
-    if (!currentOrFirst(model, &pos, &info)) return;
+    if (!watermarkCmd_currentOrFirst(model, &pos, &info)) return;
     const std::string head = pqStringDynamic_format("Model:\n '%s'\n\nFile pos: %d\n\n",
                                                     hostModel_displayName(model).c_str(), static_cast<int>(pos));
     std::string text = std::string(head) + watermarkInfo_flagLines(info) +
@@ -342,7 +296,7 @@ void cmd_kestraline_watermark_viewflags(const std::string&) {
 }
 
 void cmd_kestraline_watermark_removeall(const std::string&) {
-    HostModelRef* model = activeModel();
+    HostModelRef* model = watermarkCmd_activeModel();
     if (!model) return;
     std::vector<uint32_t> cells = marker_findAnyWatermark(model);
     hostUndo_mark(hostModel_file(model));
@@ -367,7 +321,7 @@ void cmd_kestraline_watermark_removeall(const std::string&) {
 }
 
 void cmd_kestraline_watermark_removeinvalidation(const std::string&) {
-    HostModelRef* model = activeModel();
+    HostModelRef* model = watermarkCmd_activeModel();
     if (!model) return;
     int count = 0;
     for (uint32_t p : marker_findAnyWatermark(model)) {
@@ -376,7 +330,7 @@ void cmd_kestraline_watermark_removeinvalidation(const std::string&) {
             continue;
         bool removed = false;
         std::string err;
-        if (watermark_removeInvalidationLine(model, p, &removed, &err) != PQLIB_SUCCESS)
+        if (watermarkPlace_removeInvalidationLine(model, p, &removed, &err) != PQLIB_SUCCESS)
             hostMsg_error("The invalidation of the watermark at file position " + std::to_string(p) + " cannot be removed: " + err);
         else if (removed)
             ++count;
@@ -399,7 +353,7 @@ void cmd_kestraline_watermark_placecertifymarker(const std::string&) { placeMark
 void cmd_kestraline_watermark_placesignaturemarker(const std::string&) { placeMarker(true); }
 
 void cmd_kestraline_tools_findvalidwatermarks(const std::string&) {
-    HostModelRef* model = activeModel();
+    HostModelRef* model = watermarkCmd_activeModel();
     if (!model) return;
     watermarkRead_findValidWatermarks(model, true);
     hostMsg_status(std::to_string(watermarkRead_activeTable().count) + " valid watermarks in the active model");
@@ -411,11 +365,34 @@ void cmd_kestraline_dialog_watermarking(const std::string& unparsed) {
     std::string arg = unparsed;
     arg.erase(0, arg.find_first_not_of(" \t"));
     bool open = arg.empty() ? !gToolbox : arg != "0";
-    if (open && !users_currentProfile()) {
+    if (open && !usersCurrent_currentProfile()) {
         errorMsg_logMessage("ERROR: You must be logged in to open the watermarking tools.", ErrorMsgBox::Error,
                             ERRORMSG_ICON_CRITICAL, true);
         return;
     }
     gToolbox = open;
     hostMsg_status(open ? "Watermarking tools opened" : "Watermarking tools closed");
+}
+
+HostModelRef* watermarkCmd_activeModel() {
+    HostModelRef* m = hostModel_getActive();
+    if (!m) errorMsg_logMessage("ERROR: No design file is open.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+    return m;
+}
+
+// The current watermark, or the first of the active model when there is none.
+bool watermarkCmd_currentOrFirst(HostModelRef* model, uint32_t* pos, WatermarkInfo* info) {
+    WatermarkCurrent& c = watermarkRead_current();
+    if (c.model == model && c.filePos && watermark_readAtFilePos(info, c.filePos, model, nullptr) == PQLIB_SUCCESS) {
+        *pos = c.filePos;
+        return true;
+    }
+    for (uint32_t p : marker_findAnyWatermark(model))
+        if (watermark_readAtFilePos(info, p, model, nullptr) == PQLIB_SUCCESS) {
+            *pos = p;
+            c = {model, p, p + 1};
+            return true;
+        }
+    errorMsg_logMessage("There is no watermark in the active model.", ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
+    return false;
 }

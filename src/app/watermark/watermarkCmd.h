@@ -4,6 +4,12 @@
 // work is done by the other watermark modules.  The current watermark is watermarkRead's.
 #pragma once
 
+#include <cstdint>
+
+#include "app/watermark/watermarkInfo.h"
+
+struct HostModelRef;
+
 #include <string>
 
 void cmd_kestraline_watermark_sign(const std::string& unparsed);
@@ -23,11 +29,14 @@ void cmd_kestraline_tools_findvalidwatermarks(const std::string& unparsed);
 void cmd_kestraline_tools_verifywatermark(const std::string& unparsed);
 void cmd_kestraline_dialog_watermarking(const std::string& unparsed);
 
-// Verifies the current watermark (the first of the active model when none is current) and shows
-// it; with several watermarks the note says that each was verified.
-void watermarkRead_verifyWatermark();
 // Verifies the current watermark collecting the elements changed since it was placed, shows them
 // and offers to select them.
 void watermark_showChanges();
 // Whether the watermarking toolbox is open.
 bool watermarkCmd_toolboxOpen();
+
+// The active model, or null after "ERROR: No design file is open." is shown.
+HostModelRef* watermarkCmd_activeModel();
+
+// The current watermark, or the first of the active model when there is none.
+bool watermarkCmd_currentOrFirst(HostModelRef* model, uint32_t* pos, WatermarkInfo* info);

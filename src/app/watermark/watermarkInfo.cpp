@@ -78,7 +78,7 @@ void watermark_setChecksumOptions(PQLIB_CHECKSUMOPTIONS* options, const uint32_t
     watermark_setChecksumFlags(&options->flags, b);
 }
 
-void watermark_sealOptions(const WatermarkInfo& info, PQLIB_CHECKSUMOPTIONS* options) {
+void watermarkInfo_sealOptions(const WatermarkInfo& info, PQLIB_CHECKSUMOPTIONS* options) {
     bool b[19] = {};
     b[0] = b[1] = b[2] = b[6] = true;
     b[3] = watermarkInfo_isChecksumDependencies(info);
@@ -94,7 +94,7 @@ void watermark_sealOptions(const WatermarkInfo& info, PQLIB_CHECKSUMOPTIONS* opt
     watermark_setChecksumOptions(options, info.clearModifyAttribs, info.clearModifyCount, b);
 }
 
-void watermark_currentSealOptions(PQLIB_CHECKSUMOPTIONS* options) {
+void watermarkInfo_currentSealOptions(PQLIB_CHECKSUMOPTIONS* options) {
     WatermarkInfo info;
     PQLIB_CHECKSUMOPTIONS current;
     watermark_setCurrentChecksumOptions(&current);
@@ -102,7 +102,7 @@ void watermark_currentSealOptions(PQLIB_CHECKSUMOPTIONS* options) {
     int n = current.attributeCount < WATERMARK_MAX_STORED_ATTRIBS ? current.attributeCount : WATERMARK_MAX_STORED_ATTRIBS;
     for (int i = 0; i < n; ++i) info.clearModifyAttribs[i] = current.attributeIds[i];
     info.clearModifyCount = n;
-    watermark_sealOptions(info, options);
+    watermarkInfo_sealOptions(info, options);
 }
 
 void waterMarkInfo_build1(WatermarkInfo* info, const int32_t* counts, const uint32_t* checksums, int models) {
@@ -151,7 +151,7 @@ void waterMarkInfo_build2(WatermarkInfo* info, const PQLIB_CHECKSUMFLAGS& f, con
     info->checkingFlags = c;
 }
 
-void waterMarkInfo_buildExtraInfo(WatermarkInfo* info, const std::string& userName, const std::string& description,
+void watermarkInfo_buildExtraInfo(WatermarkInfo* info, const std::string& userName, const std::string& description,
                                   uint32_t placedTime) {
     if (!info) return;
     info->version = WATERMARK_VERSION;
@@ -232,7 +232,7 @@ bool watermark_isVersionEqualOrLower(const WatermarkInfo& i, const std::string& 
 
 std::string watermarkInfo_flagLines(const WatermarkInfo& i) {
     PQLIB_CHECKSUMOPTIONS o;
-    watermark_sealOptions(i, &o);
+    watermarkInfo_sealOptions(i, &o);
     static const char* names[23] = {"biMatchLevel", "biMatchUnique", "biMatchModifyDate", "biMatchDependencies",
                                     "biDontChecksumArchive", "biFullTextLength", "biMatchLocked",
                                     "biMatchBSplineLevel", "biIgnoreTags", "biMatchEDFCount", "biMatchFontNum",

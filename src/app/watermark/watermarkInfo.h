@@ -142,9 +142,9 @@ void watermark_setChecksumFlags(PQLIB_CHECKSUMFLAGS* flags, const bool b[19]);
 // Zeroes options, copies count ids (at most 64) and sets the flags from the switches.
 void watermark_setChecksumOptions(PQLIB_CHECKSUMOPTIONS* options, const uint32_t* ids, int count, const bool b[19]);
 // The switches a model is sealed and verified with under this record.
-void watermark_sealOptions(const WatermarkInfo& info, PQLIB_CHECKSUMOPTIONS* options);
+void watermarkInfo_sealOptions(const WatermarkInfo& info, PQLIB_CHECKSUMOPTIONS* options);
 // The switches for a new watermark from the current settings.
-void watermark_currentSealOptions(PQLIB_CHECKSUMOPTIONS* options);
+void watermarkInfo_currentSealOptions(PQLIB_CHECKSUMOPTIONS* options);
 
 // ---- building ----
 
@@ -160,7 +160,7 @@ struct WatermarkBuildFlags {
 };
 void waterMarkInfo_build2(WatermarkInfo* info, const PQLIB_CHECKSUMFLAGS& flags, const WatermarkBuildFlags& b);
 // Fills a fresh record of version 421 with the user, computer, times and host facts.
-void waterMarkInfo_buildExtraInfo(WatermarkInfo* info, const std::string& userName, const std::string& description,
+void watermarkInfo_buildExtraInfo(WatermarkInfo* info, const std::string& userName, const std::string& description,
                                   uint32_t placedTime);
 // The scan period bytes derived from a legacy scan mode.
 void watermarkInfo_setScanPeriod(WatermarkInfo* info, uint8_t oldScanMode);

@@ -72,7 +72,7 @@ void invalidate(int changeType, HostModelRef* model, uint32_t filePos, const Hos
     const WatermarkActiveTable& table = watermarkRead_activeTable();
     bool on = gSettings.cfg.bWatermarksInstantInvalidate != 0;
     bool blocked = watermark_checkWatermarkUpdateAllBlocked() || gMainState.blockWatermarkUpdatesFromHooks != 0;
-    if (!on || table.count == 0 || watermark_isCertifying() || blocked || !model || model != table.model) {
+    if (!on || table.count == 0 || watermarkRead_isCertifying() || blocked || !model || model != table.model) {
         comLog_printf(true, 2, "Instant invalidation is %s. %d watermarks are active. Watermark blocking is %s.\n", onOff(on),
                       model == table.model ? table.count : 0, onOff(blocked));
         return;
@@ -162,17 +162,17 @@ void invalidate(int changeType, HostModelRef* model, uint32_t filePos, const Hos
 
 }  // namespace
 
-void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
+void watermarkInvalidate_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                                  const HostElmDescr* oldDescr) {
     invalidate(changeType, model, filePos, newDescr, oldDescr, 0);
 }
 
-void watermark_instantInvalidateReference(int kind, HostModelRef* parent) {
+void watermarkInvalidate_instantInvalidateReference(int kind, HostModelRef* parent) {
     // An attachment is an element of type 100 to the seal: its change cannot be blocked.
     invalidate(kind == HOST_REF_DETACHED ? 2 : kind == HOST_REF_ATTACHED ? 1 : 3, parent, 0, nullptr, nullptr, 100);
 }
 
-int watermark_checkFileModified(HostModelRef* model) {
+int watermarkInvalidate_checkFileModified(HostModelRef* model) {
     watermarkRead_findValidWatermarks(model, false);
     const WatermarkActiveTable& table = watermarkRead_activeTable();
     if (table.count == 0) return PQLIB_SUCCESS;
@@ -205,13 +205,13 @@ int watermark_updateAll() {
     }
     std::string file = hostDgn_path(hostModel_file(model));
     comLog_begin("Watermark update", 1);
-    if (watermark_isCertifying() || !gSettings.cfg.bWatermarksInstantInvalidate) {
+    if (watermarkRead_isCertifying() || !gSettings.cfg.bWatermarksInstantInvalidate) {
         comLog_printf(true, 1, "*** Finding valid watermark in '%s'...\n", file.c_str());
         watermarkRead_findValidWatermarks(model, true);
         comLog_printf(true, 1, "*** ...Found %d valid watermarks in '%s'\n", watermarkRead_activeTable().count, file.c_str());
     } else {
         comLog_printf(true, 1, "*** Starting Check file modified for '%s'...\n", file.c_str());
-        watermark_checkFileModified(model);
+        watermarkInvalidate_checkFileModified(model);
         comLog_printf(true, 1, "*** ...Check file modified complete for '%s'\n", file.c_str());
     }
     comLog_end("Watermark update", 1);

@@ -16,17 +16,17 @@ struct HostElmDescr;
 // and neither blocking flag is set.  In graphics the user may refuse a change that can be
 // blocked: it is undone.  An undo that fails, or a rejection that fails, is logged and told to the
 // user with its reason; a change that could not be undone stays, so its watermarks are rejected.
-void watermark_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
+void watermarkInvalidate_instantInvalidate(int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                                  const HostElmDescr* oldDescr);
 
 // The reference-changed hook's step: an attachment of the model was attached, detached or
 // changed (the host's kinds 1, 2, 3).  Invalidates like a changed attachment element (type 100),
 // without the chance to block it.
-void watermark_instantInvalidateReference(int kind, HostModelRef* parent);
+void watermarkInvalidate_instantInvalidateReference(int kind, HostModelRef* parent);
 
 // Rebuilds the active table of the active model, checking the file against its last valid
 // watermark first when instant invalidation is on; clears the update-all blocked flag.
 int watermark_updateAll();
 // Verifies the active model against each valid watermark and rejects those that no longer match.
 // PQLIB_ERROR when one could not be rejected (told to the user).
-int watermark_checkFileModified(HostModelRef* model);
+int watermarkInvalidate_checkFileModified(HostModelRef* model);

@@ -7,7 +7,7 @@
 void watermarkPeers_register() {
     MAINHOOKS_PEERS& peers = mainHooksPeers_table();
     peers.watermarksActive = [] { return watermarkRead_activeTable().count > 0; };
-    peers.certifyRunning = [] { return watermark_isCertifying(); };
+    peers.certifyRunning = [] { return watermarkRead_isCertifying(); };
     peers.blockWatermarkUpdateAll = [] {
         if (watermark_checkWatermarkUpdateAllBlocked()) return true;
         watermark_blockWatermarkUpdateAll();
@@ -18,10 +18,10 @@ void watermarkPeers_register() {
         if (model) watermarkRead_findValidWatermarks(model, false);
     };
     peers.freeTransientWatermark = [] { watermark_destroyTransientElmDescr(); };
-    peers.referenceInvalidation = [](int kind, HostModelRef* parent) { watermark_instantInvalidateReference(kind, parent); };
+    peers.referenceInvalidation = [](int kind, HostModelRef* parent) { watermarkInvalidate_instantInvalidateReference(kind, parent); };
     peers.instantInvalidation = [](int changeType, HostModelRef* model, uint32_t filePos, const HostElmDescr* newDescr,
                                    const HostElmDescr* oldDescr, FILE*) {
-        watermark_instantInvalidate(changeType, model, filePos, newDescr, oldDescr);
+        watermarkInvalidate_instantInvalidate(changeType, model, filePos, newDescr, oldDescr);
     };
     peers.releaseSession.push_back([] { watermark_destroyTransientElmDescr(); });
 }

@@ -194,7 +194,7 @@ int watermark_placeWaterMark(HostModelRef* model, const std::string& cellName, c
 
 int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostPoint* textOrigin, double textSize,
                               const std::string& text, uint16_t newStatus, std::string* error) {
-    if (!watermark_isCertifying()) watermark_blockWatermarkUpdateAll();
+    if (!watermarkRead_isCertifying()) watermark_blockWatermarkUpdateAll();
     std::string err;
     auto failed = [&](const std::string& why) {
         comLog_printf(true, 1, "ERROR REJECTING WATERMARK at filepos %u: %s\n", filePos, why.c_str());
@@ -249,7 +249,7 @@ int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostP
     return PQLIB_SUCCESS;
 }
 
-int watermark_removeInvalidationLine(HostModelRef* model, uint32_t filePos, bool* removed, std::string* err) {
+int watermarkPlace_removeInvalidationLine(HostModelRef* model, uint32_t filePos, bool* removed, std::string* err) {
     if (removed) *removed = false;
     WatermarkInfo info;
     if (watermark_readAtFilePos(&info, filePos, model, nullptr) != PQLIB_SUCCESS) return PQLIB_ERROR;

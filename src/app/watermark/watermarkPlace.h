@@ -43,7 +43,7 @@ int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostP
 
 // Removes the last component of the watermark cell when it is a line (the invalidation cross) and
 // seals the records again; status and dates stay.  removed tells whether a line was removed.
-int watermark_removeInvalidationLine(HostModelRef* model, uint32_t filePos, bool* removed, std::string* err);
+int watermarkPlace_removeInvalidationLine(HostModelRef* model, uint32_t filePos, bool* removed, std::string* err);
 
 // The cross symbology of _KESTRALINE_WATERMARK_CROSS ("co=3 wt=2 lc=0 lv=NAME"): colour, weight,
 // style and level (level 0: the cell's own).

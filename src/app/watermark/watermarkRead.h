@@ -1,5 +1,5 @@
 // Finding and reading the watermarks of a model: the watermark cells in file order, reading one
-// at a file position, and the active watermark table (the valid watermarks of the active model,
+// at a file position, which elements a watermark covers, and the active watermark table (the valid watermarks of the active model,
 // at most eight) with the flags that keep the program's own rewrites of watermark cells from
 // invalidating them.  This module owns the table and the flags (process-wide, on the session's
 // one thread); they live until the next rebuild or the end of the session.
@@ -22,10 +22,20 @@ struct WatermarkActiveTable {
     int count = 0;
 };
 
-// The file positions of the watermark cells of a model, in file order.
-std::vector<uint32_t> marker_findAnyWatermark(HostModelRef* model);
+// What decides whether an element is covered.
+struct WatermarkCertifyFilter {
+    bool switchA = false;  // design-file metadata (types 5, 10, 96)
+    bool switchB = false;  // reference attachments (type 100, type 5 on level 9)
+    bool rasterFrameSwitch = false;
+    bool rasterSwitch = false;
+    std::string watermarkCell, signatureCell;  // names of the user's cells (case ignored)
+    std::string exclusionCells;   // wildcard list, ';' or ',' separated
+    std::string exclusionLevels;  // level range strings
+    std::string ignoredLevels;
+};
+
 // The file positions of the marker cells of a model, in file order.
-std::vector<uint32_t> marker_findAnyMarker(HostModelRef* model);
+std::vector<uint32_t> watermarkRead_findAnyMarker(HostModelRef* model);
 // Reads the watermark at a file position: PQLIB_ERROR unless the element is a cell header with a
 // readable main record.  cellName receives the cell's name when given.
 int watermark_readAtFilePos(WatermarkInfo* info, uint32_t filePos, HostModelRef* model, std::string* cellName);
@@ -46,8 +56,8 @@ void watermark_blockWatermarkUpdateAll();
 void watermark_unblockWatermarkUpdateAll();
 bool watermark_checkWatermarkUpdateAllBlocked();
 // Set while a certification runs.
-void watermark_setCertifying(bool on);
-bool watermark_isCertifying();
+void watermarkRead_setCertifying(bool on);
+bool watermarkRead_isCertifying();
 
 // The current watermark of the information dialog.
 struct WatermarkCurrent {
@@ -56,3 +66,9 @@ struct WatermarkCurrent {
     uint32_t nextPos = 0;
 };
 WatermarkCurrent& watermarkRead_current();
+
+// Whether one element (a descriptor's header record) is covered by a watermark.
+bool watermarkRead_elmIsCertifiable(const uint8_t* element, size_t n, HostModelRef* model, const WatermarkCertifyFilter& f);
+
+// The file positions of the watermark cells (markers: the marker cells) of a model, in file order.
+std::vector<uint32_t> watermarkRead_findCells(HostModelRef* model, bool markers);

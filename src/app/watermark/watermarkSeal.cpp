@@ -5,6 +5,7 @@
 #include "app/conform/comSymbMatch.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
+#include "app/watermark/watermarkRead.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
@@ -36,19 +37,7 @@ std::vector<std::string> splitList(const std::string& list) {
     return out;
 }
 
-bool cellMatches(const std::string& name, const std::string& list) {
-    if (list.empty() || name.empty()) return false;
-    bool matched = false;
-    int index = -1;
-    pqStringArray_matchWithWildcards(matched, index, name, splitList(list), static_cast<PQSTRING_WILDCARD_Level>(3), false);
-    return matched;
-}
 
-std::string expanded(const std::string& name) {
-    std::string out;
-    if (name.empty() || hostCfg_expand(name, &out, nullptr) != 0) return name;
-    return out;
-}
 
 bool hasSubType(const uint8_t* element, size_t n, bool marker) {
     if (n < HOST_ELM_DISPLAY_BYTES || hostElm_get16(element, 0) != HOST_ELM_CELL) return false;
@@ -62,24 +51,8 @@ bool hasSubType(const uint8_t* element, size_t n, bool marker) {
     return false;
 }
 
-std::string levelName(HostModelRef* model, uint32_t id) {
-    HostLevelInfo info;
-    if (model && hostLevel_byId(hostModel_file(model), id, info) == HOST_SUCCESS) return info.name;
-    return std::to_string(id);
-}
 
-bool levelExcluded(HostModelRef* model, uint32_t level, const WatermarkCertifyFilter& f) {
-    if (f.exclusionLevels.empty() && f.ignoredLevels.empty()) return false;
-    std::string name = levelName(model, level);
-    return (!f.exclusionLevels.empty() && comSymb_matchLevelInRangeString(f.exclusionLevels.c_str(), name.c_str(), model)) ||
-           (!f.ignoredLevels.empty() && comSymb_matchLevelInRangeString(f.ignoredLevels.c_str(), name.c_str(), model));
-}
 
-std::string cellName(const uint8_t* element, size_t n) {
-    HostElmInfo info;
-    if (hostElm_decode(element, hostElm_recordBytes(element, n), info, nullptr) != HOST_SUCCESS) return "";
-    return info.name;
-}
 
 void addTo(WatermarkTallies& to, const WatermarkTallies& t) {
     to.N += t.N;
@@ -152,9 +125,9 @@ int scanModel(HostModelRef* model, const WatermarkInfo& info, const WatermarkCer
         size_t headBytes = hostElm_recordBytes(head, descr.bytes.size());
         if (!watermarkRead_elmIsCertifiable(head, headBytes, model, f)) continue;
         bool isCell = hit.type == HOST_ELM_CELL;
-        std::string name = isCell ? cellName(head, headBytes) : "";
-        bool byRecord = isCell && cellMatches(name, info.excludedCells);
-        bool byCurrent = isCell && cellMatches(name, current);
+        std::string name = isCell ? watermarkSeal_cellName(head, headBytes) : "";
+        bool byRecord = isCell && watermarkSeal_cellMatches(name, info.excludedCells);
+        bool byCurrent = isCell && watermarkSeal_cellMatches(name, current);
         if (byRecord) ++t->X;
         if (byCurrent) ++t->M;
         if (!byRecord) {
@@ -180,54 +153,8 @@ int scanModel(HostModelRef* model, const WatermarkInfo& info, const WatermarkCer
 
 }  // namespace
 
-bool watermarkRead_isWatermarkCell(const uint8_t* element, size_t n) { return element && hasSubType(element, n, false); }
-bool watermarkRead_isMarkerCell(const uint8_t* element, size_t n) { return element && hasSubType(element, n, true); }
-
-bool watermarkRead_elmIsCertifiable(const uint8_t* element, size_t n, HostModelRef* model, const WatermarkCertifyFilter& f) {
-    if (!element || n < HOST_ELM_HEADER_BYTES) return false;
-    int type = hostElm_get16(element, HOST_ELM_OFS_TYPE);
-    uint32_t level = hostElm_get32(element, HOST_ELM_OFS_LEVEL);
-    if (type != HOST_ELM_TAG && levelExcluded(model, level, f)) return false;
-    switch (type) {
-    case HOST_ELM_CELL: {
-        if (watermarkRead_isWatermarkCell(element, n) || watermarkRead_isMarkerCell(element, n)) return false;
-        std::string name = cellName(element, n);
-        for (const std::string* own : {&f.watermarkCell, &f.signatureCell})
-            if (!own->empty() && pqStringMatch_cmpNoCase(name, expanded(*own)) == 0) return false;
-        return !cellMatches(name, f.exclusionCells);
-    }
-    case 5: return level == 9 ? f.switchB : f.switchA;
-    case 100: return f.switchB;
-    case 10: return f.switchA;
-    case 96: return f.switchA && level != 2 && level != 5 && level != 6;
-    case 8: case 9: case 38: case 39: case 44: case 66: case 95: case 97: case 98: case 99: case 101: case 102:
-    case 103: case 105: case 106: case 107: case 108: case 110: case 111:
-        return false;
-    case 87: case 88: case 90: case 91: return f.rasterSwitch;
-    case 92: case 93: case 94: return f.rasterFrameSwitch;
-    case HOST_ELM_TAG: {
-        // A tag goes with the element it is attached to.
-        if (n < HOST_ELM_DISPLAY_BYTES) return true;
-        HostElmInfo tag;
-        if (hostElm_decode(element, hostElm_recordBytes(element, n), tag, nullptr) != HOST_SUCCESS) return true;
-        HostModelRef* where = nullptr;
-        uint32_t pos = 0;
-        if (!model || hostElmdscr_findById(hostModel_file(model), tag.tagTarget, &where, &pos) != HOST_SUCCESS) return true;
-        HostElmDescr target;
-        if (hostElmdscr_read(where, pos, target, nullptr) != HOST_SUCCESS) return true;
-        std::vector<HostElmComponent> records;
-        if (hostElmdscr_records(target.bytes.data(), target.bytes.size(), records, nullptr) != HOST_SUCCESS) return true;
-        uint32_t lowest = 0xFFFFFFFFu;
-        for (const auto& r : records) lowest = std::min(lowest, hostElm_get32(target.bytes.data() + r.offset, HOST_ELM_OFS_LEVEL));
-        if (levelExcluded(model, lowest, f)) return false;
-        if (hostElm_get16(target.bytes.data(), 0) == HOST_ELM_CELL &&
-            cellMatches(cellName(target.bytes.data(), target.bytes.size()), f.exclusionCells))
-            return false;
-        return true;
-    }
-    default: return true;
-    }
-}
+bool watermarkSeal_isWatermarkCell(const uint8_t* element, size_t n) { return element && hasSubType(element, n, false); }
+bool watermarkSeal_isMarkerCell(const uint8_t* element, size_t n) { return element && hasSubType(element, n, true); }
 
 WatermarkCertifyFilter watermarkSeal_filterOf(const WatermarkInfo& info) {
     WatermarkCertifyFilter f;
@@ -250,7 +177,7 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
     if (!model || !out) return PQLIB_ERROR;
     *out = WatermarkSealResult{};
     PQLIB_CHECKSUMOPTIONS options;
-    watermark_sealOptions(info, &options);
+    watermarkInfo_sealOptions(info, &options);
     WatermarkCertifyFilter f = watermarkSeal_filterOf(info);
     if (scanModel(model, info, f, current, options, true, &out->master, &out->problems, &out->aborted) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
@@ -282,4 +209,18 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
         addTo(out->refs, t);
     }
     return PQLIB_SUCCESS;
+}
+
+bool watermarkSeal_cellMatches(const std::string& name, const std::string& list) {
+    if (list.empty() || name.empty()) return false;
+    bool matched = false;
+    int index = -1;
+    pqStringArray_matchWithWildcards(matched, index, name, splitList(list), static_cast<PQSTRING_WILDCARD_Level>(3), false);
+    return matched;
+}
+
+std::string watermarkSeal_cellName(const uint8_t* element, size_t n) {
+    HostElmInfo info;
+    if (hostElm_decode(element, hostElm_recordBytes(element, n), info, nullptr) != HOST_SUCCESS) return "";
+    return info.name;
 }

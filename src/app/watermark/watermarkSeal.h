@@ -1,4 +1,4 @@
-// Sealing a model: which elements a watermark covers (watermarkRead_elmIsCertifiable), and the
+// Sealing a model (which elements a watermark covers is watermarkRead_elmIsCertifiable): the
 // tallies of one scan of a model and its references: element counts and CRC-32 checksums in file
 // order under a watermark's switches, with the watermark's own exclusion cells and with the
 // currently configured ones.  Placing a watermark stores the tallies; verifying compares them.
@@ -20,26 +20,14 @@
 #include <vector>
 
 #include "app/watermark/watermarkInfo.h"
+#include "app/watermark/watermarkRead.h"
 
 struct HostModelRef;
 
-// What decides whether an element is covered.
-struct WatermarkCertifyFilter {
-    bool switchA = false;  // design-file metadata (types 5, 10, 96)
-    bool switchB = false;  // reference attachments (type 100, type 5 on level 9)
-    bool rasterFrameSwitch = false;
-    bool rasterSwitch = false;
-    std::string watermarkCell, signatureCell;  // names of the user's cells (case ignored)
-    std::string exclusionCells;   // wildcard list, ';' or ',' separated
-    std::string exclusionLevels;  // level range strings
-    std::string ignoredLevels;
-};
 
-// Whether one element (a descriptor's header record) is covered by a watermark.
-bool watermarkRead_elmIsCertifiable(const uint8_t* element, size_t n, HostModelRef* model, const WatermarkCertifyFilter& f);
 // Whether a record is a watermark cell (a cell carrying a main record) or a marker cell.
-bool watermarkRead_isWatermarkCell(const uint8_t* element, size_t n);
-bool watermarkRead_isMarkerCell(const uint8_t* element, size_t n);
+bool watermarkSeal_isWatermarkCell(const uint8_t* element, size_t n);
+bool watermarkSeal_isMarkerCell(const uint8_t* element, size_t n);
 
 struct WatermarkTallies {
     int32_t N = 0, N0 = 0, X = 0, M = 0, P = 0;
@@ -68,3 +56,10 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
                        WatermarkSealResult* out);
 // The configured exclusion-cell list ("" when none).
 std::string watermarkSeal_currentExclusions();
+
+// Whether a cell name matches a wildcard list (";" or "," separated); never for an empty name
+// or list.
+bool watermarkSeal_cellMatches(const std::string& name, const std::string& list);
+
+// The name of a cell header record ("" when it cannot be decoded).
+std::string watermarkSeal_cellName(const uint8_t* element, size_t n);

@@ -1,17 +1,16 @@
 #include "app/watermark/watermarkUserData.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <openssl/evp.h>
 #include <span>
 
 #include "app/watermark/watermarkHash.h"
+#include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
-#include "host/hostDgn.h"
 #include "pqlib/pqDataBuffer.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqStatus.h"
@@ -22,33 +21,12 @@ namespace {
 
 using Span = std::span<const unsigned char>;
 
-// Header and payload into one linkage, padded as the host's linkage size makes it.
-int finish(uint16_t subType, uint16_t tag, const PQLIB_BYTEBUFFER& payload, std::vector<uint8_t>* linkage) {
-    if (payload.failed) return PQLIB_ERROR;
-    size_t total = 8 + payload.bytes.size();
-    size_t words = (total + 5) / 2;
-    if (words > HOST_LINKAGE_WORDS_MASK) return PQLIB_ERROR;
-    linkage->assign(words * 2, 0);
-    hostElm_put16(linkage->data(), 0, static_cast<uint16_t>(HOST_LINKAGE_USERDATA | words));
-    hostElm_put16(linkage->data(), 2, WATERMARK_SIGNATURE);
-    hostElm_put16(linkage->data(), 4, subType);
-    hostElm_put16(linkage->data(), 6, tag);
-    std::memcpy(linkage->data() + 8, payload.bytes.data(), payload.bytes.size());
-    return PQLIB_SUCCESS;
-}
 
-// A text cut to a field of limit bytes (its zero included), never inside a UTF-8 sequence.
-std::string cut(const std::string& s, size_t limit) {
-    if (s.size() < limit) return s;
-    size_t n = limit - 1;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return s.substr(0, n);
-}
 
 int stringBuild(uint16_t sub, uint16_t tag, const std::string& text, size_t limit, std::vector<uint8_t>* linkage) {
     PQLIB_BYTEBUFFER b;
-    pqData_insertString(&b, cut(text, limit));
-    return finish(sub, tag, b, linkage);
+    pqData_insertString(&b, watermarkUserData_cut(text, limit));
+    return watermarkUserData_finish(sub, tag, b, linkage);
 }
 
 void raise(WatermarkParseState* s, uint32_t version) {
@@ -255,17 +233,17 @@ int watermarkUserData_build(const WatermarkInfo* i, std::vector<uint8_t>* linkag
     pqData_insertInt(&b, i->masterElements);
     pqData_insertLongInt(&b, i->masterChecksum);
     pqData_insertLongInt(&b, i->placedTime);
-    pqData_insertString(&b, cut(i->userName, WATERMARK_USERNAME_MAX));
-    pqData_insertString(&b, cut(i->description, WATERMARK_DESCRIPTION_MAX));
+    pqData_insertString(&b, watermarkUserData_cut(i->userName, WATERMARK_USERNAME_MAX));
+    pqData_insertString(&b, watermarkUserData_cut(i->description, WATERMARK_DESCRIPTION_MAX));
     pqData_insertUnsignedShort(&b, i->status);
     pqData_insertUnsignedShort(&b, i->placementFlags);
     pqData_insertUnsignedShort(&b, static_cast<uint16_t>(i->modelCount));
     pqData_insertInt(&b, i->refElements);
-    pqData_insertString(&b, cut(i->computerName, WATERMARK_COMPUTER_MAX));
+    pqData_insertString(&b, watermarkUserData_cut(i->computerName, WATERMARK_COMPUTER_MAX));
     pqData_insertLongInt(&b, i->expiryTime);
     pqData_insertLongInt(&b, i->refChecksum);
-    pqData_insertString(&b, cut(i->excludedCells, WATERMARK_EXCLUDEDCELLS_MAX));
-    return finish(WMUD_MAIN, WMUD_MAIN_TAG, b, linkage);
+    pqData_insertString(&b, watermarkUserData_cut(i->excludedCells, WATERMARK_EXCLUDEDCELLS_MAX));
+    return watermarkUserData_finish(WMUD_MAIN, WMUD_MAIN_TAG, b, linkage);
 }
 
 int watermarkUserData_buildDictVersion(const WatermarkInfo* i, std::vector<uint8_t>* linkage) {
@@ -279,7 +257,7 @@ int watermarkUserData_buildEncryption(const WatermarkInfo* i, std::vector<uint8_
     pqData_insertByte(&b, i->digestKind);
     pqData_insertByte(&b, i->digestLength);
     pqData_insertByteArray(&b, i->digest, i->digestLength);
-    return finish(WMUD_DIGEST, WMUD_DIGEST_TAG, b, linkage);
+    return watermarkUserData_finish(WMUD_DIGEST, WMUD_DIGEST_TAG, b, linkage);
 }
 
 int watermarkUserData_buildWMElmDHash(const WatermarkInfo* i, std::vector<uint8_t>* linkage) {
@@ -288,7 +266,7 @@ int watermarkUserData_buildWMElmDHash(const WatermarkInfo* i, std::vector<uint8_
     pqData_insertByte(&b, 0);
     pqData_insertByte(&b, 4);
     pqData_insertByteArray(&b, i->elementHash, 4);
-    return finish(WMUD_ELMHASH, WMUD_ELMHASH_TAG, b, linkage);
+    return watermarkUserData_finish(WMUD_ELMHASH, WMUD_ELMHASH_TAG, b, linkage);
 }
 
 int watermarkUserData_buildExtra(const WatermarkInfo* i, std::vector<uint8_t>* linkage) {
@@ -299,13 +277,13 @@ int watermarkUserData_buildExtra(const WatermarkInfo* i, std::vector<uint8_t>* l
     pqData_insertLongInt(&b, i->scanEnd);
     pqData_insertByte(&b, i->oldScanMode);
     pqData_insertLongInt(&b, i->checkingFlags);
-    pqData_insertString(&b, cut(i->placedVersion, WATERMARK_VERSIONTEXT_MAX));
+    pqData_insertString(&b, watermarkUserData_cut(i->placedVersion, WATERMARK_VERSIONTEXT_MAX));
     pqData_insertLongInt(&b, i->nestDepth);
     pqData_insertByteArray(&b, i->scanPeriod, 8);
     for (int k = 0; k < 4; ++k) pqData_insertUnsignedShort(&b, i->hostVersion[k]);
     pqData_insertLongInt(&b, i->hostFormat);
-    pqData_insertString(&b, cut(i->hostFormatName, WATERMARK_VERSIONTEXT_MAX));
-    return finish(WMUD_EXTRA, WMUD_EXTRA_TAG, b, linkage);
+    pqData_insertString(&b, watermarkUserData_cut(i->hostFormatName, WATERMARK_VERSIONTEXT_MAX));
+    return watermarkUserData_finish(WMUD_EXTRA, WMUD_EXTRA_TAG, b, linkage);
 }
 
 int watermarkUserData_buildExclusionLevels(const WatermarkInfo* i, std::vector<uint8_t>* linkage) {
@@ -333,7 +311,7 @@ int watermarkUserData_buildClearModifyAttribs(const WatermarkInfo* i, std::vecto
         pqData_insertLongInt(&b, i->clearModifyAttribs[k]);
     }
     pqData_insertLongInt(&b, 0);
-    return finish(WMUD_CLEARATTRIBS, WMUD_CLEARATTRIBS_TAG, b, linkage);
+    return watermarkUserData_finish(WMUD_CLEARATTRIBS, WMUD_CLEARATTRIBS_TAG, b, linkage);
 }
 
 int watermarkUserData_buildFullDigest(const WatermarkInfo* i, std::vector<uint8_t>* linkage) {
@@ -342,18 +320,7 @@ int watermarkUserData_buildFullDigest(const WatermarkInfo* i, std::vector<uint8_
     pqData_insertByte(&b, WATERMARK_DIGEST_SHA256);
     pqData_insertByte(&b, 32);
     pqData_insertByteArray(&b, i->fullDigest, 32);
-    return finish(WMUD_FULLDIGEST, WMUD_FULLDIGEST_TAG, b, linkage);
-}
-
-int marker_buildUserLinkage(const MarkerInfo* m, std::vector<uint8_t>* linkage) {
-    if (!m || !linkage) return PQLIB_ERROR;
-    PQLIB_BYTEBUFFER b;
-    pqData_insertString(&b, cut(m->text1, 32));
-    pqData_insertString(&b, cut(m->text2, 64));
-    pqData_insertString(&b, cut(m->text3, 128));
-    pqData_insertString(&b, cut(m->text4, 64));
-    pqData_insertUnsignedShort(&b, static_cast<uint16_t>(m->flags | 1));
-    return finish(WMUD_MARKER, WMUD_MARKER_TAG, b, linkage);
+    return watermarkUserData_finish(WMUD_FULLDIGEST, WMUD_FULLDIGEST_TAG, b, linkage);
 }
 
 int watermarkUserData_buildRecords(WatermarkInfo* info, std::vector<std::vector<uint8_t>>* out) {
@@ -646,4 +613,27 @@ int watermarkUserData_fullDigest(const std::vector<std::vector<uint8_t>>& linkag
     ok = ok && EVP_DigestFinal_ex(ctx, digest, &n) == 1 && n == 32;
     EVP_MD_CTX_free(ctx);
     return ok ? PQLIB_SUCCESS : PQLIB_ERROR;
+}
+
+// Header and payload into one linkage, padded as the host's linkage size makes it.
+int watermarkUserData_finish(uint16_t subType, uint16_t tag, const PQLIB_BYTEBUFFER& payload, std::vector<uint8_t>* linkage) {
+    if (payload.failed) return PQLIB_ERROR;
+    size_t total = 8 + payload.bytes.size();
+    size_t words = (total + 5) / 2;
+    if (words > HOST_LINKAGE_WORDS_MASK) return PQLIB_ERROR;
+    linkage->assign(words * 2, 0);
+    hostElm_put16(linkage->data(), 0, static_cast<uint16_t>(HOST_LINKAGE_USERDATA | words));
+    hostElm_put16(linkage->data(), 2, WATERMARK_SIGNATURE);
+    hostElm_put16(linkage->data(), 4, subType);
+    hostElm_put16(linkage->data(), 6, tag);
+    std::memcpy(linkage->data() + 8, payload.bytes.data(), payload.bytes.size());
+    return PQLIB_SUCCESS;
+}
+
+// A text watermarkUserData_cut to a field of limit bytes (its zero included), never inside a UTF-8 sequence.
+std::string watermarkUserData_cut(const std::string& s, size_t limit) {
+    if (s.size() < limit) return s;
+    size_t n = limit - 1;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/watermark/watermarkInfo.h"
+#include "pqlib/pqDataBuffer.h"
 
 struct HostModelRef;
 
@@ -64,7 +65,6 @@ int watermarkUserData_buildIgnoredLevels(const WatermarkInfo* info, std::vector<
 int watermarkUserData_buildIgnoredRefFiles(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
 int watermarkUserData_buildClearModifyAttribs(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
 int watermarkUserData_buildFullDigest(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
-int marker_buildUserLinkage(const MarkerInfo* marker, std::vector<uint8_t>* linkage);
 
 // Records 13, 14, 15, 20, 21, 22, 23 and 24 of a record, in that order, always in the current
 // layout (info becomes version 421 without a legacy CRC).  The block digest is computed here
@@ -106,3 +106,9 @@ int watermarkUserData_encodeWatermarkInfo(uint8_t digest[20], const WatermarkInf
 // SHA-256 over the whole bytes of every watermark linkage of the list except a full-digest
 // record, in order.
 int watermarkUserData_fullDigest(const std::vector<std::vector<uint8_t>>& linkages, uint8_t digest[32]);
+
+// Header and payload into one linkage, padded as the host's linkage size makes it.
+int watermarkUserData_finish(uint16_t subType, uint16_t tag, const PQLIB_BYTEBUFFER& payload, std::vector<uint8_t>* linkage);
+
+// A text cut to a field of limit bytes (its zero included), never inside a UTF-8 sequence.
+std::string watermarkUserData_cut(const std::string& s, size_t limit);

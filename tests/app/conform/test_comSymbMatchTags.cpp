@@ -1,14 +1,15 @@
 // Tags read from a design file and compared with a feature: a text tag where the feature asks
 // for a number, a tag displayed otherwise than its tag set says, and the feature an element's
 // "Symbology" tag names (this feature, another one, or none of the loaded tables).
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbMatch.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
@@ -64,7 +65,7 @@ struct TagMatch : ::testing::Test {
         uint32_t resume = 0;
         ASSERT_EQ(hostScan_collect(model, lines, 100, positions, resume, &err), HOST_SUCCESS) << err;
         ASSERT_EQ(positions.size(), 6u);
-        root = feature_allocate();
+        root = featureTree_allocate();
         root->flags = FEATURE_FLAGS_TABLEROOT;
         set(root->symbology.name, "Roads");
     }
@@ -74,7 +75,7 @@ struct TagMatch : ::testing::Test {
         resetSettings();
     }
     PQLIB_SYMBOLOGYFEATURE* add(const char* name) {
-        PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
         f->symbology = *linearFeature();
         set(f->symbology.name, name);
         feature_pasteChainByFeature(root, f, root, FEATURE_PASTE_INTO_END, true);
@@ -91,7 +92,7 @@ struct TagMatch : ::testing::Test {
     std::string differences(const PQLIB_SYMBOLOGYFEATURE* f, size_t index) {
         PQLIB_SYMBOLOGY e = capture(index);
         std::string diffs;
-        bool matched = feature_matchBySymbologyExt(f, &e, false, false, 1, 0, 0, nullptr, &diffs, nullptr, false, model);
+        bool matched = featureMatch_matchBySymbologyExt(f, &e, false, false, 1, 0, 0, nullptr, &diffs, nullptr, false, model);
         EXPECT_EQ(matched, diffs.empty()) << diffs;
         return diffs;
     }

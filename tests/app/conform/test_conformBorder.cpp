@@ -3,16 +3,16 @@
 // model-wide error before the element scan (their count, the advice, select and delete), the
 // border-sheet check asks for a sheet and for its scan shapes, and Find border lists every
 // standard sheet, attaching the one chosen when it is not attached.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "app/conform/conformActions.h"
 #include "app/conform/conformBorder.h"
+#include "app/conform/conformCommands.h"
 #include "app/conform/conformState.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
@@ -56,10 +56,10 @@ struct BorderTest : ::testing::Test {
         conform_initialise("");
         // "Road Edge" (lines on ROAD, colour 3) and "Frames.Scan Frame" (shapes on BORDER of weight 1).
         PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Roads");
-        PQLIB_SYMBOLOGYFEATURE* road = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* road = featureTree_allocate();
         road->symbology = *matchtest::linearFeature();
         feature_pasteChainByFeature(root, road, root, 0, false);
-        PQLIB_SYMBOLOGYFEATURE* group = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* group = featureTree_allocate();
         pqString_setField(group->symbology.name, "Frames");
         group->flags = FEATURE_FLAG_GROUP;
         feature_pasteChainByFeature(root, group, root, 0, false);
@@ -72,7 +72,7 @@ struct BorderTest : ::testing::Test {
         frame->sample.elementType = 6;
         frame->match.elementTypeMask[3] = 0;
         frame->match.elementTypeMask[6] = 1;
-        PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
         f->symbology = *frame;
         feature_pasteChainByFeature(root, f, group, 0, false);
         *ftmCheck_forest() = root;
@@ -144,8 +144,8 @@ TEST_F(BorderTest, ElementsOutsideAreTheFirstStopAndDeletingThemLeavesAPassWithi
     open(line("ROAD", 1, 1200, 1300) + "," + line("ROAD", 1, 5000, 5100) + "," + line("ROAD", 3, -500, -400) + "," +
          line("ROAD", 1, 1800, 2500));
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    CONFORM_STATE& s = conform_state();
+    conformActions_startPass();
+    CONFORM_STATE& s = conformState_state();
     EXPECT_EQ(s.globalError, ConformGlobalError::OutsideBorder);
     EXPECT_EQ(s.globalText,
               "Found 2 elements outside the scan boundary.\n\nThese elements should be deleted or moved within the scan "
@@ -153,7 +153,7 @@ TEST_F(BorderTest, ElementsOutsideAreTheFirstStopAndDeletingThemLeavesAPassWithi
     ASSERT_EQ(s.fixes.size(), 2u);
     EXPECT_EQ(s.fixes[0].text, "Select elements outside border");
     EXPECT_EQ(s.fixes[1].text, "Delete elements outside border");
-    conform_actionChange(1);
+    conformActions_actionChange(1);
     EXPECT_TRUE(hostSelect_contains(model(), 2));
     EXPECT_TRUE(hostSelect_contains(model(), 3));
     EXPECT_FALSE(hostSelect_contains(model(), 1));
@@ -161,9 +161,9 @@ TEST_F(BorderTest, ElementsOutsideAreTheFirstStopAndDeletingThemLeavesAPassWithi
     hostSelect_clear();
 
     conform_initialise("");
-    conform_startPass();
+    conformActions_startPass();
     ASSERT_EQ(s.globalError, ConformGlobalError::OutsideBorder);
-    conform_actionChange(2);
+    conformActions_actionChange(2);
     EXPECT_EQ(s.message, "2 elements deleted.\n\nPress <Next> to continue");
     EXPECT_TRUE(exists(1));
     EXPECT_FALSE(exists(2));
@@ -201,8 +201,8 @@ TEST_F(BorderTest, TheAdviceFollowsTheCountAndTheExcludedLevels) {
         gSettings.cfg.pCheckIgnoredLevels = dup(c.ignoredLevels);
         Quiet quiet;
         conform_initialise("");
-        conform_startPass();
-        EXPECT_EQ(conform_state().globalText, c.text);
+        conformActions_startPass();
+        EXPECT_EQ(conformState_state().globalText, c.text);
     }
 }
 
@@ -210,8 +210,8 @@ TEST_F(BorderTest, WithOutsideElementsIgnoredThePassOnlySkipsThem) {
     open(line("ROAD", 1, 1200, 1300) + "," + line("ROAD", 1, 5000, 5100));
     gSettings.cfg.bBorderSheetsIgnoreOutside = 1;
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    CONFORM_STATE& s = conform_state();
+    conformActions_startPass();
+    CONFORM_STATE& s = conformState_state();
     EXPECT_EQ(s.globalError, ConformGlobalError::None);
     EXPECT_EQ(s.currentElement, 1u);
     conformCommands_findNext();
@@ -226,8 +226,8 @@ TEST_F(BorderTest, TheBorderSheetCheckAsksForASheetAndForItsScanShapes) {
     gSettings.cfg.pBorderSheets = dup("border.kdgn, Sheet; a0.kdgn");
     gSettings.cfg.pPlaceBorderKeyin = dup("place cell border");
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    CONFORM_STATE& s = conform_state();
+    conformActions_startPass();
+    CONFORM_STATE& s = conformState_state();
     ASSERT_EQ(s.globalError, ConformGlobalError::BorderSheet);
     EXPECT_EQ(s.globalText,
               "No allowed border sheets are attached to the current model.\n\nChoose a standard border sheet from the "
@@ -236,7 +236,7 @@ TEST_F(BorderTest, TheBorderSheetCheckAsksForASheetAndForItsScanShapes) {
     EXPECT_EQ(s.fixes[0].text, "Attach 'border.kdgn, Sheet'");
     EXPECT_EQ(s.fixes[1].text, "Attach 'a0.kdgn'");
     EXPECT_EQ(s.fixes[2].text, "Place Border Command");
-    conform_actionChange(1);
+    conformActions_actionChange(1);
     EXPECT_EQ(s.message, "Border sheet 'border.kdgn, Sheet' attached.\n\nPress <Next> to continue");
     ASSERT_EQ(hostRef_list(model()).size(), 1u);
     EXPECT_EQ(hostRef_list(model())[0].modelName, "Sheet");
@@ -249,7 +249,7 @@ TEST_F(BorderTest, TheBorderSheetCheckAsksForASheetAndForItsScanShapes) {
     free(gSettings.cfg.pBorderSheetsPlotShape);
     gSettings.cfg.pBorderSheetsPlotShape = dup("NOSUCH");
     conform_initialise("");
-    conform_startPass();
+    conformActions_startPass();
     quiet.reset();
     EXPECT_EQ(s.globalError, ConformGlobalError::BorderSheet);
     EXPECT_EQ(s.globalText,
@@ -263,15 +263,15 @@ TEST_F(BorderTest, FindBorderListsEverySheetAndAttachesOrShowsTheOneChosen) {
     gSettings.cfg.pBorderSheets = dup("a0.kdgn; border.kdgn, Sheet");
     answer("conform.borderSheets => border.kdgn, Sheet (attached)\nconform.borderSheets => a0.kdgn\n");
     std::optional<Quiet> quiet(std::in_place);
-    conform_actionFindBorder();
+    conformActions_actionFindBorder();
     ASSERT_FALSE(hostUi_history().empty());
     EXPECT_EQ(hostUi_history().back().answer, "border.kdgn, Sheet (attached)");
-    CONFORM_STATE& s = conform_state();
+    CONFORM_STATE& s = conformState_state();
     EXPECT_EQ(s.message, "1 scan border shape found in 'border.kdgn, Sheet'.");
     EXPECT_EQ(hostView_range(hostView_current()), (HostRange{{1100, 100, 0}, {1900, 400, 0}}));
 
     // The sheet that is not attached is attached; it is not there, so its shapes are not found.
-    conform_actionFindBorder();
+    conformActions_actionFindBorder();
     quiet.reset();
     std::vector<HostRefInfo> refs = hostRef_list(model());
     ASSERT_EQ(refs.size(), 2u);
@@ -291,7 +291,7 @@ TEST_F(BorderTest, ADamagedSheetIsNotAttachedAgain) {
     EXPECT_NE(sheets[0].problem.find("cannot be opened"), std::string::npos) << sheets[0].problem;
     answer("conform.borderSheets => 1\n");
     std::optional<Quiet> quiet(std::in_place);
-    conform_actionFindBorder();
+    conformActions_actionFindBorder();
     quiet.reset();
     EXPECT_EQ(hostRef_list(model()).size(), 1u);
     EXPECT_EQ(hostMsg_last(HostMsgArea::Error).rfind("The border sheet 'border.kdgn, Sheet' is attached but cannot be read: ", 0),

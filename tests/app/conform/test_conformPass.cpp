@@ -5,15 +5,15 @@
 // conform passes only with its toggle; a component is fixed inside its cell, ranges recomputed;
 // a feature drafted with the conform-change option on becomes the change target; a large complex
 // element shows a completion bar.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 
 #include "app/conform/conformActions.h"
+#include "app/conform/conformCommands.h"
 #include "app/conform/conformDraft.h"
 #include "app/conform/conformProgress.h"
 #include "app/conform/conformScan.h"
@@ -48,7 +48,7 @@ struct PassTest : ::testing::Test {
         conform_initialise("");
         PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Roads");
         auto add = [&](const PQLIB_SYMBOLOGYDIALOG& criteria) {
-            PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+            PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
             f->symbology = criteria;
             feature_pasteChainByFeature(root, f, root, 0, false);
         };
@@ -121,9 +121,9 @@ const char* kRedLine = R"({"type":"line","level":"ROAD","colour":1,"weight":2,"s
 TEST_F(PassTest, AModelThatConformsEndsAtOnceWithTheSummary) {
     open(std::string(kGoodLine) + "," + kGoodLine);
     std::optional<Quiet> quiet(std::in_place);
-    ASSERT_EQ(conform_startPass(), HOST_SUCCESS);
+    ASSERT_EQ(conformActions_startPass(), HOST_SUCCESS);
     quiet.reset();
-    const CONFORM_STATE& s = conform_state();
+    const CONFORM_STATE& s = conformState_state();
     EXPECT_FALSE(s.started);
     EXPECT_EQ(s.currentElement, 0u);
     EXPECT_EQ(s.message, "End of design file.\n\n0 unmatched feature(s)\n0 changed\n0 ignored\n");
@@ -133,9 +133,9 @@ TEST_F(PassTest, WithoutScanFeatureTypesThereIsNoPass) {
     open(kRedLine);
     auto& t = gSettings.conform.scanType;
     t.iLinear = t.iShape = t.iText = t.iCells = t.iDim = t.iTags = t.iHatch = t.iLeader = t.iSolid = t.iToggleAll = 0;
-    EXPECT_EQ(conform_startPass(), HOST_ERROR);
-    EXPECT_FALSE(conform_state().started);
-    EXPECT_EQ(conform_state().currentElement, 0u);
+    EXPECT_EQ(conformActions_startPass(), HOST_ERROR);
+    EXPECT_FALSE(conformState_state().started);
+    EXPECT_EQ(conformState_state().currentElement, 0u);
     ASSERT_FALSE(hostUi_history().empty());
     EXPECT_NE(hostUi_history().back().text.find("WARNING: No scan feature types defined."), std::string::npos);
 }
@@ -145,26 +145,26 @@ TEST_F(PassTest, IgnoreAllHidesElementsLikeItAndItsGroupGoesWithThePass) {
     open(std::string(kRedLine) + "," + kGoodLine + "," + kRedLine +
          R"(,{"type":"line","level":"KERB","colour":1,"weight":2,"style":0,"points":[[0,0],[5,5]]})");
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    EXPECT_EQ(conform_state().currentElement, 1u);
-    conform_actionIgnoreAll();
-    EXPECT_EQ(conform_state().currentElement, 4u) << "element 3 has the symbology of element 1";
+    conformActions_startPass();
+    EXPECT_EQ(conformState_state().currentElement, 1u);
+    conformActions_actionIgnoreAll();
+    EXPECT_EQ(conformState_state().currentElement, 4u) << "element 3 has the symbology of element 1";
     EXPECT_EQ(countFlagged(), 2) << "the group and the feature of element 1";
     // The ignore list is no candidate.
-    for (const CONFORM_CANDIDATE& c : conform_state().candidates)
+    for (const CONFORM_CANDIDATE& c : conformState_state().candidates)
         EXPECT_EQ(c.name.find("Ignore List"), std::string::npos) << c.name;
     conformCommands_findNext();
     quiet.reset();
-    EXPECT_FALSE(conform_state().started);
-    EXPECT_NE(conform_state().message.find("\n2 unmatched feature(s)\n0 changed\n1 ignored\n"), std::string::npos)
-        << conform_state().message;
+    EXPECT_FALSE(conformState_state().started);
+    EXPECT_NE(conformState_state().message.find("\n2 unmatched feature(s)\n0 changed\n1 ignored\n"), std::string::npos)
+        << conformState_state().message;
     EXPECT_EQ(countFlagged(), 0);
     // A new pass shows element 3 again.
     quiet.emplace();
-    conform_startPass();
+    conformActions_startPass();
     conformCommands_findNext();
     quiet.reset();
-    EXPECT_EQ(conform_state().currentElement, 3u);
+    EXPECT_EQ(conformState_state().currentElement, 3u);
 }
 
 TEST_F(PassTest, ChangeAllRewritesElementsLikeTheCurrentButNeverOneThatAlreadyCarriesTheFeature) {
@@ -177,39 +177,39 @@ TEST_F(PassTest, ChangeAllRewritesElementsLikeTheCurrentButNeverOneThatAlreadyCa
     open(kerb(0) + "," + kerb(0) + "," + kerb(2) + "," + kGoodLine);
     std::vector<uint8_t> third = bytes(3), fourth = bytes(4);
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    ASSERT_EQ(conform_state().currentElement, 1u);
+    conformActions_startPass();
+    ASSERT_EQ(conformState_state().currentElement, 1u);
     int chosen = 0;
-    for (size_t i = 0; i < conform_state().candidates.size(); ++i)
-        if (conform_state().candidates[i].name == "Construction Kerb") chosen = static_cast<int>(i + 1);
+    for (size_t i = 0; i < conformState_state().candidates.size(); ++i)
+        if (conformState_state().candidates[i].name == "Construction Kerb") chosen = static_cast<int>(i + 1);
     ASSERT_GT(chosen, 0);
-    conform_actionChangeAll(chosen);
+    conformActions_actionChangeAll(chosen);
     quiet.reset();
     EXPECT_EQ(read(1)->elementClass, 2);
     EXPECT_EQ(read(2)->elementClass, 2);
     EXPECT_EQ(bytes(3), third) << "already carries the feature: not rewritten";
     EXPECT_EQ(bytes(4), fourth);
-    EXPECT_EQ(conform_state().stats.changed, 2);
-    EXPECT_EQ(conform_state().message, "2 elements changed to:\n 'Construction Kerb'\n\nPress <Next> to continue");
-    EXPECT_EQ(conform_state().currentElement, 0u);
+    EXPECT_EQ(conformState_state().stats.changed, 2);
+    EXPECT_EQ(conformState_state().message, "2 elements changed to:\n 'Construction Kerb'\n\nPress <Next> to continue");
+    EXPECT_EQ(conformState_state().currentElement, 0u);
 }
 
 TEST_F(PassTest, ChangeWritesTheChosenFeatureAndDeleteRemovesTheElement) {
     open(std::string(kRedLine) + "," + kRedLine);
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    conform_actionChange(1);
+    conformActions_startPass();
+    conformActions_actionChange(1);
     EXPECT_EQ(read(1)->colour, 3u);
-    EXPECT_EQ(conform_state().message, "Feature changed to:\n 'Road Edge'\n\nPress <Next> to continue");
+    EXPECT_EQ(conformState_state().message, "Feature changed to:\n 'Road Edge'\n\nPress <Next> to continue");
     conformCommands_findNext();
-    EXPECT_EQ(conform_state().currentElement, 2u);
-    conform_actionDelete();
+    EXPECT_EQ(conformState_state().currentElement, 2u);
+    conformActions_actionDelete();
     conformCommands_findNext();
     quiet.reset();
     HostElmDescr d;
     std::string err;
     EXPECT_NE(hostElmdscr_read(model(), 2, d, &err), HOST_SUCCESS);
-    EXPECT_EQ(conform_state().message,
+    EXPECT_EQ(conformState_state().message,
               "End of design file.\n\n2 unmatched feature(s)\n1 changed\n0 ignored\n1 deleted\n");
 }
 
@@ -221,9 +221,9 @@ TEST_F(PassTest, AnUnknownCellWhosePartsConformPassesOnlyWithItsToggle) {
         open(cell);
         gSettings.cfg.bAllowUnknownConformingCells = allow;
         std::optional<Quiet> quiet(std::in_place);
-        conform_startPass();
+        conformActions_startPass();
         quiet.reset();
-        EXPECT_EQ(conform_state().currentElement, allow ? 0u : 1u);
+        EXPECT_EQ(conformState_state().currentElement, allow ? 0u : 1u);
         conform_initialise("");
     }
 }
@@ -234,13 +234,13 @@ TEST_F(PassTest, AComponentIsFixedInsideItsCellAndTheCellRangeFollows) {
     open(R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)" + std::string(kGoodLine) +
          R"(,{"type":"line","level":"ROAD","colour":1,"weight":2,"style":0,"points":[[0,0],[3000,0]]}]})");
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    ASSERT_EQ(conform_state().currentElement, 1u);
-    EXPECT_EQ(conform_state().currentOffset, 0u) << "the cell first: not all its parts conform";
-    conform_actionIgnore();
-    ASSERT_EQ(conform_state().currentElement, 1u);
-    ASSERT_NE(conform_state().currentOffset, 0u) << "then the part that does not";
-    conform_actionChange(1);
+    conformActions_startPass();
+    ASSERT_EQ(conformState_state().currentElement, 1u);
+    EXPECT_EQ(conformState_state().currentOffset, 0u) << "the cell first: not all its parts conform";
+    conformActions_actionIgnore();
+    ASSERT_EQ(conformState_state().currentElement, 1u);
+    ASSERT_NE(conformState_state().currentOffset, 0u) << "then the part that does not";
+    conformActions_actionChange(1);
     quiet.reset();
     HostElmDescr d;
     std::string err;
@@ -265,15 +265,15 @@ TEST_F(PassTest, AModelNameAgainstTheConventionIsTheFirstStopAndItsFixRenamesThe
     kltest::writeFile(dir.file("answers.txt"), "conform.modelName => PLAN-01\n");
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    const CONFORM_STATE& s = conform_state();
+    conformActions_startPass();
+    const CONFORM_STATE& s = conformState_state();
     EXPECT_EQ(s.globalError, ConformGlobalError::ModelName);
     EXPECT_EQ(s.globalText,
               "Invalid model name: 'Work'.\n\nThe model should have a name matching the convention:\nPLAN-*\nSHEET-*."
               "\n\nChoose a new name from the templates below:");
     ASSERT_EQ(s.fixes.size(), 2u);
     EXPECT_EQ(s.fixes[0].text, "Rename model to 'PLAN-*'");
-    conform_actionChange(1);
+    conformActions_actionChange(1);
     EXPECT_EQ(hostModel_info(s.model).name, "PLAN-01");
     EXPECT_EQ(s.message, "Active model name successfully changed to 'PLAN-01'.\n\nPress <Next> to continue");
     // The element scan follows: the model conforms.
@@ -305,12 +305,12 @@ TEST_F(PassTest, ASharedCellDropsToANormalCellOrToItsPartsPlacedAsTheInstanceWas
                                                        "\n");
         ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
         std::optional<Quiet> quiet(std::in_place);
-        conform_startPass();
-        ASSERT_EQ(conform_state().currentElement, 2u) << "the instance: TREE is no feature";
-        conform_actionDrop();
+        conformActions_startPass();
+        ASSERT_EQ(conformState_state().currentElement, 2u) << "the instance: TREE is no feature";
+        conformActions_actionDrop();
         quiet.reset();
-        EXPECT_EQ(conform_state().message, "Feature dropped:\n\nPress <Next> to continue");
-        EXPECT_EQ(conform_state().stats.dropped, 1);
+        EXPECT_EQ(conformState_state().message, "Feature dropped:\n\nPress <Next> to continue");
+        EXPECT_EQ(conformState_state().stats.dropped, 1);
         HostElmDescr d;
         if (choice == 0) {
             ASSERT_EQ(hostElmdscr_read(model(), 2, d, &err), HOST_SUCCESS) << err;
@@ -342,19 +342,19 @@ TEST_F(PassTest, AddPutsTheElementsSymbologyIntoTheTableAndElementsLikeItConform
                                                "conform.add => name=Red Road Line; description=Lines in red ✓\n");
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    conform_actionAdd();  // a full stop is no part of a name: refused, nothing added
-    EXPECT_EQ(conform_state().stats.added, 0);
-    conform_actionAdd();
-    EXPECT_EQ(conform_state().stats.added, 1);
-    EXPECT_EQ(conform_state().message, "Feature added to table:\n 'Red Road Line'\n\nPress <Next> to continue");
+    conformActions_startPass();
+    conformActions_actionAdd();  // a full stop is no part of a name: refused, nothing added
+    EXPECT_EQ(conformState_state().stats.added, 0);
+    conformActions_actionAdd();
+    EXPECT_EQ(conformState_state().stats.added, 1);
+    EXPECT_EQ(conformState_state().message, "Feature added to table:\n 'Red Road Line'\n\nPress <Next> to continue");
     PQLIB_SYMBOLOGYFEATURE* added = feature_getByFullName(*ftmCheck_forest(), "Red Road Line", false, false);
     ASSERT_NE(added, nullptr);
     EXPECT_STREQ(added->symbology.description, "Lines in red ✓");
     conformCommands_findNext();
     quiet.reset();
-    EXPECT_EQ(conform_state().message.rfind("End of design file.\n\n1 unmatched feature(s)\n0 changed\n0 ignored\n1 added to the table\n", 0), 0u)
-        << conform_state().message;
+    EXPECT_EQ(conformState_state().message.rfind("End of design file.\n\n1 unmatched feature(s)\n0 changed\n0 ignored\n1 added to the table\n", 0), 0u)
+        << conformState_state().message;
 }
 
 }  // namespace
@@ -367,8 +367,8 @@ namespace {
 TEST_F(PassTest, ADraftedFeatureBecomesTheChangeTargetOnlyWithTheConformChangeOption) {
     open(std::string(kRedLine) + "," + kRedLine);
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    CONFORM_STATE& s = conform_state();
+    conformActions_startPass();
+    CONFORM_STATE& s = conformState_state();
     ASSERT_EQ(s.currentElement, 1u);
     PQLIB_SYMBOLOGYFEATURE* kerb = nullptr;
     int kerbNumber = 0;
@@ -383,14 +383,14 @@ TEST_F(PassTest, ADraftedFeatureBecomesTheChangeTargetOnlyWithTheConformChangeOp
     ASSERT_EQ(conformDraft_setChangeOption("off"), HOST_SUCCESS);
     int before = s.selected;
     EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
-    EXPECT_NE(draft_context().mode, DRAFT_MODE_CONFORMCHANGE);
+    EXPECT_NE(draftContext_context().mode, DRAFT_MODE_CONFORMCHANGE);
     EXPECT_EQ(s.selected, before);
 
     ASSERT_EQ(conformDraft_setChangeOption("on"), HOST_SUCCESS);
     EXPECT_EQ(draft_callByFeature(0, nullptr, kerb, nullptr, nullptr, FEATURE_ID_NONE), PQLIB_SUCCESS);
-    EXPECT_EQ(draft_context().mode, DRAFT_MODE_CONFORMCHANGE);
+    EXPECT_EQ(draftContext_context().mode, DRAFT_MODE_CONFORMCHANGE);
     EXPECT_EQ(s.selected, kerbNumber - 1);
-    conform_actionChange(0);
+    conformActions_actionChange(0);
     EXPECT_EQ(read(1)->elementClass, 2) << "the kerb feature was written";
 
     // Nothing shown: drafting is told no pass is open.
@@ -401,10 +401,10 @@ TEST_F(PassTest, ADraftedFeatureBecomesTheChangeTargetOnlyWithTheConformChangeOp
     draft_resetFunc();
     quiet.reset();
     EXPECT_FALSE(s.started);
-    EXPECT_FALSE(conform_hasCurrent());
+    EXPECT_FALSE(conformState_hasCurrent());
     EXPECT_EQ(conformDraft_setChangeOption("maybe"), HOST_ERROR);
     conformDraft_setChangeOption("off");
-    draft_resetContext(false);
+    draftContext_resetContext(false);
 }
 
 }  // namespace
@@ -434,9 +434,9 @@ TEST_F(PassTest, ALargeComplexElementShowsACompletionBar) {
         open(cell + "]}");
         hostMsg_reset();
         std::optional<Quiet> quiet(std::in_place);
-        conform_startPass();
+        conformActions_startPass();
         quiet.reset();
-        EXPECT_EQ(conform_state().message.rfind("End of design file.", 0), 0u) << conform_state().message;
+        EXPECT_EQ(conformState_state().message.rfind("End of design file.", 0), 0u) << conformState_state().message;
         std::vector<std::string> bars;
         for (const std::string& line : hostMsg_history())
             if (line.find("Processing large complex element...") != std::string::npos) bars.push_back(line);
@@ -462,15 +462,15 @@ namespace {
 TEST_F(PassTest, DeleteAllAndDropAllActOnEveryElementLikeTheCurrentAfterAsking) {
     open(std::string(kRedLine) + "," + kRedLine + "," + kGoodLine + "," + kRedLine);
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    conform_actionDeleteAll();  // no answer: No
-    EXPECT_EQ(conform_state().currentElement, 1u);
+    conformActions_startPass();
+    conformActions_actionDeleteAll();  // no answer: No
+    EXPECT_EQ(conformState_state().currentElement, 1u);
     EXPECT_FALSE(bytes(1).empty());
     std::string err;
     kltest::TempDir dir;
     kltest::writeFile(dir.file("answers.txt"), "conform.deleteAll => Yes\nconform.dropAll => Yes\n");
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
-    conform_actionDeleteAll();
+    conformActions_actionDeleteAll();
     const std::string& asked = hostUi_history().back().text;
     EXPECT_EQ(asked.rfind("WARNING: This will delete all elements in the design file that match the symbology:\n'", 0), 0u)
         << asked;
@@ -479,25 +479,25 @@ TEST_F(PassTest, DeleteAllAndDropAllActOnEveryElementLikeTheCurrentAfterAsking) 
     EXPECT_TRUE(bytes(2).empty());
     EXPECT_FALSE(bytes(3).empty());
     EXPECT_TRUE(bytes(4).empty());
-    EXPECT_EQ(conform_state().message, "3 elements deleted.");
-    EXPECT_EQ(conform_state().stats.deleted, 3);
+    EXPECT_EQ(conformState_state().message, "3 elements deleted.");
+    EXPECT_EQ(conformState_state().stats.deleted, 3);
 
     // Two unknown cells and a good line: the cells go to their parts, the line stays.
     std::string cell = R"({"type":"cell","name":"NOTINTABLE","level":"ROAD","origin":[0,0],"components":[)" +
                        std::string(kGoodLine) + "," + kGoodLine + "]}";
     open(cell + "," + kGoodLine + "," + cell);
     conform_initialise("");
-    conform_startPass();
-    ASSERT_EQ(conform_state().currentElement, 1u);
+    conformActions_startPass();
+    ASSERT_EQ(conformState_state().currentElement, 1u);
     std::vector<uint8_t> line = bytes(2);
-    conform_actionDropAll();
+    conformActions_actionDropAll();
     quiet.reset();
     EXPECT_TRUE(bytes(1).empty());
     EXPECT_TRUE(bytes(3).empty());
     EXPECT_EQ(bytes(2), line);
     EXPECT_EQ(read(4)->elementType, 3) << "the parts are elements of their own";
-    EXPECT_EQ(conform_state().message, "2 elements dropped:\n\nPress <Next> to continue");
-    EXPECT_EQ(conform_state().stats.dropped, 2);
+    EXPECT_EQ(conformState_state().message, "2 elements dropped:\n\nPress <Next> to continue");
+    EXPECT_EQ(conformState_state().stats.dropped, 2);
 }
 
 }  // namespace
@@ -552,14 +552,14 @@ TEST_F(PassTest, AChangeThatCannotBeWrittenSaysWhy) {
         std::vector<uint8_t> before = bytes(1);
         conform_initialise("");
         std::optional<Quiet> quiet(std::in_place);
-        conform_startPass();
-        ASSERT_EQ(conform_state().currentElement, 1u);
-        EXPECT_EQ(conform_actionChange(1), HOST_ERROR);
+        conformActions_startPass();
+        ASSERT_EQ(conformState_state().currentElement, 1u);
+        EXPECT_EQ(conformActions_actionChange(1), HOST_ERROR);
         quiet.reset();
         ASSERT_FALSE(hostUi_history().empty());
         EXPECT_EQ(hostUi_history().back().text, c.message + (c.afterPath.empty() ? "" : path + c.afterPath));
         EXPECT_EQ(bytes(1), before);
-        EXPECT_EQ(conform_state().stats.changed, 0);
+        EXPECT_EQ(conformState_state().stats.changed, 0);
     }
 }
 
@@ -571,11 +571,11 @@ TEST_F(PassTest, DropAndDropAllSayWhatCouldNotBeDropped) {
                        std::string(kGoodLine) + "," + kGoodLine + "]}";
     open(cell + "," + cell + "," + cell);
     std::optional<Quiet> quiet(std::in_place);
-    conform_startPass();
-    ASSERT_EQ(conform_state().currentElement, 1u);
+    conformActions_startPass();
+    ASSERT_EQ(conformState_state().currentElement, 1u);
     std::string err;
     ASSERT_EQ(hostElmdscr_delete(model(), 1, &err), HOST_SUCCESS) << err;  // another command took it
-    EXPECT_EQ(conform_actionDrop(), HOST_ERROR);
+    EXPECT_EQ(conformActions_actionDrop(), HOST_ERROR);
     const std::string path = hostDgn_path(hostDgn_sessionFile());
     ASSERT_FALSE(hostUi_history().empty());
     EXPECT_EQ(hostUi_history().back().text,
@@ -586,18 +586,18 @@ TEST_F(PassTest, DropAndDropAllSayWhatCouldNotBeDropped) {
     onDesignFile("CREATE TRIGGER refuse BEFORE UPDATE OF deleted ON elements WHEN new.deleted = 1 AND old.element_id = " +
                  std::to_string(elementId(model(), 2)) + " BEGIN SELECT RAISE(ABORT, 'the office keeps this cell'); END;");
     conform_initialise("");
-    conform_startPass();
-    ASSERT_EQ(conform_state().currentElement, 1u);
+    conformActions_startPass();
+    ASSERT_EQ(conformState_state().currentElement, 1u);
     kltest::TempDir dir;
     kltest::writeFile(dir.file("answers.txt"), "conform.dropAll => Yes\n");
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
-    EXPECT_EQ(conform_actionDropAll(), HOST_ERROR);
+    EXPECT_EQ(conformActions_actionDropAll(), HOST_ERROR);
     quiet.reset();
     EXPECT_EQ(hostUi_history().back().text, "ERROR: Couldn't drop 1 element in 'Drop All'.\n\nThe first, at file position 2: '" +
                                                 hostDgn_path(hostDgn_sessionFile()) +
                                                 "', model 'Work': the office keeps this cell");
-    EXPECT_EQ(conform_state().message, "2 elements dropped:\n1 element could not be dropped.\n\nPress <Next> to continue");
-    EXPECT_EQ(conform_state().stats.dropped, 2);
+    EXPECT_EQ(conformState_state().message, "2 elements dropped:\n1 element could not be dropped.\n\nPress <Next> to continue");
+    EXPECT_EQ(conformState_state().stats.dropped, 2);
     EXPECT_TRUE(bytes(1).empty());
     EXPECT_FALSE(bytes(2).empty());
     EXPECT_TRUE(bytes(3).empty());

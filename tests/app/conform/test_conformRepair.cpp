@@ -2,7 +2,6 @@
 // (patterns and ranges are left), and a dimension whose text was edited keeps its text layout
 // under the new style; with the settings off neither happens.
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -92,7 +91,7 @@ TEST_F(RepairTest, TagsTakeThePlainValuesOfTheFeatureWhenAsked) {
         set(f->sample.tagNames, R"("TS.T","TS.N")");
         set(f->sample.tagValues, c.values);
         PQSYMB_WRITEOPTIONS options;
-        ASSERT_EQ(conform_writeElement(model(), first(HOST_ELM_LINE), 0, f.get(), &options), HOST_SUCCESS);
+        ASSERT_EQ(conformActions_writeElement(model(), first(HOST_ELM_LINE), 0, f.get(), &options), HOST_SUCCESS);
         EXPECT_EQ(tagValue("T"), c.t);
         EXPECT_EQ(tagValue("N"), c.n);
     }
@@ -111,7 +110,7 @@ TEST_F(RepairTest, AnEditedDimensionKeepsItsTextLayoutUnderTheNewStyleWhenAsked)
         set(f->sample.dim.styleName, "NEW");
         PQSYMB_WRITEOPTIONS options;
         uint32_t pos = first(HOST_ELM_DIMENSION);
-        ASSERT_EQ(conform_writeElement(model(), pos, 0, f.get(), &options), HOST_SUCCESS);
+        ASSERT_EQ(conformActions_writeElement(model(), pos, 0, f.get(), &options), HOST_SUCCESS);
         HostElmDescr d;
         HostElmInfo info;
         std::string err;

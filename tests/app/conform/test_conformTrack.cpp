@@ -37,16 +37,16 @@ protected:
         if (!kltest::prepareTestDatabase(&db, GetParam(), dir, &skip)) GTEST_SKIP() << skip;
         ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
         design = std::make_unique<matchtest::Design>();
-        conform_state().model = design->model;
+        conformState_state().model = design->model;
         gSettings.cfg.bReportTracking = 1;
     }
     void TearDown() override {
-        if (pqDB_isConnected() && !conform_state().trackingTable.empty())
-            pqDB_dropTable(conform_state().trackingTable, nullptr);
+        if (pqDB_isConnected() && !conformState_state().trackingTable.empty())
+            pqDB_dropTable(conformState_state().trackingTable, nullptr);
         pqDB_disconnectDatabase();
         conform_initialise("");
-        conform_state().model = nullptr;
-        conform_state().trackingOn = false;
+        conformState_state().model = nullptr;
+        conformState_state().trackingOn = false;
         design.reset();
         hostUi_reset();
         hostCfg_reset();
@@ -55,7 +55,7 @@ protected:
         std::vector<std::vector<std::string>> out;
         int id = 0;
         std::string sql = "SELECT Report_Number, Design_File, Action, Original_Symbology, New_Symbology, Feature FROM " +
-                          pqDB_quoteTableName(conform_state().trackingTable);
+                          pqDB_quoteTableName(conformState_state().trackingTable);
         EXPECT_EQ(pqDB_openCursorWithID(&id, sql), PQLIB_SUCCESS);
         MS_sqlda row{};
         while (pqDB_fetchRowByID(&row, id) == 0) {
@@ -72,8 +72,8 @@ protected:
 
 TEST_P(ConformTrackDb, EachActionAppendsARowWithItsValuesAsGiven) {
     ASSERT_EQ(conformTrack_begin(design->model), HOST_SUCCESS);
-    ASSERT_TRUE(conform_state().trackingOn);
-    EXPECT_TRUE(pqDB_findTable(conform_state().trackingTable));
+    ASSERT_TRUE(conformState_state().trackingOn);
+    EXPECT_TRUE(pqDB_findTable(conformState_state().trackingTable));
     EXPECT_EQ(conform_trackEvent("Change", "Line: level 'ROAD', colour 1", "Line: level 'ROAD', colour 3",
                                  "Linework.Road Edge"),
               HOST_SUCCESS);
@@ -95,10 +95,10 @@ TEST_P(ConformTrackDb, EachActionAppendsARowWithItsValuesAsGiven) {
 TEST_P(ConformTrackDb, WithoutADatabaseTrackingIsSwitchedOffForThePass) {
     pqDB_disconnectDatabase();
     EXPECT_EQ(conformTrack_begin(design->model), HOST_ERROR);
-    EXPECT_FALSE(conform_state().trackingOn);
+    EXPECT_FALSE(conformState_state().trackingOn);
     ASSERT_FALSE(hostUi_history().empty());
     EXPECT_EQ(hostUi_history().back().text,
-              "ERROR: Couldn't create tracking table:\n '" + conform_state().trackingTable + "'\n\nno database is connected");
+              "ERROR: Couldn't create tracking table:\n '" + conformState_state().trackingTable + "'\n\nno database is connected");
     EXPECT_EQ(conform_trackEvent("Change", "a", "b", "c"), HOST_SUCCESS) << "nothing to write, nothing refused";
     gSettings.cfg.bReportTracking = 0;
     EXPECT_EQ(conformTrack_begin(design->model), HOST_SUCCESS);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/conform/featureMatch.h"
+#include "app/conform/pqSymbMatch.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/log/mainMode.h"
 #include "host/hostUi.h"
@@ -17,13 +19,13 @@ namespace {
 struct Table {
     PQLIB_SYMBOLOGYFEATURE* root = nullptr;
     Table() {
-        root = feature_allocate();
+        root = featureTree_allocate();
         root->flags = FEATURE_FLAGS_TABLEROOT;
         set(root->symbology.name, "Roads");
     }
     ~Table() { featureTable_destroyList(&root); }
     PQLIB_SYMBOLOGYFEATURE* add(const char* name, PQLIB_SYMBOLOGYFEATURE* parent = nullptr, bool group = false) {
-        PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
         auto proto = linearFeature();
         f->symbology = *proto;
         set(f->symbology.name, name);
@@ -81,7 +83,7 @@ TEST_F(FeatureMatch, FirstFeatureInDepthFirstOrderWins) {
     // The twin reports what differs.
     std::string differences;
     PQLIB_MATCHFLAGS flags{};
-    EXPECT_FALSE(feature_matchBySymbologyExt(kerb, e.get(), false, false, 1, 0, 0, nullptr, &differences, &flags,
+    EXPECT_FALSE(featureMatch_matchBySymbologyExt(kerb, e.get(), false, false, 1, 0, 0, nullptr, &differences, &flags,
                                              false, nullptr));
     EXPECT_EQ(differences, "level (KERB)");
     EXPECT_EQ(flags.matchLevel, 1);
@@ -143,7 +145,7 @@ TEST_F(FeatureMatch, Duplicates) {
     PQLIB_SYMBOLOGYFEATURE* different = t.add("Kerb");
     set(different->symbology.sample.levelName, "KERB");
     // A second table after the first, holding the same feature: another table is no duplicate.
-    PQLIB_SYMBOLOGYFEATURE* root2 = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* root2 = featureTree_allocate();
     root2->flags = FEATURE_FLAGS_TABLEROOT;
     set(root2->symbology.name, "Rail");
     ASSERT_EQ(feature_pasteChainByFeature(t.root, root2, nullptr, 0, true), PQLIB_SUCCESS);
@@ -157,7 +159,7 @@ TEST_F(FeatureMatch, Duplicates) {
     hostUi_setResponder(HostUiResponder::Scripted);
     mainMode_setGraphics(true);
 
-    EXPECT_EQ(featureFunc_findDuplicates(t.root), 2);
+    EXPECT_EQ(featureMatch_findDuplicates(t.root), 2);
     EXPECT_FALSE(a->flags & FEATURE_FLAG_FLAGGED);
     EXPECT_TRUE(sameName->flags & FEATURE_FLAG_FLAGGED);
     EXPECT_TRUE(sameSymbology->flags & FEATURE_FLAG_FLAGGED);

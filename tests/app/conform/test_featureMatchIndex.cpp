@@ -6,14 +6,15 @@
 // a feature inside a table, with and without ranges.  Then: the index follows the trees when
 // features are edited in place, relinked or freed.
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/featureMatchIndex.h"
+#include "app/conform/pqSymbMatch.h"
 #include "app/featuretables/featureKeyin.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "matchFixture.h"
 
@@ -63,7 +64,7 @@ struct Generator : matchtest::RandomPicker {
     PQLIB_SYMBOLOGYFEATURE* chain(PQLIB_SYMBOLOGYFEATURE* parent, int count, int depth) {
         PQLIB_SYMBOLOGYFEATURE *first = nullptr, *last = nullptr;
         for (int i = 0; i < count; ++i) {
-            PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+            PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
             f->parent = parent;
             if (depth > 0 && chance(15)) {
                 f->flags = FEATURE_FLAG_GROUP;
@@ -85,7 +86,7 @@ struct Generator : matchtest::RandomPicker {
     PQLIB_SYMBOLOGYFEATURE* forest(int tables, int featuresPerTable) {
         PQLIB_SYMBOLOGYFEATURE *head = nullptr, *last = nullptr;
         for (int i = 0; i < tables; ++i) {
-            PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+            PQLIB_SYMBOLOGYFEATURE* root = featureTree_allocate();
             root->flags = FEATURE_FLAGS_TABLEROOT;
             root->firstChild = chain(root, featuresPerTable, 3);
             if (!head) head = root;
@@ -155,11 +156,11 @@ TEST(FeatureMatchIndex, SameFirstMatchAsThePlainWalkOnGeneratedStandards) {
 // order wins through the index too, even when the second sits on the exact spelling.
 TEST(FeatureMatchIndex, FirstInWalkOrderWinsAcrossLevelSpellingsAndNoLevelFeatures) {
     matchtest::resetSettings();
-    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* root = featureTree_allocate();
     root->flags = FEATURE_FLAGS_TABLEROOT;
     PQLIB_SYMBOLOGYFEATURE* f[3];
     for (auto*& x : f) {
-        x = feature_allocate();
+        x = featureTree_allocate();
         x->symbology = *matchtest::linearFeature();
     }
     set(f[0]->symbology.sample.levelName, "road");
@@ -182,9 +183,9 @@ TEST(FeatureMatchIndex, FirstInWalkOrderWinsAcrossLevelSpellingsAndNoLevelFeatur
 TEST(FeatureMatchIndex, FollowsEditsRelinkingAndFreedTrees) {
     matchtest::resetSettings();
     auto e = matchtest::line();
-    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* root = featureTree_allocate();
     root->flags = FEATURE_FLAGS_TABLEROOT;
-    PQLIB_SYMBOLOGYFEATURE* a = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* a = featureTree_allocate();
     a->symbology = *matchtest::linearFeature();
     set(a->symbology.sample.levelName, "KERB");
     ASSERT_EQ(feature_pasteChainByFeature(root, a, root, FEATURE_PASTE_INTO_END, true), 0);
@@ -203,17 +204,17 @@ TEST(FeatureMatchIndex, FollowsEditsRelinkingAndFreedTrees) {
     EXPECT_EQ(find(), a);
 
     // A feature pasted before it wins; detached again, it no longer does.
-    PQLIB_SYMBOLOGYFEATURE* b = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* b = featureTree_allocate();
     b->symbology = *matchtest::linearFeature();
     ASSERT_EQ(feature_pasteChainByFeature(root, b, a, FEATURE_PASTE_BEFORE_SIBLING, true), 0);
     EXPECT_EQ(find(), b);
     ASSERT_EQ(feature_detachFeature(b), 0);
     EXPECT_EQ(find(), a);
-    feature_free(b);
+    featureTree_free(b);
 
     // A tree freed and another built: nothing of the old index is used.
     featureTable_destroyList(&root);
-    root = feature_allocate();
+    root = featureTree_allocate();
     root->flags = FEATURE_FLAGS_TABLEROOT;
     EXPECT_EQ(find(), nullptr);
     featureTable_destroyList(&root);

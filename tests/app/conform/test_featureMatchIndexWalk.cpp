@@ -2,14 +2,15 @@
 // separators, level names in mixed case and outside ASCII, features without a level comparison,
 // level ranges with and without ranges in use) and generated elements, the index returns the
 // very feature the walk over the tables returns, for every element.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/conform/featureMatch.h"
+#include "app/conform/pqSymbMatch.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "matchFixture.h"
 
@@ -28,7 +29,7 @@ struct Standard {
 };
 
 PQLIB_SYMBOLOGYFEATURE* add(PQLIB_SYMBOLOGYFEATURE* root, PQLIB_SYMBOLOGYFEATURE* parent, std::mt19937& rng, int n) {
-    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
     auto proto = matchtest::linearFeature();
     f->symbology = *proto;
     PQLIB_SYMBOLOGYDIALOG& s = f->symbology;
@@ -59,7 +60,7 @@ Standard generate(unsigned seed, int tables, int features) {
     Standard s;
     int n = 0;
     for (int t = 0; t < tables; ++t) {
-        PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* root = featureTree_allocate();
         root->flags = FEATURE_FLAGS_TABLEROOT;
         set(root->symbology.name, "T" + std::to_string(t));
         std::vector<PQLIB_SYMBOLOGYFEATURE*> groups{root};
@@ -117,7 +118,7 @@ TEST(MatchIndex, SameFirstMatchAsThePlainWalk) {
 TEST(MatchIndex, NonAsciiLevelFoldingOntoAscii) {
     matchtest::resetSettings();
     Standard s;
-    PQLIB_SYMBOLOGYFEATURE* root = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* root = featureTree_allocate();
     root->flags = FEATURE_FLAGS_TABLEROOT;
     s.tables.push_back(root);
     std::mt19937 rng(1);

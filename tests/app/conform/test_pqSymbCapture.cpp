@@ -1,9 +1,8 @@
 // Capturing an element's symbology: a small design file with levels, styles, fonts, tags and a
 // cell, read element by element; and records built by hand for the sizes the file format does
 // not reach through JSON (a custom style without scale, many linkages).
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,7 +320,7 @@ TEST(CaptureContext, FollowsChangesToTheFileMadeDuringAScan) {
         HostElmDescr d;
         EXPECT_EQ(hostElmdscr_read(model, pos, d, &err), HOST_SUCCESS) << err;
         auto r = std::make_unique<PQLIB_SYMBOLOGY>();
-        EXPECT_EQ(pqSymb_readFromElementExt(&d, nullptr, pos, model, r.get(), &ctx), PQLIB_SUCCESS);
+        EXPECT_EQ(pqSymbCapture_readFromElementExt(&d, nullptr, pos, model, r.get(), &ctx), PQLIB_SUCCESS);
         return r;
     };
     auto captureOthers = [&] {

@@ -5,18 +5,18 @@
 // quick form answers and features only the whole comparison can), both must find the same
 // feature for every element, with and without ranges; and the record completed afterwards must
 // be the whole record.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/conform/conformDefine.h"
+#include "app/conform/featureDefine.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/conform/pqSymbMatch.h"
 #include "app/featuretables/featureEdit.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
@@ -137,10 +137,10 @@ struct Generator : matchtest::RandomPicker {
         PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Generated");
         PQLIB_SYMBOLOGYFEATURE* last = nullptr;
         for (int i = 0; i < count; ++i) {
-            PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+            PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
             feature(f->symbology);
             set(f->symbology.name, "F" + std::to_string(i));
-            last = last ? feature_addMadeAfter(root, f, last, 0) : feature_addMadeUnderFeature(root, f, root, 0);
+            last = last ? featureEdit_addMadeAfter(root, f, last, 0) : featureEdit_addMadeUnderFeature(root, f, root, 0);
         }
         featureTable_addListIds(root);
         featureTree_noteChanged();
@@ -200,12 +200,12 @@ TEST(CaptureForMatch, SameFeatureAndSameRecordAsTheWholeRead) {
         HostScanHit hit;
         HostElmDescr d;
         while (hostScan_nextDescr(scan, hit, d, &err) == HOST_SUCCESS) {
-            ASSERT_EQ(pqSymb_readFromElementExt(&d, nullptr, hit.filePos, drawing.model, whole.get(), &wholeContext),
+            ASSERT_EQ(pqSymbCapture_readFromElementExt(&d, nullptr, hit.filePos, drawing.model, whole.get(), &wholeContext),
                       PQLIB_SUCCESS);
-            ASSERT_EQ(pqSymb_readForMatch(&d, nullptr, hit.filePos, drawing.model, staged.get(), &stagedContext),
+            ASSERT_EQ(pqSymbCapture_readForMatch(&d, nullptr, hit.filePos, drawing.model, staged.get(), &stagedContext),
                       PQLIB_SUCCESS);
             // The first stage is the whole read's, field by field.
-            ASSERT_TRUE(pqSymb_isReadInPart(staged.get(), &stagedContext));
+            ASSERT_TRUE(pqSymbCapture_isReadInPart(staged.get(), &stagedContext));
             EXPECT_EQ(staged->elementType, whole->elementType);
             EXPECT_EQ(staged->isOpen, whole->isOpen);
             EXPECT_EQ(staged->elementTypeName.str(), whole->elementTypeName.str());
@@ -216,13 +216,13 @@ TEST(CaptureForMatch, SameFeatureAndSameRecordAsTheWholeRead) {
 
             PQLIB_SYMBOLOGYFEATURE* expected = pqSymb_findMatchingFeatureExt(root, whole.get(), useRanges, true, 1, 0, 0,
                                                                              nullptr, drawing.model);
-            PQLIB_SYMBOLOGYFEATURE* found = pqSymb_findMatchingFeatureForRead(root, staged.get(), &stagedContext, useRanges,
+            PQLIB_SYMBOLOGYFEATURE* found = featureMatch_findMatchingFeatureForRead(root, staged.get(), &stagedContext, useRanges,
                                                                               true, 1, 0, 0, nullptr, drawing.model);
             EXPECT_EQ(found, expected) << "element at " << hit.filePos << " on " << whole->levelName.str()
                                        << ", ranges " << useRanges;
-            completedBySearch += !pqSymb_isReadInPart(staged.get(), &stagedContext);
-            ASSERT_EQ(pqSymb_completeRead(staged.get(), &stagedContext), PQLIB_SUCCESS);
-            EXPECT_FALSE(pqSymb_isReadInPart(staged.get(), &stagedContext));
+            completedBySearch += !pqSymbCapture_isReadInPart(staged.get(), &stagedContext);
+            ASSERT_EQ(pqSymbCapture_completeRead(staged.get(), &stagedContext), PQLIB_SUCCESS);
+            EXPECT_FALSE(pqSymbCapture_isReadInPart(staged.get(), &stagedContext));
             expectSameRecord(*whole, *staged, hit.filePos);
             ++elements;
             matched += found != nullptr;
@@ -254,18 +254,18 @@ TEST(CaptureForMatch, DamagedElementsAndWholeReads) {
     hostScan_end(scan);
     PQSYMB_CAPTURECONTEXT context;
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
-    ASSERT_EQ(pqSymb_readForMatch(&d, nullptr, hit.filePos, drawing.model, record.get(), &context), PQLIB_SUCCESS);
-    EXPECT_TRUE(pqSymb_isReadInPart(record.get(), &context));
-    ASSERT_EQ(pqSymb_readFromElementExt(&d, nullptr, hit.filePos, drawing.model, record.get(), &context), PQLIB_SUCCESS);
-    EXPECT_FALSE(pqSymb_isReadInPart(record.get(), &context));
+    ASSERT_EQ(pqSymbCapture_readForMatch(&d, nullptr, hit.filePos, drawing.model, record.get(), &context), PQLIB_SUCCESS);
+    EXPECT_TRUE(pqSymbCapture_isReadInPart(record.get(), &context));
+    ASSERT_EQ(pqSymbCapture_readFromElementExt(&d, nullptr, hit.filePos, drawing.model, record.get(), &context), PQLIB_SUCCESS);
+    EXPECT_FALSE(pqSymbCapture_isReadInPart(record.get(), &context));
 
     HostElmDescr damaged = d;
     damaged.bytes.resize(20);
-    EXPECT_EQ(pqSymb_readForMatch(&damaged, nullptr, hit.filePos, drawing.model, record.get(), &context), PQLIB_ERROR);
-    EXPECT_FALSE(pqSymb_isReadInPart(record.get(), &context));
+    EXPECT_EQ(pqSymbCapture_readForMatch(&damaged, nullptr, hit.filePos, drawing.model, record.get(), &context), PQLIB_ERROR);
+    EXPECT_FALSE(pqSymbCapture_isReadInPart(record.get(), &context));
     EXPECT_EQ(record->elementType, 0);
     EXPECT_TRUE(record->levelName.empty());
-    EXPECT_EQ(pqSymb_readForMatch(&d, nullptr, hit.filePos, drawing.model, record.get(), nullptr), PQLIB_ERROR);
+    EXPECT_EQ(pqSymbCapture_readForMatch(&d, nullptr, hit.filePos, drawing.model, record.get(), nullptr), PQLIB_ERROR);
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // refusals (design/model template, size, undefined text style, a level that cannot be had)
 // leave the element as it was and clear the done flag with the message given; levels are created
 // only with consent; texts are replaced by pattern; cells are replaced from their library.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "app/conform/comSymbMatch.h"
@@ -92,7 +91,7 @@ PQSYMB_WRITEOPTIONS quiet() {
 TEST_F(WriteTest, LineGetsLevelColourAndWeight) {
     auto f = matchtest::linearFeature();
     PQSYMB_WRITEOPTIONS o = quiet();
-    ASSERT_EQ(pqSymb_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
+    ASSERT_EQ(pqSymbWrite_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
     EXPECT_TRUE(o.done);
     EXPECT_TRUE(conforms(*f, 1));
     auto r = read(1);
@@ -121,7 +120,7 @@ TEST_F(WriteTest, RefusalsLeaveTheElementAsItWas) {
         uint32_t pos = f->match.elementTypeMask[2] ? 3 : 1;
         std::vector<uint8_t> before = bytes(pos);
         PQSYMB_WRITEOPTIONS o = quiet();
-        EXPECT_EQ(pqSymb_writeToElementAt(model, pos, &o, f.get()), HOST_ERROR) << c.what;
+        EXPECT_EQ(pqSymbWrite_writeToElementAt(model, pos, &o, f.get()), HOST_ERROR) << c.what;
         EXPECT_FALSE(o.done) << c.what;
         EXPECT_EQ(bytes(pos), before) << c.what;
     }
@@ -132,7 +131,7 @@ TEST_F(WriteTest, TemplateRefusalMessage) {
     set(f->modelTemplate, "other.kdgn");
     answer("conform.modelTemplate => OK\n");
     PQSYMB_WRITEOPTIONS o;
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 1, &o, f.get()), HOST_ERROR);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 1, &o, f.get()), HOST_ERROR);
     EXPECT_TRUE(o.messageShown);
     ASSERT_FALSE(hostUi_history().empty());
     EXPECT_EQ(hostUi_history().back().text,
@@ -146,14 +145,14 @@ TEST_F(WriteTest, LevelCreatedOnlyWithConsent) {
     set(f->sample.levelName, "Straße Kerb");
     answer("conform.createLevel => No\n");
     PQSYMB_WRITEOPTIONS o;
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 1, &o, f.get()), HOST_ERROR);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 1, &o, f.get()), HOST_ERROR);
     HostLevelInfo info;
     EXPECT_NE(hostLevel_byName(file, "Straße Kerb", info), HOST_SUCCESS);
     EXPECT_EQ(hostUi_history().back().title, "Create New Level?");
 
     answer("conform.createLevel => Yes\n");
     o = PQSYMB_WRITEOPTIONS{};
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
     EXPECT_TRUE(o.done);
     EXPECT_STREQ(read(1)->levelName, "Straße Kerb");
 
@@ -162,7 +161,7 @@ TEST_F(WriteTest, LevelCreatedOnlyWithConsent) {
     answer("conform.levelCreationDisabled => OK\n");
     o = PQSYMB_WRITEOPTIONS{};
     o.allowLevelCreation = false;
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 1, &o, f.get()), HOST_ERROR);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 1, &o, f.get()), HOST_ERROR);
     EXPECT_EQ(hostUi_history().back().text, "Note: The level 'Another' does not exist.\n\nLevel creation has been disabled.");
 }
 
@@ -185,7 +184,7 @@ TEST_F(WriteTest, TextStyleChecked) {
     answer("conform.textStyleUndefined => OK\n");
     std::vector<uint8_t> before = bytes(2);
     o = PQSYMB_WRITEOPTIONS{};
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 2, &o, g.get()), HOST_ERROR);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 2, &o, g.get()), HOST_ERROR);
     EXPECT_FALSE(o.done);
     EXPECT_EQ(bytes(2), before);
     EXPECT_EQ(hostUi_history().back().text,
@@ -194,7 +193,7 @@ TEST_F(WriteTest, TextStyleChecked) {
 
     set(g->sample.textStyleName, "Notes");
     o = quiet();
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 2, &o, g.get()), HOST_SUCCESS);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 2, &o, g.get()), HOST_SUCCESS);
     EXPECT_STREQ(read(2)->textStyleName, "Notes");
 }
 
@@ -207,7 +206,7 @@ TEST_F(WriteTest, TextSizeWrittenInUnitsOfResolution) {
     f->sample.textHeight = 2.5;
     f->sample.lineSpacing = 0.9;
     PQSYMB_WRITEOPTIONS o = quiet();
-    ASSERT_EQ(pqSymb_writeToElementAt(model, 2, &o, f.get()), HOST_SUCCESS);
+    ASSERT_EQ(pqSymbWrite_writeToElementAt(model, 2, &o, f.get()), HOST_SUCCESS);
     HostElmDescr d;
     std::string err;
     ASSERT_EQ(hostElmdscr_read(model, 2, d, &err), HOST_SUCCESS) << err;
@@ -226,7 +225,7 @@ TEST_F(WriteTest, TextStringReplacement) {
     set(f->sample.textString, "B*");
     set(f->textReplacement, "B-*");
     PQSYMB_WRITEOPTIONS o = quiet();
-    ASSERT_EQ(pqSymb_writeToElementAt(model, 2, &o, f.get()), HOST_SUCCESS);
+    ASSERT_EQ(pqSymbWrite_writeToElementAt(model, 2, &o, f.get()), HOST_SUCCESS);
     EXPECT_STREQ(read(2)->textString, "B-ATEXT");
     EXPECT_TRUE(conforms(*f, 2));
     // Letter case: lower case asked for.
@@ -234,7 +233,7 @@ TEST_F(WriteTest, TextStringReplacement) {
     f->sample.textCase = 1;
     f->match.matchString = 0;
     o = quiet();
-    ASSERT_EQ(pqSymb_writeToElementAt(model, 2, &o, f.get()), HOST_SUCCESS);
+    ASSERT_EQ(pqSymbWrite_writeToElementAt(model, 2, &o, f.get()), HOST_SUCCESS);
     EXPECT_STREQ(read(2)->textString, "b-atext");
 }
 
@@ -248,7 +247,7 @@ TEST_F(WriteTest, CellReplacedFromLibrary) {
     set(f->sample.cellName, "MANHOLE");
     // The old cell has one data field, the new none: unattended, the field is dropped.
     PQSYMB_WRITEOPTIONS o = quiet();
-    ASSERT_EQ(pqSymb_writeToElementAt(model, 3, &o, f.get()), HOST_SUCCESS);
+    ASSERT_EQ(pqSymbWrite_writeToElementAt(model, 3, &o, f.get()), HOST_SUCCESS);
     auto r = read(3);
     EXPECT_STREQ(r->cellName, "MANHOLE");
     EXPECT_EQ(r->componentCount, 3);
@@ -257,7 +256,7 @@ TEST_F(WriteTest, CellReplacedFromLibrary) {
     set(f->sample.cellName, "NOWHERE");
     answer("conform.cellMissing => OK\n");
     o = PQSYMB_WRITEOPTIONS{};
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 3, &o, f.get()), HOST_ERROR);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 3, &o, f.get()), HOST_ERROR);
     EXPECT_EQ(hostUi_history().back().text.rfind("ERROR: Couldn't find cell 'NOWHERE'.", 0), 0u);
 }
 
@@ -266,12 +265,12 @@ TEST_F(WriteTest, AttributeNeedsItsUserData) {
     f->match.matchAttribute = 1;
     f->sample.attributeId = 7000;
     PQSYMB_WRITEOPTIONS o = quiet();
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
     EXPECT_FALSE(o.done);
     f->sample.userDataSize = 2;
     f->sample.userData[0] = 0x41;
     o = quiet();
-    EXPECT_EQ(pqSymb_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
+    EXPECT_EQ(pqSymbWrite_writeToElementAt(model, 1, &o, f.get()), HOST_SUCCESS);
     EXPECT_TRUE(o.done);
     auto r = read(1);
     EXPECT_EQ(r->attributeId, 7000u);

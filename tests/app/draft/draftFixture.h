@@ -2,9 +2,8 @@
 // styles and fonts its features name, and a record of every keyin the host receives.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "app/ground/mainSettings.h"
 #include "app/log/mainMode.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "host/hostActive.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
@@ -33,7 +33,7 @@
 namespace drafttest {
 
 inline PQLIB_SYMBOLOGYFEATURE* feature(const char* name, const char* keyin, int type, uint32_t flags = 0) {
-    PQLIB_SYMBOLOGYFEATURE* f = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* f = featureTree_allocate();
     pqString_setField(f->symbology.name, name);
     featureKeyin_prepareForReading(&f->symbology);
     std::string err;
@@ -45,14 +45,14 @@ inline PQLIB_SYMBOLOGYFEATURE* feature(const char* name, const char* keyin, int 
 }
 
 inline PQLIB_SYMBOLOGYFEATURE* group(const char* name, uint32_t flags = 0) {
-    PQLIB_SYMBOLOGYFEATURE* g = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* g = featureTree_allocate();
     pqString_setField(g->symbology.name, name);
     g->flags = FEATURE_FLAG_GROUP | flags;
     return g;
 }
 
 inline PQLIB_SYMBOLOGYFEATURE* separator() {
-    PQLIB_SYMBOLOGYFEATURE* s = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* s = featureTree_allocate();
     s->symbology.featureType = FEATURE_TYPE_SEPARATOR;
     return s;
 }
@@ -92,10 +92,10 @@ struct Tables {
         note = feature("Note", "lv=ROAD-TEXT;place note", FEATURE_TYPE_NOTE);
         add(root, text, {roadName, label, note});
         featureTable_addListIds(root);
-        draft_context().tables = root;
+        draftContext_context().tables = root;
     }
     ~Tables() {
-        draft_context().tables = nullptr;
+        draftContext_context().tables = nullptr;
         featureTable_destroyList(&root);
     }
 };
@@ -136,7 +136,7 @@ protected:
         hostUi_reset();
         mainSettings_applyDefaults(&gSettings, "");
         mainMode_setGraphics(true);
-        draft_resetContext(true);
+        draftContext_resetContext(true);
         hostActive_setNameCheck(hostActive_nameInSessionFile);
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
@@ -146,7 +146,7 @@ protected:
         });
     }
     void TearDown() override {
-        draft_resetContext(true);
+        draftContext_resetContext(true);
         hostSelect_clear();
         hostPlace_reset();
         hostPick_reset();

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/draft/draftActivate.h"
 #include "app/conform/pqSymbCapture.h"
+#include "app/draft/draftActivate.h"
+#include "app/draft/draftByRanges.h"
+#include "draftFixture.h"
 #include "host/hostElmdscr.h"
 #include "host/hostKeyinQueue.h"
-#include "draftFixture.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ TEST_F(DraftActivate, PlacementPutsTheHostIntoTheFeature) {
     EXPECT_EQ(a.weight, 2u);
     EXPECT_EQ(a.lineStyle, 0);
     EXPECT_EQ(a.placementCommand, "place line");
-    EXPECT_EQ(draft_context().title, "Place 'Road Edge'");
-    EXPECT_EQ(draft_context().mode, DRAFT_MODE_PLACE);
-    EXPECT_EQ(draft_context().activeFeatureId, t.roadEdge->id);
+    EXPECT_EQ(draftContext_context().title, "Place 'Road Edge'");
+    EXPECT_EQ(draftContext_context().mode, DRAFT_MODE_PLACE);
+    EXPECT_EQ(draftContext_context().activeFeatureId, t.roadEdge->id);
     EXPECT_EQ(gSettings.draft.iActiveFeatureID, static_cast<int32_t>(t.roadEdge->id));
     // What "active show" prints at the prompt.
     std::string shown = hostActive_describe();
@@ -52,7 +53,7 @@ TEST_F(DraftActivate, WhatCannotBeActivated) {
     // A separator does nothing.
     EXPECT_EQ(draft_callByFeature(0, t.root, t.sep, nullptr, nullptr, t.sep->id), 32768);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(draft_context().title, DRAFT_TITLE_MENU);
+    EXPECT_EQ(draftContext_context().title, DRAFT_TITLE_MENU);
 
     // Neither a record nor an id.
     EXPECT_EQ(draft_callByFeature(0, nullptr, nullptr, "Gone", "lv=ROAD", FEATURE_ID_NONE), 32768);
@@ -70,7 +71,7 @@ TEST_F(DraftActivate, WhatCannotBeActivated) {
     EXPECT_EQ(hostKeyin_queueSize(), 1u);
     hostKeyin_runQueue();
     EXPECT_EQ(hostActive_get().level, "KERB");
-    EXPECT_EQ(draft_context().title, "Place 'Kerb'");
+    EXPECT_EQ(draftContext_context().title, "Place 'Kerb'");
 }
 
 // With a selection set, the feature is applied to it on accept; reset leaves it alone.
@@ -87,8 +88,8 @@ TEST_F(DraftActivate, SelectionSetTakesTheFeatureOnAccept) {
     hostSelect_add(d.model, 2);
 
     ASSERT_EQ(draft_callByFeature(0, t.root, t.roadEdge, nullptr, nullptr, t.roadEdge->id), 0);
-    EXPECT_EQ(draft_context().title, "Conform to 'Road Edge'");
-    EXPECT_EQ(draft_context().mode, DRAFT_MODE_SELECTION);
+    EXPECT_EQ(draftContext_context().title, "Conform to 'Road Edge'");
+    EXPECT_EQ(draftContext_context().mode, DRAFT_MODE_SELECTION);
     EXPECT_TRUE(hostPick_isPrimitiveActive());
     EXPECT_EQ(hostActive_get().level, "KERB");  // nothing sent to the host
 
@@ -105,7 +106,7 @@ TEST_F(DraftActivate, SelectionSetTakesTheFeatureOnAccept) {
     }
     EXPECT_EQ(hostSelect_count(), 0u);
     EXPECT_FALSE(hostPick_isPrimitiveActive());
-    EXPECT_EQ(draft_context().title, DRAFT_TITLE_MENU);
+    EXPECT_EQ(draftContext_context().title, DRAFT_TITLE_MENU);
 
     // Reset: nothing is written.
     hostSelect_add(d.model, 1);
@@ -117,7 +118,7 @@ TEST_F(DraftActivate, SelectionSetTakesTheFeatureOnAccept) {
     PQLIB_SYMBOLOGY r;
     pqSymb_readFromElement(&e, nullptr, 1, d.model, &r);
     EXPECT_STREQ(r.levelName, "ROAD");
-    EXPECT_EQ(draft_context().title, DRAFT_TITLE_MENU);
+    EXPECT_EQ(draftContext_context().title, DRAFT_TITLE_MENU);
 }
 
 // With the conform dialog open and its conform-change option on, the feature goes to the pass.
@@ -127,7 +128,7 @@ TEST_F(DraftActivate, ConformChangeHandsTheFeatureToTheConformPass) {
     EXPECT_EQ(draft_matchConformFeature(t.kerb), 32768);
     PQLIB_SYMBOLOGYFEATURE* given = nullptr;
     bool stopped = false;
-    draft_setConformHooks({[] { return true; }, [] { return true; },
+    draftContext_setConformHooks({[] { return true; }, [] { return true; },
                            [&](PQLIB_SYMBOLOGYFEATURE* f) {
                                given = f;
                                return 0;
@@ -135,12 +136,12 @@ TEST_F(DraftActivate, ConformChangeHandsTheFeatureToTheConformPass) {
                            [&] { stopped = true; }});
     EXPECT_EQ(draft_callByFeature(0, nullptr, nullptr, nullptr, nullptr, t.kerb->id), 0);
     EXPECT_EQ(given, t.kerb);
-    EXPECT_EQ(draft_context().title, "Conform Change to 'Kerb'");
-    EXPECT_EQ(draft_context().mode, DRAFT_MODE_CONFORMCHANGE);
+    EXPECT_EQ(draftContext_context().title, "Conform Change to 'Kerb'");
+    EXPECT_EQ(draftContext_context().mode, DRAFT_MODE_CONFORMCHANGE);
     EXPECT_TRUE(sent.empty());
     draft_resetFunc();
     EXPECT_TRUE(stopped);
-    EXPECT_EQ(draft_context().title, DRAFT_TITLE_MENU);
+    EXPECT_EQ(draftContext_context().title, DRAFT_TITLE_MENU);
 }
 
 TEST_F(DraftActivate, WalkLeavesOutHiddenAndFlaggedFeatures) {
@@ -184,13 +185,13 @@ TEST_F(DraftActivate, HatchSettingsWithoutKeyins) {
     hatch->symbology.hatchFillMode = 3;
     draft_setNonKeyinSettings(hatch);
     EXPECT_EQ(hostActive_get(), HostActiveParams{});
-    feature_free(hatch);
+    featureTree_free(hatch);
 }
 
 // The by-ranges sizes go through the rewriting of the feature last activated.
 TEST_F(DraftActivate, ByRangesSizesAreScaled) {
     Tables t;
-    draft_context().lastFeatureId = t.note->id;
+    draftContext_context().lastFeatureId = t.note->id;
     t.note->symbology.textScaleMode = 0;  // its text sizes follow the drawing scale
     setScale(10);
     draftByRanges_sendTextHeightCmd(0.25, false);

@@ -2,6 +2,7 @@
 
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftHooks.h"
+#include "app/featuretables/featureTable.h"
 #include "draftFixture.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
@@ -19,7 +20,7 @@ protected:
         DraftTest::SetUp();
         hostEvent_removeAll();
         hostEvent_onElementWritten([this](int type, HostModelRef* model, uint32_t pos, const HostElmDescr* added,
-                                          const HostElmDescr*) { draft_elmAppended(type, model, pos, added, &log); });
+                                          const HostElmDescr*) { draftHooks_elmAppended(type, model, pos, added, &log); });
     }
     void TearDown() override {
         hostEvent_removeAll();
@@ -56,7 +57,7 @@ TEST_F(DraftHooks, AnElementDrawnAsTheFeatureSaysKeepsDrafting) {
                        "Active settings match active feature\n"
                        "Active feature matches added element\n"
                        "Attempting resymbolising of added element\n");
-    EXPECT_EQ(draft_context().activeFeatureId, t.roadEdge->id);
+    EXPECT_EQ(draftContext_context().activeFeatureId, t.roadEdge->id);
     EXPECT_EQ(hostActive_get().placementCommand, "place line");
 }
 
@@ -73,11 +74,11 @@ TEST_F(DraftHooks, OnlyElementsDrawnInTheActiveModelAreChecked) {
     std::string err;
     ASSERT_EQ(hostElmdscr_build(data, descr.bytes, &err), HOST_SUCCESS) << err;
     ASSERT_EQ(hostElmdscr_append(d.model, descr, &err), HOST_SUCCESS) << err;
-    draft_elmAppended(HOST_CHANGE_REPLACED, d.model, 1, &descr, &log);
-    draft_elmAppended(HOST_CHANGE_APPENDED, nullptr, 1, &descr, &log);
-    draft_elmAppended(HOST_CHANGE_APPENDED, d.model, 1, nullptr, &log);
+    draftHooks_elmAppended(HOST_CHANGE_REPLACED, d.model, 1, &descr, &log);
+    draftHooks_elmAppended(HOST_CHANGE_APPENDED, nullptr, 1, &descr, &log);
+    draftHooks_elmAppended(HOST_CHANGE_APPENDED, d.model, 1, nullptr, &log);
     EXPECT_EQ(log, "");
-    EXPECT_EQ(draft_context().activeFeatureId, t.roadEdge->id);
+    EXPECT_EQ(draftContext_context().activeFeatureId, t.roadEdge->id);
 }
 
 TEST_F(DraftHooks, ChangedActiveSettingsCancelDrafting) {
@@ -95,8 +96,8 @@ TEST_F(DraftHooks, ChangedActiveSettingsCancelDrafting) {
               0u)
         << error;
     EXPECT_NE(error.find("colour"), std::string::npos) << error;
-    EXPECT_EQ(draft_context().title, "Drafting Menu");
-    EXPECT_EQ(draft_context().activeFeatureId, FEATURE_ID_NONE);
+    EXPECT_EQ(draftContext_context().title, "Drafting Menu");
+    EXPECT_EQ(draftContext_context().activeFeatureId, FEATURE_ID_NONE);
     EXPECT_EQ(hostActive_get().placementCommand, "");
     // Drafting is off now: later elements are not checked.
     log.clear();
@@ -118,7 +119,7 @@ TEST_F(DraftHooks, AnElementThatDiffersCancelsDrafting) {
                          "symbology and the required symbology of this feature. The differences are:\n",
                          0),
               0u);
-    EXPECT_EQ(draft_context().activeFeatureId, FEATURE_ID_NONE);
+    EXPECT_EQ(draftContext_context().activeFeatureId, FEATURE_ID_NONE);
 }
 
 // A line of the drafting log is kept whole however long (a feature's differences can run to
@@ -156,19 +157,19 @@ TEST_F(DraftHooks, ToleratedDifferencesAreResymbolised) {
     ASSERT_EQ(hostElmdscr_decode(descr.bytes.data(), descr.bytes.size(), node, &err), HOST_SUCCESS) << err;
     EXPECT_DOUBLE_EQ(node.info.height, 2.5);
     EXPECT_EQ(node.info.text, "Mill Road");
-    EXPECT_EQ(draft_context().activeFeatureId, f->id);
+    EXPECT_EQ(draftContext_context().activeFeatureId, f->id);
 }
 
 // Settings activated before a design file was open are applied by the first keyin after it.
 TEST_F(DraftHooks, PendingSettingsAreAppliedOnTheNextKeyin) {
     Tables t;
     ASSERT_EQ(draft_callByFeature(0, t.root, t.roadEdge, nullptr, nullptr, t.roadEdge->id), 0);
-    EXPECT_TRUE(draft_context().settingsPending);
+    EXPECT_TRUE(draftContext_context().settingsPending);
     HostInput keyin;
     keyin.kind = HOST_INPUT_KEYIN;
     keyin.text = "fit";
-    EXPECT_TRUE(draft_monitorInput(keyin));  // still no file: stays pending
-    EXPECT_TRUE(draft_context().settingsPending);
+    EXPECT_TRUE(draftHooks_monitorInput(keyin));  // still no file: stays pending
+    EXPECT_TRUE(draftContext_context().settingsPending);
 
     Design d;
     HostActiveParams p = hostActive_get();
@@ -177,14 +178,14 @@ TEST_F(DraftHooks, PendingSettingsAreAppliedOnTheNextKeyin) {
     hostActive_set(p);
     HostInput point;
     point.kind = HOST_INPUT_DATAPOINT;
-    EXPECT_TRUE(draft_monitorInput(point));
+    EXPECT_TRUE(draftHooks_monitorInput(point));
     EXPECT_EQ(hostActive_get().level, "KERB");
-    EXPECT_TRUE(draft_monitorInput(keyin));
+    EXPECT_TRUE(draftHooks_monitorInput(keyin));
     EXPECT_EQ(hostActive_get().level, "ROAD");
     EXPECT_EQ(hostActive_get().weight, 2u);
-    EXPECT_FALSE(draft_context().settingsPending);
-    draft_clearPending();
-    EXPECT_EQ(draft_context().activeFeatureId, FEATURE_ID_NONE);
+    EXPECT_FALSE(draftContext_context().settingsPending);
+    draftContext_clearPending();
+    EXPECT_EQ(draftContext_context().activeFeatureId, FEATURE_ID_NONE);
 }
 
 }  // namespace

@@ -43,15 +43,15 @@ TEST_F(DraftKeyin, SizeKeyinsFollowTheDrawingScale) {
         sent.clear();
         gSettings.tools.toolsDrawingScale.UseScale = c.use;
         gSettings.tools.toolsDrawingScale.ActiveScale = c.scale;
-        EXPECT_EQ(draft_callFeatureKeyinExt(c.text, nullptr), 0);
+        EXPECT_EQ(draftKeyin_callFeatureKeyinExt(c.text, nullptr), 0);
         EXPECT_EQ(sent, c.expected);
     }
     // What the host made of the scaled sizes.
     setScale(50);
-    draft_callFeatureKeyinExt("th=0.0025;tw=0.0025", nullptr);
+    draftKeyin_callFeatureKeyinExt("th=0.0025;tw=0.0025", nullptr);
     EXPECT_DOUBLE_EQ(hostActive_get().textHeight, 0.125);
     EXPECT_DOUBLE_EQ(hostActive_get().textWidth, 0.125);
-    EXPECT_EQ(draft_callFeatureKeyinExt(nullptr, nullptr), 32768);
+    EXPECT_EQ(draftKeyin_callFeatureKeyinExt(nullptr, nullptr), 32768);
 }
 
 // The feature decides whether cell and line-style scales follow the drawing scale.
@@ -59,17 +59,17 @@ TEST_F(DraftKeyin, FeatureRulesForCellAndLineStyleScales) {
     Tables t;
     setScale(4);
     t.kerb->symbology.cellScaleMode = 2;  // cells at the drawing scale (and 1)
-    draft_callFeatureKeyinExt("as=2;ys=0;linestyle scale 2", t.kerb);
+    draftKeyin_callFeatureKeyinExt("as=2;ys=0;linestyle scale 2", t.kerb);
     EXPECT_EQ(sent, (Keyins{"as=8.000000", "ys=4.000000", "linestyle scale 2.000000"}));
     sent.clear();
     t.kerb->symbology.cellScaleMode = 1;  // cells at scale 1 only
     t.kerb->symbology.match.matchLineStyleScale = 1;
-    draft_callFeatureKeyinExt("as=2;linestyle scale 2", t.kerb);
+    draftKeyin_callFeatureKeyinExt("as=2;linestyle scale 2", t.kerb);
     EXPECT_EQ(sent, (Keyins{"as=2.000000", "linestyle scale 8.000000"}));
     sent.clear();
     t.kerb->symbology.cellScaleMode = 2;
     t.kerb->symbology.scaleLock = 1;  // sizes kept as they are
-    draft_callFeatureKeyinExt("as=2", t.kerb);
+    draftKeyin_callFeatureKeyinExt("as=2", t.kerb);
     EXPECT_EQ(sent, (Keyins{"as=2.000000"}));
 }
 
@@ -95,7 +95,7 @@ TEST_F(DraftKeyin, FeatureRulesForTextSizes) {
         sent.clear();
         t.roadName->symbology.textScaleMode = c.textScaleMode;
         t.roadName->symbology.scaleLock = c.scaleLock;
-        draft_callFeatureKeyinExt("th=0.0025;tw=0.0025;ls=0.001", t.roadName);
+        draftKeyin_callFeatureKeyinExt("th=0.0025;tw=0.0025;ls=0.001", t.roadName);
         EXPECT_EQ(sent, c.expected);
     }
 }
@@ -124,16 +124,16 @@ TEST_F(DraftKeyin, ColourStyleTextAndMirrorRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sent.clear();
-        draft_callFeatureKeyinExt(c.text, nullptr);
+        draftKeyin_callFeatureKeyinExt(c.text, nullptr);
         EXPECT_EQ(sent, c.expected);
     }
     EXPECT_EQ(hostActive_get().level, "KERB");
     EXPECT_EQ(hostActive_get().textString, "2");
     EXPECT_TRUE(hostActive_get().textMirrorHorizontal);
     EXPECT_FALSE(hostActive_get().textMirrorVertical);
-    draft_callFeatureKeyinExt("aay=180.2", nullptr);
+    draftKeyin_callFeatureKeyinExt("aay=180.2", nullptr);
     EXPECT_TRUE(hostActive_get().textMirrorVertical);
-    draft_callFeatureKeyinExt("aax=0.1;aay=-0.2", nullptr);
+    draftKeyin_callFeatureKeyinExt("aax=0.1;aay=-0.2", nullptr);
     EXPECT_FALSE(hostActive_get().textMirrorHorizontal);
     EXPECT_FALSE(hostActive_get().textMirrorVertical);
 }
@@ -143,20 +143,20 @@ TEST_F(DraftKeyin, ColourStyleTextAndMirrorRules) {
 TEST_F(DraftKeyin, DimensionTextAndNotes) {
     Design d(R"(,"annotationScale":4,"annotationScaleOn":true)");
     Tables t;
-    draft_callFeatureKeyinExt("dimension text height 2", nullptr);
+    draftKeyin_callFeatureKeyinExt("dimension text height 2", nullptr);
     EXPECT_EQ(sent, (Keyins{"dimension text height 2"}));
     ASSERT_EQ(hostKeyin_execute("lock useannotationscale on"), HOST_SUCCESS);
     sent.clear();
     setScale(10);
     t.note->symbology.textScaleMode = 0;  // the note's text sizes follow the drawing scale
-    draft_callFeatureKeyinExt("dimension text height 2;dimension text width 1", t.note);
+    draftKeyin_callFeatureKeyinExt("dimension text height 2;dimension text width 1", t.note);
     EXPECT_EQ(sent, (Keyins{"dimension text height 0.500000", "th=20.000000", "dimension text width 0.250000",
                             "tw=10.000000"}));
     sent.clear();
-    draft_callFeatureKeyinExt("dimension text color 3;dimension text weight 2", t.note);
+    draftKeyin_callFeatureKeyinExt("dimension text color 3;dimension text weight 2", t.note);
     EXPECT_EQ(sent, (Keyins{"dimension text color 3", "textstyle color 3", "dimension text weight 2", "wt=2"}));
     sent.clear();
-    draft_callFeatureKeyinExt("dimension text color 3", t.roadName);
+    draftKeyin_callFeatureKeyinExt("dimension text color 3", t.roadName);
     EXPECT_EQ(sent, (Keyins{"dimension text color 3"}));
     EXPECT_DOUBLE_EQ(hostActive_get().dimTextHeight, 0.5);
 }
@@ -165,22 +165,22 @@ TEST_F(DraftKeyin, DimensionTextAndNotes) {
 TEST_F(DraftKeyin, MissingLevelIsOfferedForCreation) {
     Design d;
     answer("draft.createLevel => Yes\ndraft.createLevel => No\n");
-    draft_callFeatureKeyinExt("lv=New Level", nullptr);
+    draftKeyin_callFeatureKeyinExt("lv=New Level", nullptr);
     HostLevelInfo level;
     EXPECT_EQ(hostLevel_byName(hostDgn_sessionFile(), "New Level", level), HOST_SUCCESS);
     EXPECT_EQ(hostActive_get().level, "New Level");
     EXPECT_NE(lastBox().find("The level 'New Level' does not exist in this model"), std::string::npos);
 
-    draft_callFeatureKeyinExt("lv=Other", nullptr);
+    draftKeyin_callFeatureKeyinExt("lv=Other", nullptr);
     EXPECT_NE(hostLevel_byName(hostDgn_sessionFile(), "Other", level), HOST_SUCCESS);
     EXPECT_EQ(hostActive_get().level, "New Level");
     EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "Level \"Other\" not found");
 
     // Existing levels, by name or by a number, and a host that creates no levels ask nothing.
     size_t asked = hostUi_history().size();
-    draft_callFeatureKeyinExt("lv=ROAD;lv=12", nullptr);
+    draftKeyin_callFeatureKeyinExt("lv=ROAD;lv=12", nullptr);
     hostLevel_setCreationAllowed(false);
-    draft_callFeatureKeyinExt("lv=Third", nullptr);
+    draftKeyin_callFeatureKeyinExt("lv=Third", nullptr);
     hostLevel_setCreationAllowed(true);
     EXPECT_EQ(hostUi_history().size(), asked);
 }
@@ -188,7 +188,7 @@ TEST_F(DraftKeyin, MissingLevelIsOfferedForCreation) {
 // The collected text keyins stop at their limit with a warning; nothing after it is sent.
 TEST_F(DraftKeyin, CollectedTextHasALimit) {
     std::string text = "string=" + std::string(1000, 'a') + ";string=" + std::string(30, 'b') + ";string=c;wt=1";
-    draft_callFeatureKeyinExt(text.c_str(), nullptr);
+    draftKeyin_callFeatureKeyinExt(text.c_str(), nullptr);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], "wt=1");
     EXPECT_EQ(sent[1], "string=" + std::string(1000, 'a'));

@@ -2,6 +2,7 @@
 
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftMenu.h"
+#include "app/featuretables/featureTable.h"
 #include "draftFixture.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_F(DraftMenu, KeyinsActivateTheFeaturePicked) {
     Design d;
     Tables t;
     ASSERT_EQ(hostKeyin_execute("KESTRALINE DRAFTMENU Text.Road Name"), HOST_SUCCESS);
-    EXPECT_EQ(draft_context().title, "Place 'Road Name'");
+    EXPECT_EQ(draftContext_context().title, "Place 'Road Name'");
     EXPECT_EQ(hostActive_get().textStyle, "ROAD-NAME");
     EXPECT_EQ(hostActive_get().placementCommand, "place text");
     EXPECT_EQ(draftMenu_openDialogs(), std::vector<int>{DRAFTMENU_FIRST_DIALOG});
@@ -91,7 +92,7 @@ TEST_F(DraftMenu, KeyinsActivateTheFeaturePicked) {
     ASSERT_EQ(hostKeyin_execute("KESTRALINE Draft " + std::to_string(t.drainage->id)), HOST_SUCCESS);
     EXPECT_EQ(hostActive_get().level, "DRAINAGE");
     EXPECT_EQ(hostActive_get().lineStyleName, "HIDDEN-PIPE");
-    EXPECT_EQ(draft_context().title, "Place 'Drainage'");
+    EXPECT_EQ(draftContext_context().title, "Place 'Drainage'");
 
     // Bad picks and ids say what is wrong and change nothing.
     const std::pair<const char*, const char*> bad[] = {
@@ -120,7 +121,7 @@ TEST_F(DraftMenu, InitialiseReopensAnOpenMenu) {
     EXPECT_EQ(draft_initialise(), 0);
     EXPECT_TRUE(draftMenu_openDialogs().empty());
     ASSERT_EQ(hostKeyin_execute("KESTRALINE DRAFTMENU"), HOST_SUCCESS);  // picks 1
-    EXPECT_EQ(draft_context().title, "Place 'Road Edge'");
+    EXPECT_EQ(draftContext_context().title, "Place 'Road Edge'");
     size_t asked = hostUi_history().size();
     EXPECT_EQ(draft_initialise(), 0);
     EXPECT_EQ(draftMenu_openDialogs(), std::vector<int>{DRAFTMENU_FIRST_DIALOG});
@@ -160,14 +161,14 @@ TEST_F(DraftMenu, Limits) {
     EXPECT_EQ(draftMenu_build(big, false, &truncated).size(), 1001u);
     EXPECT_FALSE(truncated);
     gSettings.cfg.bDraftIgnoreSubmenuLimit = 0;
-    draft_context().tables = big;
+    draftContext_context().tables = big;
     hostKeyin_execute("KESTRALINE DRAFTMENU");
     bool warned = false;
     for (const HostUiRecord& r : hostUi_history())
         warned |= r.text.rfind("WARNING: The current Kestraline Drafting Menu has exceeded the limitation of 999 "
                                "sub-menus per dialog.", 0) == 0;
     EXPECT_TRUE(warned);
-    draft_context().tables = t.root;
+    draftContext_context().tables = t.root;
     featureTable_destroyList(&big);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftHooks.h"
+#include "app/featuretables/featureTable.h"
 #include "draftFixture.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
@@ -21,7 +22,7 @@ protected:
         DraftTest::SetUp();
         hostEvent_removeAll();
         hostEvent_onElementWritten([this](int type, HostModelRef* model, uint32_t pos, const HostElmDescr* added,
-                                          const HostElmDescr*) { draft_elmAppended(type, model, pos, added, &log); });
+                                          const HostElmDescr*) { draftHooks_elmAppended(type, model, pos, added, &log); });
     }
     void TearDown() override {
         hostEvent_removeAll();
@@ -65,7 +66,7 @@ TEST_F(DraftPlace, DimensionNoteHatchAndCurveFeaturesPlaceConformingElements) {
         ASSERT_EQ(hostElmdscr_read(d.model, position, descr, &err), HOST_SUCCESS) << err;
         EXPECT_EQ(hostElm_get16(descr.bytes.data(), 0), c.elementType) << c.name;
         EXPECT_NE(log.find("Active feature matches added element\n"), std::string::npos) << c.name << "\n" << log;
-        EXPECT_EQ(draft_context().activeFeatureId, f->id) << c.name;
+        EXPECT_EQ(draftContext_context().activeFeatureId, f->id) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftHooks.h"
 #include "app/draft/draftRanges.h"
+#include "app/featuretables/featureTable.h"
 #include "draftFixture.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
@@ -24,7 +25,7 @@ protected:
         gSettings.cfg.bDraftByRanges = 1;
         hostEvent_removeAll();
         hostEvent_onElementWritten([this](int type, HostModelRef* model, uint32_t pos, const HostElmDescr* added,
-                                          const HostElmDescr*) { draft_elmAppended(type, model, pos, added, &log); });
+                                          const HostElmDescr*) { draftHooks_elmAppended(type, model, pos, added, &log); });
     }
     void TearDown() override {
         hostEvent_removeAll();
@@ -72,7 +73,7 @@ TEST_F(DraftRanges, TheChosenValuesAreDraftedAndKept) {
     // The drafting check takes the ranges and leaves the chosen symbology as it is.
     EXPECT_NE(log.find("Active feature matches added element\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("resymbolising"), std::string::npos) << log;
-    EXPECT_EQ(draft_context().activeFeatureId, f->id);
+    EXPECT_EQ(draftContext_context().activeFeatureId, f->id);
 
     // Asked again by keyin; a cancel changes nothing.
     answer("draft.byRanges => [Cancel]\n");
@@ -94,7 +95,7 @@ TEST_F(DraftRanges, TheSelectionSetGetsTheChosenValues) {
     ASSERT_EQ(hostKeyin_execute("xy=2,0"), HOST_SUCCESS);  // selects the line
     answer("draft.byRanges => level=ROAD; colour=2\n");
     ASSERT_EQ(draft_callByFeature(0, t.root, f, nullptr, nullptr, f->id), 0);
-    EXPECT_EQ(draft_context().mode, DRAFT_MODE_SELECTION);
+    EXPECT_EQ(draftContext_context().mode, DRAFT_MODE_SELECTION);
     ASSERT_EQ(hostKeyin_execute("xy=50,50"), HOST_SUCCESS);
     HostElmInfo line = element(d.model, 1);
     EXPECT_EQ(line.level, 10u);

@@ -1,13 +1,13 @@
 // The drafting wait command and the cell chooser: what a feature's DraftCmd keyins make happen
 // after each element placed and on a reset, to the texts placed, and how its cell is chosen.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "app/draft/draftActivate.h"
 #include "app/draft/draftCell.h"
 #include "app/draft/draftHooks.h"
 #include "app/draft/draftWait.h"
+#include "app/featuretables/featureTable.h"
 #include "draftFixture.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
@@ -27,8 +27,8 @@ protected:
         DraftTest::SetUp();
         hostEvent_removeAll();
         hostEvent_onElementWritten([this](int type, HostModelRef* model, uint32_t pos, const HostElmDescr* added,
-                                          const HostElmDescr*) { draft_elmAppended(type, model, pos, added, &log); });
-        hostEvent_addInputMonitor([](const HostInput& in) { return draft_monitorInput(in); });
+                                          const HostElmDescr*) { draftHooks_elmAppended(type, model, pos, added, &log); });
+        hostEvent_addInputMonitor([](const HostInput& in) { return draftHooks_monitorInput(in); });
     }
     void TearDown() override {
         hostKeyin_clearQueue();
@@ -94,7 +94,7 @@ TEST_F(DraftWait, ActionsRunAfterEachElementAndOnReset) {
     EXPECT_EQ(sent, (std::vector<std::string>{"reset", "active graphicgroup 7", "wt=2"}));
     EXPECT_EQ(hostActive_get().graphicGroup, 7u);
     // The placement goes on as before.
-    EXPECT_EQ(draft_context().activeFeatureId, f->id);
+    EXPECT_EQ(draftContext_context().activeFeatureId, f->id);
     EXPECT_EQ(hostActive_get().placementCommand, "place line");
 }
 
@@ -108,7 +108,7 @@ TEST_F(DraftWait, RestartPutsTheFeatureBack) {
     run({"th=7", "xy=0,0", "xy=10,0"});
     EXPECT_TRUE(wasSent("KESTRALINE Draft " + std::to_string(f->id)));
     EXPECT_EQ(hostActive_get().textHeight, 2.0);
-    EXPECT_EQ(draft_context().title, "Place 'Restarting Edge'");
+    EXPECT_EQ(draftContext_context().title, "Place 'Restarting Edge'");
     run({"th=7", "reset"});
     EXPECT_EQ(hostActive_get().textHeight, 2.0);
     EXPECT_TRUE(draftWait_isActive());
@@ -192,7 +192,7 @@ TEST_F(DraftWait, ActionsDoNotFollowWhatTheyPlace) {
     EXPECT_EQ(element(d.model, 2).points.front(), (HostPoint{9, 9, 0}));
     run({"reset"});
     EXPECT_TRUE(hostKeyin_queueEmpty());
-    EXPECT_EQ(draft_context().activeFeatureId, f->id);
+    EXPECT_EQ(draftContext_context().activeFeatureId, f->id);
 }
 
 // A drafting check that cancels the feature switches the wait command off; nothing queued runs.

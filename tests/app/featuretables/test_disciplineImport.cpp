@@ -2,21 +2,20 @@
 // disciplines, the first set-up from an earlier version's server folder, and updates fetched
 // from a web address (a local HTTP server started here), where a failed, partial or refused
 // download leaves the installed discipline exactly as it was.
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <openssl/evp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
-#include <functional>
 #include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
+#include <openssl/evp.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/featuretables/db/ftmDBDisciplineDsn.h"
@@ -30,6 +29,7 @@
 #include "app/ground/mainUtility.h"
 #include "app/log/mainMode.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/users/usersFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostUiAnswers.h"

@@ -2,9 +2,8 @@
 // discipline (its configuration, the account's allowed disciplines, the dictionary folder), and
 // the administrator's keyins on standards and disciplines, which never touch a folder for a name
 // they refuse.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "app/ground/mainUtility.h"
 #include "app/log/mainMode.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostKeyin.h"
@@ -47,7 +47,7 @@ struct Disciplines : SettingsTest {
         gSettings.session.bLoggedIn = 0;
         gSettings.session.ulRights = 0;
         disciplines_reset();
-        ftm_setStorageType(FTM_STORAGE_FILE);
+        ftmStorage_setStorageType(FTM_STORAGE_FILE);
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
     }
@@ -113,7 +113,7 @@ TEST_F(Disciplines, ListHonoursLocksDatabasesAndTheActiveRow) {
     ASSERT_EQ(disciplines_buildListModel(&list, "HIGHWAYS ROADS"), HOST_SUCCESS);
     EXPECT_EQ(list.selected, 3);
     EXPECT_TRUE(list.databaseSelected);
-    EXPECT_EQ(ftm_getStorageType(), FTM_STORAGE_DATABASE);
+    EXPECT_EQ(ftmStorage_getStorageType(), FTM_STORAGE_DATABASE);
 
     gSettings.cfg.bDisciplinesEnabled = 0;
     gSettings.cfg.bDatabasesEnabled = 0;
@@ -134,7 +134,7 @@ TEST_F(Disciplines, EnteringAppliesTheConfigurationAndSetsTheDictionaryFolder) {
     ASSERT_EQ(hostCfg_getVariable("_KESTRALINE_REPORT_NAMING", &value, true), HOST_SUCCESS);
     EXPECT_EQ(value, "Roads-Check");
     EXPECT_EQ(disciplines_getActiveConfigPath(), disciplinesDir + "Roads.cfg");
-    EXPECT_EQ(ftm_getDisciplineDir(), disciplinesDir + "Roads");
+    EXPECT_EQ(ftmStorage_getDisciplineDir(), disciplinesDir + "Roads");
 
     // Without a configuration file the discipline is still entered, and nobody but an
     // administrator is asked to create one.
@@ -156,10 +156,10 @@ TEST_F(Disciplines, EnteringAppliesTheConfigurationAndSetsTheDictionaryFolder) {
     // Both spellings of the shared dictionary folder are read, the underscored one first.
     define("KESTRALINE_DISCIPLINE_DICT_DIR", dir.file("shared-b"));
     ASSERT_EQ(disciplines_enter("Bridges", nullptr), HOST_SUCCESS);
-    EXPECT_EQ(ftm_getDisciplineDir(), dir.file("shared-b"));
+    EXPECT_EQ(ftmStorage_getDisciplineDir(), dir.file("shared-b"));
     define("_KESTRALINE_DISCIPLINE_DICT_DIR", dir.file("shared-a") + "\\");
     ASSERT_EQ(disciplines_enter("Roads", nullptr), HOST_SUCCESS);
-    EXPECT_EQ(ftm_getDisciplineDir(), dir.file("shared-a"));
+    EXPECT_EQ(ftmStorage_getDisciplineDir(), dir.file("shared-a"));
 }
 
 TEST_F(Disciplines, EnteringIsRefusedForMissingNoneAndDisallowedDisciplines) {
@@ -306,8 +306,8 @@ TEST_F(Disciplines, DatabaseDisciplineConvertsToDictionaryFiles) {
             << table;
     EXPECT_EQ(messages().back(), "Kestraline successfully imported: 2 of 2 files \ninto the Discipline: 'Converted'.");
     // The session's own discipline is as it was.
-    EXPECT_EQ(ftm_getStorageType(), FTM_STORAGE_FILE);
-    EXPECT_EQ(ftm_getDisciplineDir(), disciplinesDir + "Roads");
+    EXPECT_EQ(ftmStorage_getStorageType(), FTM_STORAGE_FILE);
+    EXPECT_EQ(ftmStorage_getDisciplineDir(), disciplinesDir + "Roads");
     EXPECT_FALSE(pqDB_isConnected());
 
     // Into an existing discipline only after the question.

@@ -1,10 +1,10 @@
 // Full path names, escaping, splitting and joining, the length limit, and lookups by full name
 // and table name.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTable.h"
 #include "featureTestTree.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"

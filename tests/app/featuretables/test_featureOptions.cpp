@@ -1,19 +1,21 @@
 // Default options and names, copying options between features, merging, and the text
 // descriptions of features.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
-#include "sameCriteria.h"
 #include "app/featuretables/featureCopy.h"
 #include "app/featuretables/featureDefaults.h"
+#include "app/featuretables/featureFunc.h"
 #include "app/featuretables/featureKeyin.h"
+#include "app/featuretables/featureMerge.h"
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureSym.h"
 #include "app/featuretables/featureText.h"
 #include "featureTestTree.h"
 #include "host/hostActive.h"
 #include "pqlib/pqStatus.h"
+#include "sameCriteria.h"
 
 using namespace feattest;
 

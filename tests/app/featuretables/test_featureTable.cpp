@@ -1,12 +1,13 @@
 // Tables: roots, emptiness, sorting by every key, hiding and dropdowns, and the table
 // information list with its checksum and strings.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "app/featuretables/featureFlags.h"
+#include "app/featuretables/featureFunc.h"
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "featureTestTree.h"
 #include "pqlib/pqStatus.h"
@@ -128,12 +129,12 @@ TEST(FeatureTable, HidingAndDropdowns) {
     PQLIB_SYMBOLOGYFEATURE* sep = add(g, "", false, 0, FEATURE_TYPE_SEPARATOR);
     PQLIB_SYMBOLOGYFEATURE* excluded = add(g, "B", false, FEATURE_FLAG_EXCLUDEDFROMDROPDOWN);
     PQLIB_SYMBOLOGYFEATURE* shortHidden = add(g, "C", false, FEATURE_FLAG_HIDDENINSHORTMENU);
-    EXPECT_TRUE(feature_isListedInDropdown(plain));
-    EXPECT_FALSE(feature_isListedInDropdown(sep));
-    EXPECT_FALSE(feature_isListedInDropdown(excluded));
-    EXPECT_TRUE(feature_isListedInDropdown(shortHidden));
-    EXPECT_TRUE(feature_isShownInDraft(shortHidden, false));
-    EXPECT_FALSE(feature_isShownInDraft(shortHidden, true));
+    EXPECT_TRUE(featureFlags_isListedInDropdown(plain));
+    EXPECT_FALSE(featureFlags_isListedInDropdown(sep));
+    EXPECT_FALSE(featureFlags_isListedInDropdown(excluded));
+    EXPECT_TRUE(featureFlags_isListedInDropdown(shortHidden));
+    EXPECT_TRUE(featureFlags_isShownInDraft(shortHidden, false));
+    EXPECT_FALSE(featureFlags_isShownInDraft(shortHidden, true));
     featureTable_setDropdown(g, false, true);
     EXPECT_FALSE(feature_isDropdown(g));
 
@@ -159,10 +160,10 @@ TEST(FeatureTable, ChecksumIsTheDigestOfTheRecordCount) {
     info.recordCount = 3;
     uint32_t digest[PQMATH_SHA1_WORDS];
     ASSERT_EQ(featureTable_getChecksum(digest, &info), PQLIB_SUCCESS);
-    EXPECT_EQ(featureTable_checksumText(digest), "8e146c3c4e33449f95a49679795f74f7ae19ecc1");
+    EXPECT_EQ(featureTableInfo_checksumText(digest), "8e146c3c4e33449f95a49679795f74f7ae19ecc1");
     info.recordCount = 12345;
     featureTable_getChecksum(digest, &info);
-    EXPECT_EQ(featureTable_checksumText(digest), "aa6a99d9947d05f321cfa978559055fac19bb40a");
+    EXPECT_EQ(featureTableInfo_checksumText(digest), "aa6a99d9947d05f321cfa978559055fac19bb40a");
 
     std::vector<std::string> names, versions, modified, sums;
     ASSERT_EQ(featureTableInfo_getStrings(names, versions, modified, sums, &info), PQLIB_SUCCESS);

@@ -1,13 +1,15 @@
 // Feature trees: pasting in every mode, detaching, walking, numbering, lookups by id, moving
 // (one step and as a selection), copying, pasting copies and deleting.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "app/featuretables/featureEdit.h"
 #include "app/featuretables/featureFlags.h"
+#include "app/featuretables/featureFunc.h"
+#include "app/featuretables/featureList.h"
 #include "app/featuretables/featureName.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "featureTestTree.h"
 #include "host/hostUi.h"
@@ -59,7 +61,7 @@ TEST(FeatureTree, PasteModes) {
         add(g, "B");
         add(t, "C");
         forest.number();
-        PQLIB_SYMBOLOGYFEATURE* x = feature_allocate();
+        PQLIB_SYMBOLOGYFEATURE* x = featureTree_allocate();
         pqString_setField(x->symbology.name, "X");
         PQLIB_SYMBOLOGYFEATURE* target = c.target ? feature_getByFullName(forest.head, c.target, false, false) : nullptr;
         if (c.target && !target) target = feature_getByFullName(forest.head, (std::string("G.") + c.target).c_str(), false, false);
@@ -86,7 +88,7 @@ TEST(FeatureTree, PasteRefusesCyclesAndDetachKeepsSubtree) {
     EXPECT_EQ(shape(forest.head), "T(G(H(A)))");
     EXPECT_EQ(feature_pasteChainByFeature(nullptr, g, t, 12, true), PQLIB_ERROR);
     // By id: a second feature after G (id 1).
-    PQLIB_SYMBOLOGYFEATURE* b = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* b = featureTree_allocate();
     pqString_setField(b->symbology.name, "B");
     ASSERT_EQ(feature_pasteChainById(forest.head, b, 1, FEATURE_PASTE_AFTER_SIBLING, true), PQLIB_SUCCESS);
     EXPECT_EQ(ids(forest.head), "T=0/0 G=1/0 H=2/1 A=3/2 B=4/0");
@@ -130,7 +132,7 @@ TEST(FeatureTree, WalksInPreOrderAndChildrenFirst) {
         t->firstChild,
         [](PQLIB_SYMBOLOGYFEATURE* f, void*) {
             feature_detachFeature(f);
-            feature_free(f);
+            featureTree_free(f);
             return 0;
         },
         nullptr, true, FEATURE_FLAG_FLAGGED);
@@ -167,7 +169,7 @@ TEST(FeatureTree, NewFeaturesAreNamed) {
     ASSERT_NE(loose, nullptr);
     EXPECT_EQ(loose->parent, nullptr);
     EXPECT_STREQ(loose->symbology.name, "Linear lv='Default' co=0 wt=0 lc='0'");
-    feature_free(loose);
+    featureTree_free(loose);
     EXPECT_EQ(feature_addNew(forest.head, &source, 99, 0), nullptr);  // no such parent
 }
 
@@ -327,7 +329,7 @@ TEST(FeatureTree, PasteCopiesAtTheTarget) {
 
 TEST(FeatureTree, DeletingAsksBeforeANonEmptyGroup) {
     hostUi_reset();
-    feature_setPromptMultiDelete(true);
+    featureEdit_setPromptMultiDelete(true);
     Forest forest;
     PQLIB_SYMBOLOGYFEATURE* t = forest.table("T");
     PQLIB_SYMBOLOGYFEATURE* g = add(t, "G", true);
@@ -349,9 +351,9 @@ TEST(FeatureTree, DeletingAsksBeforeANonEmptyGroup) {
     hostUi_setResponder(HostUiResponder::Scripted);
     EXPECT_EQ(featureFunc_delete(g), PQLIB_SUCCESS);
     EXPECT_EQ(shape(forest.head), "T(B)");
-    EXPECT_FALSE(feature_getPromptMultiDelete());
+    EXPECT_FALSE(featureEdit_getPromptMultiDelete());
     hostUi_reset();
-    feature_setPromptMultiDelete(true);
+    featureEdit_setPromptMultiDelete(true);
 }
 
 TEST(FeatureTree, EveryNonEmptySubGroupAsksInItsTurn) {
@@ -365,7 +367,7 @@ TEST(FeatureTree, EveryNonEmptySubGroupAsksInItsTurn) {
     for (const char* answer : {"OK", "Cancel"}) {
         SCOPED_TRACE(answer);
         hostUi_reset();
-        feature_setPromptMultiDelete(true);
+        featureEdit_setPromptMultiDelete(true);
         Forest forest;
         PQLIB_SYMBOLOGYFEATURE* t = forest.table("T");
         PQLIB_SYMBOLOGYFEATURE* g = add(t, "G", true);
@@ -383,7 +385,7 @@ TEST(FeatureTree, EveryNonEmptySubGroupAsksInItsTurn) {
         EXPECT_EQ(shape(forest.head), ok ? "T(B)" : "T(G(H(C)) B)");
     }
     hostUi_reset();
-    feature_setPromptMultiDelete(true);
+    featureEdit_setPromptMultiDelete(true);
 }
 
 TEST(FeatureTree, DeleteByIdAndByFlag) {
@@ -414,7 +416,7 @@ TEST(FeatureTree, DestroyChainAdvancesTheHead) {
     forest.table("T2");
     ASSERT_EQ(featureTable_destroyChain(&forest.head, t1), PQLIB_SUCCESS);
     EXPECT_EQ(shape(forest.head), "T2");
-    PQLIB_SYMBOLOGYFEATURE* stray = feature_allocate();
+    PQLIB_SYMBOLOGYFEATURE* stray = featureTree_allocate();
     EXPECT_EQ(featureTable_destroyChain(&forest.head, stray), PQLIB_ERROR);
-    feature_free(stray);
+    featureTree_free(stray);
 }

@@ -1,12 +1,12 @@
 // Feature types of host elements, compatibility, the element types a feature type admits, type
 // masks, types read from descriptions, graphic cells and the model template.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "app/featuretables/featureModel.h"
 #include "app/featuretables/featureType.h"
+#include "app/featuretables/featureTypeMask.h"
 #include "app/ground/mainSettings.h"
 #include "pqlib/pqStatus.h"
 
@@ -26,7 +26,7 @@ TEST(FeatureType, OfHostElements) {
         {0, false, false, 4},  {-1, false, false, 4},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(feature_getFeatureTypeExt(c.element, c.bspline, c.shapes), c.expected) << c.element;
+        EXPECT_EQ(featureType_getFeatureTypeExt(c.element, c.bspline, c.shapes), c.expected) << c.element;
     gSettings.cfg.bCheckShapesAsLinear = 1;
     EXPECT_EQ(feature_getFeatureType(6, false), 1);
     EXPECT_EQ(feature_buildFeatureTypeMask(2), 6u);
@@ -81,11 +81,11 @@ TEST(FeatureType, Compatibility) {
 }
 
 TEST(FeatureType, MasksAndGraphicCells) {
-    EXPECT_EQ(feature_buildFeatureTypeMaskExt(3, false), 8u);
-    EXPECT_EQ(feature_buildFeatureTypeMaskExt(10, false), 0x7dfu | 0x400u);
-    EXPECT_EQ(feature_buildFeatureTypeMaskExt(2, true), 6u);
-    EXPECT_EQ(feature_buildFeatureTypeMaskExt(2, false), 4u);
-    EXPECT_EQ(feature_buildFeatureTypeMaskExt(11, false), 0u);
+    EXPECT_EQ(featureType_buildFeatureTypeMaskExt(3, false), 8u);
+    EXPECT_EQ(featureType_buildFeatureTypeMaskExt(10, false), 0x7dfu | 0x400u);
+    EXPECT_EQ(featureType_buildFeatureTypeMaskExt(2, true), 6u);
+    EXPECT_EQ(featureType_buildFeatureTypeMaskExt(2, false), 4u);
+    EXPECT_EQ(featureType_buildFeatureTypeMaskExt(11, false), 0u);
 
     PQLIB_SYMBOLOGYDIALOG s{};
     EXPECT_TRUE(featureTypeMask_isEmpty(s.match.elementTypeMask));

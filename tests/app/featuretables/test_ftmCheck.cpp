@@ -1,9 +1,8 @@
 // The table manager: the session's forest follows the selection (kept, reloaded when changed,
 // imported, removed), selecting the same tables again loads nothing, TRICAD and other tables
 // never mix, disallowed tables are not listed, and the roots are ordered by name or description.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,7 @@ struct FtmCheck : SettingsTest {
         fs::create_directories(disciplinesDir + "Roads");
         define("_KESTRALINE_DISCIPLINES_DIR", disciplinesDir);
         define("KESTRALINE_CACHE_DIR", dir.file("cache"));
-        ftm_setStorageType(FTM_STORAGE_FILE);
+        ftmStorage_setStorageType(FTM_STORAGE_FILE);
         disciplines_reset();
         ASSERT_EQ(disciplines_enter("Roads", nullptr), HOST_SUCCESS);
         store("Signs", "Road signs", "2026-01-01 by ann.", false);

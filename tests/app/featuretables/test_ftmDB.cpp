@@ -3,20 +3,18 @@
 // texts are stored exactly; rows of the older column set are read; and the storage switch
 // creates, renames, deletes, lists, imports and stores database tables, keeping the previous
 // rows when a store fails.
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
 #include <memory>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/featuretables/db/ftmDB.h"
@@ -27,8 +25,8 @@
 #include "app/featuretables/featureTableStore.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
-#include "app/featuretables/file/fDictRow.h"
 #include "app/featuretables/file/fileDict.h"
+#include "app/featuretables/file/ftmIORow.h"
 #include "app/featuretables/ftmIO.h"
 #include "app/featuretables/ftmStorage.h"
 #include "app/log/mainMode.h"
@@ -105,7 +103,7 @@ protected:
         if (!kltest::prepareTestDatabase(&db, GetParam(), dir, &skip)) GTEST_SKIP() << skip;
         hostCfg_define("_KESTRALINE_FILEDSN_DIR", " " + dir.file("elsewhere") + " ; " + db.searchPath + "\t",
                        HOSTCFG_LEVEL_USER);
-        ASSERT_EQ(ftmDB_activateDiscipline(db.dsnName), PQLIB_SUCCESS) << lastMessage();
+        ASSERT_EQ(ftmDBDiscipline_activateDiscipline(db.dsnName), PQLIB_SUCCESS) << lastMessage();
         dropOurs();
         list = featureTableInfo_createList();
     }
@@ -115,8 +113,8 @@ protected:
         pqList_destroy(&list);
         if (pqDB_isConnected()) dropOurs();
         pqDB_disconnectDatabase();
-        ftm_setActiveDiscipline("", "");
-        ftm_setStorageType(FTM_STORAGE_FILE);
+        ftmStorage_setActiveDiscipline("", "");
+        ftmStorage_setStorageType(FTM_STORAGE_FILE);
         hostUi_reset();
         hostCfg_reset();
     }
@@ -183,14 +181,14 @@ protected:
 }  // namespace
 
 TEST_P(FtmDatabase, ActivatingADisciplineAttachesItsFileDsnAndSwitchesToTheDatabase) {
-    EXPECT_FALSE(ftm_isFileStorage());
-    EXPECT_EQ(ftm_getDisciplineName(), db.dsnName);
+    EXPECT_FALSE(ftmStorage_isFileStorage());
+    EXPECT_EQ(ftmStorage_getDisciplineName(), db.dsnName);
     EXPECT_EQ(pqDB_getActiveFileDSNPath(), db.dsnPath);
 
     // A name that no folder holds leaves the switch alone.
-    ftm_setStorageType(FTM_STORAGE_FILE);
-    EXPECT_EQ(ftmDB_activateDiscipline("No Such Discipline"), PQLIB_ERROR);
-    EXPECT_TRUE(ftm_isFileStorage());
+    ftmStorage_setStorageType(FTM_STORAGE_FILE);
+    EXPECT_EQ(ftmDBDiscipline_activateDiscipline("No Such Discipline"), PQLIB_ERROR);
+    EXPECT_TRUE(ftmStorage_isFileStorage());
     EXPECT_NE(lastMessage().find("could not be located in the defined search path"), std::string::npos) << lastMessage();
 }
 
@@ -233,7 +231,7 @@ TEST_P(FtmDatabase, TableStoredInTheDatabaseReadsBackEqualToItsDictionaryFile) {
     // The same table stored again from what the database gave reads back the same again, and
     // the stamp of the store is in the table's information.
     FEATURETABLE_INFO info{};
-    ASSERT_EQ(ftm_getSingleTableInfo(&info, tableName.c_str(), ""), PQLIB_SUCCESS);
+    ASSERT_EQ(ftmStorage_getSingleTableInfo(&info, tableName.c_str(), ""), PQLIB_SUCCESS);
     EXPECT_NE(std::string(info.modified).find(" by carol."), std::string::npos) << info.modified;
     EXPECT_STREQ(info.created, "2026-01-02 03:04:05 by alice.");
     EXPECT_STREQ(info.dictVersion, "3.7");
@@ -310,7 +308,7 @@ TEST_P(FtmDatabase, CreateRenameDeleteAndListThroughTheSwitch) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     FEATURETABLE_INFO info{};
-    ASSERT_EQ(ftm_getSingleTableInfo(&info, name("New").c_str(), ""), PQLIB_SUCCESS);
+    ASSERT_EQ(ftmStorage_getSingleTableInfo(&info, name("New").c_str(), ""), PQLIB_SUCCESS);
     EXPECT_STREQ(info.description, "It's new");
     EXPECT_NE(std::string(info.created).find(" by dave."), std::string::npos);
     EXPECT_STREQ(info.created, info.modified);
@@ -321,7 +319,7 @@ TEST_P(FtmDatabase, CreateRenameDeleteAndListThroughTheSwitch) {
     expected = {name("Renamed"), odd};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listedNames(), expected);
-    ASSERT_EQ(ftm_getSingleTableInfo(&info, name("Renamed").c_str(), ""), PQLIB_SUCCESS);
+    ASSERT_EQ(ftmStorage_getSingleTableInfo(&info, name("Renamed").c_str(), ""), PQLIB_SUCCESS);
     EXPECT_STREQ(info.description, "It's new");
     // The old name is free again, index name included.
     EXPECT_EQ(ftm_createNewFeatureTable(name("New").c_str(), "", "dave", "Acme", {}, &message), PQLIB_SUCCESS)
@@ -334,7 +332,7 @@ TEST_P(FtmDatabase, CreateRenameDeleteAndListThroughTheSwitch) {
     ASSERT_EQ(fileDict_deleteFeatureTable(name("Renamed").c_str(), &message), PQLIB_SUCCESS) << message;
     ASSERT_EQ(fileDict_deleteFeatureTable(odd.c_str(), &message), PQLIB_SUCCESS) << message;
     EXPECT_EQ(listedNames(), std::vector<std::string>{name("New")});
-    EXPECT_EQ(ftm_getSingleTableInfo(&info, name("Renamed").c_str(), ""), PQLIB_ERROR);
+    EXPECT_EQ(ftmStorage_getSingleTableInfo(&info, name("Renamed").c_str(), ""), PQLIB_ERROR);
     EXPECT_EQ(fileDict_deleteFeatureTable(name("Renamed").c_str(), &message), PQLIB_ERROR);
     EXPECT_NE(message.find("ERROR: Couldn't find Feature Table:"), std::string::npos) << message;
     // No backups for database tables.
@@ -521,7 +519,7 @@ struct Version {
 // alike), else what is wrong.  *letter is the version found.
 std::string wholeVersion(const std::string& tableName, const Version& a, const Version& b, char* letter) {
     FEATURETABLE_INFO info{};
-    if (ftmDB_getSingleTableInfo(&info, tableName.c_str()) != PQLIB_SUCCESS) return "the table is missing";
+    if (ftmDBDiscipline_getSingleTableInfo(&info, tableName.c_str()) != PQLIB_SUCCESS) return "the table is missing";
     const std::string description = info.description;
     const Version* v = description == "Version A" ? &a : description == "Version B" ? &b : nullptr;
     if (!v) return "the information row says '" + description + "'";

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 
 #include "app/ground/mainCommandTable.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "host/hostActive.h"
 #include "host/hostKeyin.h"
 #include "host/hostMsg.h"

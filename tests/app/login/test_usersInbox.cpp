@@ -2,9 +2,8 @@
 // database that refuses it reported read-only, the Inbox question worded for one and for several
 // messages, reading the messages marking them read, and a database login without a name asking
 // to make a data source.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "app/featuretables/db/ftmDBDiscipline.h"
@@ -14,9 +13,11 @@
 #include "app/ground/mainSettingsTestSupport.h"
 #include "app/ground/mainState.h"
 #include "app/log/mainMode.h"
+#include "app/login/loginDialog.h"
 #include "app/login/usersInbox.h"
 #include "app/login/usersLogin.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/users/usersFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -41,7 +42,7 @@ struct DatabaseLogin : SettingsTest {
         ASSERT_TRUE(kltest::prepareTestDatabase(&db, "SQLite", dir, &skip)) << skip;
         define("_KESTRALINE_FILEDSN_DIR", db.searchPath);
         comConfig_getVariables(&gSettings);
-        ASSERT_EQ(users_readUserFile(kltest::dataPath("users/office.pwl")), HOST_SUCCESS);
+        ASSERT_EQ(usersFile_readUserFile(kltest::dataPath("users/office.pwl")), HOST_SUCCESS);
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
         version = std::to_string(MAIN_VERSION_MAJOR) + "." + std::to_string(MAIN_VERSION_MINOR) + "." +
@@ -49,9 +50,9 @@ struct DatabaseLogin : SettingsTest {
         clearReports();
     }
     void TearDown() override {
-        users_logout();
+        usersLogin_logout();
         pqDB_disconnectDatabase();
-        users_destroyUserList();
+        usersFile_destroyUserList();
         hostKeyin_reset();
         gSettings.session.bLoggedIn = 0;
         gSettings.session.ulRights = 0;
@@ -61,7 +62,7 @@ struct DatabaseLogin : SettingsTest {
         USERS_LOGIN_REQUEST r;
         r.loginName = "zane";
         r.hasPassword = true;
-        r.passwordHash = users_hashText("s3cret");
+        r.passwordHash = usersFile_hashText("s3cret");
         r.database = database;
         r.databaseLogin = true;
         return r;
@@ -82,25 +83,25 @@ struct DatabaseLogin : SettingsTest {
 
 TEST_F(DatabaseLogin, VersionTableIsBroughtUpToDateButNeverMarkedDown) {
     ASSERT_EQ(users_login(request(db.dsnName)), HOST_SUCCESS);
-    EXPECT_EQ(ftmDB_readVersion(), version);
+    EXPECT_EQ(ftmDBDiscipline_readVersion(), version);
     EXPECT_NE(log().find("*** Database is readable, checking for version"), std::string::npos);
     EXPECT_NE(log().find("*** User has no new messages"), std::string::npos);
     EXPECT_EQ(messages().back(), "Zane Grey connected to database: '" + db.dsnName + "'");
     std::string value;
     ASSERT_EQ(hostCfg_getVariable("KESTRALINE_CURRENT_DATABASE", &value, true), HOST_SUCCESS);
     EXPECT_EQ(value, db.dsnName);
-    users_logout();
+    usersLogin_logout();
     pqDB_disconnectDatabase();
 
     // An older record is raised; a newer one (a later program wrote it) stays.
     sql("UPDATE DCS_Version SET Version = '7.9.9.1';");
     ASSERT_EQ(users_login(request(db.dsnName)), HOST_SUCCESS);
-    EXPECT_EQ(ftmDB_readVersion(), version);
-    users_logout();
+    EXPECT_EQ(ftmDBDiscipline_readVersion(), version);
+    usersLogin_logout();
     pqDB_disconnectDatabase();
     sql("UPDATE DCS_Version SET Version = '8.10.0.1';");
     ASSERT_EQ(users_login(request(db.dsnName)), HOST_SUCCESS);
-    EXPECT_EQ(ftmDB_readVersion(), "8.10.0.1");
+    EXPECT_EQ(ftmDBDiscipline_readVersion(), "8.10.0.1");
 }
 
 TEST_F(DatabaseLogin, ADatabaseThatRefusesTheVersionIsReportedReadOnly) {
@@ -151,7 +152,7 @@ TEST_F(DatabaseLogin, InboxQuestionCountsTheNewMessagesAndReadingMarksThemRead) 
         EXPECT_EQ(usersInbox_countNew("zane"), 0);
         EXPECT_EQ(usersInbox_countNew("ada"), 1);
         EXPECT_EQ(static_cast<int>(usersInbox_read("zane").size()), c.messages);
-        users_logout();
+        usersLogin_logout();
         pqDB_disconnectDatabase();
     }
 }

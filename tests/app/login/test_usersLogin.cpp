@@ -1,9 +1,8 @@
 // Logging in: a user by password, a predefined group without one, the automatic login with its
 // kinds, the failures with their messages (nobody left logged in), the logged-in rights that the
 // administrator's keyins check, and no password ever in the log.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "app/featuretables/disciplines.h"
@@ -11,9 +10,11 @@
 #include "app/ground/mainHooksPeers.h"
 #include "app/ground/mainSettingsTestSupport.h"
 #include "app/log/mainMode.h"
+#include "app/login/loginDialog.h"
 #include "app/login/usersLogin.h"
 #include "app/main/mainCommands.h"
 #include "app/main/mainHooks.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostDgn.h"
@@ -39,14 +40,14 @@ struct Login : SettingsTest {
         fs::create_directories(disciplinesDir + "Bridges");
         mainSettings_setText(gSettings.cfg.cStandardsDirA, standards);
         gSettings.cfg.bDisciplinesEnabled = 1;
-        ASSERT_EQ(users_readUserFile(kltest::dataPath("users/office.pwl")), HOST_SUCCESS);
+        ASSERT_EQ(usersFile_readUserFile(kltest::dataPath("users/office.pwl")), HOST_SUCCESS);
         clearReports();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
     }
     void TearDown() override {
-        users_logout();
-        users_destroyUserList();
+        usersLogin_logout();
+        usersFile_destroyUserList();
         hostKeyin_reset();
         gSettings.session.bLoggedIn = 0;
         gSettings.session.ulRights = 0;
@@ -57,7 +58,7 @@ struct Login : SettingsTest {
         USERS_LOGIN_REQUEST r;
         r.loginName = name;
         r.hasPassword = !password.empty();
-        r.passwordHash = r.hasPassword ? users_hashText(password) : 0;
+        r.passwordHash = r.hasPassword ? usersFile_hashText(password) : 0;
         r.standard = "Highways";
         r.discipline = discipline;
         return r;
@@ -66,10 +67,10 @@ struct Login : SettingsTest {
         USERS_PROFILE p{};
         mainSettings_setText(p.loginName, name);
         mainSettings_setText(p.fullName, "Ada Admin");
-        p.passwordHash = p.passwordHashCopy = users_hashText(password);
+        p.passwordHash = p.passwordHashCopy = usersFile_hashText(password);
         p.passwordLength = static_cast<int64_t>(password.size());
         p.rights = USERS_RIGHT_ADMINISTRATOR;
-        PQLIB_LINKEDLISTNODE* list = users_getUserList();
+        PQLIB_LINKEDLISTNODE* list = usersFile_getUserList();
         ASSERT_EQ(pqList_insertAfterMemberIndex(list, pqList_getSize(list), 1, &p), 0);
     }
 };
@@ -78,9 +79,9 @@ TEST_F(Login, UserWithPassword) {
     ASSERT_EQ(users_login(request("zane", "s3cret")), HOST_SUCCESS);
     EXPECT_TRUE(loginDialog_loggedIn());
     EXPECT_EQ(gSettings.session.bLoggedIn, 1);
-    EXPECT_TRUE(users_currentUserHasRight(USERS_RIGHT_CONFORM));
-    EXPECT_FALSE(users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR));
-    EXPECT_STREQ(users_getUserTypeName(users_getCurrentProfile()), "User");
+    EXPECT_TRUE(usersCurrent_currentUserHasRight(USERS_RIGHT_CONFORM));
+    EXPECT_FALSE(usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR));
+    EXPECT_STREQ(users_getUserTypeName(usersLogin_getCurrentProfile()), "User");
     std::string value;
     ASSERT_EQ(hostCfg_getVariable("KESTRALINE_CURRENT_USER", &value, true), HOST_SUCCESS);
     EXPECT_EQ(value, "zane");
@@ -91,11 +92,11 @@ TEST_F(Login, UserWithPassword) {
     std::string log = kltest::readFile(logPath);
     EXPECT_NE(log.find("*** Found individual user at line "), std::string::npos);
     EXPECT_EQ(log.find("s3cret"), std::string::npos);
-    EXPECT_EQ(log.find(std::to_string(users_hashText("s3cret"))), std::string::npos);
+    EXPECT_EQ(log.find(std::to_string(usersFile_hashText("s3cret"))), std::string::npos);
 
-    users_logout();
+    usersLogin_logout();
     EXPECT_FALSE(loginDialog_loggedIn());
-    EXPECT_FALSE(users_currentUserHasRight(USERS_RIGHT_CONFORM));
+    EXPECT_FALSE(usersCurrent_currentUserHasRight(USERS_RIGHT_CONFORM));
 }
 
 TEST_F(Login, FailuresShowOneMessageAndLeaveNobodyLoggedIn) {
@@ -130,7 +131,7 @@ TEST_F(Login, FailuresShowOneMessageAndLeaveNobodyLoggedIn) {
         clearReports();
         EXPECT_EQ(users_login(c.request), HOST_ERROR) << c.request.loginName;
         EXPECT_FALSE(loginDialog_loggedIn());
-        EXPECT_FALSE(users_currentUserHasRight(USERS_RIGHT_CONFORM));
+        EXPECT_FALSE(usersCurrent_currentUserHasRight(USERS_RIGHT_CONFORM));
         ASSERT_EQ(messages().size(), 1u) << c.request.loginName;
         EXPECT_EQ(messages()[0], c.message);
         EXPECT_NE(kltest::readFile(logPath).find(c.logLine, logMark), std::string::npos) << c.logLine;
@@ -142,13 +143,13 @@ TEST_F(Login, PredefinedGroupLogsInWithoutPassword) {
     mainSettings_setText(gSettings.cfg.cUsersCurrentGroupA, "surveyors");
     gSettings.cfg.iWindowsAuthentication = 1;
     ASSERT_EQ(users_login(request("surveyors", "")), HOST_SUCCESS);
-    EXPECT_STREQ(users_getUserTypeName(users_getCurrentProfile()), "Group");
+    EXPECT_STREQ(users_getUserTypeName(usersLogin_getCurrentProfile()), "Group");
     std::string log = kltest::readFile(logPath);
     EXPECT_NE(log.find("*** Group 'surveyors' is predefined"), std::string::npos);
     EXPECT_NE(log.find("*** Found group user at line "), std::string::npos);
     EXPECT_NE(log.find("*** Full Name: '"), std::string::npos);
     // The full name is the person's, from the operating system.
-    EXPECT_STRNE(users_getCurrentProfile()->fullName, "Survey Group");
+    EXPECT_STRNE(usersLogin_getCurrentProfile()->fullName, "Survey Group");
 
     // A user with the group's name still needs its password.
     clearReports();
@@ -176,7 +177,7 @@ TEST_F(Login, AutomaticLoginKinds) {
         mainSettings_setText(gSettings.login.Discipline, c.discipline);
         gSettings.cfg.bUsersAllowGroups = c.groups;
         mainSettings_setText(gSettings.cfg.cUsersCurrentGroupA, c.group);
-        EXPECT_EQ(users_autoLoginKind(), c.kind) << c.user << "/" << c.group;
+        EXPECT_EQ(usersLogin_autoLoginKind(), c.kind) << c.user << "/" << c.group;
     }
 
     // The workspace's group logs in unattended, and so does a user whose stored hash matches.
@@ -186,13 +187,13 @@ TEST_F(Login, AutomaticLoginKinds) {
     gSettings.cfg.bUsersAllowGroups = 1;
     mainSettings_setText(gSettings.cfg.cUsersCurrentGroupA, "surveyors");
     EXPECT_EQ(users_autoLogin(), HOST_SUCCESS);
-    EXPECT_TRUE(users_currentUserHasRight(USERS_RIGHT_REPORTS));  // added for an automatic login
+    EXPECT_TRUE(usersCurrent_currentUserHasRight(USERS_RIGHT_REPORTS));  // added for an automatic login
     mainSettings_setText(gSettings.login.User, "zane");
-    gSettings.PasswordHash = users_hashText("wrong");
+    gSettings.PasswordHash = usersFile_hashText("wrong");
     EXPECT_EQ(users_autoLogin(), HOST_ERROR);
-    gSettings.PasswordHash = users_hashText("s3cret");
+    gSettings.PasswordHash = usersFile_hashText("s3cret");
     EXPECT_EQ(users_autoLogin(), HOST_SUCCESS);
-    EXPECT_STREQ(users_getCurrentProfile()->loginName, "zane");
+    EXPECT_STREQ(usersLogin_getCurrentProfile()->loginName, "zane");
 }
 
 TEST_F(Login, AdministratorKeyinsNeedTheLogin) {
@@ -209,7 +210,7 @@ TEST_F(Login, AdministratorKeyinsNeedTheLogin) {
     hostUi_setResponder(HostUiResponder::Scripted);
     hostKeyin_execute("KESTRALINE DATABASE CONNECT");
     ASSERT_TRUE(loginDialog_loggedIn());
-    EXPECT_TRUE(users_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR | USERS_RIGHT_VIEW_USER_MANAGER));
+    EXPECT_TRUE(usersCurrent_currentUserHasRight(USERS_RIGHT_ADMINISTRATOR | USERS_RIGHT_VIEW_USER_MANAGER));
     hostKeyin_execute("KESTRALINE DISCIPLINES NEW Signals");
     EXPECT_TRUE(fs::is_directory(disciplinesDir + "Signals"));
     for (const HostUiRecord& r : hostUi_history()) EXPECT_EQ(r.answer.find("pässwörd"), std::string::npos);
@@ -242,8 +243,8 @@ TEST_F(Login, TheFirstLoginProcessesAFileOpenedBeforeTheLoad) {
 }
 
 TEST_F(Login, NoUsersOpensTheUserManager) {
-    users_destroyUserList();
-    users_createUserList();
+    usersFile_destroyUserList();
+    usersFile_createUserList();
     EXPECT_EQ(users_login(request("zane", "s3cret")), HOST_ERROR);
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].rfind("No users have been created for this installation of Kestraline.", 0), 0u);

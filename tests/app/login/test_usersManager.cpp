@@ -2,9 +2,8 @@
 // between rights whenever a profile is shown, who may view and who may change, saving without
 // losing another administrator's work, imports, the table browser, the automatic-login toggle,
 // and passwords never kept, logged or shown.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "app/ground/mainCommandTable.h"
@@ -12,9 +11,11 @@
 #include "app/ground/mainSettingsTestSupport.h"
 #include "app/ground/mainState.h"
 #include "app/log/mainMode.h"
+#include "app/login/loginDialog.h"
 #include "app/login/usersLogin.h"
 #include "app/login/usersManager.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "app/users/usersWrite.h"
@@ -48,8 +49,8 @@ struct Manager : SettingsTest {
     }
     void TearDown() override {
         usersManager_close();
-        users_logout();
-        users_destroyUserList();
+        usersLogin_logout();
+        usersFile_destroyUserList();
         hostKeyin_reset();
         gMainState.userListNew = 0;
         gSettings.session.bLoggedIn = 0;
@@ -60,7 +61,7 @@ struct Manager : SettingsTest {
     void officeUsers() {
         fs::create_directories(dir.file("Users"));
         fs::copy_file(kltest::dataPath("users/office.pwl"), usersFile);
-        ASSERT_EQ(users_readUserFile(usersFile), HOST_SUCCESS);
+        ASSERT_EQ(usersFile_readUserFile(usersFile), HOST_SUCCESS);
         clearReports();
     }
     // Someone holding these rights is logged in (the login itself is tested on its own).
@@ -77,7 +78,7 @@ struct Manager : SettingsTest {
         USERS_MANAGER_ENTRY e;
         mainSettings_setText(e.profile.loginName, login);
         e.profile.rights = rights;
-        e.profile.passwordHash = e.profile.passwordHashCopy = users_hashText(password);
+        e.profile.passwordHash = e.profile.passwordHashCopy = usersFile_hashText(password);
         e.profile.passwordLength = static_cast<int64_t>(std::string(password).size());
         return e;
     }
@@ -86,7 +87,7 @@ struct Manager : SettingsTest {
 TEST_F(Manager, NoUserFileMakesTheFirstUserAnAdministratorAndSavesIt) {
     // As the load sequence leaves it when no user file exists.
     gMainState.userListNew = 1;
-    users_createUserList();
+    usersFile_createUserList();
     answers("users.manager => action=New User\n"
             "users.profile => login=ada; fullName=Ada Lövelace; password=pässwörd; confirmPassword=pässwörd\n"
             "users.manager => action=Save\n");
@@ -95,13 +96,13 @@ TEST_F(Manager, NoUserFileMakesTheFirstUserAnAdministratorAndSavesIt) {
     EXPECT_FALSE(usersManager_isOpen());
     EXPECT_EQ(gMainState.userListNew, 0);
     ASSERT_TRUE(fs::exists(usersFile));
-    ASSERT_EQ(users_getUserCount(), 1);
-    const USERS_PROFILE* ada = users_findProfile("ada");
+    ASSERT_EQ(usersFile_getUserCount(), 1);
+    const USERS_PROFILE* ada = usersCurrent_findProfile("ada");
     ASSERT_NE(ada, nullptr);
     EXPECT_STREQ(ada->fullName, "Ada Lövelace");
     EXPECT_EQ(ada->rights & (USERS_RIGHT_ADMINISTRATOR | USERS_RIGHT_VIEW_USER_MANAGER),
               USERS_RIGHT_ADMINISTRATOR | USERS_RIGHT_VIEW_USER_MANAGER);
-    EXPECT_EQ(ada->passwordHash, users_hashText("pässwörd"));
+    EXPECT_EQ(ada->passwordHash, usersFile_hashText("pässwörd"));
     EXPECT_EQ(ada->passwordLength, 10);
     // The password itself is nowhere: not in the file, the log or what the forms recorded.
     EXPECT_EQ(kltest::readFile(usersFile).find("pässwörd"), std::string::npos);
@@ -118,7 +119,7 @@ TEST_F(Manager, NewListNeverOverwritesAUserFileItDidNotRead) {
     officeUsers();
     // The file existed but could not be read at load, so the list was made new.
     gMainState.userListNew = 1;
-    users_createUserList();
+    usersFile_createUserList();
     std::string before = kltest::readFile(usersFile);
     ASSERT_EQ(usersManager_open(), HOST_SUCCESS);
     ASSERT_EQ(usersManager_newProfile(false), HOST_SUCCESS);
@@ -142,7 +143,7 @@ TEST_F(Manager, EntryChecksInOrderStoppingAtTheFirst) {
     auto mismatched = [&] {
         USERS_MANAGER_ENTRY e = user("ann", conform);
         e.passwordTyped = true;
-        e.confirmHash = users_hashText("pW");
+        e.confirmHash = usersFile_hashText("pW");
         e.confirmLength = 2;
         return e;
     };
@@ -223,7 +224,7 @@ TEST_F(Manager, ShownProfileBringsRightsIntoLineAndOpensTheirFields) {
     EXPECT_EQ(p.rights & USERS_RIGHT_DRAFT_AT_LOGIN, 0u);               // no drafting: cleared
     EXPECT_STREQ(p.markerCell, "MARK");
     EXPECT_STREQ(p.certifyCellLibrary, "cert.cel");
-    EXPECT_EQ(p.passwordHash, users_hashText("pw"));
+    EXPECT_EQ(p.passwordHash, usersFile_hashText("pw"));
     int forms = 0;
     for (const HostUiRecord& r : hostUi_history()) forms += r.type == HostUiRequestType::Form;
     EXPECT_EQ(forms, 3);
@@ -277,11 +278,11 @@ TEST_F(Manager, SaveWritesTheListAndAsksBeforeOverwritingAnotherSave) {
     EXPECT_TRUE(usersManager_isOpen());
     hostKeyin_execute("KESTRALINE PROFILE SAVE");
     EXPECT_FALSE(usersManager_isOpen());
-    EXPECT_EQ(users_findProfile("zane"), nullptr);
-    EXPECT_NE(users_findProfile("surveyors"), nullptr);
+    EXPECT_EQ(usersCurrent_findProfile("zane"), nullptr);
+    EXPECT_NE(usersCurrent_findProfile("surveyors"), nullptr);
     // What was written reads back to the list now in use, byte for byte.
     std::string bytes;
-    ASSERT_EQ(users_formatUserFile(users_copyUserList(), &bytes, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(usersWrite_formatUserFile(usersFile_copyUserList(), &bytes, nullptr), HOST_SUCCESS);
     EXPECT_EQ(kltest::readFile(usersFile), bytes);
 }
 
@@ -359,15 +360,15 @@ TEST_F(Manager, AutoLoginToggleKeepsTheHashOnlyWithTheRightToStoreIt) {
     };
     for (const Case& c : {Case{USERS_RIGHT_CONFORM | USERS_RIGHT_STORE_PASSWORD, true}, Case{USERS_RIGHT_CONFORM, false}}) {
         SCOPED_TRACE(c.hashKept);
-        users_logout();
+        usersLogin_logout();
         gSettings.PasswordHash = 0;
         gSettings.login.AutoLogin = 0;
         USERS_PROFILE p {};
         mainSettings_setText(p.loginName, "kim");
         p.rights = c.rights;
-        p.passwordHash = p.passwordHashCopy = users_hashText("Geheim!");
+        p.passwordHash = p.passwordHashCopy = usersFile_hashText("Geheim!");
         p.passwordLength = 7;
-        ASSERT_EQ(users_setUserList({p}), HOST_SUCCESS);
+        ASSERT_EQ(usersFile_setUserList({p}), HOST_SUCCESS);
         hostUiAnswers_clear();
         answers("login => user=kim; password=Geheim!; standard=Highways; discipline=Roads\n"
                 "users.autoLoginToggle => Yes\n");
@@ -377,7 +378,7 @@ TEST_F(Manager, AutoLoginToggleKeepsTheHashOnlyWithTheRightToStoreIt) {
         ASSERT_EQ(main_saveSettingsFile(), HOST_SUCCESS);
         std::string file = kltest::readFile(settings + "Kestraline.xml");
         EXPECT_EQ(file.find("Geheim!"), std::string::npos);
-        EXPECT_EQ(file.find("PasswordHash=\"" + std::to_string(users_hashText("Geheim!")) + "\"") != std::string::npos,
+        EXPECT_EQ(file.find("PasswordHash=\"" + std::to_string(usersFile_hashText("Geheim!")) + "\"") != std::string::npos,
                   c.hashKept);
         EXPECT_EQ(kltest::readFile(logPath).find("Geheim!"), std::string::npos);
     }

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "app/ground/mainSettingsFile.h"
 #include "app/main/cmdMain.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "host/hostActive.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"

@@ -3,15 +3,15 @@
 // scale), writing elements (the task log and the last-changed records), attaching, changing
 // and detaching a border sheet, an undo, the fence hook and SETFENCETOGGLE, the workspace hook,
 // and nothing reaching the application once the hooks are released.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "../featuretables/featureTestTree.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/ftmCheck.h"
 #include "app/ground/comConfig.h"
 #include "app/ground/mainCommandTable.h"
@@ -23,6 +23,7 @@
 #include "app/main/mainCommands.h"
 #include "app/main/mainHooks.h"
 #include "app/main/mainHooksMenu.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/tools/dgnData.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostCfg.h"

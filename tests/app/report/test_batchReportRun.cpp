@@ -3,17 +3,17 @@
 // (18 clean elements; 8 faulty ones of which 7 match no feature of Roads and Survey), in SQLite
 // and in PostgreSQL; a second run appends the next report number; files that cannot be opened
 // are reported in their rows; XML storage has its structure; a job that cannot run says why.
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
 
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileTableJson.h"
@@ -324,10 +324,10 @@ TEST(BatchReportExample, DemoJobCountsMatchTheHandCount) {
 namespace {
 
 std::string groupLine(const std::string& login, uint32_t rights) {
-    std::string line = login + ";" + std::to_string(users_hashText(login)) + ";Checking Group;" +
-                       std::to_string(users_hashText("Checking Group")) + ";0;0;" + std::to_string(rights) +
+    std::string line = login + ";" + std::to_string(usersFile_hashText(login)) + ";Checking Group;" +
+                       std::to_string(usersFile_hashText("Checking Group")) + ";0;0;" + std::to_string(rights) +
                        ";;;MARK;WMARK;;";
-    line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
+    line += ";" + std::to_string(static_cast<int32_t>(usersFile_hashText(line)));
     line += ";;;;0;;0;0;";
     return line;
 }
@@ -768,7 +768,7 @@ TEST(BatchReportWrites, ARefusedCommitOrRowFailsTheRunAndKeepsWholeFiles) {
             return tables;
         };
         REPORT_RUN_RESULT result;
-        int rc = batch_report_run(job, o, &result);
+        int rc = batchReport_run(job, o, &result);
         if (reader) {
             sqlite3_exec(reader, "ROLLBACK;", nullptr, nullptr, nullptr);
             sqlite3_close(reader);
@@ -815,5 +815,5 @@ TEST(BatchReportRun, DurationTextIsTheSameInAnyLocale) {
         double seconds;
         const char* text;
     } cases[] = {{0.0, "0.00s"}, {0.5, "0.50s"}, {59.994, "59.99s"}, {75.2, "1m 15s"}, {3725.0, "1h 02m 05s"}};
-    for (const auto& c : cases) EXPECT_EQ(report_durationText(c.seconds), c.text) << c.seconds;
+    for (const auto& c : cases) EXPECT_EQ(batchReport_durationText(c.seconds), c.text) << c.seconds;
 }

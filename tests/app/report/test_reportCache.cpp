@@ -1,15 +1,14 @@
 // The report cache: its row sets as the file holds them (hexadecimal bit masks, and the row
 // numbers earlier viewers wrote), the file read back equal, and the run and the viewer sharing one
 // file in the report's own folder.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "app/log/mainMode.h"
 #include "app/report/reportCache.h"
-#include "app/report/reportView.h"
+#include "app/report/viewRep.h"
 #include "host/hostMsg.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
@@ -136,7 +135,7 @@ TEST(ReportCacheFile, TheRunAndTheViewerShareOneFile) {
     hostUi_reset();
     hostMsg_setTerminal(false);
     mainMode_setGraphics(true);
-    reportView_reset();
+    viewRep_reset();
     kltest::TempDir dir;
     const std::string folder = dir.path.string() + "/";
     std::vector<std::vector<std::string>> rows;
@@ -149,9 +148,9 @@ TEST(ReportCacheFile, TheRunAndTheViewerShareOneFile) {
     REPORT_CACHE made;
     ASSERT_EQ(reportCache_read(path, &made, &error), PQLIB_SUCCESS) << error;
 
-    reportView_setSource({ReportViewStorage::NativeFile, "Run1", folder, ""});
-    EXPECT_EQ(reportView_cachePath(), path);
-    ASSERT_EQ(reportView_setKind(REPORTVIEW_KIND_ALLERRORS), PQLIB_SUCCESS);
+    viewRep_setSource({ReportViewStorage::NativeFile, "Run1", folder, ""});
+    EXPECT_EQ(viewRep_cachePath(), path);
+    ASSERT_EQ(viewRep_setKind(REPORTVIEW_KIND_ALLERRORS), PQLIB_SUCCESS);
     ASSERT_EQ(viewRep_submit(), PQLIB_SUCCESS);
     viewRep_updateAllIcons({0, 9}, ReportViewRowState::Conformed);
     viewRep_updateAllIcons({11}, ReportViewRowState::Deleted);
@@ -169,21 +168,21 @@ TEST(ReportCacheFile, TheRunAndTheViewerShareOneFile) {
     kltest::writeFile(folder + "report.xml",
                       "<Report_Cache ReportName=\"Run1\" DatabaseName=\"\" UserName=\"zoë\" ReportCreated=\"\">"
                       "<ErrorList RowsConformed=\"\" RowsDropped=\"2-3\" RowsDeleted=\"12\"/></Report_Cache>");
-    reportView_reset();
-    reportView_setSource({ReportViewStorage::NativeFile, "Run1", folder, ""});
-    ASSERT_EQ(reportView_setKind(REPORTVIEW_KIND_ALLERRORS), PQLIB_SUCCESS);
+    viewRep_reset();
+    viewRep_setSource({ReportViewStorage::NativeFile, "Run1", folder, ""});
+    ASSERT_EQ(viewRep_setKind(REPORTVIEW_KIND_ALLERRORS), PQLIB_SUCCESS);
     ASSERT_EQ(viewRep_submit(), PQLIB_SUCCESS);
-    EXPECT_EQ(reportView_rowState(0), ReportViewRowState::None);
-    EXPECT_EQ(reportView_rowState(1), ReportViewRowState::Dropped);
-    EXPECT_EQ(reportView_rowState(2), ReportViewRowState::Dropped);
-    EXPECT_EQ(reportView_rowState(11), ReportViewRowState::Deleted);
+    EXPECT_EQ(viewRep_rowState(0), ReportViewRowState::None);
+    EXPECT_EQ(viewRep_rowState(1), ReportViewRowState::Dropped);
+    EXPECT_EQ(viewRep_rowState(2), ReportViewRowState::Dropped);
+    EXPECT_EQ(viewRep_rowState(11), ReportViewRowState::Deleted);
     // The next change goes to the report's own folder, in masks.
     viewRep_updateAllIcons({4}, ReportViewRowState::Conformed);
     ASSERT_EQ(reportCache_read(path, &kept, &error), PQLIB_SUCCESS) << error;
     EXPECT_EQ(kept.rows[0][1], rowsOf({1, 2}));
     EXPECT_EQ(kept.rows[0][0], rowsOf({4}));
     EXPECT_EQ(kept.rows[0][2], rowsOf({11}));
-    reportView_reset();
+    viewRep_reset();
     hostMsg_setTerminal(true);
     hostUi_reset();
 }

@@ -7,6 +7,7 @@
 #include "app/log/mainMode.h"
 #include "app/report/batchOutput.h"
 #include "app/report/batchReport.h"
+#include "app/report/report.h"
 #include "app/report/reportDesignList.h"
 #include "host/hostStatus.h"
 #include "host/hostUi.h"

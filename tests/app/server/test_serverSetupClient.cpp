@@ -1,6 +1,7 @@
 #include <filesystem>
 
-#include "app/server/serverClientCheck.h"
+#include "app/server/serverConfig.h"
+#include "app/server/serverConfigClientCheck.h"
 #include "test_serverSetupFixture.h"
 
 namespace fs = std::filesystem;
@@ -122,14 +123,14 @@ TEST_F(ServerFixture, ServerWithoutAnyVersionCannotConfigureAClient) {
 TEST_F(ServerFixture, ServerVersionSources) {
     std::string version;
     // The version file wins over the folders, and a defined variable over both.
-    ASSERT_EQ(serverConfig_findServerVersion(serverDir, "x64", &version), HOST_SUCCESS);
+    ASSERT_EQ(serverConfigClientCheck_findServerVersion(serverDir, "x64", &version), HOST_SUCCESS);
     EXPECT_EQ(version, "60500");
     define("_KESTRALINE_SERVER_VERSION", "60610");
-    ASSERT_EQ(serverConfig_findServerVersion(serverDir, "x64", &version), HOST_SUCCESS);
+    ASSERT_EQ(serverConfigClientCheck_findServerVersion(serverDir, "x64", &version), HOST_SUCCESS);
     EXPECT_EQ(version, "60610");
     hostCfg_undefine("_KESTRALINE_SERVER_VERSION", HOSTCFG_LEVEL_USER);
     writeFile(serverDir + "Config/Version.cfg", "_KESTRALINE_SERVER_VERSION = not-a-number\n");
-    ASSERT_EQ(serverConfig_findServerVersion(serverDir, "x64", &version), HOST_SUCCESS);
+    ASSERT_EQ(serverConfigClientCheck_findServerVersion(serverDir, "x64", &version), HOST_SUCCESS);
     EXPECT_EQ(version, "60610");
-    EXPECT_EQ(serverConfig_findServerVersion(serverDir, "arm64", &version), HOST_ERROR);
+    EXPECT_EQ(serverConfigClientCheck_findServerVersion(serverDir, "arm64", &version), HOST_ERROR);
 }

@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "app/ground/iniFile.h"
-#include "app/server/serverUpgrade.h"
+#include "app/server/serverConfigUpgrade.h"
 #include "test_serverSetupFixture.h"
 
 namespace fs = std::filesystem;
@@ -69,24 +69,24 @@ TEST_F(ServerFixture, AutoPatchFlagFromTheInstallerFile) {
     for (const auto& c : cases) {
         fs::remove(ini);
         if (c.contents) writeFile(ini, c.contents);
-        EXPECT_EQ(serverUpgrade_autoPatchServer(config), c.autoPatch) << (c.contents ? c.contents : "no file");
+        EXPECT_EQ(serverConfigUpgrade_autoPatchServer(config), c.autoPatch) << (c.contents ? c.contents : "no file");
     }
     EXPECT_TRUE(logged("WARNING: " + ini + ":3: neither a section, a key=value line nor a comment"));
 
     // The name is matched without regard to case.
     fs::remove(ini);
     writeFile(serverDir + "Config/microstation.ini", "[Installer]\nAutoPatchServer=1\n");
-    EXPECT_TRUE(serverUpgrade_autoPatchServer(config));
-    EXPECT_FALSE(serverUpgrade_autoPatchServer(""));
+    EXPECT_TRUE(serverConfigUpgrade_autoPatchServer(config));
+    EXPECT_FALSE(serverConfigUpgrade_autoPatchServer(""));
 }
 
 TEST_F(ServerFixture, AdministratorFilesFollowTheConfiguration) {
-    EXPECT_EQ(serverUpgrade_adminConfigFile(), "");
-    EXPECT_EQ(serverUpgrade_versionFile(), "");
+    EXPECT_EQ(serverConfigUpgrade_adminConfigFile(), "");
+    EXPECT_EQ(serverConfigUpgrade_versionFile(), "");
     define("KESTRALINE_SERVER_DIR", serverDir);
-    EXPECT_EQ(serverUpgrade_adminConfigFile(), serverDir + "Config/Global Configuration.cfg");
-    EXPECT_EQ(serverUpgrade_versionFile(), serverDir + "Config/Version.cfg");
+    EXPECT_EQ(serverConfigUpgrade_adminConfigFile(), serverDir + "Config/Global Configuration.cfg");
+    EXPECT_EQ(serverConfigUpgrade_versionFile(), serverDir + "Config/Version.cfg");
     define("_KESTRALINE_CONFIG_FILE", "\"$(KESTRALINE_SERVER_DIR)Admin\\x64.cfg\"");
-    EXPECT_EQ(serverUpgrade_adminConfigFile(), serverDir + "Admin/x64.cfg");
-    EXPECT_EQ(serverUpgrade_versionFile(), serverDir + "Admin/Version.cfg");
+    EXPECT_EQ(serverConfigUpgrade_adminConfigFile(), serverDir + "Admin/x64.cfg");
+    EXPECT_EQ(serverConfigUpgrade_versionFile(), serverDir + "Admin/Version.cfg");
 }

@@ -1,7 +1,6 @@
 // Textual forms of symbology values: colours, weights, styles, classes, line spacing, text
 // frames, no-style words, element type names, application types and user-defined linkages.
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "app/symbology/comSymb.h"
@@ -57,13 +56,13 @@ TEST(PqSymbology, ColoursFromText) {
     for (const Case& c : cases) {
         uint32_t colour = 77;
         uint8_t rgb[3] = {0, 0, 0};
-        EXPECT_EQ(pqSymb_getColourFromString(c.text, colour, rgb) == PQLIB_SUCCESS, c.ok) << c.text;
+        EXPECT_EQ(pqSymbology_getColourFromString(c.text, colour, rgb) == PQLIB_SUCCESS, c.ok) << c.text;
         EXPECT_EQ(colour, c.ok ? c.colour : 77u) << c.text;
     }
     // An extended colour reads back to the same number and bytes.
     uint32_t colour = 0;
     uint8_t rgb[3] = {0, 0, 0};
-    ASSERT_EQ(pqSymb_getColourFromString("10,20,30", colour, rgb), PQLIB_SUCCESS);
+    ASSERT_EQ(pqSymbology_getColourFromString("10,20,30", colour, rgb), PQLIB_SUCCESS);
     std::string text;
     pqSymb_getColourAsString(text, colour, rgb, nullptr);
     EXPECT_EQ(text, "10,20,30");
@@ -72,28 +71,28 @@ TEST(PqSymbology, ColoursFromText) {
 TEST(PqSymbology, WeightsAndStyles) {
     std::string out;
     const uint32_t lw = 3;
-    pqSymb_getWeightAsString(out, 7, nullptr);
+    pqSymbology_getWeightAsString(out, 7, nullptr);
     EXPECT_EQ(out, "7");
-    pqSymb_getWeightAsString(out, PQSYMB_WEIGHT_BYLEVEL, &lw);
+    pqSymbology_getWeightAsString(out, PQSYMB_WEIGHT_BYLEVEL, &lw);
     EXPECT_EQ(out, "(3) ByLevel");
-    pqSymb_getWeightAsString(out, PQSYMB_WEIGHT_BYCELL, nullptr);
+    pqSymbology_getWeightAsString(out, PQSYMB_WEIGHT_BYCELL, nullptr);
     EXPECT_EQ(out, "ByCell");
     uint32_t w = 9;
-    EXPECT_EQ(pqSymb_getWeightFromString("31", w), PQLIB_SUCCESS);
+    EXPECT_EQ(pqSymbology_getWeightFromString("31", w), PQLIB_SUCCESS);
     EXPECT_EQ(w, 31u);
-    EXPECT_EQ(pqSymb_getWeightFromString("32", w), PQLIB_ERROR);
+    EXPECT_EQ(pqSymbology_getWeightFromString("32", w), PQLIB_ERROR);
     EXPECT_EQ(w, 31u);
-    EXPECT_EQ(pqSymb_getWeightFromString("0031", w), PQLIB_SUCCESS);
-    EXPECT_EQ(pqSymb_getWeightFromString("3x", w), PQLIB_ERROR);
+    EXPECT_EQ(pqSymbology_getWeightFromString("0031", w), PQLIB_SUCCESS);
+    EXPECT_EQ(pqSymbology_getWeightFromString("3x", w), PQLIB_ERROR);
     EXPECT_EQ(w, 31u);
-    pqSymb_getStyleAsString(out, "ByLevel", "DASH");
+    pqSymbology_getStyleAsString(out, "ByLevel", "DASH");
     EXPECT_EQ(out, "(DASH) ByLevel");
     struct Style {
         const char* name;
         int32_t number;
     } styles[] = {{"0", 0}, {"7", 7}, {"8", PQSYMB_STYLE_CUSTOM}, {"ByLevel", PQSYMB_STYLE_BYLEVEL},
                   {"bycell", PQSYMB_STYLE_BYCELL}, {"Dashed", PQSYMB_STYLE_CUSTOM}, {"", PQSYMB_STYLE_CUSTOM}};
-    for (const Style& s : styles) EXPECT_EQ(pqSymb_getStyleNumber(s.name), s.number) << s.name;
+    for (const Style& s : styles) EXPECT_EQ(pqSymbology_getStyleNumber(s.name), s.number) << s.name;
     EXPECT_TRUE(comSymb_isByLevel("ByLevel (5)"));
     EXPECT_FALSE(comSymb_isByLevel("By"));
     EXPECT_FALSE(comSymb_isByCell("Cell"));
@@ -106,12 +105,12 @@ TEST(PqSymbology, NamesOfCodes) {
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(pqSymb_getClassAsString(out, i), PQLIB_SUCCESS);
         EXPECT_EQ(out, classes[i]);
-        EXPECT_EQ(pqSymb_getClassFromString(classes[i]), i);
+        EXPECT_EQ(pqSymbology_getClassFromString(classes[i]), i);
     }
     EXPECT_EQ(pqSymb_getClassAsString(out, 7), PQLIB_ERROR);
     EXPECT_EQ(out, "Primary");
-    EXPECT_EQ(pqSymb_getClassFromString("construction rule"), 6);
-    EXPECT_EQ(pqSymb_getClassFromString("9"), -1);
+    EXPECT_EQ(pqSymbology_getClassFromString("construction rule"), 6);
+    EXPECT_EQ(pqSymbology_getClassFromString("9"), -1);
 
     const char* spacing[] = {"Exact", "Automatic", "From Line Top", "At Least"};
     for (int i = 0; i < 4; ++i) {

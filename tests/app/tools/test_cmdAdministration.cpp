@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 #include "app/ground/mainCommandTable.h"
 #include "app/ground/mainSettings.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/tools/cmdAdministration.h"
 #include "app/tools/cmdConfiguration.h"
 #include "app/users/usersFile.h"

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 #include "app/ground/mainCommandTable.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "app/tools/cmdLaunch.h"
 #include "host/hostCfg.h"
 #include "host/hostKeyin.h"

@@ -1,15 +1,15 @@
 // The drawing scale: its sources in their priority, border-sheet references, multi-scale
 // normalising, the allowed values and defaults, setting and publishing, the tolerance, the
 // prompt on open and the reference events.
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "app/ground/comConfig.h"
 #include "app/ground/mainCommandTable.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/mainMode.h"
 #include "app/tools/dgnData.h"
+#include "app/tools/tools.h"
 #include "app/tools/toolsDrawingScale.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"

@@ -1,9 +1,8 @@
 // The shared user file: the hash and its fixed constants, reading lines with their integrity
 // checks, lines edited by hand, the fields the rights keep, sorting, and finding the file.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 
 #include "app/log/comLog.h"
@@ -32,24 +31,24 @@ struct LineFields {
 // Writes a profile line in the user file's format (without the line end).
 std::string userLine(const LineFields& f) {
     char buffer[4096];
-    uint32_t passwordHash = f.password.empty() ? 0 : users_hashText(f.password);
+    uint32_t passwordHash = f.password.empty() ? 0 : usersFile_hashText(f.password);
     std::snprintf(buffer, sizeof buffer, "%s;%u;%s;%u;%d;%d;%u;%s;%s;%s;%s;%s;%s", f.login.c_str(),
-                  users_hashText(f.login), f.fullName.c_str(), users_hashText(f.fullName),
+                  usersFile_hashText(f.login), f.fullName.c_str(), usersFile_hashText(f.fullName),
                   asSigned(passwordHash), static_cast<int>(f.password.size()), f.rights,
                   f.discipline.c_str(), f.reportDiscipline.c_str(), f.markerCell.c_str(),
                   f.watermarkCell.c_str(), f.lockedTables.c_str(), f.certifyLibrary.c_str());
     std::string line = buffer;
-    std::snprintf(buffer, sizeof buffer, ";%d;", asSigned(users_hashText(line)));
+    std::snprintf(buffer, sizeof buffer, ";%d;", asSigned(usersFile_hashText(line)));
     line += buffer;
     std::snprintf(buffer, sizeof buffer, "%s;%s;%s", f.sigMarkerCell.c_str(), f.sigCell.c_str(),
                   f.sigLibrary.c_str());
     std::string block2 = buffer;
     bool zero2 = f.zeroEmptyBlockHashes && block2 == ";;";
-    std::snprintf(buffer, sizeof buffer, ";%d", zero2 ? 0 : asSigned(users_hashText(block2)));
+    std::snprintf(buffer, sizeof buffer, ";%d", zero2 ? 0 : asSigned(usersFile_hashText(block2)));
     line += block2 + buffer;
     bool zero3 = f.zeroEmptyBlockHashes && f.discipline.empty();
     std::snprintf(buffer, sizeof buffer, ";%s;%d;%d", f.discipline.c_str(), 0,
-                  zero3 ? 0 : asSigned(users_hashText(f.discipline)));
+                  zero3 ? 0 : asSigned(usersFile_hashText(f.discipline)));
     line += buffer;
     return line + ";" + f.standard;
 }
@@ -80,7 +79,7 @@ std::string withoutTimes(const std::string& text) {
 }
 
 const USERS_PROFILE* profileAt(int position) {
-    return static_cast<const USERS_PROFILE*>(pqList_getMemberByIndex(users_getUserList(), position));
+    return static_cast<const USERS_PROFILE*>(pqList_getMemberByIndex(usersFile_getUserList(), position));
 }
 
 class UsersFileTest : public ::testing::Test {
@@ -98,7 +97,7 @@ protected:
     void TearDown() override {
         comLog_reset();
         errorMsg_closeLog();
-        users_destroyUserList();
+        usersFile_destroyUserList();
         mainMode_setGraphics(true);
         hostUi_reset();
         hostCfg_reset();
@@ -120,15 +119,15 @@ TEST(UsersHash, FixedConstantsGiveTheseValues) {
     };
     for (const auto& [text, hash] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(users_hashText(text), hash);
-        EXPECT_EQ(users_hashBytes(text.data(), text.size()), hash);
+        EXPECT_EQ(usersFile_hashText(text), hash);
+        EXPECT_EQ(usersFile_hashBytes(text.data(), text.size()), hash);
     }
 }
 
 TEST_F(UsersFileTest, OfficeFileLoadsAllButTheLineEditedByHand) {
     std::string path = kltest::dataPath("users/office.pwl");
-    ASSERT_EQ(users_readUserFile(path), HOST_SUCCESS);
-    ASSERT_EQ(users_getUserCount(), 3);
+    ASSERT_EQ(usersFile_readUserFile(path), HOST_SUCCESS);
+    ASSERT_EQ(usersFile_getUserCount(), 3);
 
     // Sorted by login name.
     const USERS_PROFILE* admin = profileAt(1);
@@ -139,7 +138,7 @@ TEST_F(UsersFileTest, OfficeFileLoadsAllButTheLineEditedByHand) {
     EXPECT_STREQ(zane->loginName, "zane");
 
     EXPECT_STREQ(zane->fullName, "Zane Grey");
-    EXPECT_EQ(zane->passwordHash, users_hashText("s3cret"));
+    EXPECT_EQ(zane->passwordHash, usersFile_hashText("s3cret"));
     EXPECT_EQ(zane->passwordHashCopy, zane->passwordHash);
     EXPECT_EQ(zane->passwordLength, 6);
     EXPECT_STREQ(zane->discipline, "Roads");
@@ -187,13 +186,13 @@ TEST_F(UsersFileTest, EditedOrDamagedLinesAreRejectedWithTheReason) {
         EXPECT_NE(at, std::string::npos) << from;
         return line.replace(at, from.size(), to);
     };
-    const std::string negativeHash = std::to_string(asSigned(users_hashText("hunter2")));
+    const std::string negativeHash = std::to_string(asSigned(usersFile_hashText("hunter2")));
     ASSERT_EQ(negativeHash.front(), '-');
     LineFields tooLong = sampleUser();
     tooLong.fullName = std::string(128, 'n');
     LineFields noLogin = sampleUser();
     noLogin.login = "";
-    const std::string signatureHash = std::to_string(asSigned(users_hashText("SIGM;SIG;sig.cel")));
+    const std::string signatureHash = std::to_string(asSigned(usersFile_hashText("SIGM;SIG;sig.cel")));
 
     struct Case {
         const char* what;
@@ -221,11 +220,11 @@ TEST_F(UsersFileTest, EditedOrDamagedLinesAreRejectedWithTheReason) {
         SCOPED_TRACE(c.what);
         USERS_PROFILE profile {};
         std::string login, reason;
-        int status = users_parseUserFileLine(c.line, &profile, &login, &reason);
+        int status = usersFile_parseUserFileLine(c.line, &profile, &login, &reason);
         if (!c.reason) {
             EXPECT_EQ(status, HOST_SUCCESS) << reason;
             EXPECT_STREQ(profile.loginName, "carol");
-            EXPECT_EQ(profile.passwordHash, users_hashText("hunter2"));
+            EXPECT_EQ(profile.passwordHash, usersFile_hashText("hunter2"));
         } else {
             EXPECT_EQ(status, HOST_ERROR);
             EXPECT_EQ(reason, c.reason);
@@ -244,8 +243,8 @@ TEST_F(UsersFileTest, ZeroBlockHashesOverEmptyBlocksAndEitherLineEnd) {
     // LF and CR LF ends, blank lines between; line numbers count every line.
     std::string content = userLine(user) + "\n\r\n" + userLine(group) + "\r\n" + "broken;line\n";
     kltest::writeFile(dir.file("mixed.pwl"), content);
-    ASSERT_EQ(users_readUserFile(dir.file("mixed.pwl")), HOST_SUCCESS);
-    ASSERT_EQ(users_getUserCount(), 2);
+    ASSERT_EQ(usersFile_readUserFile(dir.file("mixed.pwl")), HOST_SUCCESS);
+    ASSERT_EQ(usersFile_getUserCount(), 2);
     EXPECT_STREQ(profileAt(1)->loginName, "Zed");
     EXPECT_STREQ(profileAt(2)->loginName, "crew");
     comLog_end("Test", 2);
@@ -258,12 +257,12 @@ TEST_F(UsersFileTest, FileIsFoundFromTheConfigurationOrInTheServerFolder) {
 
     // Not defined: the default in the server folder, found through the server variable.
     ASSERT_EQ(users_readConfigDefinedPasswordFile(""), HOST_SUCCESS);
-    EXPECT_EQ(users_getUserCount(), 1);
+    EXPECT_EQ(usersFile_getUserCount(), 1);
 
     // Named by the configuration; a missing file leaves no list.
     hostCfg_define("_KESTRALINE_USERS_FILE", dir.file("nowhere.pwl"), HOSTCFG_LEVEL_SITE);
     EXPECT_EQ(users_readConfigDefinedPasswordFile(""), HOST_ERROR);
-    EXPECT_EQ(users_getUserList(), nullptr);
+    EXPECT_EQ(usersFile_getUserList(), nullptr);
 
     comLog_end("Test", 2);
     EXPECT_NE(generalLog().find("T> *** Reading user file\nT> *** User file not found, looking in default location: '" +
@@ -278,7 +277,7 @@ TEST_F(UsersFileTest, UnreadableFileIsRetriedWhileTheUserAsks) {
 
     // Batch: nobody can answer, so the question declines at once.
     EXPECT_EQ(users_readConfigDefinedPasswordFile(""), HOST_ERROR);
-    EXPECT_EQ(users_getUserList(), nullptr);
+    EXPECT_EQ(usersFile_getUserList(), nullptr);
     EXPECT_EQ(errorLog(), "T> WARNING: Couldn't read the user profile file:  '" + dir.file("locked.pwl") +
                               "'  The file may be being written to by another user. Retry ?\n");
 
@@ -326,7 +325,7 @@ TEST(UsersRights, RulesBetweenRights) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(users_alignRights(c.in), c.out);
+        EXPECT_EQ(usersFile_alignRights(c.in), c.out);
     }
 }
 

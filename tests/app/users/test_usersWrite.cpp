@@ -1,9 +1,8 @@
 // Writing the user file and CSV files of profiles: the exact bytes of a line, reading back equal,
 // fields the format cannot hold refused with the old file left whole, and CSV quoting and errors.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "app/ground/mainSettings.h"
@@ -32,7 +31,7 @@ protected:
     void TearDown() override {
         comLog_reset();
         errorMsg_closeLog();
-        users_destroyUserList();
+        usersFile_destroyUserList();
         mainMode_setGraphics(true);
         hostUi_reset();
         hostCfg_reset();
@@ -45,7 +44,7 @@ USERS_PROFILE fullProfile() {
     USERS_PROFILE p {};
     mainSettings_setText(p.loginName, "zoë");
     mainSettings_setText(p.fullName, "Zoë Ångström");
-    p.passwordHash = p.passwordHashCopy = users_hashText("pässwörd");
+    p.passwordHash = p.passwordHashCopy = usersFile_hashText("pässwörd");
     p.passwordLength = 8;
     p.rights = USERS_RIGHT_CONFORM | USERS_RIGHT_BIND_DISCIPLINE | USERS_RIGHT_LOCK_TABLES | USERS_RIGHT_REPORTS |
                USERS_RIGHT_PLACE_MARKERS | USERS_RIGHT_BIND_STANDARD | USERS_RIGHT_PLACE_SIGNATURE_MARKERS;
@@ -71,9 +70,9 @@ TEST_F(UsersWriteTest, LineIsTheStoredLineByteForByte) {
     std::string stored = file.substr(0, file.find('\n'));
     if (!stored.empty() && stored.back() == '\r') stored.pop_back();
     USERS_PROFILE p {};
-    ASSERT_EQ(users_parseUserFileLine(stored, &p, nullptr, nullptr), HOST_SUCCESS);
+    ASSERT_EQ(usersFile_parseUserFileLine(stored, &p, nullptr, nullptr), HOST_SUCCESS);
     std::string line, error;
-    ASSERT_EQ(users_formatUserFileLine(p, &line, &error), HOST_SUCCESS) << error;
+    ASSERT_EQ(usersWrite_formatUserFileLine(p, &line, &error), HOST_SUCCESS) << error;
     EXPECT_EQ(line, stored);
 }
 
@@ -85,28 +84,28 @@ TEST_F(UsersWriteTest, WrittenFileReadsBackEqualAndWritesTheSameBytes) {
     std::vector<USERS_PROFILE> profiles = {fullProfile(), group};
     std::string path = dir.file("Users/Kestraline.pwl");  // the folder does not exist yet
     std::string error;
-    ASSERT_EQ(users_writeUserFile(path, profiles, &error), HOST_SUCCESS) << error;
+    ASSERT_EQ(usersWrite_writeUserFile(path, profiles, &error), HOST_SUCCESS) << error;
     std::string bytes = kltest::readFile(path);
     EXPECT_EQ(bytes.find("pässwörd"), std::string::npos);
     EXPECT_NE(bytes.find("\r\nsurveyors;"), std::string::npos);
     EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 
-    ASSERT_EQ(users_readUserFile(path), HOST_SUCCESS);
-    std::vector<USERS_PROFILE> back = users_copyUserList();
+    ASSERT_EQ(usersFile_readUserFile(path), HOST_SUCCESS);
+    std::vector<USERS_PROFILE> back = usersFile_copyUserList();
     ASSERT_EQ(back.size(), 2u);
     // The list is sorted by login name: "surveyors" before "zoë".
     EXPECT_TRUE(sameProfile(back[0], group));
     EXPECT_TRUE(sameProfile(back[1], profiles[0]));
 
     std::string again = dir.file("again.pwl");
-    ASSERT_EQ(users_writeUserFile(again, {back[1], back[0]}, &error), HOST_SUCCESS);
+    ASSERT_EQ(usersWrite_writeUserFile(again, {back[1], back[0]}, &error), HOST_SUCCESS);
     EXPECT_EQ(kltest::readFile(again), bytes);
 }
 
 TEST_F(UsersWriteTest, FieldTheFileCannotHoldIsRefusedAndTheOldFileKept) {
     std::string path = dir.file("Kestraline.pwl");
     std::string error;
-    ASSERT_EQ(users_writeUserFile(path, {fullProfile()}, &error), HOST_SUCCESS);
+    ASSERT_EQ(usersWrite_writeUserFile(path, {fullProfile()}, &error), HOST_SUCCESS);
     std::string before = kltest::readFile(path);
     struct Case {
         const char* what;
@@ -128,7 +127,7 @@ TEST_F(UsersWriteTest, FieldTheFileCannotHoldIsRefusedAndTheOldFileKept) {
         USERS_PROFILE p = fullProfile();
         c.spoil(&p);
         error.clear();
-        EXPECT_EQ(users_writeUserFile(path, {fullProfile(), p}, &error), HOST_ERROR);
+        EXPECT_EQ(usersWrite_writeUserFile(path, {fullProfile(), p}, &error), HOST_ERROR);
         EXPECT_EQ(error, c.expected);
         EXPECT_EQ(kltest::readFile(path), before);
     }
@@ -144,7 +143,7 @@ TEST_F(UsersWriteTest, CsvRoundTripKeepsEveryFieldWithQuoting) {
     USERS_PROFILE group {};
     mainSettings_setText(group.loginName, "surveyors");
     group.rights = USERS_RIGHT_GROUP | USERS_RIGHT_CONFORM;
-    std::string csv = users_formatProfilesCsv({p, group});
+    std::string csv = usersWrite_formatProfilesCsv({p, group});
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
               "Login Name,Full Name,Type,Rights,Password Hash,Password Length,Discipline,Report Discipline,"
               "Marker Cell,Watermark Cell,Signature Marker Cell,Signature Cell,Locked Feature Tables,"
@@ -153,7 +152,7 @@ TEST_F(UsersWriteTest, CsvRoundTripKeepsEveryFieldWithQuoting) {
     EXPECT_NE(csv.find("surveyors,,Group,0x10000008,0,0"), std::string::npos);
     std::vector<USERS_PROFILE> back;
     std::string error;
-    ASSERT_EQ(users_parseProfilesCsv(csv, &back, &error), HOST_SUCCESS) << error;
+    ASSERT_EQ(usersWrite_parseProfilesCsv(csv, &back, &error), HOST_SUCCESS) << error;
     ASSERT_EQ(back.size(), 2u);
     EXPECT_TRUE(sameProfile(back[0], p));
     EXPECT_TRUE(sameProfile(back[1], group));
@@ -162,14 +161,14 @@ TEST_F(UsersWriteTest, CsvRoundTripKeepsEveryFieldWithQuoting) {
 TEST_F(UsersWriteTest, CsvColumnsInAnyOrderAndMissingOnesEmpty) {
     std::vector<USERS_PROFILE> back;
     std::string error;
-    ASSERT_EQ(users_parseProfilesCsv("\xEF\xBB\xBF" "type,login name,rights\n"
+    ASSERT_EQ(usersWrite_parseProfilesCsv("\xEF\xBB\xBF" "type,login name,rights\n"
                                      "group,crew,0x8\r\n"
                                      "\n"
                                      "User,\"multi\nline\",0x00000010\n",
                                      &back, &error),
               HOST_ERROR);
     EXPECT_EQ(error, "line 4: the Login Name contains a character the user file cannot hold: '\\x0A'");
-    ASSERT_EQ(users_parseProfilesCsv("type,login name,rights\ngroup,crew,0x8\n\nUser,ada,0x00000010", &back, &error),
+    ASSERT_EQ(usersWrite_parseProfilesCsv("type,login name,rights\ngroup,crew,0x8\n\nUser,ada,0x00000010", &back, &error),
               HOST_SUCCESS)
         << error;
     ASSERT_EQ(back.size(), 2u);
@@ -200,14 +199,14 @@ TEST_F(UsersWriteTest, BadCsvNamesLineAndFaultAndImportsNothing) {
         SCOPED_TRACE(text);
         std::vector<USERS_PROFILE> back(1);
         std::string error;
-        EXPECT_EQ(users_parseProfilesCsv(text, &back, &error), HOST_ERROR);
+        EXPECT_EQ(usersWrite_parseProfilesCsv(text, &back, &error), HOST_ERROR);
         EXPECT_EQ(error, expected);
         EXPECT_EQ(back.size(), 1u);
     }
     std::vector<USERS_PROFILE> back;
     std::string error;
     std::string tooLong = "Login Name\n" + std::string(64, 'x') + "\n";
-    EXPECT_EQ(users_parseProfilesCsv(tooLong, &back, &error), HOST_ERROR);
+    EXPECT_EQ(usersWrite_parseProfilesCsv(tooLong, &back, &error), HOST_ERROR);
     EXPECT_EQ(error, "line 2: the Login Name is longer than 63 bytes");
 }
 

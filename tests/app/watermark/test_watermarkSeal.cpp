@@ -1,11 +1,10 @@
 // A model sealed with a watermark: verifying it, invalidating it at once when an element
 // changes, the cross and its removal, the active table's limit, and tampering found.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 #include "app/ground/comConfig.h"
 #include "app/ground/mainSettings.h"
@@ -14,6 +13,7 @@
 #include "app/main/mainHooks.h"
 #include "app/users/usersFile.h"
 #include "app/watermark/certify.h"
+#include "app/watermark/marker.h"
 #include "app/watermark/watermarkCmd.h"
 #include "app/watermark/watermarkInvalidate.h"
 #include "app/watermark/watermarkPlace.h"
@@ -67,7 +67,7 @@ struct SealTest : ::testing::Test {
         ASSERT_EQ(hostModel_setActive(model), HOST_SUCCESS);
         // The element-written hook's watermark step, as the host hooks call it.
         hook = hostEvent_onElementWritten([](int change, HostModelRef* m, uint32_t pos, const HostElmDescr* n,
-                                             const HostElmDescr* o) { watermark_instantInvalidate(change, m, pos, n, o); });
+                                             const HostElmDescr* o) { watermarkInvalidate_instantInvalidate(change, m, pos, n, o); });
     }
     void TearDown() override {
         comConfig_freeVariables(&gSettings);
@@ -187,11 +187,11 @@ TEST_F(SealTest, InstantInvalidationCrossesTheSealAndRemovalTakesOnlyTheLine) {
     // Removing the invalidation takes the line and nothing else, once.
     bool removed = false;
     std::string err;
-    ASSERT_EQ(watermark_removeInvalidationLine(model, pos, &removed, &err), PQLIB_SUCCESS) << err;
+    ASSERT_EQ(watermarkPlace_removeInvalidationLine(model, pos, &removed, &err), PQLIB_SUCCESS) << err;
     EXPECT_TRUE(removed);
     EXPECT_EQ(components(pos), before);
     EXPECT_FALSE(read(pos).tampered);
-    ASSERT_EQ(watermark_removeInvalidationLine(model, pos, &removed, &err), PQLIB_SUCCESS);
+    ASSERT_EQ(watermarkPlace_removeInvalidationLine(model, pos, &removed, &err), PQLIB_SUCCESS);
     EXPECT_FALSE(removed) << "the cell's own last component is not a line";
     EXPECT_EQ(components(pos), before);
 }
@@ -260,16 +260,16 @@ TEST_F(SealTest, ACellEditedOutsideTheProgramIsTampered) {
 TEST_F(SealTest, SigningAsksThePasswordAgainAndNeverRecordsIt) {
     // A user with the signing rights and the signature cells, password "geheim-ß".
     std::string password = "geheim-\xC3\x9F";
-    std::string line = "sam;" + std::to_string(users_hashText("sam")) + ";Sam Signer;" +
-                       std::to_string(users_hashText("Sam Signer")) + ";" +
-                       std::to_string(static_cast<int32_t>(users_hashText(password))) + ";" +
+    std::string line = "sam;" + std::to_string(usersFile_hashText("sam")) + ";Sam Signer;" +
+                       std::to_string(usersFile_hashText("Sam Signer")) + ";" +
+                       std::to_string(static_cast<int32_t>(usersFile_hashText(password))) + ";" +
                        std::to_string(password.size()) + ";" + std::to_string(0x30000u | 0x8u) + ";;;;;;";
-    line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
+    line += ";" + std::to_string(static_cast<int32_t>(usersFile_hashText(line)));
     // Block 2: no signature marker, the signature cell, no library; its check value over ";SIG;".
-    line += ";;SIG;;" + std::to_string(static_cast<int32_t>(users_hashText(";SIG;"))) + ";;0;0;\r\n";
+    line += ";;SIG;;" + std::to_string(static_cast<int32_t>(usersFile_hashText(";SIG;"))) + ";;0;0;\r\n";
     kltest::writeFile(dir.file("users.pwl"), line);
-    ASSERT_EQ(users_readUserFile(dir.file("users.pwl")), HOST_SUCCESS);
-    ASSERT_EQ(users_getUserCount(), 1);
+    ASSERT_EQ(usersFile_readUserFile(dir.file("users.pwl")), HOST_SUCCESS);
+    ASSERT_EQ(usersFile_getUserCount(), 1);
     std::snprintf(gSettings.login.User, sizeof gSettings.login.User, "sam");
     gSettings.session.bLoggedIn = 1;
     gSettings.session.ulRights = 0x30008u;
@@ -293,7 +293,7 @@ TEST_F(SealTest, SigningAsksThePasswordAgainAndNeverRecordsIt) {
     EXPECT_EQ(i.description, "Issued for tender");
     EXPECT_EQ(i.userName, "sam");
     EXPECT_EQ(verify(cells[0]).label, "CERTIFIED");
-    users_destroyUserList();
+    usersFile_destroyUserList();
     gSettings.session.bLoggedIn = 0;
 }
 
@@ -323,7 +323,7 @@ TEST_F(SealTest, ReferencesAreSealedWithTheMaster) {
     // Detaching is a change the reference hook reports: the seal is crossed at once, unasked.
     ASSERT_EQ(watermarkRead_findValidWatermarks(model, false), PQLIB_SUCCESS);
     int refHook = hostEvent_onReference([](int kind, HostModelRef* parent, uint32_t) {
-        watermark_instantInvalidateReference(kind, parent);
+        watermarkInvalidate_instantInvalidateReference(kind, parent);
     });
     ASSERT_EQ(hostRef_detach(model, ref.id, &err), HOST_SUCCESS) << err;
     hostEvent_remove(refHook);

@@ -1,12 +1,10 @@
 // Watermarks as users meet them: a drawing certified in a batch session, changed in a second
 // session (invalidated at once), checked with `kestraline verify`, and a stored record edited by
 // one byte outside the program.
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -36,10 +34,10 @@ namespace {
 
 // A user-file line of a group that may certify, with its check values.
 std::string groupLine(const std::string& login, uint32_t rights, const std::string& marker, const std::string& watermark) {
-    std::string line = login + ";" + std::to_string(users_hashText(login)) + ";Checking Group;" +
-                       std::to_string(users_hashText("Checking Group")) + ";0;0;" + std::to_string(rights) + ";;;" + marker +
+    std::string line = login + ";" + std::to_string(usersFile_hashText(login)) + ";Checking Group;" +
+                       std::to_string(usersFile_hashText("Checking Group")) + ";0;0;" + std::to_string(rights) + ";;;" + marker +
                        ";" + watermark + ";;";
-    line += ";" + std::to_string(static_cast<int32_t>(users_hashText(line)));
+    line += ";" + std::to_string(static_cast<int32_t>(usersFile_hashText(line)));
     line += ";;;;0;;0;0;";
     return line;
 }
@@ -167,7 +165,7 @@ TEST_F(SessionTest, CertifyChangeVerifyAndTamper) {
     HostModelRef* model = hostModel_getActive();
     ASSERT_NE(model, nullptr);
     int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
-        watermark_instantInvalidate(c, m, p, n, o);
+        watermarkInvalidate_instantInvalidate(c, m, p, n, o);
     });
     watermark_updateAll();
     ASSERT_EQ(watermarkRead_activeTable().count, 1);
@@ -231,7 +229,7 @@ TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
     HostModelRef* model = hostModel_getActive();
     ASSERT_NE(model, nullptr);
     int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
-        watermark_instantInvalidate(c, m, p, n, o);
+        watermarkInvalidate_instantInvalidate(c, m, p, n, o);
     });
     watermark_updateAll();
     ASSERT_EQ(watermarkRead_activeTable().count, 1);

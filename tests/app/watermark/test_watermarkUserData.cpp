@@ -1,16 +1,16 @@
 // The watermark linkages byte for byte, their reading rules, and the two tamper digests.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "app/watermark/marker.h"
 #include "app/watermark/watermarkInfo.h"
 #include "app/watermark/watermarkUserData.h"
 #include "pqlib/pqMath.h"
 #include "pqlib/pqMathFile.h"
-#include "support/testSupport.h"
 #include "pqlib/pqStatus.h"
+#include "support/testSupport.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // The rules that compare a stored count and checksum with a scan's tallies, and the state texts.
 #include <gtest/gtest.h>
-
 #include <string>
 
-#include "app/watermark/watermarkDialog.h"
+#include "app/watermark/watermarkReadDialog.h"
 #include "app/watermark/watermarkVerify.h"
 
 namespace {
@@ -86,9 +85,9 @@ TEST(WatermarkVerify, StateTexts) {
         i.tampered = c.tampered;
         i.expiryTime = c.expiry;
         i.placedVersion = c.placed;
-        WatermarkStateText t = watermarkDialog_stateText(&i, c.reference, c.undetermined, now);
+        WatermarkStateText t = watermarkReadDialog_stateText(&i, c.reference, c.undetermined, now);
         EXPECT_EQ(t.state, c.state);
         EXPECT_NE(t.explanation.find(c.explanation), std::string::npos) << t.explanation;
     }
-    EXPECT_EQ(watermarkDialog_stateText(nullptr, false, false, now).state, "NOT A WATERMARK");
+    EXPECT_EQ(watermarkReadDialog_stateText(nullptr, false, false, now).state, "NOT A WATERMARK");
 }

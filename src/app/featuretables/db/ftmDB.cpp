@@ -10,7 +10,8 @@
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
-#include "app/featuretables/file/fDictRow.h"
+#include "app/featuretables/file/ftmIORow.h"
+#include "app/featuretables/ftmIO.h"
 #include "app/log/errorMsg.h"
 #include "host/hostError.h"
 #include "host/hostText.h"
@@ -59,10 +60,10 @@ FTMIO_COLUMNS columnsOfRow(const MS_sqlda& row) {
         columns.values.emplace_back(row.names[i], row.values[i].value_or(std::string()));
     }
     // Some drivers report a column whose name holds a full stop by the part after it.
-    if (!current && !ftmIO_findColumn(columns, kLegacyRangeColumn))
-        if (const std::string* range = ftmIO_findColumn(columns, kLegacyRangeColumn + std::strlen("ExtraInfo.")))
+    if (!current && !ftmIORow_findColumn(columns, kLegacyRangeColumn))
+        if (const std::string* range = ftmIORow_findColumn(columns, kLegacyRangeColumn + std::strlen("ExtraInfo.")))
             columns.values.emplace_back(kLegacyRangeColumn, *range);
-    const std::string* flags = ftmIO_findColumn(columns, "Flags");
+    const std::string* flags = ftmIORow_findColumn(columns, "Flags");
     bool group = flags && pqDBUtils_isNumber(*flags) && (std::strtoll(flags->c_str(), nullptr, 10) & FEATURE_FLAG_GROUP);
     if (group && typeAt < 0) {
         columns.values.emplace_back("Type", "0");
@@ -156,7 +157,7 @@ int ftmDB_insertFeatureRow(const char* sqlTable, const PQLIB_SYMBOLOGYFEATURE* f
                            std::string* errorText) {
     if (!sqlTable || !*sqlTable || !feature) return PQLIB_ERROR;
     std::vector<std::string> texts;
-    if (ftmIO_buildRowExt(feature, id, parentId, texts) != PQLIB_SUCCESS || texts.size() != FTMIO_COLUMN_COUNT)
+    if (ftmIORow_buildRowExt(feature, id, parentId, texts) != PQLIB_SUCCESS || texts.size() != FTMIO_COLUMN_COUNT)
         return PQLIB_ERROR;
     std::vector<int> columns;
     if (feature->flags & FEATURE_FLAG_GROUP) {
@@ -210,7 +211,7 @@ int storeInTransaction(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_IN
     // Names are converted (and cut short) for the database, so two feature tables can meet in one
     // database table; the information rows say which one it holds, and it is never replaced by
     // the rows of the other.
-    std::string owner = ftmDB_getOtherOwner(tableName);
+    std::string owner = ftmDBDiscipline_getOtherOwner(tableName);
     if (!owner.empty()) {
         hostError_set(errorText, pqStringDynamic_format(FTMDB_MSG_NAME_TAKEN, tableName, sqlTable.c_str(), owner.c_str()));
         return PQLIB_ERROR;
@@ -236,7 +237,7 @@ int storeInTransaction(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_IN
     }
     if (existed && pqDB_dropTable(previous, errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (ftmDB_createIdIndex(sqlTable, errorText) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    return ftmDB_writeTableInfo(info, company, errorText);
+    return ftmDBDiscipline_writeTableInfo(info, company, errorText);
 }
 
 }  // namespace
@@ -255,7 +256,7 @@ int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_INFO
     }
     // Made on its own when missing: an empty information table is no part of any store, and it is
     // what the stores of every table lock.
-    if (ftmDB_ensureInfoTable(errorText) != PQLIB_SUCCESS && !pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_ERROR;
+    if (ftmDBDiscipline_ensureInfoTable(errorText) != PQLIB_SUCCESS && !pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_ERROR;
     if (pqDB_beginTransaction() != PQLIB_SUCCESS) {
         hostError_set(errorText, withReason("Error:  Couldn't begin storing table '" + sqlTable + "'", PQLIB_ERROR));
         return PQLIB_ERROR;

@@ -1,5 +1,5 @@
 // Feature tables stored in a database: one database table per feature table, holding the same
-// fourteen columns as a dictionary file's rows (fDictRow.h builds and reads them), one row per
+// fourteen columns as a dictionary file's rows (ftmIORow.h builds and reads them), one row per
 // feature in pre-order with ids that rebuild the tree.  This module owns the table's layout,
 // writing rows, storing a whole table so that a failure keeps the previous rows, reading a table
 // back into the forest, and creating, renaming and dropping tables.
@@ -84,7 +84,7 @@ void ftmDB_setStoreWait(int milliseconds);
 int ftmDB_getStoreWait();
 
 // Replaces the rows of the feature table info->tableName with every feature below root (the
-// table is created when missing) and writes its information row (ftmDB_writeTableInfo) with the
+// table is created when missing) and writes its information row (ftmDBDiscipline_writeTableInfo) with the
 // company name, all in one transaction.  On failure the previous rows and information row are
 // kept and *errorText says why.
 int ftmDB_storeTable(const PQLIB_SYMBOLOGYFEATURE* root, const FEATURETABLE_INFO* info, const std::string& companyName,

@@ -95,7 +95,7 @@ void fillInfo(FEATURETABLE_INFO* info, const std::string& tableName, const InfoR
 
 }  // namespace
 
-std::string ftmDB_fileDsnSearchPath() {
+std::string ftmDBDiscipline_fileDsnSearchPath() {
     std::string value;
     if (hostCfg_getVariable(PQDB_FILEDSN_DIR_VARIABLE, &value, true) != HOST_SUCCESS) return std::string();
     // The folders are listed with ';' and may carry blanks around them.
@@ -107,9 +107,9 @@ std::string ftmDB_fileDsnSearchPath() {
     return out;
 }
 
-int ftmDB_activateDiscipline(const std::string& disciplineName) {
+int ftmDBDiscipline_activateDiscipline(const std::string& disciplineName) {
     if (disciplineName.empty()) return PQLIB_ERROR;
-    std::string path = ftmDB_fileDsnSearchPath();
+    std::string path = ftmDBDiscipline_fileDsnSearchPath();
     if (path.empty()) {
         // Without folders the name would be taken as a data source of the computer instead of
         // one of the configured File DSNs.
@@ -120,12 +120,12 @@ int ftmDB_activateDiscipline(const std::string& disciplineName) {
     }
     std::string name = disciplineName;
     if (pqDB_attachDatabaseA(&name, path) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    ftm_setStorageType(FTM_STORAGE_DATABASE);
-    ftm_setActiveDiscipline("", name);
+    ftmStorage_setStorageType(FTM_STORAGE_DATABASE);
+    ftmStorage_setActiveDiscipline("", name);
     return PQLIB_SUCCESS;
 }
 
-int ftmDB_ensureInfoTable(std::string* errorText) {
+int ftmDBDiscipline_ensureInfoTable(std::string* errorText) {
     if (pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_SUCCESS;
     MS_sqlda columns;
     for (const InfoColumn& c : kInfoColumns)
@@ -143,9 +143,9 @@ int ftmDB_ensureInfoTable(std::string* errorText) {
     return status;
 }
 
-int ftmDB_writeTableInfo(const FEATURETABLE_INFO* info, const std::string& companyName, std::string* errorText) {
+int ftmDBDiscipline_writeTableInfo(const FEATURETABLE_INFO* info, const std::string& companyName, std::string* errorText) {
     if (!info || !info->tableName[0]) return PQLIB_ERROR;
-    int status = ftmDB_ensureInfoTable(errorText);
+    int status = ftmDBDiscipline_ensureInfoTable(errorText);
     if (status != PQLIB_SUCCESS) return status;
     std::string dictVersion = info->dictVersion;
     if (dictVersion.empty()) fDict_buildDictVersion(dictVersion, info->dictMajor, info->dictMinor);
@@ -172,7 +172,7 @@ int ftmDB_writeTableInfo(const FEATURETABLE_INFO* info, const std::string& compa
     return status;
 }
 
-std::string ftmDB_getOtherOwner(const char* tableName) {
+std::string ftmDBDiscipline_getOtherOwner(const char* tableName) {
     if (!tableName || !*tableName || !pqDB_isConnected()) return std::string();
     const std::string sqlTable = ftmDB_getSqlTableName(tableName);
     for (const InfoRow& r : readInfoRows())
@@ -181,17 +181,17 @@ std::string ftmDB_getOtherOwner(const char* tableName) {
     return std::string();
 }
 
-int ftmDB_deleteTableInfo(const char* tableName, std::string* errorText) {
+int ftmDBDiscipline_deleteTableInfo(const char* tableName, std::string* errorText) {
     if (!tableName || !*tableName) return PQLIB_ERROR;
     if (!pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_SUCCESS;
     return pqDB_deleteRowsWhereEqual(FTMDB_INFO_TABLE, "TableName", tableName, errorText);
 }
 
-int ftmDB_renameTableInfo(const char* oldName, const char* newName, std::string* errorText) {
+int ftmDBDiscipline_renameTableInfo(const char* oldName, const char* newName, std::string* errorText) {
     if (!oldName || !*oldName || !newName || !*newName) return PQLIB_ERROR;
     if (!pqDB_findTable(FTMDB_INFO_TABLE)) return PQLIB_SUCCESS;
     // A stale row of the new name (its table gone) must not block the rename.
-    ftmDB_deleteTableInfo(newName, nullptr);
+    ftmDBDiscipline_deleteTableInfo(newName, nullptr);
     int status = pqDB_processSQLWithValues(
         "UPDATE " + pqDB_quoteTableName(FTMDB_INFO_TABLE) + " SET TableName = ? WHERE TableName = ?;",
         {std::string(newName), std::string(oldName)});
@@ -201,7 +201,7 @@ int ftmDB_renameTableInfo(const char* oldName, const char* newName, std::string*
     return status;
 }
 
-int ftmDB_getSingleTableInfo(FEATURETABLE_INFO* info, const char* tableName, std::string* companyOut) {
+int ftmDBDiscipline_getSingleTableInfo(FEATURETABLE_INFO* info, const char* tableName, std::string* companyOut) {
     if (!info || !tableName || !*tableName || !ftmDB_tableExists(tableName)) return PQLIB_ERROR;
     std::optional<InfoRow> row = findInfoRow(readInfoRows(), tableName);
     fillInfo(info, tableName, row ? &*row : nullptr, pqDB_getNumTableRows(ftmDB_getSqlTableName(tableName)));
@@ -209,7 +209,7 @@ int ftmDB_getSingleTableInfo(FEATURETABLE_INFO* info, const char* tableName, std
     return PQLIB_SUCCESS;
 }
 
-int ftmDB_readFeatureTableList(PQLIB_LINKEDLISTNODE* list) {
+int ftmDBDiscipline_readFeatureTableList(PQLIB_LINKEDLISTNODE* list) {
     if (!list || !pqDB_isConnected()) return PQLIB_ERROR;
     std::vector<std::string> tables;
     if (pqDB_describeDatabase(&tables) != PQLIB_SUCCESS) return PQLIB_ERROR;
@@ -252,7 +252,7 @@ std::vector<long> versionParts(const std::string& text) {
 
 }  // namespace
 
-std::string ftmDB_readVersion() {
+std::string ftmDBDiscipline_readVersion() {
     if (!pqDB_isConnected() || !pqDB_findTable(FTMDB_VERSION_TABLE)) return std::string();
     int cursor = 0;
     if (pqDB_openCursorWithID(&cursor, "SELECT * FROM " + pqDB_quoteTableName(FTMDB_VERSION_TABLE) + ";") != PQLIB_SUCCESS)
@@ -266,7 +266,7 @@ std::string ftmDB_readVersion() {
     return version;
 }
 
-int ftmDB_updateVersionTable(const std::string& version, std::string* errorText) {
+int ftmDBDiscipline_updateVersionTable(const std::string& version, std::string* errorText) {
     if (!pqDB_isConnected() || version.empty()) return PQLIB_ERROR;
     if (!pqDB_findTable(FTMDB_VERSION_TABLE)) {
         MS_sqlda columns;
@@ -275,7 +275,7 @@ int ftmDB_updateVersionTable(const std::string& version, std::string* errorText)
         int status = pqDB_createTableFromSqlData(FTMDB_VERSION_TABLE, columns, errorText);
         if (status != PQLIB_SUCCESS) return status;
     }
-    std::string stored = ftmDB_readVersion();
+    std::string stored = ftmDBDiscipline_readVersion();
     if (!stored.empty() && versionParts(stored) >= versionParts(version)) return PQLIB_SUCCESS;
     const std::string table = pqDB_quoteTableName(FTMDB_VERSION_TABLE);
     int status = stored.empty()

@@ -30,35 +30,35 @@ constexpr const char* FTMDB_INFO_INDEX = "nameIndex_FeatureTable_Info";
 
 // The folders of _KESTRALINE_FILEDSN_DIR as the database layer searches them (';' between them,
 // blanks around each trimmed); "" when the variable is not defined.
-std::string ftmDB_fileDsnSearchPath();
+std::string ftmDBDiscipline_fileDsnSearchPath();
 
 // Attaches the File DSN named disciplineName (searched in the folders of _KESTRALINE_FILEDSN_DIR),
 // then switches storage to the database and makes the discipline active under the database's
 // own name.  On failure (shown by the database layer) the storage switch is left as it was.
-int ftmDB_activateDiscipline(const std::string& disciplineName);
+int ftmDBDiscipline_activateDiscipline(const std::string& disciplineName);
 
 // Creates the information table when missing.
-int ftmDB_ensureInfoTable(std::string* errorText);
+int ftmDBDiscipline_ensureInfoTable(std::string* errorText);
 // Writes the information row of tableInfo (replacing the table's row, or adding one), with the
 // company name.
-int ftmDB_writeTableInfo(const FEATURETABLE_INFO* tableInfo, const std::string& companyName, std::string* errorText);
+int ftmDBDiscipline_writeTableInfo(const FEATURETABLE_INFO* tableInfo, const std::string& companyName, std::string* errorText);
 // The name of another feature table whose database table is the one tableName converts to
 // (two names can convert alike, the converted name being cut short), as the information rows
 // record it; "" when no other table owns it.
-std::string ftmDB_getOtherOwner(const char* tableName);
+std::string ftmDBDiscipline_getOtherOwner(const char* tableName);
 // Removes the table's information row (nothing to remove is no failure).
-int ftmDB_deleteTableInfo(const char* tableName, std::string* errorText);
+int ftmDBDiscipline_deleteTableInfo(const char* tableName, std::string* errorText);
 // Renames the table's information row.
-int ftmDB_renameTableInfo(const char* oldName, const char* newName, std::string* errorText);
+int ftmDBDiscipline_renameTableInfo(const char* oldName, const char* newName, std::string* errorText);
 
 // Fills tableInfo from the table's information row and its row count: description, created,
 // modified, dictionary version, TRICAD text, record count; *companyOut when given.  PQLIB_ERROR
 // when the table does not exist.  A table without an information row gets empty texts.
-int ftmDB_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, std::string* companyOut = nullptr);
+int ftmDBDiscipline_getSingleTableInfo(FEATURETABLE_INFO* tableInfo, const char* tableName, std::string* companyOut = nullptr);
 
 // Appends the feature tables of the attached database, in name order, each with its
 // information, to list.  PQLIB_ERROR when no database is attached or its tables cannot be listed.
-int ftmDB_readFeatureTableList(PQLIB_LINKEDLISTNODE* list);
+int ftmDBDiscipline_readFeatureTableList(PQLIB_LINKEDLISTNODE* list);
 
 // The version table "DCS_Version": one row per component (Component VARCHAR(64), Version
 // VARCHAR(32)), the version being "<major>.<minor>.<sub>.<build>".  It tells other installations
@@ -70,6 +70,6 @@ constexpr const char* FTMDB_VERSION_COMPONENT = "Kestraline";
 // records version for the program's component, unless the database already records a newer
 // one (a database written by a later version is never marked down).  PQLIB_ERROR, with
 // *errorText, when the database refuses the change (it is read-only).
-int ftmDB_updateVersionTable(const std::string& version, std::string* errorText);
+int ftmDBDiscipline_updateVersionTable(const std::string& version, std::string* errorText);
 // The version the database records for the program's component ("" when none).
-std::string ftmDB_readVersion();
+std::string ftmDBDiscipline_readVersion();

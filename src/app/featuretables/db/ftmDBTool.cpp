@@ -156,7 +156,7 @@ int ftmDBTool_storeDictionary(const std::string& dictPath, std::string* error) {
 int ftmDBTool_list(std::string& out, std::string* error) {
     CollectMessages messages;
     PQLIB_LINKEDLISTNODE* list = featureTableInfo_createList();
-    if (!list || ftmDB_readFeatureTableList(list) != PQLIB_SUCCESS) {
+    if (!list || ftmDBDiscipline_readFeatureTableList(list) != PQLIB_SUCCESS) {
         if (list) pqList_destroy(&list);
         if (error) *error = messages.text("cannot list the feature tables of the database");
         return PQLIB_ERROR;
@@ -177,7 +177,7 @@ int ftmDBTool_dump(const std::string& tableName, std::string& out, std::string* 
     CollectMessages messages;
     TableHolder t;
     std::string company;
-    if (ftmDB_getSingleTableInfo(&t.info, tableName.c_str(), &company) != PQLIB_SUCCESS) {
+    if (ftmDBDiscipline_getSingleTableInfo(&t.info, tableName.c_str(), &company) != PQLIB_SUCCESS) {
         if (error) *error = messages.text("the database has no feature table '" + tableName + "'");
         return PQLIB_ERROR;
     }

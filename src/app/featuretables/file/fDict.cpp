@@ -1,8 +1,8 @@
 #include "app/featuretables/file/fDict.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <clocale>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +17,8 @@
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDictLegacy.h"
-#include "app/featuretables/file/fDictRow.h"
+#include "app/featuretables/file/ftmIORow.h"
+#include "app/featuretables/ftmIO.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
 #include "app/log/comLog.h"
@@ -276,65 +277,15 @@ uint32_t subtreeSize(const PQLIB_SYMBOLOGYFEATURE* first) {
     return n;
 }
 
-// One row to write: the feature and its ids counted from the root.
-struct RowRef {
-    const PQLIB_SYMBOLOGYFEATURE* feature;
-    uint32_t id, parentId;
-};
-
-// Rows in pre-order with ids counted from the root (0); flagged features and what hangs below
-// them are left out.
-void collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_t& counter, std::vector<RowRef>& rows) {
-    for (const PQLIB_SYMBOLOGYFEATURE* f = first; f; f = f->next) {
-        uint32_t id = ++counter;
-        if (f->flags & FEATURE_FLAG_FLAGGED) {
-            // The subtree keeps its numbers so that later ids do not depend on what was left out.
-            counter += subtreeSize(f->firstChild);
-            continue;
-        }
-        rows.push_back({f, id, parentId});
-        if (f->firstChild) collectRows(f->firstChild, id, counter, rows);
-    }
-}
 
 }  // namespace
-
-int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable) {
-    if (!feature) return PQLIB_ERROR;
-    if (databaseTable) return ftmDB_insertFeatureRow(databaseTable, feature, feature->id, feature->parentId, nullptr);
-    if (!gWriter.open) return PQLIB_ERROR;
-    std::vector<std::string> columns;
-    if (ftmIO_buildRow(feature, columns) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    for (const std::string& c : columns) fDict_writeColumn(c.c_str());
-    return PQLIB_SUCCESS;
-}
-
-int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable) {
-    if (!root) return PQLIB_ERROR;
-    if (!databaseTable && !gWriter.open) return PQLIB_ERROR;
-    std::vector<RowRef> rows;
-    uint32_t counter = 0;
-    collectRows(root->firstChild, 0, counter, rows);
-    if (databaseTable) {
-        for (const RowRef& row : rows)
-            if (ftmDB_insertFeatureRow(databaseTable, row.feature, row.id, row.parentId, nullptr) != PQLIB_SUCCESS)
-                return PQLIB_ERROR;
-        return PQLIB_SUCCESS;
-    }
-    std::vector<std::string> columns;
-    for (const RowRef& row : rows) {
-        ftmIO_buildRowExt(row.feature, row.id, row.parentId, columns);
-        for (const std::string& c : columns) fDict_writeColumn(c.c_str());
-    }
-    return PQLIB_SUCCESS;
-}
 
 int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path, const std::string& companyName,
                          int version) {
     if (!info || !info->features || path.empty() || version != FDICT_FORMAT_VERSION) return PQLIB_ERROR;
-    std::vector<RowRef> rows;
+    std::vector<FDICT_ROWREF> rows;
     uint32_t counter = 0;
-    collectRows(info->features->firstChild, 0, counter, rows);
+    fDict_collectRows(info->features->firstChild, 0, counter, rows);
 
     std::string header = pqStringDynamic_format("Kestraline V%d %s;%d\n", version, MAIN_VERSION_BANNER, FDICT_HEADER_LINES);
     header += oneLine(info->description) + "\n";
@@ -377,7 +328,7 @@ void fDict_beginRowTree(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* root) {
 
 int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, uint32_t parentId, std::string* why) {
     if (!tree || !tree->root || !record) return PQLIB_ERROR;
-    PQLIB_SYMBOLOGYFEATURE* made = feature_allocateWith(record->symbology);
+    PQLIB_SYMBOLOGYFEATURE* made = featureTree_allocateWith(record->symbology);
     if (!made) {
         if (why) *why = "it could not be added.";
         return PQLIB_ERROR;
@@ -390,7 +341,7 @@ int fDict_attachRow(FDICT_ROWTREE* tree, const PQLIB_SYMBOLOGYFEATURE* record, u
 int fDict_attachMadeRow(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* made, uint32_t parentId, std::string* why) {
     if (!made) return PQLIB_ERROR;
     if (!tree || !tree->root) {
-        feature_free(made);
+        featureTree_free(made);
         return PQLIB_ERROR;
     }
     const uint32_t flags = made->flags, id = made->id;
@@ -401,20 +352,20 @@ int fDict_attachMadeRow(FDICT_ROWTREE* tree, PQLIB_SYMBOLOGYFEATURE* made, uint3
     PQLIB_SYMBOLOGYFEATURE* parent = nullptr;
     if (previous && previous->parentId == parentId && !(previous->flags & FEATURE_FLAG_GROUP)) {
         parent = previous->parent;
-        added = feature_addMadeUnderFeature(tree->root, made, previous, flags);
+        added = featureEdit_addMadeUnderFeature(tree->root, made, previous, flags);
     } else {
         auto it = tree->byId.find(parentId);
         if (it == tree->byId.end() || !(it->second->flags & FEATURE_FLAG_GROUP)) {
-            feature_free(made);
+            featureTree_free(made);
             if (why) *why = pqStringDynamic_format("its parent %u is not a group read before it.", parentId);
             return PQLIB_ERROR;
         }
         parent = it->second;
         auto last = tree->lastChild.find(parent);
         if (last != tree->lastChild.end())
-            added = feature_addMadeAfter(tree->root, made, last->second, flags);
+            added = featureEdit_addMadeAfter(tree->root, made, last->second, flags);
         else
-            added = feature_addMadeUnderFeature(tree->root, made, parent, flags);
+            added = featureEdit_addMadeUnderFeature(tree->root, made, parent, flags);
     }
     if (!added) {
         if (why) *why = "it could not be added.";
@@ -513,7 +464,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
         keyinColumn[c] = names[c].compare(0, 9, "UserKeyin") == 0;
     }
     // The names stay the same for every row.
-    ftmIO_indexColumns(&columns);
+    ftmIORow_indexColumns(&columns);
     FDICT_ROWTREE tree;
     fDict_beginRowTree(&tree, root);
     // The rows' lines follow one another, so their checksum is taken once over all of them.
@@ -548,7 +499,7 @@ bool readTextRows(const std::string& bytes, const FDICT_HEADER& h, const std::st
         // Each row is read into the record that joins the table, made clear (value-initialised),
         // not into one that is then copied.
         std::unique_ptr<PQLIB_SYMBOLOGYFEATURE> record(new PQLIB_SYMBOLOGYFEATURE());
-        if (ftmIO_copyFeatureIntoNew(record.get(), columns, &parentId, h.decimal, toDecimal, &why) != PQLIB_SUCCESS) {
+        if (ftmIORow_copyFeatureIntoNew(record.get(), columns, &parentId, h.decimal, toDecimal, &why) != PQLIB_SUCCESS) {
             badRow(path, r + 1, why);
             return false;
         }
@@ -749,3 +700,20 @@ int fDict_getFileInfo(const std::string& path, std::string* descriptionOut, std:
     if (modifiedOut) *modifiedOut = info.modified;
     return PQLIB_SUCCESS;
 }
+
+// Rows in pre-order with ids counted from the root (0); flagged features and what hangs below
+// them are left out.
+void fDict_collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_t& counter, std::vector<FDICT_ROWREF>& rows) {
+    for (const PQLIB_SYMBOLOGYFEATURE* f = first; f; f = f->next) {
+        uint32_t id = ++counter;
+        if (f->flags & FEATURE_FLAG_FLAGGED) {
+            // The subtree keeps its numbers so that later ids do not depend on what was left out.
+            counter += subtreeSize(f->firstChild);
+            continue;
+        }
+        rows.push_back({f, id, parentId});
+        if (f->firstChild) fDict_collectRows(f->firstChild, id, counter, rows);
+    }
+}
+
+bool fDict_isWriting() { return gWriter.open; }

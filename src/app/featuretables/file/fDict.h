@@ -2,7 +2,7 @@
 // banner with the format version and the number of header lines, the table's description,
 // created and modified stamps, company, the column names, the dictionary version and the
 // environment line), the header's CRC-32 in decimal, two 32-bit little-endian counters (columns
-// and records), the rows (one line per column, in pre-order; fDictRow.h builds and reads them)
+// and records), the rows (one line per column, in pre-order; ftmIORow.h builds and reads them)
 // and a trailer: the running CRC-32 of the header checksum and every row line in lower-case
 // hexadecimal.  Formats 2 and 3 held fixed-size binary records instead of text rows; they are
 // recognised by their record sizes.
@@ -23,6 +23,8 @@
 
 #include "app/featuretables/featureRecord.h"
 #include "app/featuretables/featureTableInfo.h"
+#include "app/featuretables/file/ftmIORow.h"
+#include "app/featuretables/ftmIO.h"
 
 constexpr int FDICT_FORMAT_VERSION = 4;
 constexpr int FDICT_HEADER_LINES = 21;          // lines after the banner, checksum included
@@ -74,16 +76,6 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* tableInfo, const std::string& 
 // shape.  PQLIB_ERROR when no file is being written.
 int fDict_writeColumn(const char* text);
 
-// Writes one row of the feature (its own id and parentId) to the file being written when
-// databaseTable is null, else inserts it into that database table (the table's name in the
-// database, e.g. "Table_Roads"; values bound, never formatted into the statement).
-// PQLIB_ERROR when no file is being written or the insert fails.
-int ftmIO_exportFeature(const PQLIB_SYMBOLOGYFEATURE* feature, const char* databaseTable);
-// Every feature below root, in pre-order, with ids counted from the root, to the file being
-// written or into the database table.  Flagged features and what hangs below them are left
-// out.  Stops at the first row that cannot be inserted.
-int ftmIO_exportFeatureList(const PQLIB_SYMBOLOGYFEATURE* root, const char* databaseTable);
-
 // Rows of a stored table come in pre-order; each is attached under a scratch root as it is
 // read: directly after the previous row when that one has the same parent and is no group,
 // else under its parent found by id.  Used for dictionary files and database tables alike.
@@ -125,3 +117,17 @@ int fDict_splitDictVersion(const std::string& text, int* majorOut, int* minorOut
 // "TRICAD=True" for a TRICAD text of "TRUE" (first five characters) or "TRICAD=TRUE..." (case
 // ignored), else "TRICAD=False".
 std::string fDict_normaliseTricad(const char* tricadText);
+
+// One row of a table being written: the feature and its ids counted from the root.
+struct FDICT_ROWREF {
+    const PQLIB_SYMBOLOGYFEATURE* feature;
+    uint32_t id, parentId;
+};
+
+// The rows below first in pre-order with ids counted from the root (0); flagged features and
+// what hangs below them are left out (their ids are still counted).
+void fDict_collectRows(const PQLIB_SYMBOLOGYFEATURE* first, uint32_t parentId, uint32_t& counter,
+                       std::vector<FDICT_ROWREF>& rows);
+
+// Whether a dictionary is being written (between the header and the trailer of a save).
+bool fDict_isWriting();

@@ -33,7 +33,7 @@ constexpr const char* kDefaultCacheDir = "$(APPDATA)\\Norvane\\Kestraline Client
 
 }  // namespace
 
-std::string fDict_getCacheRoot() {
+std::string fDictCache_getCacheRoot() {
     std::string value;
     if (hostCfg_getVariable("KESTRALINE_CACHE_DIR", &value, true) == HOST_SUCCESS && !value.empty()) return hostPath_stripTrailingSeparators(hostPath_forwardSlashes(value));
     std::string out, error;
@@ -42,10 +42,10 @@ std::string fDict_getCacheRoot() {
 }
 
 int fDict_getCachePath(std::string& out, const char* tableName, const char* disciplineName) {
-    std::string active = ftm_getDisciplineName();
+    std::string active = ftmStorage_getDisciplineName();
     const char* discipline = disciplineName && *disciplineName ? disciplineName : active.c_str();
-    if (!tableName || !ftm_isSafePathName(tableName) || !ftm_isSafePathName(discipline)) return PQLIB_ERROR;
-    out = fDict_getCacheRoot() + pqStringDynamic_format("/%d.%d/", MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR) + discipline + "/" + tableName +
+    if (!tableName || !ftmStorage_isSafePathName(tableName) || !ftmStorage_isSafePathName(discipline)) return PQLIB_ERROR;
+    out = fDictCache_getCacheRoot() + pqStringDynamic_format("/%d.%d/", MAIN_VERSION_MAJOR, MAIN_VERSION_MINOR) + discipline + "/" + tableName +
           ".DICT";
     return PQLIB_SUCCESS;
 }

@@ -12,7 +12,7 @@
 #include "pqlib/pqList.h"
 
 // The cache folder (expanded, '/' separators, no trailing separator).
-std::string fDict_getCacheRoot();
+std::string fDictCache_getCacheRoot();
 // <cache folder>/<major>.<minor>/<discipline>/<table>.DICT.  PQLIB_ERROR for unsafe names.
 int fDict_getCachePath(std::string& out, const char* tableName, const char* disciplineName);
 // Writes the table's cache file (folders created on demand).

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/featuretables/file/fDict.h"
+#include "app/featuretables/file/ftmIORow.h"
+#include "app/featuretables/ftmIO.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
 #include "pqlib/pqStringDynamic.h"
@@ -187,7 +189,7 @@ int fDictLegacy_writeRecord(const PQLIB_SYMBOLOGYFEATURE* feature, uint32_t id, 
     const Layout* layout = findLayout(recordSize);
     if (!layout) return fail(pqStringDynamic_format("No record layout has %u bytes.", recordSize));
     std::vector<std::string> cols;
-    if (ftmIO_buildRowExt(feature, id, parentId, cols) != PQLIB_SUCCESS) return fail("The row cannot be built.");
+    if (ftmIORow_buildRowExt(feature, id, parentId, cols) != PQLIB_SUCCESS) return fail("The row cannot be built.");
     std::string keyin = cols[FTMIO_USERKEYIN1] + cols[FTMIO_USERKEYIN2] + cols[FTMIO_USERKEYIN3] + cols[FTMIO_USERKEYIN4];
 
     std::string record(recordSize, '\0');

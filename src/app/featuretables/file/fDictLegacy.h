@@ -8,7 +8,7 @@
 // All numbers are little-endian.  A text field holds 8-bit text in the file's code page, padded
 // with NUL bytes; a text that fills its field has no NUL and ends with the field.  The criteria
 // are kept in the text encodings of the row columns (Match_Types, ElmType_Info, Extra_Info and
-// the keyin text, fDictRow.h).
+// the keyin text, ftmIORow.h).
 //
 // Current record, 27312 bytes:
 //   offset  size   field
@@ -56,7 +56,8 @@
 #include <string_view>
 
 #include "app/featuretables/featureRecord.h"
-#include "app/featuretables/file/fDictRow.h"
+#include "app/featuretables/file/ftmIORow.h"
+#include "app/featuretables/ftmIO.h"
 
 constexpr uint32_t FDICTLEGACY_SIZE_CURRENT = 27312;
 constexpr uint32_t FDICTLEGACY_SIZE_1968 = 1968;

@@ -80,7 +80,7 @@ struct Writer {
 
 }  // namespace
 
-int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, int32_t field,
+int fileCSVExport_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, int32_t field,
                              const FILECSV_EXPORTSETTINGS& settings, const FILECSV_COLOURTABLE* colours) {
     if (!feature) return PQLIB_ERROR;
     std::string name;
@@ -98,7 +98,7 @@ int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* fea
         t = withRange(t, s, FEATURE_RANGE_COLOUR, s.colourRange);
         break;
     case FILECSV_FIELD_WEIGHT:
-        pqSymb_getWeightAsString(t, r.weight, nullptr);
+        pqSymbology_getWeightAsString(t, r.weight, nullptr);
         t = withRange(t, s, FEATURE_RANGE_WEIGHT, s.weightRange);
         break;
     case FILECSV_FIELD_LINESTYLE: t = withRange(r.lineStyleName, s, FEATURE_RANGE_STYLE, s.styleRange); break;
@@ -187,7 +187,7 @@ void writeFeature(Writer& w, const PQLIB_SYMBOLOGYFEATURE* f, const FILECSV_COLO
     std::string text;
     for (int c = 0; c < w.settings.numColumns; ++c) {
         text.clear();
-        fileCSV_getAttributeText(text, f, w.settings.fieldTypes[c], w.settings, colours);
+        fileCSVExport_getAttributeText(text, f, w.settings.fieldTypes[c], w.settings, colours);
         w.field(text, c);
     }
     w.endLine();
@@ -201,7 +201,7 @@ void writeSubtree(Writer& w, const PQLIB_SYMBOLOGYFEATURE* f, const FILECSV_COLO
 
 }  // namespace
 
-int fileCSV_exportText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, bool wholeTable,
+int fileCSVExport_exportText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, bool wholeTable,
                        const FILECSV_EXPORTSETTINGS& settings, const FILECSV_COLOURTABLE* colours,
                        FILECSV_EXPORTRESULT* result, std::string* error) {
     if (!feature) {
@@ -254,7 +254,7 @@ int fileCSV_exportFile(const std::string& path, const PQLIB_SYMBOLOGYFEATURE* fe
                        FILECSV_EXPORTRESULT* result) {
     if (path.empty() || !feature) return PQLIB_ERROR;
     std::string text, error;
-    if (fileCSV_exportText(text, feature, wholeTable, settings, colours, result, &error) != PQLIB_SUCCESS) {
+    if (fileCSVExport_exportText(text, feature, wholeTable, settings, colours, result, &error) != PQLIB_SUCCESS) {
         errorMsg_logMessageExt("csv.exportSettings", "ERROR: " + error, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
         return PQLIB_ERROR;
     }

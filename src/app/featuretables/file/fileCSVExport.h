@@ -32,13 +32,13 @@ struct FILECSV_EXPORTRESULT {
 // The text of one field of a feature.  colours may be null: an indexed colour then gives the
 // red, green and blue kept in the feature's record.  PQLIB_ERROR for a field code that is not a
 // field type.
-int fileCSV_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, int32_t field,
+int fileCSVExport_getAttributeText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, int32_t field,
                              const FILECSV_EXPORTSETTINGS& settings, const FILECSV_COLOURTABLE* colours);
 
 // The whole text of an export: with wholeTable the features of feature's table (the table root
 // itself is not written), else feature and its descendants.  PQLIB_ERROR with *error for no
 // feature, no columns, or a fixed-width column without a width.
-int fileCSV_exportText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, bool wholeTable,
+int fileCSVExport_exportText(std::string& out, const PQLIB_SYMBOLOGYFEATURE* feature, bool wholeTable,
                        const FILECSV_EXPORTSETTINGS& settings, const FILECSV_COLOURTABLE* colours,
                        FILECSV_EXPORTRESULT* result, std::string* error);
 

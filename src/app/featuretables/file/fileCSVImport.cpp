@@ -11,6 +11,8 @@
 
 #include "app/featuretables/featureDefaults.h"
 #include "app/featuretables/featureKeyin.h"
+#include "app/featuretables/featureSym.h"
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/featureType.h"
 #include "app/log/errorMsg.h"
@@ -154,7 +156,7 @@ int setWithRange(PQLIB_SYMBOLOGYDIALOG& s, PQLIB_TEXT<N>& value, PQLIB_TEXT<M>& 
 int readColour(const std::string& text, uint32_t& colour, uint8_t rgb[3]) {
     uint8_t bytes[3] = {0, 0, 0};
     uint32_t c = 0;
-    if (pqSymb_getColourFromString(text.c_str(), c, bytes) == PQLIB_SUCCESS) {
+    if (pqSymbology_getColourFromString(text.c_str(), c, bytes) == PQLIB_SUCCESS) {
         colour = c;
         if (rgb && c >= 256 && c != PQSYMB_COLOUR_BYLEVEL && c != PQSYMB_COLOUR_BYCELL) std::memcpy(rgb, bytes, 3);
         return PQLIB_SUCCESS;
@@ -287,7 +289,7 @@ int readAttributeInto(PQLIB_SYMBOLOGYFEATURE* work, int32_t field, const std::st
     case FILECSV_FIELD_WEIGHT: {
         std::string v, range;
         bool hasRange = fileCSV_readValueAndRangeString(text, v, range);
-        if (pqSymb_getWeightFromString(v.c_str(), r.weight) != PQLIB_SUCCESS) return f.bad();
+        if (pqSymbology_getWeightFromString(v.c_str(), r.weight) != PQLIB_SUCCESS) return f.bad();
         if (hasRange) {
             rc = setText(s.weightRange, range, f);
             s.match.rangeToggles[FEATURE_RANGE_WEIGHT] = 1;
@@ -451,7 +453,7 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
     return PQLIB_SUCCESS;
 }
 
-int fileCSV_importSplitLine(const std::string& line, const FILECSV_SETTINGS& settings,
+int fileCSVImport_importSplitLine(const std::string& line, const FILECSV_SETTINGS& settings,
                             std::vector<std::string>& fields, std::string* error) {
     fields.clear();
     if (fileCSV_isFixedWidth(settings.separator)) {
@@ -562,14 +564,14 @@ struct ImportedLine {
 };
 
 struct FeatureDeleter {
-    void operator()(PQLIB_SYMBOLOGYFEATURE* f) const { feature_free(f); }
+    void operator()(PQLIB_SYMBOLOGYFEATURE* f) const { featureTree_free(f); }
 };
 using FeaturePtr = std::unique_ptr<PQLIB_SYMBOLOGYFEATURE, FeatureDeleter>;
 
 // Builds one feature from the fields of a line.  Null, with *error, when a field cannot be read.
 FeaturePtr buildFeature(const std::vector<std::string>& fields, const std::vector<ColumnUse>& uses,
                         const FILECSV_SETTINGS& settings, bool& hasId, bool& hasParent, std::string* error) {
-    FeaturePtr feature(feature_allocate());
+    FeaturePtr feature(featureTree_allocate());
     if (!feature) {
         if (error) *error = "out of memory";
         return nullptr;
@@ -658,7 +660,7 @@ void appendChild(PQLIB_SYMBOLOGYFEATURE* parent, PQLIB_SYMBOLOGYFEATURE*& lastCh
 
 }  // namespace
 
-int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::string>& lines,
+int fileCSVImport_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::string>& lines,
                         const FILECSV_SETTINGS& settings, FILECSV_IMPORTRESULT& result, std::string* error) {
     if (!table) return PQLIB_ERROR;
     result = FILECSV_IMPORTRESULT{};
@@ -678,7 +680,7 @@ int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::st
     for (const DataLine& line : dataLines(lines, settings)) {
         std::vector<std::string> fields;
         std::string why;
-        if (fileCSV_importSplitLine(line.text, settings, fields, &why) != PQLIB_SUCCESS) {
+        if (fileCSVImport_importSplitLine(line.text, settings, fields, &why) != PQLIB_SUCCESS) {
             if (!fixed) {  // the settings themselves cannot split anything
                 if (error) *error = "The file cannot be split: " + why + ".";
                 return PQLIB_ERROR;
@@ -778,7 +780,7 @@ int fileCSV_importCSV(PQLIB_SYMBOLOGYFEATURE* table, const std::string& path, co
     if (!table || path.empty()) return PQLIB_ERROR;
     std::vector<std::string> lines;
     if (fileCSV_importReadCSVFile(path, settings, lines, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
-    return fileCSV_importLines(table, lines, settings, result, error);
+    return fileCSVImport_importLines(table, lines, settings, result, error);
 }
 
 // ---- Preview -------------------------------------------------------------------------------
@@ -797,7 +799,7 @@ int fileCSV_importPreview(const std::string& path, FILECSV_SETTINGS& settings, F
             size_t offset = pqString_utf8Offset(header, settings.skipChars);
             header = offset >= header.size() ? std::string() : header.substr(offset);
         }
-        if (fileCSV_importSplitLine(header, settings, p.header, &why) != PQLIB_SUCCESS && !fixed) {
+        if (fileCSVImport_importSplitLine(header, settings, p.header, &why) != PQLIB_SUCCESS && !fixed) {
             if (error) *error = "The file cannot be split: " + why + ".";
             return PQLIB_ERROR;
         }
@@ -808,7 +810,7 @@ int fileCSV_importPreview(const std::string& path, FILECSV_SETTINGS& settings, F
     for (const DataLine& line : dataLines(lines, settings)) {
         if (static_cast<int>(p.rows.size()) >= settings.previewLines) break;
         std::vector<std::string> fields;
-        if (fileCSV_importSplitLine(line.text, settings, fields, &why) != PQLIB_SUCCESS) {
+        if (fileCSVImport_importSplitLine(line.text, settings, fields, &why) != PQLIB_SUCCESS) {
             if (!fixed) {
                 if (error) *error = "The file cannot be split: " + why + ".";
                 return PQLIB_ERROR;

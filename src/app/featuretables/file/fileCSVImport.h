@@ -49,7 +49,7 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
 // expected ones as the end of the line, as the export writes it).  PQLIB_ERROR with
 // *error for a separator or text qualifier that is not one character, or a fixed-width line that
 // does not reach its last column.
-int fileCSV_importSplitLine(const std::string& line, const FILECSV_SETTINGS& settings,
+int fileCSVImport_importSplitLine(const std::string& line, const FILECSV_SETTINGS& settings,
                             std::vector<std::string>& fields, std::string* error);
 
 // Reads the file and fills the preview.  Unless settings already assign fields to as many columns
@@ -79,5 +79,5 @@ int fileCSV_importReadAttribute(PQLIB_SYMBOLOGYFEATURE* feature, int32_t field, 
 int fileCSV_importCSV(PQLIB_SYMBOLOGYFEATURE* table, const std::string& path, const FILECSV_SETTINGS& settings,
                       FILECSV_IMPORTRESULT& result, std::string* error);
 // The same from lines already read (line numbers count from 1 at lines[0]).
-int fileCSV_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::string>& lines,
+int fileCSVImport_importLines(PQLIB_SYMBOLOGYFEATURE* table, const std::vector<std::string>& lines,
                         const FILECSV_SETTINGS& settings, FILECSV_IMPORTRESULT& result, std::string* error);

@@ -49,7 +49,7 @@ void clearFlagged(PQLIB_SYMBOLOGYFEATURE* first) {
 }  // namespace
 
 int fileDict_deleteFeatureTable(const char* tableName, std::string* messageOut) {
-    if (!ftm_isFileStorage()) {
+    if (!ftmStorage_isFileStorage()) {
         // Database tables have no backups: the table is dropped with its information row.
         std::string error;
         if (ftmDB_dropTable(tableName, &error) != PQLIB_SUCCESS) {
@@ -57,11 +57,11 @@ int fileDict_deleteFeatureTable(const char* tableName, std::string* messageOut) 
             errorMsg_logMessage(error, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
             return PQLIB_ERROR;
         }
-        ftmDB_deleteTableInfo(tableName, nullptr);
+        ftmDBDiscipline_deleteTableInfo(tableName, nullptr);
         return PQLIB_SUCCESS;
     }
     std::string path;
-    if (ftm_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (ftmStorage_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (!fs::is_regular_file(path)) {
         std::string text = pqStringDynamic_format("ERROR: Couldn't find %s:\n '%s'", "Feature Table", path.c_str());
         if (messageOut) *messageOut = text;
@@ -75,7 +75,7 @@ int fileDict_deleteFeatureTable(const char* tableName, std::string* messageOut) 
 
 int fileDict_getSingleTableInfoA(FEATURETABLE_INFO* info, const char* tableName, const char* disciplineName) {
     std::string path;
-    if (!info || ftm_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (!info || ftmStorage_getTablePath(path, tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     pqString_setField(info->tableName, tableName);
     if (fDict_getSingleFileInfo(path, info) != PQLIB_SUCCESS) return PQLIB_ERROR;
     pqString_setField(info->cacheModified, fileDict_getCacheDates(tableName, disciplineName));
@@ -83,10 +83,10 @@ int fileDict_getSingleTableInfoA(FEATURETABLE_INFO* info, const char* tableName,
 }
 
 int fileDict_readFeatureTableList(PQLIB_LINKEDLISTNODE* list, const char* disciplineName) {
-    if (!list || ftm_getDisciplineDir().empty()) return PQLIB_ERROR;
+    if (!list || ftmStorage_getDisciplineDir().empty()) return PQLIB_ERROR;
     std::vector<std::string> names;
     std::error_code ec;
-    for (auto it = fs::directory_iterator(ftm_getDisciplineDir(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::directory_iterator(ftmStorage_getDisciplineDir(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         fs::path p = it->path();
         if (it->is_regular_file() && p.extension() == ".dict") names.push_back(p.stem().string());
     }
@@ -113,7 +113,7 @@ int exportDatabaseTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE* root, c
     root->next = nullptr;
     featureTable_addListIds(root);
     FEATURETABLE_INFO stored = *info;
-    pqString_setField(stored.modified, ftm_modifiedStamp(userName));
+    pqString_setField(stored.modified, ftmStorage_modifiedStamp(userName));
     std::string error;
     // The rows and the information row with its stamp are stored together.
     int status = ftmDB_storeTable(root, &stored, companyName, &error);
@@ -136,9 +136,9 @@ int fileDict_exportTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** fores
     PQLIB_SYMBOLOGYFEATURE* root = info->features;
     if (!root && forest && *forest) root = featureTable_findByTableName(*forest, info->tableName, false);
     if (!root) return PQLIB_ERROR;
-    if (!ftm_isFileStorage()) return exportDatabaseTable(info, root, userName, companyName);
+    if (!ftmStorage_isFileStorage()) return exportDatabaseTable(info, root, userName, companyName);
     std::string path;
-    if (ftm_getTablePath(path, info->tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (ftmStorage_getTablePath(path, info->tableName) != PQLIB_SUCCESS) return PQLIB_ERROR;
     info->features = root;
     clearFlagged(root->firstChild);
     featureTable_backup(info->tableName, false, false);
@@ -148,9 +148,9 @@ int fileDict_exportTable(FEATURETABLE_INFO* info, PQLIB_SYMBOLOGYFEATURE** fores
     PQLIB_SYMBOLOGYFEATURE* following = root->next;
     root->next = nullptr;
     featureTable_addListIds(root);
-    pqString_setField(info->modified, ftm_modifiedStamp(userName));
+    pqString_setField(info->modified, ftmStorage_modifiedStamp(userName));
     std::error_code ec;
-    fs::create_directories(ftm_getDisciplineDir(), ec);
+    fs::create_directories(ftmStorage_getDisciplineDir(), ec);
     int status = fDict_saveDictionary(info, path, companyName, FDICT_FORMAT_VERSION);
     bool written = status == PQLIB_SUCCESS;
     if (written) {

@@ -62,7 +62,7 @@ int fileDict_deleteCacheByTableList(const std::string& tableNames, const char* d
 }
 
 int fileDict_deleteAllCacheFiles() {
-    std::string root = fDict_getCacheRoot();
+    std::string root = fDictCache_getCacheRoot();
     std::error_code ec;
     // A cache folder set to the top of a file system would take everything with it.
     if (fs::path(root).relative_path().empty()) {

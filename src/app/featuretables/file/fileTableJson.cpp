@@ -112,12 +112,12 @@ uint32_t readFlags(const Ctx& c, const json& node, const std::string& path) {
 }
 
 struct FeatureDeleter {
-    void operator()(PQLIB_SYMBOLOGYFEATURE* f) const { feature_free(f); }
+    void operator()(PQLIB_SYMBOLOGYFEATURE* f) const { featureTree_free(f); }
 };
 using FeaturePtr = std::unique_ptr<PQLIB_SYMBOLOGYFEATURE, FeatureDeleter>;
 
 FeaturePtr allocate(const Ctx& c, const std::string& path) {
-    FeaturePtr f(feature_allocate());
+    FeaturePtr f(featureTree_allocate());
     if (!f) c.fail(path, "out of memory");
     return f;
 }
@@ -596,7 +596,7 @@ int fileTableJson_exportCsv(const std::string& dictPath, const std::string& csvP
     if (fileTableJson_loadDictionary(dictPath, &t.info, nullptr, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
     std::string text, why;
     FILECSV_EXPORTRESULT result;
-    if (fileCSV_exportText(text, t.info.features, true, settings, nullptr, &result, &why) != PQLIB_SUCCESS) {
+    if (fileCSVExport_exportText(text, t.info.features, true, settings, nullptr, &result, &why) != PQLIB_SUCCESS) {
         if (error) *error = "cannot export '" + dictPath + "': " + why;
         return PQLIB_ERROR;
     }

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/file/fileCSV.h"
 #include "app/featuretables/file/fileCSVImport.h"

@@ -2,10 +2,9 @@
 // same bytes; the exact bytes of an empty table; every check of the header and trailer with its
 // message; files whose counts, lines or sizes do not fit are refused without reading past their
 // end; and the column encodings of rows.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -14,7 +13,8 @@
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
-#include "app/featuretables/file/fDictRow.h"
+#include "app/featuretables/file/ftmIORow.h"
+#include "app/featuretables/ftmIO.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/mainMode.h"
 #include "dictTestTable.h"
@@ -418,17 +418,17 @@ TEST(DictColumns, MatchTypesRuns) {
     for (const Case& c : cases) {
         int32_t mask[FEATURE_ELEMENT_TYPES] = {};
         for (int t : c.types) mask[t] = 1;
-        EXPECT_EQ(ftmIO_buildMatchTypes(mask), c.text);
+        EXPECT_EQ(ftmIORow_buildMatchTypes(mask), c.text);
         int32_t back[FEATURE_ELEMENT_TYPES];
         std::fill(std::begin(back), std::end(back), 1);
-        ASSERT_EQ(ftmIO_readMatchTypes(back, c.text, nullptr), PQLIB_SUCCESS) << c.text;
+        ASSERT_EQ(ftmIORow_readMatchTypes(back, c.text, nullptr), PQLIB_SUCCESS) << c.text;
         EXPECT_EQ(std::memcmp(mask, back, sizeof mask), 0) << c.text;
     }
     for (const char* bad : {"3-", "a", "5-2", "112", "2,,3", ",4", "1-200"}) {
         int32_t mask[FEATURE_ELEMENT_TYPES] = {};
         mask[9] = 1;
         std::string error;
-        EXPECT_EQ(ftmIO_readMatchTypes(mask, bad, &error), PQLIB_ERROR) << bad;
+        EXPECT_EQ(ftmIORow_readMatchTypes(mask, bad, &error), PQLIB_ERROR) << bad;
         EXPECT_NE(error.find("Match_Types"), std::string::npos);
         EXPECT_EQ(mask[9], 1) << "left unchanged";
     }
@@ -464,16 +464,16 @@ TEST(DictColumns, MatchTypesKeepWhatTheFeatureTypeAllows) {
             for (int t : c.types) s.match.elementTypeMask[t] = 1;
         });
         std::vector<std::string> cols;
-        ASSERT_EQ(ftmIO_buildRow(f, cols), PQLIB_SUCCESS);
+        ASSERT_EQ(ftmIORow_buildRow(f, cols), PQLIB_SUCCESS);
         FTMIO_COLUMNS row;
         for (int i = 0; i < FTMIO_COLUMN_COUNT; ++i) row.values.push_back({FTMIO_COLUMN_NAMES[i], cols[i]});
         auto back = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
         std::string error;
         ASSERT_EQ(ftmIO_copyFeatureFromDB(back.get(), row, nullptr, '.', '.', &error), PQLIB_SUCCESS) << error;
-        EXPECT_EQ(ftmIO_buildMatchTypes(back->symbology.match.elementTypeMask), c.read);
+        EXPECT_EQ(ftmIORow_buildMatchTypes(back->symbology.match.elementTypeMask), c.read);
         // The regenerated keyin says the same, so the next read agrees.
         std::vector<std::string> again;
-        ASSERT_EQ(ftmIO_buildRow(back.get(), again), PQLIB_SUCCESS);
+        ASSERT_EQ(ftmIORow_buildRow(back.get(), again), PQLIB_SUCCESS);
         EXPECT_EQ(again[FTMIO_MATCHTYPES], c.read);
     }
     gSettings.cfg.bCheckShapesAsLinear = saved;
@@ -615,7 +615,7 @@ TEST(DictColumns, OptionColumnsAloneRestoreTheirCriteria) {
     for (PQLIB_SYMBOLOGYFEATURE* x : all) {
         SCOPED_TRACE(x->symbology.name);
         std::vector<std::string> cols;
-        ASSERT_EQ(ftmIO_buildRow(x, cols), PQLIB_SUCCESS);
+        ASSERT_EQ(ftmIORow_buildRow(x, cols), PQLIB_SUCCESS);
         FTMIO_COLUMNS row;
         for (int c = 0; c < FTMIO_USERKEYIN1; ++c) row.values.push_back({FTMIO_COLUMN_NAMES[c], cols[c]});
         auto back = std::make_unique<PQLIB_SYMBOLOGYFEATURE>();
@@ -628,7 +628,7 @@ TEST(DictColumns, OptionColumnsAloneRestoreTheirCriteria) {
         s.sample.textStyleName = x->symbology.sample.textStyleName;
         EXPECT_EQ(ftmIO_buildElmTypeInfo(&s), cols[FTMIO_ELMTYPEINFO]);
         EXPECT_EQ(ftmIO_buildExtraInfo(&s), cols[FTMIO_EXTRAINFO]);
-        EXPECT_EQ(ftmIO_buildMatchTypes(s.match.elementTypeMask), cols[FTMIO_MATCHTYPES]);
+        EXPECT_EQ(ftmIORow_buildMatchTypes(s.match.elementTypeMask), cols[FTMIO_MATCHTYPES]);
         EXPECT_EQ(std::to_string(featureSpecialFlags_encode(&s)), cols[FTMIO_SPECIALFLAGS]);
     }
 }
@@ -661,7 +661,7 @@ TEST(DictColumns, RangeTextsWithSemicolonsOrQuotesComeBackWhole) {
         auto back = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
         *back = {};
         std::string error;
-        ASSERT_EQ(ftmIO_readExtraInfo(back.get(), text, &error), PQLIB_SUCCESS) << error;
+        ASSERT_EQ(ftmIORow_readExtraInfo(back.get(), text, &error), PQLIB_SUCCESS) << error;
         EXPECT_STREQ(back->levelRange, c.levelRange);
         EXPECT_STREQ(back->colourRange, "1-5");
         EXPECT_EQ(back->match.rangeToggles[FEATURE_RANGE_LEVEL], 1);

@@ -2,23 +2,22 @@
 // size loads into the same forest as the same table stored in format 4 (for what each size
 // carries); texts that fill their fields; files that end inside a record in both modes; sizes
 // without a layout; records whose parent or fields are wrong.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <tuple>
-#include <vector>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/featuretables/featureKeyin.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fDict.h"
 #include "app/featuretables/file/fDictLegacy.h"
-#include "app/featuretables/file/fDictRow.h"
+#include "app/featuretables/file/ftmIORow.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
@@ -505,7 +504,7 @@ TEST(LegacyRecord, FieldsSitAtTheirOffsetsInEveryRevision) {
         return out;
     };
     std::vector<std::string> columns;
-    ASSERT_EQ(ftmIO_buildRowExt(f, 7, 3, columns), PQLIB_SUCCESS);
+    ASSERT_EQ(ftmIORow_buildRowExt(f, 7, 3, columns), PQLIB_SUCCESS);
     const std::string special = le32(static_cast<uint32_t>(std::stoll(columns[FTMIO_SPECIALFLAGS])));
     // (offset, bytes) of each field; a text is followed by a NUL unless it fills its field.
     struct Field {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "app/featuretables/file/fileCSVCmd.h"
@@ -7,6 +6,7 @@
 #include "app/ground/mainCommandTable.h"
 #include "app/log/mainMode.h"
 #include "app/main/mainCommands.h"
+#include "app/main/mainUtilityCommands.h"
 #include "fileCSVTestTable.h"
 #include "host/hostDgn.h"
 #include "host/hostKeyin.h"

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <string>
+#include <sys/stat.h>
 
 #include "app/featuretables/file/fileCSVExport.h"
 #include "app/log/mainMode.h"
@@ -40,7 +38,7 @@ protected:
     std::string exportText(const FILECSV_EXPORTSETTINGS& s, const PQLIB_SYMBOLOGYFEATURE* from, bool whole,
                            FILECSV_EXPORTRESULT* result = nullptr) {
         std::string out, error;
-        EXPECT_EQ(fileCSV_exportText(out, from, whole, s, nullptr, result, &error), HOST_SUCCESS) << error;
+        EXPECT_EQ(fileCSVExport_exportText(out, from, whole, s, nullptr, result, &error), HOST_SUCCESS) << error;
         return out;
     }
     feattest::Forest forest;
@@ -121,29 +119,29 @@ TEST_F(FileCSVExport, RgbOfIndexedColoursComesFromTheColourTable) {
     PQLIB_SYMBOLOGYFEATURE* label = feature_getLastSibling(table->firstChild);
     FILECSV_EXPORTSETTINGS s = columns({FILECSV_FIELD_COLOURRGB});
     std::string out;
-    ASSERT_EQ(fileCSV_getAttributeText(out, label, FILECSV_FIELD_COLOURRGB, s, &colours), HOST_SUCCESS);
+    ASSERT_EQ(fileCSVExport_getAttributeText(out, label, FILECSV_FIELD_COLOURRGB, s, &colours), HOST_SUCCESS);
     EXPECT_EQ(out, "FF8001");
     // An extended colour carries its own bytes; by-level has none.
     PQLIB_SYMBOLOGYFEATURE* centre = table->firstChild->firstChild->next;
-    ASSERT_EQ(fileCSV_getAttributeText(out, centre, FILECSV_FIELD_COLOURRGB, s, &colours), HOST_SUCCESS);
+    ASSERT_EQ(fileCSVExport_getAttributeText(out, centre, FILECSV_FIELD_COLOURRGB, s, &colours), HOST_SUCCESS);
     EXPECT_EQ(out, "10A0FF");
     centre->symbology.sample.colour = PQSYMB_COLOUR_BYLEVEL;
-    ASSERT_EQ(fileCSV_getAttributeText(out, centre, FILECSV_FIELD_COLOURRGB, s, &colours), HOST_SUCCESS);
+    ASSERT_EQ(fileCSVExport_getAttributeText(out, centre, FILECSV_FIELD_COLOURRGB, s, &colours), HOST_SUCCESS);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(fileCSV_getAttributeText(out, centre, 1, s, &colours), HOST_ERROR);
+    EXPECT_EQ(fileCSVExport_getAttributeText(out, centre, 1, s, &colours), HOST_ERROR);
 }
 
 TEST_F(FileCSVExport, BadSettingsAreRefused) {
     std::string out, error;
     FILECSV_EXPORTSETTINGS none;
-    EXPECT_EQ(fileCSV_exportText(out, table, true, none, nullptr, nullptr, &error), HOST_ERROR);
+    EXPECT_EQ(fileCSVExport_exportText(out, table, true, none, nullptr, nullptr, &error), HOST_ERROR);
     EXPECT_NE(error.find("columns"), std::string::npos) << error;
     FILECSV_EXPORTSETTINGS fixed = columns({FILECSV_FIELD_NAME, FILECSV_FIELD_LEVEL}, FILECSV_SEP_FIXEDWIDTH);
     fixed.columnWidths[0] = 10;
-    EXPECT_EQ(fileCSV_exportText(out, table, true, fixed, nullptr, nullptr, &error), HOST_ERROR);
+    EXPECT_EQ(fileCSVExport_exportText(out, table, true, fixed, nullptr, nullptr, &error), HOST_ERROR);
     EXPECT_EQ(error, "Column 2 (Level) has no width for a fixed-width export.");
     FILECSV_EXPORTSETTINGS code1 = columns({1});
-    EXPECT_EQ(fileCSV_exportText(out, table, true, code1, nullptr, nullptr, &error), HOST_ERROR);
+    EXPECT_EQ(fileCSVExport_exportText(out, table, true, code1, nullptr, nullptr, &error), HOST_ERROR);
     EXPECT_EQ(error, "Column 1 has the field type 1, which is not a field type.");
 }
 

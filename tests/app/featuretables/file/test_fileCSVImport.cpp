@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
+#include "app/featuretables/featureSym.h"
 #include "app/featuretables/file/fileCSVExport.h"
 #include "app/featuretables/file/fileCSVImport.h"
 #include "app/log/mainMode.h"
@@ -197,7 +197,7 @@ TEST_F(FileCSVImport, ExportImportedAgainGivesTheSameFeatures) {
         e.separator = v.separator;
         e.labelledAxes = v.labelled;
         std::string first, error;
-        ASSERT_EQ(fileCSV_exportText(first, roads, true, e, nullptr, nullptr, &error), HOST_SUCCESS) << error;
+        ASSERT_EQ(fileCSVExport_exportText(first, roads, true, e, nullptr, nullptr, &error), HOST_SUCCESS) << error;
         std::string path = dir.file("roads.csv");
         kltest::writeFile(path, first);
 
@@ -218,7 +218,7 @@ TEST_F(FileCSVImport, ExportImportedAgainGivesTheSameFeatures) {
         EXPECT_TRUE(feattest::linksConsistent(table->firstChild, table));
 
         std::string second;
-        ASSERT_EQ(fileCSV_exportText(second, table, true, e, nullptr, nullptr, &error), HOST_SUCCESS);
+        ASSERT_EQ(fileCSVExport_exportText(second, table, true, e, nullptr, nullptr, &error), HOST_SUCCESS);
         EXPECT_EQ(second, first);
         PQLIB_SYMBOLOGYFEATURE* kerb = table->firstChild->firstChild;
         EXPECT_EQ(std::string(kerb->symbology.keyin), std::string(roads->firstChild->firstChild->symbology.keyin));
@@ -236,7 +236,7 @@ TEST_F(FileCSVImport, FixedWidthExportImportsAgain) {
         e.columnWidths[e.numColumns++] = 18;
     }
     std::string text, error;
-    ASSERT_EQ(fileCSV_exportText(text, roads, true, e, nullptr, nullptr, &error), HOST_SUCCESS);
+    ASSERT_EQ(fileCSVExport_exportText(text, roads, true, e, nullptr, nullptr, &error), HOST_SUCCESS);
     std::string path = dir.file("roads.prn");
     kltest::writeFile(path, text);
 

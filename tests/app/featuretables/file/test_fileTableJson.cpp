@@ -2,11 +2,10 @@
 // rich table dumped and built again gives the same dictionary bytes; every wrong field is
 // refused naming its JSON path; building never leaves a partial file nor replaces one without
 // being asked; the info lines and the CSV export; and the four commands of the executable.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -123,7 +122,7 @@ TEST(FileTableJson, ReadsTheTreeHeaderAndCriteria) {
     EXPECT_EQ(rebuilt, e.keyin);
 
     PQLIB_SYMBOLOGYFEATURE* sep = edge->next;
-    EXPECT_TRUE(feature_isSeparator(sep));
+    EXPECT_TRUE(featureFlags_isSeparator(sep));
     PQLIB_SYMBOLOGYFEATURE* old = sep->next;
     EXPECT_EQ(old->flags, FEATURE_FLAG_HIDDENBYUSER);
     EXPECT_STREQ(old->symbology.sample.levelName, "OLD");

@@ -1,11 +1,10 @@
 // Stored feature tables: table names, backup numbering, importing through the cache, storing
 // with its backup and its fallback to the cache folder, lists of tables, creating, renaming
 // and deleting tables, clearing the cache, and the database side of the storage switch.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -52,15 +51,15 @@ protected:
         mainMode_setGraphics(true);
         hostCfg_define("KESTRALINE_CACHE_DIR", dir.file("Cache") + "/", HOSTCFG_LEVEL_USER);
         fs::create_directories(dir.file("Std/Transport"));
-        ftm_setStorageType(FTM_STORAGE_FILE);
-        ftm_setActiveDiscipline(dir.file("Std/Transport"), "Transport");
+        ftmStorage_setStorageType(FTM_STORAGE_FILE);
+        ftmStorage_setActiveDiscipline(dir.file("Std/Transport"), "Transport");
         gSettings.cfg.iTableBackupMax = 3;
     }
     void TearDown() override {
         featureTable_destroyList(&forest);
         pqList_destroy(&list);
-        ftm_setActiveDiscipline("", "");
-        ftm_setStorageType(FTM_STORAGE_FILE);
+        ftmStorage_setActiveDiscipline("", "");
+        ftmStorage_setStorageType(FTM_STORAGE_FILE);
         gSettings.cfg.iTableBackupMax = 0;
         hostUi_reset();
         hostCfg_reset();
@@ -71,7 +70,7 @@ protected:
         if (extraFeature) dicttest::addGroup(root, "Added Later");
         FEATURETABLE_INFO info = infoFor(root, name, modified);
         std::string path;
-        ASSERT_EQ(ftm_getTablePath(path, name), PQLIB_SUCCESS);
+        ASSERT_EQ(ftmStorage_getTablePath(path, name), PQLIB_SUCCESS);
         ASSERT_EQ(fDict_saveDictionary(&info, path, "Acme", 4), PQLIB_SUCCESS);
         featureTable_destroyList(&root);
     }
@@ -149,14 +148,14 @@ TEST_F(TableStorage, BackupNumbering) {
             fs::last_write_time(backup + "/" + name, time);
             time += std::chrono::minutes(5);
         }
-        EXPECT_EQ(featureTable_nextBackupName("T", backup, c.max), c.next);
+        EXPECT_EQ(featureTableStore_nextBackupName("T", backup, c.max), c.next);
     }
 }
 
 TEST_F(TableStorage, BackupCopiesMovesAndReportsMissingSource) {
     writeTable("Roads", "2026-02-03 by bob.");
     std::string table;
-    ASSERT_EQ(ftm_getTablePath(table, "Roads"), PQLIB_SUCCESS);
+    ASSERT_EQ(ftmStorage_getTablePath(table, "Roads"), PQLIB_SUCCESS);
     std::string original = kltest::readFile(table);
     const std::string backupDir = dir.file("Std/Transport/Backup");
     ASSERT_EQ(featureTable_backup("Roads", false, true), PQLIB_SUCCESS);
@@ -204,7 +203,7 @@ TEST_F(TableStorage, ImportUsesTheCacheWhileTheStampsAgree) {
 
     // The same stamp: the cache is read, not the table's file (whose rows are now damaged).
     std::string table;
-    ftm_getTablePath(table, "Roads");
+    ftmStorage_getTablePath(table, "Roads");
     std::string bytes = kltest::readFile(table);
     bytes.replace(bytes.find("Road Edge"), 9, "Road Edgf");
     kltest::writeFile(table, bytes);
@@ -233,7 +232,7 @@ TEST_F(TableStorage, ImportUsesTheCacheWhileTheStampsAgree) {
 // cache describes itself as the table read from its file does.
 TEST_F(TableStorage, NonAsciiAndWideTablesReadBackEqualThroughTheCache) {
     std::string path, error;
-    ASSERT_EQ(ftm_getTablePath(path, "Wide"), PQLIB_SUCCESS);
+    ASSERT_EQ(ftmStorage_getTablePath(path, "Wide"), PQLIB_SUCCESS);
     ASSERT_EQ(fileTableJson_build(kltest::dataPath("dict/Wide.json"), path, false, &error), PQLIB_SUCCESS) << error;
     std::string fromFile, company;
     ASSERT_EQ(fileTableJson_dump(path, fromFile, &error), PQLIB_SUCCESS) << error;
@@ -268,7 +267,7 @@ TEST_F(TableStorage, ImportFromListAppendsInOrderAndStopsAtTheFirstFailure) {
     writeTable("Rails", "c by d.");
     // What shows the tables hears of every load, with the forest as loaded.
     std::vector<std::string> heard;
-    ASSERT_EQ(ftm_addTablesLoadedFunction([&](PQLIB_SYMBOLOGYFEATURE* loaded, PQLIB_LINKEDLISTNODE* infos) {
+    ASSERT_EQ(ftmStorage_addTablesLoadedFunction([&](PQLIB_SYMBOLOGYFEATURE* loaded, PQLIB_LINKEDLISTNODE* infos) {
                   std::string names;
                   for (PQLIB_SYMBOLOGYFEATURE* t = loaded; t; t = t->next) names += std::string(t->symbology.name) + ";";
                   heard.push_back(names + std::to_string(pqList_getSize(infos)));
@@ -297,7 +296,7 @@ TEST_F(TableStorage, ImportFromListAppendsInOrderAndStopsAtTheFirstFailure) {
     EXPECT_STREQ(forest->symbology.name, "Rails");
     EXPECT_EQ(forest->next, nullptr);
     EXPECT_EQ(heard, (std::vector<std::string>{"Roads;Rails;2", "Roads;Rails;2", "Rails;1"}));
-    ftm_clearTablesLoadedFunctions();
+    ftmStorage_clearTablesLoadedFunctions();
     ASSERT_EQ(featureTable_importTableFromList(&forest, list, "Roads", "Transport", false), PQLIB_SUCCESS);
     EXPECT_EQ(heard.size(), 3u);
 }
@@ -384,7 +383,7 @@ TEST_F(TableStorage, ClearingTheCache) {
     writeTable("Roads", "a by b.");
     writeTable("Rails", "c by d.");
     ASSERT_EQ(featureTable_importTableFromList(&forest, list, "Roads,Rails", "Transport", false), PQLIB_SUCCESS);
-    const std::string root = fDict_getCacheRoot();
+    const std::string root = fDictCache_getCacheRoot();
     EXPECT_EQ(root, dir.file("Cache"));
     EXPECT_EQ(cachePath("Roads"), root + "/8.0/Transport/Roads.DICT");
 
@@ -408,7 +407,7 @@ TEST_F(TableStorage, ClearingTheCache) {
 TEST_F(TableStorage, NamesThatLeaveTheirFolderAreNeverPaths) {
     std::string path = "unchanged";
     for (const char* bad : {"../x", "..", "a/b", "c:\\x", ""}) {
-        EXPECT_EQ(ftm_getTablePath(path, bad), PQLIB_ERROR) << bad;
+        EXPECT_EQ(ftmStorage_getTablePath(path, bad), PQLIB_ERROR) << bad;
         EXPECT_EQ(fDict_getCachePath(path, bad, "Transport"), PQLIB_ERROR) << bad;
         EXPECT_EQ(fDict_getCachePath(path, "Roads", bad), bad[0] ? PQLIB_ERROR : PQLIB_SUCCESS) << bad;
     }
@@ -419,7 +418,7 @@ TEST_F(TableStorage, NamesThatLeaveTheirFolderAreNeverPaths) {
 
 TEST_F(TableStorage, DatabaseStorageWithoutADatabaseFailsClearly) {
     writeTable("Roads", "a by b.");
-    ftm_setStorageType(FTM_STORAGE_DATABASE);
+    ftmStorage_setStorageType(FTM_STORAGE_DATABASE);
     FEATURETABLE_INFO info{};
     std::strcpy(info.tableName, "Roads");
     std::string message;
