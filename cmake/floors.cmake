@@ -10,10 +10,10 @@ set(KL_APP_FLOORS log ground users server tools symbology featuretables conform 
     report login main)
 
 # The same check holds every header to the rule of names: a public function's prefix names its
-# file.  The header's name is the prefix, or the prefix followed by the module's job where one
-# prefix is shared by several modules of a family (comSymbMatchText for comSymbMatch_); case is not
-# compared, since no two files may differ in case alone.  Keyin handlers (cmd_kestraline_...)
-# are named after their keyin and are exempt.
+# file.  The header's name is the prefix (case is not compared, since no two files may differ in
+# case alone); a name listed in cmake/givenNames.txt may instead live in a module of its family,
+# whose name begins with the prefix (comSymbMatch_text in comSymbMatchText.h).  Keyin handlers
+# (cmd_kestraline_...) are named after their keyin and are exempt.
 #
 # Run as a script: cmake -DAREA=<area> -DROOT=<src/app> -DSTAMP=<file> -P floors.cmake
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -42,6 +42,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     message(FATAL_ERROR "floors: an area includes one above it; register a hook instead:${faults}")
   endif()
   set(strangers "")
+  file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/givenNames.txt" given REGEX "^[A-Za-z]")
   foreach(source ${sources})
     if(NOT source MATCHES "\\.h$")
       continue()
@@ -58,10 +59,12 @@ if(CMAKE_SCRIPT_MODE_FILE)
       string(REGEX REPLACE "[ ]*\\($" "" name "${name}")
       string(TOLOWER "${prefix}" prefix_lower)
       string(FIND "${module_lower}" "${prefix_lower}" at)
-      if(NOT prefix STREQUAL "cmd" AND NOT at EQUAL 0)
-        file(RELATIVE_PATH shown "${ROOT}/.." "${source}")
-        string(APPEND strangers "\n  ${shown} declares ${name}: move it to a module named ${prefix}, or name it ${module}_...")
+      list(FIND given "${name}" listed)
+      if(prefix STREQUAL "cmd" OR prefix_lower STREQUAL module_lower OR (at EQUAL 0 AND listed GREATER -1))
+        continue()
       endif()
+      file(RELATIVE_PATH shown "${ROOT}/.." "${source}")
+      string(APPEND strangers "\n  ${shown} declares ${name}: move it to a module named ${prefix}, or name it ${module}_...")
     endforeach()
   endforeach()
   if(strangers)

@@ -75,7 +75,7 @@ const PQLIB_SYMBOLOGYFEATURE* activeFeature() {
 
 }  // namespace
 
-CONFORM_RANGESCALE conformByRanges_activeScale() {
+CONFORM_RANGESCALE conformByRangesHooks_activeScale() {
     CONFORM_RANGESCALE s;
     HostModelRef* model = conformState_state().model ? conformState_state().model : hostModel_getActive();
     double scale = 1;
@@ -89,7 +89,7 @@ CONFORM_RANGESCALE conformByRanges_activeScale() {
     return s;
 }
 
-std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
+std::string conformByRangesHooks_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
                                          const CONFORM_RANGESCALE& scale) {
     // Range texts are written in master units; a single value is the feature's own (sizes in
     // units of resolution).
@@ -102,11 +102,11 @@ std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, Conform
 std::string conformByRanges_updateHintsByScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
                                                const CONFORM_RANGESCALE& scale) {
     // Named first: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + a temporary string.
-    const std::string range = conformByRanges_rangeAtScale(c, which, scale);
+    const std::string range = conformByRangesHooks_rangeAtScale(c, which, scale);
     return "(" + range + ")";
 }
 
-std::vector<std::string> conformByRanges_allowedLevels(const PQLIB_SYMBOLOGYDIALOG& c) {
+std::vector<std::string> conformByRangesHooks_allowedLevels(const PQLIB_SYMBOLOGYDIALOG& c) {
     std::vector<std::string> out;
     if (!c.match.rangeToggles[FEATURE_RANGE_LEVEL] || !c.levelRange[0]) return out;
     HostModelRef* model = conformState_state().model ? conformState_state().model : hostModel_getActive();
@@ -116,7 +116,7 @@ std::vector<std::string> conformByRanges_allowedLevels(const PQLIB_SYMBOLOGYDIAL
     return out;
 }
 
-std::vector<std::string> conformByRanges_allowedColours(const PQLIB_SYMBOLOGYDIALOG& c) {
+std::vector<std::string> conformByRangesHooks_allowedColours(const PQLIB_SYMBOLOGYDIALOG& c) {
     std::vector<std::string> out;
     if (!c.match.rangeToggles[FEATURE_RANGE_COLOUR] || !c.colourRange[0]) return out;
     for (uint32_t i = 0; i < 256; ++i)
@@ -124,7 +124,7 @@ std::vector<std::string> conformByRanges_allowedColours(const PQLIB_SYMBOLOGYDIA
     return out;
 }
 
-std::vector<std::string> conformByRanges_allowedWeights(const PQLIB_SYMBOLOGYDIALOG& c) {
+std::vector<std::string> conformByRangesHooks_allowedWeights(const PQLIB_SYMBOLOGYDIALOG& c) {
     std::vector<std::string> out;
     if (!c.match.rangeToggles[FEATURE_RANGE_WEIGHT] || !c.weightRange[0]) return out;
     for (uint32_t i = 0; i < 32; ++i)
@@ -132,7 +132,7 @@ std::vector<std::string> conformByRanges_allowedWeights(const PQLIB_SYMBOLOGYDIA
     return out;
 }
 
-std::vector<std::string> conformByRanges_allowedStyles(const PQLIB_SYMBOLOGYDIALOG& c) {
+std::vector<std::string> conformByRangesHooks_allowedStyles(const PQLIB_SYMBOLOGYDIALOG& c) {
     std::vector<std::string> out;
     if (!c.match.rangeToggles[FEATURE_RANGE_STYLE] || !c.styleRange[0]) return out;
     for (const char* name : {"0", "1", "2", "3", "4", "5", "6", "7", "ByLevel", "ByCell"})
@@ -140,12 +140,12 @@ std::vector<std::string> conformByRanges_allowedStyles(const PQLIB_SYMBOLOGYDIAL
     return out;
 }
 
-bool conformByRanges_checkCellScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize axis, double entered,
+bool conformByRangesHooks_checkCellScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize axis, double entered,
                                     bool applyDrawingScale, const CONFORM_RANGESCALE& scale, std::string* message) {
     double value = applyDrawingScale ? entered * scale.drawingScale : entered;
     if (conformByRangesHooks_general(c, axis, hostNumber_trimmed(value, 5), scale, nullptr)) return true;
     if (message) {
-        std::string allowed = conformByRanges_rangeAtScale(c, axis, scale);
+        std::string allowed = conformByRangesHooks_rangeAtScale(c, axis, scale);
         if (applyDrawingScale)
             *message = pqStringDynamic_format(
                 "The cell scale '%.3lf' (entered as '%.3lf' at active scale %.3lf) is not within the allowed range of "
@@ -187,7 +187,7 @@ bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSi
                                                            isDistance(which), nullptr, nullptr, nullptr);
     if (ok) return true;
     if (!message) return false;
-    std::string allowed = conformByRanges_rangeAtScale(c, which, scale);
+    std::string allowed = conformByRangesHooks_rangeAtScale(c, which, scale);
     if (!isDistance(which)) {
         *message = pqStringDynamic_format("The cell %s scale '%lf' is not within the allowed range of '%s'.",
                                           axis(which), value, allowed.c_str());

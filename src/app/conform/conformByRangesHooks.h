@@ -23,19 +23,19 @@ struct CONFORM_RANGESCALE {
     double uorPerMaster = 1;
 };
 // The context of the active model.
-CONFORM_RANGESCALE conformByRanges_activeScale();
+CONFORM_RANGESCALE conformByRangesHooks_activeScale();
 
 // The range text of a size property at the active scale, trailing zeros trimmed ("2.5-3.5").
-std::string conformByRanges_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which,
+std::string conformByRangesHooks_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which,
                                          const CONFORM_RANGESCALE& scale);
 // "(%s)" beside each size field: the allowed range at the active drawing scale.
 std::string conformByRanges_updateHintsByScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which,
                                                const CONFORM_RANGESCALE& scale);
 // The values a ranged property allows, as the window lists them (empty: not a range).
-std::vector<std::string> conformByRanges_allowedLevels(const PQLIB_SYMBOLOGYDIALOG& criteria);
-std::vector<std::string> conformByRanges_allowedColours(const PQLIB_SYMBOLOGYDIALOG& criteria);
-std::vector<std::string> conformByRanges_allowedWeights(const PQLIB_SYMBOLOGYDIALOG& criteria);
-std::vector<std::string> conformByRanges_allowedStyles(const PQLIB_SYMBOLOGYDIALOG& criteria);
+std::vector<std::string> conformByRangesHooks_allowedLevels(const PQLIB_SYMBOLOGYDIALOG& criteria);
+std::vector<std::string> conformByRangesHooks_allowedColours(const PQLIB_SYMBOLOGYDIALOG& criteria);
+std::vector<std::string> conformByRangesHooks_allowedWeights(const PQLIB_SYMBOLOGYDIALOG& criteria);
+std::vector<std::string> conformByRangesHooks_allowedStyles(const PQLIB_SYMBOLOGYDIALOG& criteria);
 // The ByLevel entries of the colour, weight and style lists for a level: "ByLevel (N)" (for the
 // style "ByLevel (NAME)") with the level's own value, offered when the feature's range allows that
 // value (or names ByLevel itself); "" when not offered.  Rebuilt whenever the chosen level changes.
@@ -45,7 +45,7 @@ struct CONFORM_BYLEVEL {
 // Checks a cell scale for one axis when a cell of the feature is placed or changed by ranges.
 // With applyDrawingScale the entered value is a scale at drawing scale 1 and is multiplied by the
 // active scale first.  True when allowed, else *message says why.
-bool conformByRanges_checkCellScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize axis, double entered,
+bool conformByRangesHooks_checkCellScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize axis, double entered,
                                     bool applyDrawingScale, const CONFORM_RANGESCALE& scale, std::string* message);
 
 // Whether the active feature is to be changed by ranges (_KESTRALINE_DRAFT_BY_RANGES set and the

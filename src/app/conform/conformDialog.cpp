@@ -32,7 +32,7 @@ constexpr int kFailure = 0x8000;
 
 int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
     if (!criteria) return kFailure;
-    CONFORM_RANGESCALE scale = conformByRanges_activeScale();
+    CONFORM_RANGESCALE scale = conformByRangesHooks_activeScale();
     const PQLIB_SYMBOLOGY* element = conformState_hasCurrent() ? conformState_state().symbology.get() : nullptr;
     HostUiForm form;
     form.id = "conform.byRanges";
@@ -46,7 +46,7 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
             if (hostText_equalNoCase(a, own)) f.value = a;
         form.fields.push_back(f);
     };
-    choice("level", "Level", conformByRanges_allowedLevels(*criteria), element ? element->levelName : "");
+    choice("level", "Level", conformByRangesHooks_allowedLevels(*criteria), element ? element->levelName : "");
     // ByLevel stands for the chosen level's own colour, weight and style: its entries follow the level.
     auto chosenLevel = [&]() -> std::string {
         const HostUiField* f = hostUi_formField(form, "level");
@@ -60,11 +60,11 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
         return allowed;
     };
     bool elementByLevel = element && element->colour == PQSYMB_COLOUR_BYLEVEL;
-    choice("colour", "Colour", withByLevel(conformByRanges_allowedColours(*criteria), byLevel.colour),
+    choice("colour", "Colour", withByLevel(conformByRangesHooks_allowedColours(*criteria), byLevel.colour),
            element ? (elementByLevel ? byLevel.colour : std::to_string(element->colour)) : "");
-    choice("weight", "Weight", withByLevel(conformByRanges_allowedWeights(*criteria), byLevel.weight),
+    choice("weight", "Weight", withByLevel(conformByRangesHooks_allowedWeights(*criteria), byLevel.weight),
            element ? (element->weight == PQSYMB_WEIGHT_BYLEVEL ? byLevel.weight : std::to_string(element->weight)) : "");
-    choice("style", "Style", withByLevel(conformByRanges_allowedStyles(*criteria), byLevel.style),
+    choice("style", "Style", withByLevel(conformByRangesHooks_allowedStyles(*criteria), byLevel.style),
            element ? (conformByRangesHooks_isByLevel(element->lineStyleName) ? byLevel.style : std::string(element->lineStyleName)) : "");
     struct SizeField {
         const char* name;
@@ -95,7 +95,7 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
                 start = hostNumber_trimmed(own, 5);
         }
         if (start.empty()) {
-            std::string r = conformByRanges_rangeAtScale(*criteria, s.which, scale);
+            std::string r = conformByRangesHooks_rangeAtScale(*criteria, s.which, scale);
             double low = 0, high = 0;
             bool isRange = false;
             std::string first = r.substr(0, r.find(','));

@@ -39,13 +39,13 @@ bool draftConform_checkPlacementScale(const std::string& keyin) {
     double entered = 0;
     if (value.empty() || hostNumber_readPrefix(value, &entered) != value.size())
         return true;  // the host refuses what is not a number
-    CONFORM_RANGESCALE scale = conformByRanges_activeScale();
+    CONFORM_RANGESCALE scale = conformByRangesHooks_activeScale();
     bool applyScale = gSettings.conform.chooseCell.iApplyDrawingScale != 0;
     for (ConformRangeSize axis : axes) {
         int i = axis == ConformRangeSize::CellX ? 0 : axis == ConformRangeSize::CellY ? 1 : 2;
         if (!f->symbology.match.cellScaleRangeToggles[i]) continue;
         std::string message;
-        if (!conformByRanges_checkCellScale(f->symbology, axis, entered, applyScale, scale, &message)) {
+        if (!conformByRangesHooks_checkCellScale(f->symbology, axis, entered, applyScale, scale, &message)) {
             errorMsg_logMessageExt("conform.cellScaleRange", message, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
             return false;
         }

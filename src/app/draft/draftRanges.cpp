@@ -48,7 +48,7 @@ int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
     if (!feature) return PQLIB_ERROR;
     DraftContext& c = draftContext_context();
     const PQLIB_SYMBOLOGYDIALOG& criteria = feature->symbology;
-    CONFORM_RANGESCALE scale = conformByRanges_activeScale();
+    CONFORM_RANGESCALE scale = conformByRangesHooks_activeScale();
     if (!(scale.drawingScale > 0)) scale.drawingScale = 1;
 
     HostUiForm form;
@@ -58,10 +58,10 @@ int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
     auto choice = [&](const char* name, const char* label, const std::vector<std::string>& allowed) {
         if (!allowed.empty()) form.fields.push_back(HostUiField{name, label, HostUiFieldType::Choice, allowed.front(), allowed});
     };
-    choice("level", "Level", conformByRanges_allowedLevels(criteria));
-    choice("colour", "Colour", conformByRanges_allowedColours(criteria));
-    choice("weight", "Weight", conformByRanges_allowedWeights(criteria));
-    choice("style", "Style", conformByRanges_allowedStyles(criteria));
+    choice("level", "Level", conformByRangesHooks_allowedLevels(criteria));
+    choice("colour", "Colour", conformByRangesHooks_allowedColours(criteria));
+    choice("weight", "Weight", conformByRangesHooks_allowedWeights(criteria));
+    choice("style", "Style", conformByRangesHooks_allowedStyles(criteria));
     std::vector<SizeField> sizes;
     bool text = criteria.featureType == FEATURE_TYPE_TEXT || criteria.featureType == FEATURE_TYPE_NOTE;
     bool cell = criteria.featureType == FEATURE_TYPE_CELL;
@@ -77,7 +77,7 @@ int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
     std::vector<std::string> valid;
     for (const SizeField& s : sizes) {
         // The low end of the first range entry at the active scale.
-        std::string r = conformByRanges_rangeAtScale(criteria, s.which, scale);
+        std::string r = conformByRangesHooks_rangeAtScale(criteria, s.which, scale);
         std::string first = hostText_trim(r.substr(0, r.find(',')));
         size_t dash = first.find('-', 1);
         std::string start = dash == std::string::npos ? first : hostText_trim(first.substr(0, dash));

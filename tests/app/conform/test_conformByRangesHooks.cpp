@@ -113,13 +113,13 @@ TEST(ConformByRanges, TheHintShowsTheRangeAtTheActiveScale) {
 
 TEST(ConformByRanges, OnlyRangedPropertiesListTheirAllowedValues) {
     auto f = textFeature("", 2.5);
-    EXPECT_TRUE(conformByRanges_allowedColours(*f).empty());
+    EXPECT_TRUE(conformByRangesHooks_allowedColours(*f).empty());
     set(f->colourRange, "1-3, 7");
     f->match.rangeToggles[FEATURE_RANGE_COLOUR] = 1;
     set(f->weightRange, "0-1");
     f->match.rangeToggles[FEATURE_RANGE_WEIGHT] = 1;
-    EXPECT_EQ(conformByRanges_allowedColours(*f), (std::vector<std::string>{"1", "2", "3", "7"}));
-    EXPECT_EQ(conformByRanges_allowedWeights(*f), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(conformByRangesHooks_allowedColours(*f), (std::vector<std::string>{"1", "2", "3", "7"}));
+    EXPECT_EQ(conformByRangesHooks_allowedWeights(*f), (std::vector<std::string>{"0", "1"}));
 }
 
 TEST(ConformByRanges, TheWindowRefusesAValueOutsideTheRangeAndWritesTheOneAccepted) {
@@ -171,7 +171,7 @@ TEST(ConformByRanges, ACellScaleIsCheckedAsEnteredOrAtTheActiveScale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.entered) + (c.applyScale ? " scaled" : "") + " at " + std::to_string(c.scale));
         std::string message;
-        EXPECT_EQ(conformByRanges_checkCellScale(*cell, ConformRangeSize::CellX, c.entered, c.applyScale, atScale(c.scale),
+        EXPECT_EQ(conformByRangesHooks_checkCellScale(*cell, ConformRangeSize::CellX, c.entered, c.applyScale, atScale(c.scale),
                                                  &message),
                   c.allowed);
         EXPECT_EQ(message, c.message);
