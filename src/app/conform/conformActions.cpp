@@ -49,6 +49,7 @@
 #include "host/hostRef.h"
 #include "host/hostSelect.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "host/hostUndo.h"
 #include "host/hostView.h"
@@ -1043,8 +1044,7 @@ int conformActions_actionMatch(bool single) {
 
 int conformActions_actionScanArea(const std::string& area) {
     CONFORM_STATE& s = conformState_state();
-    std::string a = area;
-    for (char& ch : a) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+    const std::string a = hostText_lowered(area);
     if (a == "fence") {
         gSettings.conform.iClipFence = 1;
         gSettings.conform.iSelectionSet = 0;

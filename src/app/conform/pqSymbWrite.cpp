@@ -22,9 +22,11 @@
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
 #include "host/hostSymbStyle.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDgnFile.h"
 #include "pqlib/pqStatus.h"
@@ -148,8 +150,7 @@ bool writeText(HostElmNode& node, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_MA
     auto recase = [&](std::string& t) {
         if (!d.matchCase) return;
         for (char& ch : t)
-            ch = static_cast<char>(s.textCase == 2 ? std::toupper(static_cast<unsigned char>(ch))
-                                                   : std::tolower(static_cast<unsigned char>(ch)));
+            ch = s.textCase == 2 ? hostText_upper(ch) : hostText_lower(ch);
     };
     auto replace = [&](std::string& t) {
         if (!d.matchString || !f.textReplacement[0]) return;
@@ -203,8 +204,7 @@ bool writeDimension(HostElmInfo& e, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_
         if (o->showMessages) {
             o->messageShown = true;
             std::string answer;
-            char current[64];
-            std::snprintf(current, sizeof current, "%g", scale.value);
+            const std::string current = hostNumber_general(scale.value);
             if (hostUi_textPromptExt("conform.dimensionScale", "Dimension Scale",
                                      "The existing dimension has a scale applied. Enter the scale for the new dimension.",
                                      "Scale Factor", current, &answer) != HOST_SUCCESS) {
@@ -215,9 +215,8 @@ bool writeDimension(HostElmInfo& e, const PQLIB_SYMBOLOGYDIALOG& f, const PQLIB_
                     return false;
                 }
             } else {
-                char* end = nullptr;
-                double v = std::strtod(answer.c_str(), &end);
-                if (end != answer.c_str() && v > 0) scale.value = v;
+                double v = 0;
+                if (hostNumber_readPrefix(answer, &v) > 0 && v > 0) scale.value = v;
             }
         }
         kept.push_back(scale);

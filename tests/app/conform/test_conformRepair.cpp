@@ -15,6 +15,7 @@
 #include "host/hostTag.h"
 #include "host/hostUi.h"
 #include "matchFixture.h"
+#include "support/testSupport.h"
 
 namespace {
 
@@ -127,6 +128,37 @@ TEST_F(RepairTest, AnEditedDimensionKeepsItsTextLayoutUnderTheNewStyleWhenAsked)
         else
             EXPECT_TRUE(kept.empty());
     }
+}
+
+// The dimension's own scale is asked for when its style changes; what the user types is read with
+// a full stop under the comma locale the load sets, as everywhere else keyins are read.
+TEST_F(RepairTest, TheDimensionScaleTypedIsReadTheSameInAnyLocale) {
+    kltest::CommaLocale comma;
+    if (comma.name.empty()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+    hostDgn_closeSession();
+    std::string err, path = dir.file("scaled.kdgn");
+    ASSERT_EQ(hostDgnJson_importText(R"({"dimensionStyles":[{"name":"STD"},{"name":"NEW"}],
+      "models":[{"name":"Work","elements":[{"type":"dimension","dimStyle":"STD","points":[[0,0],[1000,0]],
+        "settings":{"dimScale":2}}]}]})", "scaled.json", path, false, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgn_openSession(path, false, &err), HOST_SUCCESS) << err;
+    kltest::writeFile(dir.file("answers.txt"), "conform.dimensionScale => 2.5\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    auto f = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+    *f = {};
+    f->featureType = FEATURE_TYPE_DIMENSION;
+    f->match.elementTypeMask[HOST_ELM_DIMENSION] = 1;
+    f->match.matchDimStyle = 1;
+    set(f->sample.dim.styleName, "NEW");
+    PQSYMB_WRITEOPTIONS options;
+    uint32_t pos = first(HOST_ELM_DIMENSION);
+    ASSERT_EQ(conformActions_writeElement(model(), pos, 0, f.get(), &options), HOST_SUCCESS);
+    HostElmDescr d;
+    HostElmInfo info;
+    ASSERT_EQ(hostElmdscr_read(model(), pos, d, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostElm_decode(d.bytes.data(), d.bytes.size(), info, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(info.dimSettings.size(), 1u);
+    EXPECT_EQ(info.dimSettings[0].id, HOST_DIMPROP_DIMSCALE);
+    EXPECT_EQ(info.dimSettings[0].value, 2.5);
 }
 
 }  // namespace
