@@ -3,22 +3,78 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 
 #include "app/conform/comSymbTolerance.h"
 #include "app/symbology/pqSymbology.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "pqlib/pqStringDynamic.h"
 
 namespace {
 
-void lookLevel(HostDgnFile* file, const char* name, uint32_t& colour, uint32_t& weight, std::string& style) {
+// The symbology a level gives its elements, as the comparison needs it.
+struct LevelLook {
+    bool found = false;
+    uint32_t colour = 0, weight = 0;
+    std::string style;
+};
+
+struct ColourCache {
+    int depth = 0;
+    bool valid = false;
+    HostDgnFile* file = nullptr;
+    HostColourTable table{};
+    HostDgnFile* levelsFile = nullptr;
+    std::unordered_map<std::string, LevelLook> levels;  // by name, case folded as the level table compares
+};
+
+ColourCache& colourCache() {
+    static ColourCache cache;
+    return cache;
+}
+
+HostColourTable readColourTable(HostDgnFile* file) {
+    HostColourTable table;
+    if (!file || hostSymb_getColourTable(file, table) != HOST_SUCCESS) table = hostSymb_defaultColourTable();
+    return table;
+}
+
+LevelLook readLevel(HostDgnFile* file, const std::string& name) {
+    LevelLook look;
     HostLevelInfo info;
-    if (!file || !name || !*name || hostLevel_byName(file, name, info) != HOST_SUCCESS) return;
-    colour = info.colour;
-    weight = info.weight;
-    style = hostSymb_lineStyleText(file, info.style);
+    if (hostLevel_byName(file, name, info) != HOST_SUCCESS) return look;
+    look.found = true;
+    look.colour = info.colour;
+    look.weight = info.weight;
+    look.style = hostSymb_lineStyleText(file, info.style);
+    return look;
+}
+
+// The level's symbology into the context's fields (left as they are for a level the file lacks).
+void lookLevel(HostDgnFile* file, const char* name, uint32_t& colour, uint32_t& weight, std::string& style) {
+    if (!file || !name || !*name) return;
+    ColourCache& cache = colourCache();
+    LevelLook look;
+    if (cache.depth == 0) {
+        look = readLevel(file, name);
+    } else {
+        if (cache.levelsFile != file) {
+            cache.levels.clear();
+            cache.levelsFile = file;
+        }
+        std::string key = hostText_lowered(name);
+        auto it = cache.levels.find(key);
+        if (it == cache.levels.end()) it = cache.levels.emplace(std::move(key), readLevel(file, name)).first;
+        look = it->second;
+    }
+    if (!look.found) return;
+    colour = look.colour;
+    weight = look.weight;
+    style = look.style;
 }
 
 }  // namespace
@@ -35,33 +91,15 @@ void comSymbMatchContext_prepare(COMSYMB_MATCHCONTEXT& c) {
     }
 }
 
-namespace {
-
-struct ColourCache {
-    int depth = 0;
-    bool valid = false;
-    HostDgnFile* file = nullptr;
-    HostColourTable table{};
-};
-
-ColourCache& colourCache() {
-    static ColourCache cache;
-    return cache;
-}
-
-HostColourTable readColourTable(HostDgnFile* file) {
-    HostColourTable table;
-    if (!file || hostSymb_getColourTable(file, table) != HOST_SUCCESS) table = hostSymb_defaultColourTable();
-    return table;
-}
-
-}  // namespace
-
 void comSymbMatchContext_beginColourCache() { ++colourCache().depth; }
 
 void comSymbMatchContext_endColourCache() {
     ColourCache& cache = colourCache();
-    if (cache.depth > 0 && --cache.depth == 0) cache.valid = false;
+    if (cache.depth > 0 && --cache.depth == 0) {
+        cache.valid = false;
+        cache.levels.clear();
+        cache.levelsFile = nullptr;
+    }
 }
 
 const HostColourTable& comSymbMatchContext_colourTable(COMSYMB_MATCHCONTEXT& c) {

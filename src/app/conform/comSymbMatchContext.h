@@ -55,8 +55,10 @@ struct COMSYMB_MATCHCONTEXT {
 };
 
 // While a scope is open (one search or ranking for one element), every comparison takes the
-// colour table of a file from one reading instead of reading it for each feature; the table
-// cannot change within a search.  Scopes nest; the outermost one drops the table.
+// colour table of a file from one reading instead of reading it for each feature, and the
+// symbology of each level name from one lookup (ranking compares the element with every feature,
+// so without the scope it would look up both levels once per feature); neither can change within
+// a search.  Scopes nest; the outermost one drops what was read.
 void comSymbMatchContext_beginColourCache();
 void comSymbMatchContext_endColourCache();
 struct ComSymbMatchColourCacheScope {

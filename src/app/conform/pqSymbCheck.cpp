@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/conform/comSymbMatchContext.h"
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
@@ -66,6 +67,9 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
         if (onProblem) onProblem(err);
         return PQLIB_ERROR;
     }
+    // The check writes nothing, so the colour table and the symbology of each level are read once
+    // for the whole model rather than once for every unmatched element's ranking.
+    ComSymbMatchColourCacheScope lookups;
     const PQSYMB_CHECKSCALE checkScale = pqSymbCheck_scaleOf(model);
     const double scale = checkScale.scale, errorScale = checkScale.errorScale;
     const char* scaleList = checkScale.list();
