@@ -4,6 +4,7 @@
 #include "app/conform/conformKeyins.h"
 #include "app/conform/conformLevelQuery.h"
 #include "app/draft/draftCell.h"
+#include "app/draft/draftChooseCell.h"
 #include "app/draft/draftMenu.h"
 #include "app/draft/draftSettings.h"
 #include "app/draft/draftWait.h"
@@ -307,6 +308,9 @@ const std::vector<MainCommandHandler> kHandlers = {
     // The conform pass's level query and preview switch.
     MAINCMD_ENTRY(cmd_kestraline_level, CMD_KESTRALINE_LEVEL),
     MAINCMD_ENTRY(cmd_kestraline_dialog_displaypreview, CMD_KESTRALINE_DIALOG_DISPLAYPREVIEW),
+
+    // The cell chooser of drafting.
+    MAINCMD_ENTRY(cmd_kestraline_choosecell, CMD_KESTRALINE_CHOOSECELL),
 
     // Selecting by the scan period.
     MAINCMD_ENTRY(cmd_kestraline_tools_selectinsideperiod, CMD_KESTRALINE_TOOLS_SELECTINSIDEPERIOD),

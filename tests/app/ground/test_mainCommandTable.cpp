@@ -270,7 +270,6 @@ const std::set<std::string> kWaitingForIssue38 = {
     "cmd_kestraline_settings_upgradeclientversion",
     "cmd_kestraline_settings_server",
     "cmd_kestraline_settings_edit_client",
-    "cmd_kestraline_choosecell",
     "cmd_kestraline_element",
 };
 
