@@ -400,6 +400,8 @@ const char* users_getUserTypeName(const USERS_PROFILE* profile) {
     return profile && (profile->rights & USERS_RIGHT_GROUP) ? "Group" : "User";
 }
 
+void cmd_kestraline_dialog_login(const std::string& unparsed) { cmd_kestraline_database_connect(unparsed); }
+
 void cmd_kestraline_database_connect(const std::string&) {
     std::vector<std::string> standards = standards_list();
     HostUiForm form;

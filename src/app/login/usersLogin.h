@@ -48,5 +48,7 @@ std::string usersLogin_autoLoginKind();
 // DATABASE CONNECT: the login dialog.  DATABASE DISCONNECT: logs out.  DATABASE AUTOLOGIN: the
 // automatic login (queued at load).
 void cmd_kestraline_database_connect(const std::string& unparsed);
+// DIALOG LOGIN: the same login form as DATABASE CONNECT.
+void cmd_kestraline_dialog_login(const std::string& unparsed);
 void cmd_kestraline_database_disconnect(const std::string& unparsed);
 void cmd_kestraline_database_autologin(const std::string& unparsed);

@@ -1,7 +1,10 @@
 #include "app/main/mainCommands.h"
 
+#include "app/conform/conformDisplayPreview.h"
 #include "app/conform/conformKeyins.h"
+#include "app/conform/conformLevelQuery.h"
 #include "app/draft/draftCell.h"
+#include "app/draft/draftChooseCell.h"
 #include "app/draft/draftMenu.h"
 #include "app/draft/draftSettings.h"
 #include "app/draft/draftWait.h"
@@ -20,10 +23,12 @@
 #include "app/login/usersInbox.h"
 #include "app/login/usersLogin.h"
 #include "app/login/usersManager.h"
+#include "app/login/usersPassword.h"
 #include "app/main/cmdMain.h"
 #include "app/main/mainHooks.h"
 #include "app/main/mainHooksMenu.h"
 #include "app/main/mainLoad.h"
+#include "app/main/mainNoUseKeyins.h"
 #include "app/report/batchSubstCmd.h"
 #include "app/report/newHisto.h"
 #include "app/report/reportCmd.h"
@@ -60,6 +65,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_launch, CMD_KESTRALINE_LAUNCH),
 
     // Feature tables to and from text files.
+    MAINCMD_ENTRY(cmd_kestraline_file, CMD_KESTRALINE_FILE),
     MAINCMD_ENTRY(cmd_kestraline_file_exportcsv, CMD_KESTRALINE_FILE_EXPORTCSV),
     MAINCMD_ENTRY(cmd_kestraline_file_importcsv, CMD_KESTRALINE_FILE_IMPORTCSV),
     MAINCMD_ENTRY(cmd_kestraline_file_loadcsvsettings, CMD_KESTRALINE_FILE_LOADCSVSETTINGS),
@@ -298,6 +304,31 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_filesaveas, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_FILESAVEAS),
     MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_fileedit, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_FILEEDIT),
     MAINCMD_ENTRY(cmd_kestraline_batch_substitutions_fileinsert, CMD_KESTRALINE_BATCH_SUBSTITUTIONS_FILEINSERT),
+
+    // The conform pass's level query and preview switch.
+    MAINCMD_ENTRY(cmd_kestraline_level, CMD_KESTRALINE_LEVEL),
+    MAINCMD_ENTRY(cmd_kestraline_dialog_displaypreview, CMD_KESTRALINE_DIALOG_DISPLAYPREVIEW),
+
+    // The cell chooser of drafting.
+    MAINCMD_ENTRY(cmd_kestraline_choosecell, CMD_KESTRALINE_CHOOSECELL),
+
+    // Selecting by the scan period.
+    MAINCMD_ENTRY(cmd_kestraline_tools_selectinsideperiod, CMD_KESTRALINE_TOOLS_SELECTINSIDEPERIOD),
+    MAINCMD_ENTRY(cmd_kestraline_tools_selectoutsideperiod, CMD_KESTRALINE_TOOLS_SELECTOUTSIDEPERIOD),
+
+    // Dialogs that other words open too.
+    MAINCMD_ENTRY(cmd_kestraline_dialog_login, CMD_KESTRALINE_DIALOG_LOGIN),
+    MAINCMD_ENTRY(cmd_kestraline_dialog_report, CMD_KESTRALINE_DIALOG_REPORT),
+
+    // Changing one's own password.
+    MAINCMD_ENTRY(cmd_kestraline_dialog_changepassword, CMD_KESTRALINE_DIALOG_CHANGEPASSWORD),
+
+    // Words whose work belongs to something this host does not have: one line says so.
+    MAINCMD_ENTRY(cmd_kestraline_fte, CMD_KESTRALINE_FTE),
+    MAINCMD_ENTRY(cmd_kestraline_ftedialog, CMD_KESTRALINE_FTEDIALOG),
+    MAINCMD_ENTRY(cmd_kestraline_ftelist, CMD_KESTRALINE_FTELIST),
+    MAINCMD_ENTRY(cmd_kestraline_ftemenu, CMD_KESTRALINE_FTEMENU),
+    MAINCMD_ENTRY(cmd_kestraline_tools_reorderwindows, CMD_KESTRALINE_TOOLS_REORDERWINDOWS),
 };
 
 }  // namespace

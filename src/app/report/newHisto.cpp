@@ -193,7 +193,10 @@ int newHisto_draw(const ReportHistogram& histogram, const std::string& path, std
     return newHistoDraw_write(histogram, path, error);
 }
 
-int newHisto_selectWithinScanPeriod(bool select, size_t* count) {
+namespace {
+
+// Selects (or deselects) the graphic elements modified inside the scan period, or outside it.
+int selectByScanPeriod(bool select, bool inside, size_t* count) {
     *count = 0;
     HostModelRef* model = hostModel_getActive();
     if (!model) {
@@ -239,7 +242,7 @@ int newHisto_selectWithinScanPeriod(bool select, size_t* count) {
         }
         if (rc != HOST_SUCCESS || !hit.bytes || !hostElm_isGraphic(hit.bytes)) continue;
         double t = hostElm_getDouble(hit.bytes, HOST_ELM_OFS_MTIME);
-        if (t < start || t > end) continue;
+        if ((t >= start && t <= end) != inside) continue;
         if (select ? hostSelect_add(model, hit.filePos) == HOST_SUCCESS
                    : hostSelect_remove(model, hit.filePos) == HOST_SUCCESS)
             ++*count;
@@ -247,6 +250,24 @@ int newHisto_selectWithinScanPeriod(bool select, size_t* count) {
     hostScan_end(scan);
     hostMsg_status(std::to_string(*count) + (select ? " elements selected" : " elements deselected"));
     return status;
+}
+
+}  // namespace
+
+int newHisto_selectWithinScanPeriod(bool select, size_t* count) { return selectByScanPeriod(select, true, count); }
+
+int newHisto_selectOutsideScanPeriod(size_t* count) { return selectByScanPeriod(true, false, count); }
+
+void cmd_kestraline_tools_selectinsideperiod(const std::string& unparsed) {
+    (void)unparsed;
+    size_t count = 0;
+    newHisto_selectWithinScanPeriod(true, &count);
+}
+
+void cmd_kestraline_tools_selectoutsideperiod(const std::string& unparsed) {
+    (void)unparsed;
+    size_t count = 0;
+    newHisto_selectOutsideScanPeriod(&count);
 }
 
 std::vector<std::string> newHisto_textLines(const ReportHistogram& h) {

@@ -8,6 +8,8 @@
 //   HISTOGRAM                 the bins and events as text (stdout)
 //   HISTOGRAM DRAW PATH       draws it into PATH, a .png or .svg file (replaced whole)
 //   HISTOGRAM SELECT|DESELECT selects (deselects) the elements modified within the scan period
+//   TOOLS SELECTINSIDEPERIOD  selects the elements modified within the scan period
+//   TOOLS SELECTOUTSIDEPERIOD selects the elements modified before or after it
 //   HISTOGRAM CLOSE           forgets the histogram
 #pragma once
 
@@ -74,8 +76,15 @@ int newHisto_draw(const ReportHistogram& histogram, const std::string& path, std
 // period; *count receives how many.  PQLIB_ERROR when there is no design file or no scan period,
 // or when the user stopped it.
 int newHisto_selectWithinScanPeriod(bool select, size_t* count);
+// Selects the graphic elements last modified outside the scan period (before it starts or after
+// it ends); the same errors.
+int newHisto_selectOutsideScanPeriod(size_t* count);
 
 // The histogram as text lines (what HISTOGRAM prints).
 std::vector<std::string> newHisto_textLines(const ReportHistogram& histogram);
 
 void cmd_kestraline_histogram(const std::string& unparsed);
+// TOOLS SELECTINSIDEPERIOD / SELECTOUTSIDEPERIOD: select the elements changed inside or outside
+// the scan period and say how many.
+void cmd_kestraline_tools_selectinsideperiod(const std::string& unparsed);
+void cmd_kestraline_tools_selectoutsideperiod(const std::string& unparsed);

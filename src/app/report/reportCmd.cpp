@@ -206,6 +206,7 @@ int exportTexts(const std::string& path) {
 std::vector<size_t> reportCmd_selection() { return {selected().begin(), selected().end()}; }
 
 void cmd_kestraline_report(const std::string&) { showJob(); }
+void cmd_kestraline_dialog_report(const std::string&) { showJob(); }
 
 void cmd_kestraline_report_generate(const std::string&) { batch_report_generate(false, false); }
 void cmd_kestraline_report_certify(const std::string&) { batch_report_generate(false, true); }

@@ -11,6 +11,8 @@
 std::vector<size_t> reportCmd_selection();
 
 void cmd_kestraline_report(const std::string& unparsed);
+// DIALOG REPORT: the same report job form as REPORT.
+void cmd_kestraline_dialog_report(const std::string& unparsed);
 void cmd_kestraline_report_generate(const std::string& unparsed);
 void cmd_kestraline_report_certify(const std::string& unparsed);
 void cmd_kestraline_report_delete(const std::string& unparsed);

@@ -259,4 +259,51 @@ TEST_F(MainCommands, AKeyinWithoutHandlerGetsTheHostsMessage) {
     EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "No handler for keyin \"DQMCE PROJECT SAVE\"");
 }
 
+// Words of the main table that have no handler yet, each with the issue that builds it.  This list
+// may only shrink: a word that gets its handler must leave it (the test below fails until it
+// does), and a new word without a handler fails the test.
+const std::set<std::string> kWaitingForIssue38 = {
+    "cmd_kestraline_settings_client",
+    "cmd_kestraline_settings_clientcfg",
+    "cmd_kestraline_settings_browseclient",
+    "cmd_kestraline_settings_browseserver",
+    "cmd_kestraline_settings_upgradeclientversion",
+    "cmd_kestraline_settings_server",
+    "cmd_kestraline_settings_edit_client",
+    "cmd_kestraline_element",
+};
+
+// Every word of the main table and of its setting tables has a handler, so that no keyin a user
+// is offered (by '?' or Tab) answers "No handler".
+TEST_F(MainCommands, EveryWordOfTheMainTableHasAHandler) {
+    ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+    for (const MainCommandName& c : mainCommandTable_commands()) {
+        std::string name = c.handler;
+        if (name.rfind("cmd_kestraline_", 0) != 0) continue;
+        if (kWaitingForIssue38.count(name)) {
+            EXPECT_FALSE(mainCommands_hasHandler(c.number)) << name << " has its handler now: take it off the list";
+            continue;
+        }
+        EXPECT_TRUE(mainCommands_hasHandler(c.number)) << name << " has no handler";
+        EXPECT_TRUE(hostKeyin_hasHandler(c.number)) << name;
+    }
+}
+
+// The words of things this host does not have, and FILE alone, answer with one line that names the
+// keyin, and succeed.
+TEST_F(MainCommands, WordsWithNoUseHereSaySoInOneLine) {
+    ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+    for (const char* keyin : {"KESTRALINE FILE", "KESTRALINE FTE", "KESTRALINE FTEDIALOG", "KESTRALINE FTELIST", "KESTRALINE FTEMENU",
+                              "KESTRALINE TOOLS REORDERWINDOWS"}) {
+        SCOPED_TRACE(keyin);
+        hostMsg_reset();
+        hostMsg_setTerminal(false);
+        EXPECT_EQ(hostKeyin_execute(keyin), HOST_SUCCESS);
+        EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "");
+        std::string said = hostMsg_last(HostMsgArea::Status);
+        EXPECT_EQ(said.rfind(std::string(keyin) + " ", 0), 0u) << said;
+        EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+    }
+}
+
 }  // namespace

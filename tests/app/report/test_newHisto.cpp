@@ -204,6 +204,31 @@ TEST_F(ReportHistogramFile, SelectsTheElementsModifiedWithinTheScanPeriod) {
     EXPECT_EQ(hostMsg_last(HostMsgArea::Status), "1 elements deselected");
 }
 
+// The TOOLS keyins: inside and outside the period part the elements between them, and each says
+// how many it selected.
+TEST_F(ReportHistogramFile, ToolsKeyinsSelectInsideOrOutsideThePeriod) {
+    setPeriod(1, 3);
+    cmd_kestraline_tools_selectinsideperiod("");
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Status), "2 elements selected");
+    size_t inside = hostSelect_count();
+    EXPECT_EQ(inside, 2u);
+    hostSelect_clear();
+    cmd_kestraline_tools_selectoutsideperiod("");
+    size_t outside = hostSelect_count();
+    EXPECT_EQ(hostMsg_last(HostMsgArea::Status), std::to_string(outside) + " elements selected");
+    EXPECT_GT(outside, 0u);
+    // Together they select every element once.
+    cmd_kestraline_tools_selectinsideperiod("");
+    EXPECT_EQ(hostSelect_count(), inside + outside);
+    cmd_kestraline_tools_selectoutsideperiod("");
+    EXPECT_EQ(hostSelect_count(), inside + outside);
+
+    setPeriod(0, 0);
+    cmd_kestraline_tools_selectoutsideperiod("");
+    EXPECT_EQ(hostUi_history().back().text,
+              "WARNING: No scan period is defined. Set a scan period before selecting the elements within it.");
+}
+
 TEST_F(ReportHistogramFile, DrawsPngAndSvgAndKeepsAnOldDrawingOnFailure) {
     setPeriod(3, 5);
     ASSERT_EQ(newHisto_showDialog(), PQLIB_SUCCESS);

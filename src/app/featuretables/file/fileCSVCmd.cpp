@@ -6,6 +6,7 @@
 #include "app/featuretables/file/fileCSVImport.h"
 #include "app/log/errorMsg.h"
 #include "host/hostDgn.h"
+#include "host/hostMsg.h"
 #include "host/hostSymb.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
@@ -279,6 +280,12 @@ bool fileCSVCmd_getColourTable(FILECSV_COLOURTABLE& colours) {
         colours.rgb[i][2] = table[i].blue;
     }
     return true;
+}
+
+void cmd_kestraline_file(const std::string& unparsed) {
+    (void)unparsed;
+    hostMsg_status("KESTRALINE FILE imports and exports feature tables: follow it with EXPORTCSV, IMPORTCSV, "
+                   "LOADCSVSETTINGS or SAVECSVSETTINGS");
 }
 
 void cmd_kestraline_file_exportcsv(const std::string& unparsed) {

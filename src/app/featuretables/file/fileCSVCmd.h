@@ -28,6 +28,8 @@ bool fileCSVCmd_getColourTable(FILECSV_COLOURTABLE& colours);
 // The message when no table is open in the editor.
 constexpr const char* FILECSVCMD_NO_TABLE = "There is no feature table open in the Feature Table Editor.";
 
+// FILE alone: the import and export menu, shown as one line naming its words.
+void cmd_kestraline_file(const std::string& unparsed);
 void cmd_kestraline_file_exportcsv(const std::string& unparsed);
 void cmd_kestraline_file_importcsv(const std::string& unparsed);
 void cmd_kestraline_file_loadcsvsettings(const std::string& unparsed);
