@@ -51,9 +51,10 @@ std::string batchFile;  // the file of the keyin-file and export commands
 
 std::string arg(const std::string& unparsed) { return hostText_trimBlanks(unparsed); }
 
-bool reportRight() {
+// The reports right covers creating, deleting and reporting; the refusal names the one asked for.
+bool reportRight(const char* privilege) {
     if (usersCurrent_currentUserHasRight(USERS_RIGHT_REPORTS)) return true;
-    errorMsg_noPrivilege("Create Reports");
+    errorMsg_noPrivilege(privilege);
     return false;
 }
 
@@ -212,7 +213,7 @@ void cmd_kestraline_report_generate(const std::string&) { batch_report_generate(
 void cmd_kestraline_report_certify(const std::string&) { batch_report_generate(false, true); }
 
 void cmd_kestraline_report_delete(const std::string& unparsed) {
-    if (!reportRight()) return;
+    if (!reportRight("Delete Reports")) return;
     std::string name = arg(unparsed).empty() ? reportJob_text(batchReport_currentJob(), "ReportName") : arg(unparsed);
     if (name.empty()) {
         reportLog_message("report.noName", reportName_emptyMessage());
