@@ -200,6 +200,8 @@ TEST_F(DatabaseLogin, NewFileDsnsRefuseTakenNamesAndValuesThatWouldAddKeys) {
         {db.dsnName, "x.db", "WARNING: File DSN '" + db.dsnName + "' already exists. Please enter a unique name for the File DSN."},
         {"../escape", "x.db", "WARNING: Discipline names cannot contain a '/' character."},
         {"Kerbs", "x.db\r\nDRIVER=Other", "WARNING: The driver and the database of a File DSN must be given, each on one line."},
+        {"", "x.db", "WARNING: Please enter a name for the File DSN."},
+        {"  ", "x.db", "WARNING: Please enter a name for the File DSN."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ftmDBDisciplineDsn_write(folder, c.name, "SQLite3", c.database, &error), HOST_ERROR) << c.name;

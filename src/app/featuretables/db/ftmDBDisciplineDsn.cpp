@@ -72,8 +72,9 @@ int ftmDBDisciplineDsn_write(const std::string& folder, const std::string& name,
         if (errorText) *errorText = why;
         return HOST_ERROR;
     };
+    if (hostText_trim(name).empty()) return refuse("WARNING: Please enter a name for the File DSN.");
     char bad = 0;
-    if (name.empty() || !disciplines_isValidName(name, &bad))
+    if (!disciplines_isValidName(name, &bad))
         return refuse(std::string("WARNING: Discipline names cannot contain a '") + bad + "' character.");
     if (folder.empty())
         return refuse("WARNING: No folder for File DSNs is defined: set _KESTRALINE_FILEDSN_DIR in the configuration.");
