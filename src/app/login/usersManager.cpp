@@ -847,7 +847,7 @@ void cmd_kestraline_profile_delete(const std::string& unparsed) {
     if (!hostUi_question("users.delete", std::string("Do you wish to delete the ") +
                                              (e->profile.rights & USERS_RIGHT_GROUP ? "group" : "user") + " '" +
                                              e->profile.loginName + "'?",
-                         true))
+                         false))
         return;
     usersManager_deleteSelected();
 }

@@ -286,6 +286,18 @@ TEST_F(Manager, SaveWritesTheListAndAsksBeforeOverwritingAnotherSave) {
     EXPECT_EQ(kltest::readFile(usersFile), bytes);
 }
 
+// Deleting asks first, and a question nobody answers keeps the user.
+TEST_F(Manager, DeletingAUserDefaultsToNo) {
+    officeUsers();
+    loggedInWith(USERS_RIGHT_ADMINISTRATOR);
+    answers("users.fileChanged => No\n");
+    hostKeyin_execute("KESTRALINE PROFILE DELETE zane");
+    EXPECT_EQ(usersManager_entries().size(), 3u);
+    answers("users.delete => Yes\n");
+    hostKeyin_execute("KESTRALINE PROFILE DELETE zane");
+    EXPECT_EQ(usersManager_entries().size(), 2u);
+}
+
 TEST_F(Manager, ImportsMergeByLoginAndSkipLinesEditedByHand) {
     officeUsers();
     loggedInWith(USERS_RIGHT_ADMINISTRATOR);
