@@ -18,6 +18,7 @@
 #include "app/log/errorMsg.h"
 #include "app/log/mainMode.h"
 #include "app/login/usersInbox.h"
+#include "app/login/usersManager.h"
 #include "app/report/reportSession.h"
 #include "app/server/serverConfig.h"
 #include "app/server/serverConfigUpgrade.h"
@@ -387,6 +388,8 @@ int users_autoLogin() {
 
 void usersLogin_logout() {
     if (!state().loggedIn) return;
+    // What was opened under this login ends with it (unsaved edits of the User Manager go too).
+    usersManager_close();
     ftmCheck_destroy();
     disciplines_reset();
     state() = LoginState{};

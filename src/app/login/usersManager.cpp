@@ -475,11 +475,14 @@ int users_verifyAllUserSettings(const std::vector<USERS_MANAGER_ENTRY>& entries,
 
 int usersManager_open() {
     ManagerState& s = state();
-    if (s.open) return HOST_SUCCESS;
+    // Asked at every keyin, not only the first: the list opened for one user is not shown to the
+    // next, and a user whose rights went does not keep what they opened.
     if (!mayView()) {
+        if (s.open) usersManager_close();
         errorMsg_noPrivilege("View User Manager");
         return HOST_ERROR;
     }
+    if (s.open) return HOST_SUCCESS;
     s = ManagerState{};
     s.open = true;
     s.path = usersFile_userFilePath("", nullptr);

@@ -286,6 +286,25 @@ TEST_F(Manager, SaveWritesTheListAndAsksBeforeOverwritingAnotherSave) {
     EXPECT_EQ(kltest::readFile(usersFile), bytes);
 }
 
+// The list an administrator opened is not there for the next user: exporting it (password hashes
+// included) needs the right to view it at that moment.
+TEST_F(Manager, TheListDoesNotOutliveTheRightToViewIt) {
+    officeUsers();
+    loggedInWith(USERS_RIGHT_ADMINISTRATOR);
+    ASSERT_EQ(usersManager_open(), HOST_SUCCESS);
+    loggedInWith(USERS_RIGHT_CONFORM);
+    clearReports();
+    std::string out = dir.file("users.csv");
+    hostKeyin_execute("KESTRALINE PROFILE EXPORTCSV \"" + out + "\"");
+    hostKeyin_execute("KESTRALINE PROFILE EXPORTPWL \"" + dir.file("users.pwl") + "\"");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(dir.file("users.pwl")));
+    EXPECT_FALSE(usersManager_isOpen());
+    EXPECT_EQ(messages(), std::vector<std::string>(2, "WARNING: You do not currently have the required 'View User Manager' "
+                                                      "privilege.\n\nContact your Kestraline Server Administrator to be "
+                                                      "granted this privilege."));
+}
+
 // Deleting asks first, and a question nobody answers keeps the user.
 TEST_F(Manager, DeletingAUserDefaultsToNo) {
     officeUsers();
