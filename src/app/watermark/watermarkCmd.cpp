@@ -185,7 +185,12 @@ void cmd_kestraline_watermark_sign(const std::string&) {
                             true);
         return;
     }
-    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_SIGN | USERS_RIGHT_PLACE_SIGNATURE_MARKERS)) {
+    // Signing needs both rights; the refusal names the one that is missing.
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_PLACE_SIGNATURE_MARKERS)) {
+        errorMsg_noPrivilege("Place Signature Marker Cells");
+        return;
+    }
+    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_SIGN)) {
         errorMsg_noPrivilege("Sign");
         return;
     }

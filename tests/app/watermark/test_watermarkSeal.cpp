@@ -297,6 +297,42 @@ TEST_F(SealTest, SigningAsksThePasswordAgainAndNeverRecordsIt) {
     gSettings.session.bLoggedIn = 0;
 }
 
+// Signing needs the signing right and the right to place signature markers; a refusal names
+// the one the user lacks, and nothing is placed.
+TEST_F(SealTest, SigningWithoutOneOfItsRightsNamesThatRight) {
+    const struct {
+        uint32_t rights;
+        const char* privilege;
+    } cases[] = {{0x20008u, "Place Signature Marker Cells"}, {0x10008u, "Sign"}};
+    for (const auto& c : cases) {
+        std::string line = "sam;" + std::to_string(usersFile_hashText("sam")) + ";Sam Signer;" +
+                           std::to_string(usersFile_hashText("Sam Signer")) + ";0;0;" + std::to_string(c.rights) +
+                           ";;;;;;";
+        line += ";" + std::to_string(static_cast<int32_t>(usersFile_hashText(line)));
+        line += ";;;;" + std::to_string(static_cast<int32_t>(usersFile_hashText(";;"))) + ";;0;0;\r\n";
+        kltest::writeFile(dir.file("users.pwl"), line);
+        ASSERT_EQ(usersFile_readUserFile(dir.file("users.pwl")), HOST_SUCCESS);
+        ASSERT_EQ(usersFile_getUserCount(), 1);
+        std::snprintf(gSettings.login.User, sizeof gSettings.login.User, "sam");
+        gSettings.session.bLoggedIn = 1;
+        gSettings.session.ulRights = c.rights;
+        hostUi_reset();
+        hostUi_setResponder(HostUiResponder::Scripted);
+        mainMode_setGraphics(true);
+        cmd_kestraline_watermark_sign("");
+        mainMode_setGraphics(false);
+        ASSERT_EQ(hostUi_history().size(), 1u) << c.privilege;
+        EXPECT_EQ(hostUi_history()[0].text, std::string("WARNING: You do not currently have the required '") +
+                                                c.privilege +
+                                                "' privilege.\n\nContact your Kestraline Server Administrator to be "
+                                                "granted this privilege.");
+        EXPECT_TRUE(marker_findAnyWatermark(model).empty());
+    }
+    usersFile_destroyUserList();
+    gSettings.session.bLoggedIn = 0;
+    hostUi_reset();
+}
+
 TEST_F(SealTest, ReferencesAreSealedWithTheMaster) {
     std::string err;
     kltest::writeFile(dir.file("ref.json"), R"({"levels":[{"id":10,"name":"ROAD"}],"models":[{"name":"Ref","elements":[
