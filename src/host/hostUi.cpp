@@ -370,7 +370,7 @@ bool askTerminal(const Ask& q, std::string* value, bool* defaulted) {
             return askDefault(q, value);
         }
         std::string t = hostText_trim(line);
-        if (t == ".") return false;
+        if (t == "." || (q.type == HostUiRequestType::FilePicker && hostText_equalNoCase(t, "cancel"))) return false;
         if (t.empty()) {
             if (askDefault(q, value)) return true;
             out << "Please enter a file name, or '.' to cancel.\n";
@@ -406,7 +406,9 @@ bool askScripted(const Ask& q, std::string* value, bool* defaulted) {
         *value = dflt;
         return dfltOk;
     }
-    if (a->answer == "[Cancel]") return false;
+    // A file picker takes "cancel" as Cancel, as forms do; a file of that name is given quoted.
+    if (a->answer == "[Cancel]" || (q.type == HostUiRequestType::FilePicker && hostText_equalNoCase(a->answer, "cancel")))
+        return false;
     if (a->answer == "[Default]" || a->answer == "[OK]") {
         *value = dflt;
         return dfltOk;

@@ -102,6 +102,21 @@ TEST_F(HostUiTest, ScriptedAnswersMatchByIdAndByTextInOrder) {
     EXPECT_EQ(hostUi_notes(), unused);
 }
 
+// "cancel" cancels a file picker as it cancels a form, scripted or typed; quoted it is a name.
+TEST_F(HostUiTest, AFilePickerTakesCancelAsCancel) {
+    loadText("report.save => cancel\nreport.save => \"cancel\"\nreport.save => Cancel\n");
+    std::string path = "unchanged";
+    EXPECT_EQ(hostUi_filePicker("report.save", "Save Report", "*.xml,Report [*.xml]", "", true, &path), HOST_ERROR);
+    EXPECT_EQ(hostUi_filePicker("report.save", "Save Report", "*.xml,Report [*.xml]", "", true, &path), HOST_SUCCESS);
+    EXPECT_EQ(path, "cancel");
+    EXPECT_EQ(hostUi_filePicker("report.save", "Save Report", "*.xml,Report [*.xml]", "", true, &path), HOST_ERROR);
+    std::istringstream in("CANCEL\n");
+    std::ostringstream out;
+    hostUi_setTerminalStreams(&in, &out);
+    hostUi_setResponder(HostUiResponder::Terminal);
+    EXPECT_EQ(hostUi_filePicker("report.save", "Save Report", "*.xml,Report [*.xml]", "r.xml", true, &path), HOST_ERROR);
+}
+
 TEST_F(HostUiTest, UnansweredQuestionTakesItsDefaultAndIsNotedInTheSessionLog) {
     ASSERT_EQ(hostMsg_openSessionLog(dir.file("session.log")), HOST_SUCCESS);
     loadText("users.retryRead => No\n");
