@@ -547,6 +547,13 @@ void cmd_kestraline_disciplines_delete(const std::string& unparsed) {
     if (!disciplineFile_requireAdministrator()) return;
     std::vector<std::string> args = disciplineFile_splitArguments(unparsed);
     if (args.size() != 1) return usage("Usage: KESTRALINE DISCIPLINES DELETE NAME");
+    // The session's own discipline stays: its tables are loaded and its settings in use.
+    if (!disciplines_getActiveName().empty() && hostText_equalNoCase(args[0], disciplines_getActiveName())) {
+        disciplineFile_warn("disciplines.deleteActive", "WARNING: The discipline '" + args[0] +
+                                                            "' is the active discipline. Log into another discipline "
+                                                            "before deleting it.");
+        return;
+    }
     std::string dir = activeDisciplinesDir();
     disciplineFile_delete(dir, args[0], storageOf(dir, args[0]), activeStandard());
 }

@@ -272,6 +272,19 @@ TEST_F(Disciplines, AdministratorKeyinsCreateCopyRenameImportAndDelete) {
                                                    "Roads.cfg"}));
 }
 
+// The discipline the session is in is not deleted from under it.
+TEST_F(Disciplines, TheActiveDisciplineIsNotDeleted) {
+    administrator();
+    ASSERT_EQ(disciplines_enter("Roads", nullptr), HOST_SUCCESS);
+    clearReports();
+    answers("disciplines.delete => Yes\n");
+    hostKeyin_execute("KESTRALINE DISCIPLINES DELETE roads");
+    EXPECT_TRUE(fs::exists(disciplinesDir + "Roads"));
+    EXPECT_EQ(disciplines_getActiveName(), "Roads");
+    EXPECT_EQ(messages(), std::vector<std::string>{"WARNING: The discipline 'roads' is the active discipline. Log into "
+                                                   "another discipline before deleting it."});
+}
+
 TEST_F(Disciplines, DatabaseDisciplineIsOnlyTakenOffTheList) {
     administrator();
     fs::create_directories(dir.file("dsn"));
