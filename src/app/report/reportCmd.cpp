@@ -462,6 +462,10 @@ void cmd_kestraline_batch_process(const std::string& unparsed) {
         return;
     }
     if (command == "brand") {
+        if (!usersCurrent_currentUserHasRight(USERS_RIGHT_BRAND_NEW_FILE)) {
+            errorMsg_noPrivilege("Brand New File");
+            return;
+        }
         if (rest.empty()) {
             reportLog_message("batch.brand", "You must enter one or more feature tables to brand the design files with.");
             return;
@@ -471,12 +475,23 @@ void cmd_kestraline_batch_process(const std::string& unparsed) {
                      discipline + "'\n\n Feature tables: '" + rest + "'"))
             return;
         std::string standard = gSettings.login.cStandardA;
+        const bool mayModify = usersCurrent_currentUserHasRight(USERS_RIGHT_MODIFY_BRANDING);
         eachDesignFile([&](const REPORT_DESIGN_ROW&, std::string* why) {
+            // Branding a file anew needs one right; changing a file's branding another.
+            if (!mayModify && dgnData_readDisciplineFromDGN(hostModel_getActive(), nullptr, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr, nullptr) == PQLIB_SUCCESS) {
+                *why = "the file is branded already, and changing its branding needs the 'Modify Branding' privilege";
+                return PQLIB_ERROR;
+            }
             int rc = dgnData_storeDisciplineInDGN(standard, discipline, "", rest, "", "", "");
             if (rc != PQLIB_SUCCESS) *why = "the branding could not be written";
             return rc;
         });
     } else if (command == "unbrand") {
+        if (!usersCurrent_currentUserHasRight(USERS_RIGHT_MODIFY_BRANDING)) {
+            errorMsg_noPrivilege("Modify Branding");
+            return;
+        }
         if (!confirm("This will unbrand all design files in the list-box.")) return;
         eachDesignFile([](const REPORT_DESIGN_ROW&, std::string* why) {
             int rc = dgnData_deleteAllDisciplineDataInDGN();
