@@ -329,6 +329,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_ftelist, CMD_KESTRALINE_FTELIST),
     MAINCMD_ENTRY(cmd_kestraline_ftemenu, CMD_KESTRALINE_FTEMENU),
     MAINCMD_ENTRY(cmd_kestraline_tools_reorderwindows, CMD_KESTRALINE_TOOLS_REORDERWINDOWS),
+    MAINCMD_ENTRY(cmd_kestraline_element, CMD_KESTRALINE_ELEMENT),
 };
 
 }  // namespace

@@ -270,7 +270,6 @@ const std::set<std::string> kWaitingForIssue38 = {
     "cmd_kestraline_settings_upgradeclientversion",
     "cmd_kestraline_settings_server",
     "cmd_kestraline_settings_edit_client",
-    "cmd_kestraline_element",
 };
 
 // Every word of the main table and of its setting tables has a handler, so that no keyin a user
@@ -294,7 +293,7 @@ TEST_F(MainCommands, EveryWordOfTheMainTableHasAHandler) {
 TEST_F(MainCommands, WordsWithNoUseHereSaySoInOneLine) {
     ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
     for (const char* keyin : {"KESTRALINE FILE", "KESTRALINE FTE", "KESTRALINE FTEDIALOG", "KESTRALINE FTELIST", "KESTRALINE FTEMENU",
-                              "KESTRALINE TOOLS REORDERWINDOWS"}) {
+                              "KESTRALINE TOOLS REORDERWINDOWS", "KESTRALINE ELEMENT"}) {
         SCOPED_TRACE(keyin);
         hostMsg_reset();
         hostMsg_setTerminal(false);
