@@ -33,6 +33,7 @@
 #include "app/report/newHisto.h"
 #include "app/report/reportCmd.h"
 #include "app/report/reportViewCmd.h"
+#include "app/server/serverClientSettings.h"
 #include "app/server/serverConfigUpgrade.h"
 #include "app/tools/cmdAdministration.h"
 #include "app/tools/cmdConfiguration.h"
@@ -193,6 +194,13 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_draftmenu, CMD_KESTRALINE_DRAFTMENU),
     MAINCMD_ENTRY(cmd_kestraline_draft, CMD_KESTRALINE_DRAFT),
     MAINCMD_ENTRY(cmd_kestraline_settings_upgradeserverversion, CMD_KESTRALINE_SETTINGS_UPGRADESERVERVERSION),
+    MAINCMD_ENTRY(cmd_kestraline_settings_client, CMD_KESTRALINE_SETTINGS_CLIENT),
+    MAINCMD_ENTRY(cmd_kestraline_settings_server, CMD_KESTRALINE_SETTINGS_SERVER),
+    MAINCMD_ENTRY(cmd_kestraline_settings_browseclient, CMD_KESTRALINE_SETTINGS_BROWSECLIENT),
+    MAINCMD_ENTRY(cmd_kestraline_settings_browseserver, CMD_KESTRALINE_SETTINGS_BROWSESERVER),
+    MAINCMD_ENTRY(cmd_kestraline_settings_clientcfg, CMD_KESTRALINE_SETTINGS_CLIENTCFG),
+    MAINCMD_ENTRY(cmd_kestraline_settings_edit_client, CMD_KESTRALINE_SETTINGS_EDIT_CLIENT),
+    MAINCMD_ENTRY(cmd_kestraline_settings_upgradeclientversion, CMD_KESTRALINE_SETTINGS_UPGRADECLIENTVERSION),
 
     // The drawing scale.
     MAINCMD_ENTRY(cmd_kestraline_settings_drawingscale, CMD_KESTRALINE_SETTINGS_DRAWINGSCALE),
@@ -329,6 +337,7 @@ const std::vector<MainCommandHandler> kHandlers = {
     MAINCMD_ENTRY(cmd_kestraline_ftelist, CMD_KESTRALINE_FTELIST),
     MAINCMD_ENTRY(cmd_kestraline_ftemenu, CMD_KESTRALINE_FTEMENU),
     MAINCMD_ENTRY(cmd_kestraline_tools_reorderwindows, CMD_KESTRALINE_TOOLS_REORDERWINDOWS),
+    MAINCMD_ENTRY(cmd_kestraline_element, CMD_KESTRALINE_ELEMENT),
 };
 
 }  // namespace

@@ -35,3 +35,9 @@ void cmd_kestraline_tools_reorderwindows(const std::string& unparsed) {
     hostMsg_status("KESTRALINE TOOLS REORDERWINDOWS would put the tool windows back in order: this host has no "
                    "windows, so there is nothing to reorder");
 }
+
+void cmd_kestraline_element(const std::string& unparsed) {
+    (void)unparsed;
+    hostMsg_status("KESTRALINE ELEMENT would act on the element whose file position follows: no tool of this host "
+                   "sends it and it has no action of its own, so there is nothing to do");
+}

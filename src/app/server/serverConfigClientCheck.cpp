@@ -74,6 +74,11 @@ int serverConfigClientCheck_findServerVersion(const std::string& serverDir, cons
         *version = text;
         return HOST_SUCCESS;
     }
+    return serverConfigClientCheck_versionInFolder(serverDir, platform, version);
+}
+
+int serverConfigClientCheck_versionInFolder(const std::string& serverDir, const std::string& platform,
+                                            std::string* version) {
     const std::string dir = hostPath_withTrailingSeparator(serverDir);
     if (versionFromFile(dir + "Config/Version.cfg", version)) return HOST_SUCCESS;
     if (!platform.empty() &&

@@ -29,6 +29,12 @@ int serverConfigClientCheck_configureClient(const std::string& knownServerDir, b
 int serverConfigClientCheck_findServerVersion(const std::string& serverDir, const std::string& platform,
                                    std::string* version);
 
+// The version a server folder itself holds, whatever the variables in force say: the one its
+// version file sets, else its highest version folder of "SERVER/bin/PLATFORM/".  HOST_ERROR when
+// neither is there (the folder is no Kestraline server).
+int serverConfigClientCheck_versionInFolder(const std::string& serverDir, const std::string& platform,
+                                            std::string* version);
+
 // The check of the load: 0 when the client is configured, 1 when the client configuration was
 // written now (the host must be restarted), HOST_ERROR when the user declined to configure it or
 // it could not be written.  Numbered lines use *stepCounter when given.

@@ -259,20 +259,6 @@ TEST_F(MainCommands, AKeyinWithoutHandlerGetsTheHostsMessage) {
     EXPECT_EQ(hostMsg_last(HostMsgArea::Error), "No handler for keyin \"DQMCE PROJECT SAVE\"");
 }
 
-// Words of the main table that have no handler yet, each with the issue that builds it.  This list
-// may only shrink: a word that gets its handler must leave it (the test below fails until it
-// does), and a new word without a handler fails the test.
-const std::set<std::string> kWaitingForIssue38 = {
-    "cmd_kestraline_settings_client",
-    "cmd_kestraline_settings_clientcfg",
-    "cmd_kestraline_settings_browseclient",
-    "cmd_kestraline_settings_browseserver",
-    "cmd_kestraline_settings_upgradeclientversion",
-    "cmd_kestraline_settings_server",
-    "cmd_kestraline_settings_edit_client",
-    "cmd_kestraline_element",
-};
-
 // Every word of the main table and of its setting tables has a handler, so that no keyin a user
 // is offered (by '?' or Tab) answers "No handler".
 TEST_F(MainCommands, EveryWordOfTheMainTableHasAHandler) {
@@ -280,10 +266,6 @@ TEST_F(MainCommands, EveryWordOfTheMainTableHasAHandler) {
     for (const MainCommandName& c : mainCommandTable_commands()) {
         std::string name = c.handler;
         if (name.rfind("cmd_kestraline_", 0) != 0) continue;
-        if (kWaitingForIssue38.count(name)) {
-            EXPECT_FALSE(mainCommands_hasHandler(c.number)) << name << " has its handler now: take it off the list";
-            continue;
-        }
         EXPECT_TRUE(mainCommands_hasHandler(c.number)) << name << " has no handler";
         EXPECT_TRUE(hostKeyin_hasHandler(c.number)) << name;
     }
@@ -294,7 +276,7 @@ TEST_F(MainCommands, EveryWordOfTheMainTableHasAHandler) {
 TEST_F(MainCommands, WordsWithNoUseHereSaySoInOneLine) {
     ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
     for (const char* keyin : {"KESTRALINE FILE", "KESTRALINE FTE", "KESTRALINE FTEDIALOG", "KESTRALINE FTELIST", "KESTRALINE FTEMENU",
-                              "KESTRALINE TOOLS REORDERWINDOWS"}) {
+                              "KESTRALINE TOOLS REORDERWINDOWS", "KESTRALINE ELEMENT"}) {
         SCOPED_TRACE(keyin);
         hostMsg_reset();
         hostMsg_setTerminal(false);
