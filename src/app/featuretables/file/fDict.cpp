@@ -40,7 +40,6 @@ namespace {
 constexpr const char* kPrefixes[] = {"Kestraline V", "WestMarrow V", "Westmarrow V"};
 constexpr size_t kPrefixLength = 12;
 constexpr size_t kBannerMax = 256;
-constexpr size_t kHeaderLineMax = 512;
 constexpr size_t kHeaderLinesMax = 256;
 // Row lines have no length limit of their own: the file is read whole, and every line the
 // writer produces (a wide Extra_Info runs to several thousand bytes) must read back.
@@ -213,7 +212,7 @@ FDictHeaderStatus fDict_readDictHeader(const std::string& bytes, FDICT_HEADER* h
     h->rawHeader.assign(bytes, 0, pos);
     for (long i = 0; i < count; ++i) {
         size_t start = pos;
-        if (!nextLine(bytes, pos, kHeaderLineMax, line)) return FDictHeaderStatus::Corrupt;
+        if (!nextLine(bytes, pos, FDICT_HEADER_LINE_MAX, line)) return FDictHeaderStatus::Corrupt;
         if (i + 1 < count) {
             h->lines.push_back(stripCR(line));
             h->rawHeader.append(bytes, start, pos - start);
@@ -291,6 +290,8 @@ int fDict_saveDictionary(const FEATURETABLE_INFO* info, const std::string& path,
     header += oneLine(info->description) + "\n";
     header += oneLine(info->created) + "\n";
     header += oneLine(info->modified) + "\n";
+    // A header line the reader would refuse is not written: the file must read back.
+    if (oneLine(companyName.c_str()).size() > FDICT_HEADER_LINE_MAX) return PQLIB_ERROR;
     header += oneLine(companyName.c_str()) + "\n";
     for (const char* name : FTMIO_COLUMN_NAMES) header += std::string(name) + "\n";
     std::string dictVersion;
@@ -668,7 +669,7 @@ int fDict_getSingleFileInfo(const std::string& path, FEATURETABLE_INFO* info, st
     if (!info || path.empty()) return PQLIB_ERROR;
     std::string bytes;
     // The header is at most 256 header lines of 512 bytes, the banner and the counters.
-    if (readFileBytes(path, bytes, kBannerMax + 1 + (kHeaderLineMax + 1) * kHeaderLinesMax + 8) != PQLIB_SUCCESS)
+    if (readFileBytes(path, bytes, kBannerMax + 1 + (FDICT_HEADER_LINE_MAX + 1) * kHeaderLinesMax + 8) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
     FDICT_HEADER h;
     if (fDict_readDictHeader(bytes, &h) != FDictHeaderStatus::Ok || h.lines.size() < 3) return PQLIB_ERROR;

@@ -16,6 +16,8 @@
 // a time, on the host's one thread); fDict_writeColumn adds to them.
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -28,6 +30,7 @@
 
 constexpr int FDICT_FORMAT_VERSION = 4;
 constexpr int FDICT_HEADER_LINES = 21;          // lines after the banner, checksum included
+constexpr size_t FDICT_HEADER_LINE_MAX = 512;   // bytes of one header line (the company name ...)
 constexpr uint32_t FDICT_RECORD_SIZE = 27312;   // fixed record of formats 2 and 3 (current layout)
 constexpr int FDICT_PROGRESS_MIN_RECORDS = 51;  // loads this large show progress in graphics mode
 // The oldest writer whose cache files are still read.
@@ -67,8 +70,9 @@ bool fDict_isStrictVersion(const int version[3]);
 int fDict_compareVersions(const int a[3], const int b[3]);
 
 // Writes the table (tableInfo->features, its root) to path in format 4.  PQLIB_ERROR for an
-// empty path, a table without root, a version other than 4, or a file that cannot be written
-// (the previous file then stays as it was).
+// empty path, a table without root, a version other than 4, a company name longer than
+// FDICT_HEADER_LINE_MAX (the reader would refuse the file), or a file that cannot be written
+// (the previous file then stays as it was; nothing is written in the other cases).
 int fDict_saveDictionary(const FEATURETABLE_INFO* tableInfo, const std::string& path, const std::string& companyName,
                          int version);
 // Adds one column line to the file being written: the text, a line feed, both folded into the

@@ -343,7 +343,7 @@ int fileTableJson_read(const json& doc, const std::string& sourceName, FEATURETA
         pqString_setField(t.description, getText(c, doc, "", "description", "", sizeof t.description - 1, false));
         pqString_setField(t.created, getText(c, doc, "", "created", "", sizeof t.created - 1, false));
         pqString_setField(t.modified, getText(c, doc, "", "modified", "", sizeof t.modified - 1, false));
-        std::string company = getText(c, doc, "", "company", "", 4096, false);
+        std::string company = getText(c, doc, "", "company", "", FDICT_HEADER_LINE_MAX, false);
         std::string version = getText(c, doc, "", "version", "1.0", sizeof t.dictVersion - 1, false);
         std::string rebuilt;
         if (fDict_splitDictVersion(version, &t.dictMajor, &t.dictMinor) != PQLIB_SUCCESS ||

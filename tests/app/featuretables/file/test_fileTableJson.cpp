@@ -343,6 +343,41 @@ TEST(FileTableJson, ExportsTheWholeTableAsCsv) {
     EXPECT_EQ(kltest::readFile(dict), before);
 }
 
+// A company name longer than a dictionary header line holds is refused before anything is
+// written (the file would not read back), and a good table under --force stays as it was; one of
+// exactly the limit is written and reads back.
+TEST(TableTool, ACompanyTheDictionaryCannotHoldIsRefused) {
+    kltest::TempDir dir;
+    std::string dict = dir.file("Small.dict");
+    kltest::writeFile(dir.file("Small.json"), kSmall);
+    ASSERT_EQ(kltest::runKestraline({"table", "build", dir.file("Small.json"), dict}).status, 0);
+    const std::string good = kltest::readFile(dict);
+    auto withCompany = [&](size_t bytes) {
+        json j = json::parse(kSmall);
+        j["company"] = std::string(bytes, 'c');
+        fs::create_directories(dir.file(std::to_string(bytes)));
+        std::string source = dir.file(std::to_string(bytes) + "/Small.json");
+        kltest::writeFile(source, j.dump());
+        return source;
+    };
+    kltest::RunResult r = kltest::runKestraline({"table", "build", withCompany(513), dict, "--force"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("company: too long: 513 bytes, at most 512"), std::string::npos) << r.err;
+    EXPECT_EQ(kltest::readFile(dict), good);
+    r = kltest::runKestraline({"table", "build", withCompany(512), dict, "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = kltest::runKestraline({"table", "info", dict});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // The writer refuses it too, whoever asks: nothing is written.
+    PQLIB_SYMBOLOGYFEATURE* rich = dicttest::buildRichTable("Roads");
+    FEATURETABLE_INFO info = dicttest::infoFor(rich);
+    EXPECT_EQ(fDict_saveDictionary(&info, dir.file("Long.dict"), std::string(513, 'c'), FDICT_FORMAT_VERSION),
+              PQLIB_ERROR);
+    EXPECT_FALSE(fs::exists(dir.file("Long.dict")));
+    featureTable_destroyList(&rich);
+}
+
 TEST(TableTool, CommandsOfTheExecutable) {
     kltest::TempDir dir;
     std::string source = dir.file("Small.json"), dict = dir.file("Small.dict");
