@@ -79,7 +79,8 @@ std::string getText(const Ctx& c, const json& j, const std::string& path, const 
     if (s.size() > maxBytes)
         c.fail(hostJson_at(path, key), "too long: " + std::to_string(s.size()) + " bytes, at most " + std::to_string(maxBytes));
     for (char ch : s)
-        if (ch == '\n' || ch == '\r' || ch == '\0') c.fail(hostJson_at(path, key), "a line break cannot be stored here");
+        if (ch == '\n' || ch == '\r') c.fail(hostJson_at(path, key), "a line break cannot be stored here");
+        else if (ch == '\0') c.fail(hostJson_at(path, key), "a NUL character cannot be stored here");
     return s;
 }
 
@@ -197,8 +198,9 @@ void readFeature(const Ctx& c, const json& node, const std::string& p, PQLIB_SYM
         c.fail(kp, "the keyin text of feature '" + name + "' cannot be built: " + why);
 }
 
+// groups: how many groups hold this list.
 void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SYMBOLOGYFEATURE* root,
-               PQLIB_SYMBOLOGYFEATURE* parent) {
+               PQLIB_SYMBOLOGYFEATURE* parent, int groups) {
     if (!list.is_array()) c.fail(path, "expected an array of groups, separators and features");
     // Each node goes after the one before it, so that no paste walks the siblings already read.
     PQLIB_SYMBOLOGYFEATURE* previous = nullptr;
@@ -211,6 +213,8 @@ void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SY
         FeaturePtr f = allocate(c, p);
         bool group = node.contains("group");
         if (group) {
+            if (groups >= FILETABLEJSON_GROUPS_MAX)
+                c.fail(p, "groups nested more than " + std::to_string(FILETABLEJSON_GROUPS_MAX) + " deep");
             hostJson_allowKeys(c, node, p, {"group", "description", "flags", "features"});
             std::string name = getText(c, node, p, "group", "", FEATURE_NAME_SIZE - 1, true);
             if (name.empty()) c.fail(hostJson_at(p, "group"), "a group needs a name");
@@ -231,7 +235,7 @@ void readNodes(const Ctx& c, const json& list, const std::string& path, PQLIB_SY
         if (linkedStatus != PQLIB_SUCCESS) c.fail(p, "the feature cannot be linked into the table");
         f.release();
         previous = linked;
-        if (group && node.contains("features")) readNodes(c, node["features"], hostJson_at(p, "features"), root, linked);
+        if (group && node.contains("features")) readNodes(c, node["features"], hostJson_at(p, "features"), root, linked, groups + 1);
     }
 }
 
@@ -362,7 +366,7 @@ int fileTableJson_read(const json& doc, const std::string& sourceName, FEATURETA
 
         root = featureTable_createList(t.tableName);
         if (!root) c.fail("", "out of memory");
-        readNodes(c, *features, "features", root, root);
+        readNodes(c, *features, "features", root, root, 0);
         featureTable_addListIds(root);
         uint32_t size = featureTable_getListSize(root);
         t.recordCount = size == FEATURE_ID_NONE ? 0 : size;
@@ -394,7 +398,7 @@ int fileTableJson_readText(const std::string& text, const std::string& sourceNam
     } catch (const TooDeep&) {
         if (error)
             *error = sourceName + ": nested more than " + std::to_string(FILETABLEJSON_DEPTH_MAX) +
-                     " levels deep (groups within groups)";
+                     " JSON levels deep (groups may nest at most " + std::to_string(FILETABLEJSON_GROUPS_MAX) + " deep)";
         return PQLIB_ERROR;
     } catch (const json::exception& e) {
         if (error) *error = sourceName + ": not valid JSON: " + e.what();

@@ -27,9 +27,15 @@
 #include "app/featuretables/file/fileCSV.h"
 #include "app/featuretables/file/fileCSVImport.h"
 
-// Deepest nesting of a table description's JSON (each group level takes two: its object and its
-// "features" array); deeper text is refused while it is parsed.
-constexpr int FILETABLEJSON_DEPTH_MAX = 200;
+// Deepest nesting of groups within groups a table description may give; deeper is refused with the
+// path of the group that goes too deep.
+constexpr int FILETABLEJSON_GROUPS_MAX = 99;
+// Deepest nesting of a table description's JSON: the document, its "features" array, two levels
+// for each group (its object and its "features" array) and the innermost feature with its keyin
+// list, with room for two groups more, so that a table a group or two too deep is named by the
+// path of that group.  Deeper text is refused while it is parsed, before its nesting costs memory
+// or stack.
+constexpr int FILETABLEJSON_DEPTH_MAX = 2 * (FILETABLEJSON_GROUPS_MAX + 2) + 4;
 
 // Reads a table description.  On success info holds the header fields (name, description,
 // stamps, dictionary version, TRICAD text) and info->features a new numbered table root;

@@ -183,6 +183,7 @@ TEST(FileTableJson, RefusesWrongDescriptionsNamingThePath) {
         {R"({"name": "T", "version": "1.x", "features": []})", "'t.json': version: expected a dictionary version"},
         {R"({"name": "T", "tricad": "yes", "features": []})", "'t.json': tricad: expected true or false"},
         {R"({"name": "T", "description": "two\nlines", "features": []})", "description: a line break cannot be stored here"},
+        {R"({"name": "T", "description": "nul\u0000", "features": []})", "description: a NUL character cannot be stored here"},
         {R"({"name": "T", "created": ")" + std::string(128, 'x') + R"(", "features": []})", "created: too long: 128 bytes, at most 127"},
         {R"({"name": "T", "features": {}})", "features: expected an array"},
         {head + R"(3]})", "features[0]: expected a group, a separator or a feature"},
@@ -528,8 +529,31 @@ TEST(TableTool, OutputStaysCleanAndNestingIsBounded) {
     kltest::writeFile(dir.file("Deep.json"), deep);
     r = kltest::runKestraline({"table", "build", dir.file("Deep.json"), dir.file("Deep.dict")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "kestraline: '" + dir.file("Deep.json") + "': nested more than 200 levels deep (groups within groups)\n");
+    EXPECT_EQ(r.err, "kestraline: '" + dir.file("Deep.json") +
+                         "': nested more than 206 JSON levels deep (groups may nest at most 99 deep)\n");
     EXPECT_FALSE(fs::exists(dir.file("Deep.dict")));
+
+    // 99 groups within groups, the innermost holding a feature with its keyins, are a table; the
+    // 100th is refused with its path.
+    auto nested = [](int groups) {
+        std::string text = "{\"name\": \"Nest\", \"features\": ", path;
+        for (int i = 0; i < groups; ++i) text += "[{\"group\": \"G\", \"features\": ";
+        text += "[{\"feature\": \"F\", \"type\": 3, \"keyin\": [\"lv=A\"]}]";
+        for (int i = 0; i < groups; ++i) text += "}]";
+        return text + "}";
+    };
+    kltest::writeFile(dir.file("Nest.json"), nested(99));
+    r = kltest::runKestraline({"table", "build", dir.file("Nest.json"), dir.file("Nest.dict")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = kltest::runKestraline({"table", "dump", dir.file("Nest.dict")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    kltest::writeFile(dir.file("Nest100.json"), nested(100));
+    r = kltest::runKestraline({"table", "build", dir.file("Nest100.json"), dir.file("Nest100.dict")});
+    EXPECT_EQ(r.status, 1);
+    std::string path = "features[0]";
+    for (int i = 1; i < 100; ++i) path += ".features[0]";
+    EXPECT_NE(r.err.find("': " + path + ": groups nested more than 99 deep"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("Nest100.dict")));
 }
 
 // The tool attaches exactly the File DSN it is given, and never creates a database on the way.
