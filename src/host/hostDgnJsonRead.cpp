@@ -551,7 +551,11 @@ int hostDgnJson_importText(const std::string& text, const std::string& sourceNam
                            std::string* err) {
     json root;
     try {
-        root = json::parse(text);
+        std::string why;
+        if (hostJson_parse(text, &root, 0, &why) != HostJsonParse::Ok) {
+            if (err) *err = sourceName + ": " + why;
+            return HOST_ERROR;
+        }
     } catch (const json::exception& e) {
         if (err) *err = sourceName + ": not valid JSON: " + e.what();
         return HOST_ERROR;

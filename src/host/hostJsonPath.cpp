@@ -7,3 +7,15 @@ void HostJsonReader::fail(const std::string& path, const std::string& message) c
 std::string hostJson_at(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
 
 std::string hostJson_at(const std::string& path, size_t index) { return path + "[" + std::to_string(index) + "]"; }
+
+std::string HostJsonParsePosition::path() const {
+    std::string out;
+    for (const Frame& f : frames) {
+        if (f.object) {
+            out = hostJson_at(out, f.key);
+        } else if (f.index > 0) {
+            out = hostJson_at(out, f.index - 1);
+        }
+    }
+    return out;
+}

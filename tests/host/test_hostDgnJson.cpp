@@ -98,6 +98,10 @@ TEST(HostDgnJson, WrongInputNamesTheJsonPathAndWritesNothing) {
     } cases[] = {
         {"not JSON", "{\"models\": [", "not valid JSON"},
         {"unknown top field", R"({"modles": []})", "(top).modles: unknown field"},
+        {"field given twice", R"({"models":[{"name":"M","elements":[{"type":"line","points":[[0,0],[1,1]]},
+            {"type":"line","colour":1,"colour":2,"points":[[0,0],[1,1]]}]}]})",
+         "models[0].elements[1].colour: given twice"},
+        {"top field given twice", R"({"models":[{"name":"M"}],"models":[]})", "models: given twice"},
         {"no models", R"({"models": []})", "models: a design file needs at least one model"},
         {"unknown element field", R"({"models":[{"name":"M","elements":[{"type":"line","pionts":[[0,0],[1,1]]}]}]})",
          "models[0].elements[0].pionts: unknown field for a line element"},

@@ -388,18 +388,22 @@ int fileTableJson_readText(const std::string& text, const std::string& sourceNam
                            std::string* companyOut, std::string* error) {
     json doc;
     // A table is a handful of levels deep; a document nested deeper than any table needs is
-    // refused while it is parsed, before its nesting costs memory or stack.
-    struct TooDeep {};
+    // refused while it is parsed, before its nesting costs memory or stack.  A field given twice
+    // is refused too (the parser would keep the last in silence).
     try {
-        doc = json::parse(text, [](int depth, json::parse_event_t, json&) {
-            if (depth > FILETABLEJSON_DEPTH_MAX) throw TooDeep();
-            return true;
-        });
-    } catch (const TooDeep&) {
-        if (error)
-            *error = sourceName + ": nested more than " + std::to_string(FILETABLEJSON_DEPTH_MAX) +
-                     " JSON levels deep (groups may nest at most " + std::to_string(FILETABLEJSON_GROUPS_MAX) + " deep)";
-        return PQLIB_ERROR;
+        std::string why;
+        HostJsonParse parsed = hostJson_parse(text, &doc, FILETABLEJSON_DEPTH_MAX, &why);
+        if (parsed == HostJsonParse::TooDeep) {
+            if (error)
+                *error = sourceName + ": nested more than " + std::to_string(FILETABLEJSON_DEPTH_MAX) +
+                         " JSON levels deep (groups may nest at most " + std::to_string(FILETABLEJSON_GROUPS_MAX) +
+                         " deep)";
+            return PQLIB_ERROR;
+        }
+        if (parsed != HostJsonParse::Ok) {
+            if (error) *error = sourceName + ": " + why;
+            return PQLIB_ERROR;
+        }
     } catch (const json::exception& e) {
         if (error) *error = sourceName + ": not valid JSON: " + e.what();
         return PQLIB_ERROR;

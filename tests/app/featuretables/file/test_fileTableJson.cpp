@@ -179,6 +179,7 @@ TEST(FileTableJson, RefusesWrongDescriptionsNamingThePath) {
         {R"({"features": []})", "'t.json': name: missing"},
         {R"({"name": "T"})", "'t.json': features: missing"},
         {R"({"name": "T", "features": [], "colour": 3})", "'t.json': colour: unknown field"},
+        {head + R"({"feature": "F", "type": 3, "type": 4}]})", "'t.json': features[0].type: given twice"},
         {R"({"name": "a/b", "features": []})", "'t.json': name: 'a/b' cannot name a table"},
         {R"({"name": "T", "version": "1.x", "features": []})", "'t.json': version: expected a dictionary version"},
         {R"({"name": "T", "tricad": "yes", "features": []})", "'t.json': tricad: expected true or false"},
