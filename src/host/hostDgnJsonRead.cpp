@@ -445,6 +445,10 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
     m.annotationScale = getNumber(c, jm, p, "annotationScale", 1);
     m.annotationScaleOn = getBool(c, jm, p, "annotationScaleOn", false);
     std::string why;
+    // Named in the terms of the JSON: the file being built has a temporary name of its own.
+    if (!m.name.empty() && hostModel_find(c.file, m.name))
+        c.fail(hostJson_at(p, "name"), "a model named '" + m.name +
+                                           "' is given before (model names are compared without regard to case)");
     if (hostModel_create(c.file, m, &why) != HOST_SUCCESS) c.fail(p, why);
     HostModelRef* model = hostModel_get(c.file, m.id);
     if (jm.contains("decimalPlaces") &&

@@ -125,7 +125,8 @@ TEST(HostDgnJson, WrongInputNamesTheJsonPathAndWritesNothing) {
          "models[0].elements[0].fields[0]: the field lies outside the text of 2 bytes"},
         {"colour of a non-graphic element", R"({"models":[{"name":"M","elements":[{"type":90,"graphic":false,"colour":3}]}]})",
          "models[0].elements[0].colour: a non-graphic element has no display properties"},
-        {"duplicate model", R"({"models":[{"name":"M"},{"name":"m"}]})", "models[1]: "},
+        {"duplicate model", R"({"models":[{"name":"M"},{"name":"m"}]})",
+         "models[1].name: a model named 'm' is given before (model names are compared without regard to case)"},
         {"cell not in any library", R"({"models":[{"name":"M","elements":[{"type":"cell","name":"X","fromLibrary":true}]}]})",
          "models[0].elements[0].name: cell 'X' is in no cell library (none is attached)"},
         // Values checked against the one colour numbering and the file's own tables.
