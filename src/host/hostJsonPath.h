@@ -53,12 +53,72 @@ struct HostJsonParsePosition {
     std::string path() const;  // the path of the value being read
 };
 
-// Thrown by hostJson_parse's callback; the caller only sees the message.
-struct HostJsonDuplicate {
-    std::string path;
-};
-
 enum class HostJsonParse { Ok, Duplicate, TooDeep };
+
+// The document builder of the parser, watching where it is: a field given twice in one object,
+// or nesting deeper than allowed, stops the parse.  The library's own builder does the building;
+// its parse callback is not used because it scans the enclosing array at the end of every
+// object, which is quadratic in the array's length.
+template <class Json>
+struct HostJsonSax : nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    HostJsonSax(Json& out, size_t maxDepth) : Base(out, true), maxDepth(maxDepth) {}
+    HostJsonParsePosition pos;
+    size_t maxDepth;
+    HostJsonParse result = HostJsonParse::Ok;
+    std::string why;
+
+    bool tooDeep() {
+        if (!maxDepth || pos.frames.size() <= maxDepth) return false;
+        result = HostJsonParse::TooDeep;
+        why = "nested more than " + std::to_string(maxDepth) + " levels deep";
+        return true;
+    }
+    // A value begins here: its depth checked, and counted in its array.
+    bool begin() {
+        if (tooDeep()) return false;
+        if (!pos.frames.empty() && !pos.frames.back().object) ++pos.frames.back().index;
+        return true;
+    }
+    bool open(bool object) {
+        if (!begin()) return false;
+        HostJsonParsePosition::Frame f;
+        f.object = object;
+        pos.frames.push_back(std::move(f));
+        return true;
+    }
+    bool null() { return begin() && Base::null(); }
+    bool boolean(bool v) { return begin() && Base::boolean(v); }
+    bool number_integer(typename Json::number_integer_t v) { return begin() && Base::number_integer(v); }
+    bool number_unsigned(typename Json::number_unsigned_t v) { return begin() && Base::number_unsigned(v); }
+    bool number_float(typename Json::number_float_t v, const typename Json::string_t& s) {
+        return begin() && Base::number_float(v, s);
+    }
+    bool string(typename Json::string_t& v) { return begin() && Base::string(v); }
+    bool binary(typename Json::binary_t& v) { return begin() && Base::binary(v); }
+    bool start_object(std::size_t n) { return open(true) && Base::start_object(n); }
+    bool start_array(std::size_t n) { return open(false) && Base::start_array(n); }
+    bool key(typename Json::string_t& k) {
+        if (tooDeep()) return false;
+        HostJsonParsePosition::Frame& f = pos.frames.back();
+        f.key = k;
+        if (!f.keys.insert(k).second) {
+            std::string path = pos.path();
+            result = HostJsonParse::Duplicate;
+            why = (path.empty() ? std::string("the document") : path) + ": given twice";
+            return false;
+        }
+        return Base::key(k);
+    }
+    bool end_object() {
+        pos.frames.pop_back();
+        return Base::end_object();
+    }
+    bool end_array() {
+        pos.frames.pop_back();
+        return Base::end_array();
+    }
+};
 
 // Parses text into *out as Json::parse does, but a field given twice in one object fails with
 // Duplicate and *why "PATH: given twice" (the second one's path), and nesting deeper than
@@ -66,33 +126,13 @@ enum class HostJsonParse { Ok, Duplicate, TooDeep };
 // throw as Json::parse does.
 template <class Json>
 HostJsonParse hostJson_parse(const std::string& text, Json* out, size_t maxDepth, std::string* why) {
-    HostJsonParsePosition pos;
-    struct TooDeep {};
-    try {
-        *out = Json::parse(text, [&](int depth, typename Json::parse_event_t event, Json& parsed) {
-            using E = typename Json::parse_event_t;
-            if (maxDepth && static_cast<size_t>(depth) > maxDepth) throw TooDeep();
-            bool begins = event == E::object_start || event == E::array_start || event == E::value;
-            if (begins && !pos.frames.empty() && !pos.frames.back().object) ++pos.frames.back().index;
-            if (event == E::key) {
-                HostJsonParsePosition::Frame& f = pos.frames.back();
-                f.key = parsed.template get<std::string>();
-                if (!f.keys.insert(f.key).second) throw HostJsonDuplicate{pos.path()};
-            } else if (event == E::object_start || event == E::array_start) {
-                HostJsonParsePosition::Frame f;
-                f.object = event == E::object_start;
-                pos.frames.push_back(std::move(f));
-            } else if (event == E::object_end || event == E::array_end) {
-                pos.frames.pop_back();
-            }
-            return true;
-        });
-    } catch (const HostJsonDuplicate& d) {
-        if (why) *why = (d.path.empty() ? std::string("the document") : d.path) + ": given twice";
-        return HostJsonParse::Duplicate;
-    } catch (const TooDeep&) {
-        if (why) *why = "nested more than " + std::to_string(maxDepth) + " levels deep";
-        return HostJsonParse::TooDeep;
+    Json doc;
+    HostJsonSax<Json> sax(doc, maxDepth);
+    bool ok = Json::sax_parse(text, &sax);
+    if (sax.result != HostJsonParse::Ok) {
+        if (why) *why = sax.why;
+        return sax.result;
     }
+    if (ok) *out = std::move(doc);
     return HostJsonParse::Ok;
 }

@@ -12,6 +12,7 @@
 #include "app/conform/pqSymbMatch.h"
 #include "app/conform/pqSymbTypes.h"
 #include "app/featuretables/featureName.h"
+#include "app/ground/comConfigScanPeriod.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
 #include "app/tools/tools.h"
@@ -31,19 +32,6 @@
 #include "pqlib/pqStringMatch.h"
 
 namespace {
-
-// Milliseconds since 1970 UTC of a period date (local time as the user gave it).
-double periodTime(int year, int month, int day, int hour, int min, int sec) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = min;
-    t.tm_sec = sec;
-    t.tm_isdst = -1;
-    return static_cast<double>(std::mktime(&t)) * 1000.0;
-}
 
 
 
@@ -112,8 +100,8 @@ void conformScan_prepareScan(ConformGetNextErrorS& s, HostModelRef* model) {
     s.periodActive1 = p.bActiveDate1 != 0;
     s.periodActive2 = p.bActiveDate2 != 0;
     s.periodOn = s.periodActive1 || s.periodActive2;
-    s.periodDate1 = periodTime(p.date1.iYear, p.date1.iMonth, p.date1.iDay, p.date1.iHour, p.date1.iMin, p.date1.iSec);
-    s.periodDate2 = periodTime(p.date2.iYear, p.date2.iMonth, p.date2.iDay, p.date2.iHour, p.date2.iMin, p.date2.iSec);
+    s.periodDate1 = comConfigScanPeriod_time(p.date1.iYear, p.date1.iMonth, p.date1.iDay, p.date1.iHour, p.date1.iMin, p.date1.iSec);
+    s.periodDate2 = comConfigScanPeriod_time(p.date2.iYear, p.date2.iMonth, p.date2.iDay, p.date2.iHour, p.date2.iMin, p.date2.iSec);
     s.periodBefore1 = p.iSegment1 == 1;
     s.periodBefore2 = p.iSegment2 == 1;
     s.periodOperator = p.iOperator;

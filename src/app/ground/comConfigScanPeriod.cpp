@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -178,4 +179,17 @@ void comConfigScanPeriod_read(DICTIONARY_SETTINGS* settings) {
         readValue(s, pqString_copyN(value, 255));
     if (comConfig_getText(VAR_SETTINGS, &value) && !value.empty())
         readSettings(s, pqString_copyN(value, 511));
+}
+
+double comConfigScanPeriod_time(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    std::time_t t = std::mktime(&tm);
+    return t == static_cast<std::time_t>(-1) ? -1 : static_cast<double>(t) * 1000.0;
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/ground/comConfigScanPeriod.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
 #include "app/report/newHistoDraw.h"
@@ -32,20 +33,6 @@ constexpr double kMinute = 60 * kSecond;
 constexpr double kHour = 60 * kMinute;
 constexpr double kDay = 24 * kHour;
 constexpr size_t kMaxBins = 60;
-
-// Local time of a date of the period settings; -1 when it is not a date.
-double localTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    std::time_t t = std::mktime(&tm);
-    return t == static_cast<std::time_t>(-1) ? -1 : static_cast<double>(t) * kSecond;
-}
 
 bool userAborts() {
     if (!hostUi_abortPending()) return false;
@@ -74,13 +61,13 @@ bool newHisto_scanPeriod(double* start, double* end) {
     *end = std::numeric_limits<double>::infinity();
     if (!p.bActiveDate1 && !p.bActiveDate2) return false;
     if (p.bActiveDate1) {
-        double t = localTime(p.date1.iYear, p.date1.iMonth, p.date1.iDay, p.date1.iHour, p.date1.iMin, p.date1.iSec);
+        double t = comConfigScanPeriod_time(p.date1.iYear, p.date1.iMonth, p.date1.iDay, p.date1.iHour, p.date1.iMin, p.date1.iSec);
         if (t >= 0) *start = t;
     }
     if (p.bActiveDate2) {
         bool wholeDay = p.date2.iHour == 0 && p.date2.iMin == 0 && p.date2.iSec == 0;
-        double t = wholeDay ? localTime(p.date2.iYear, p.date2.iMonth, p.date2.iDay + 1, 0, 0, 0) - 1
-                            : localTime(p.date2.iYear, p.date2.iMonth, p.date2.iDay, p.date2.iHour, p.date2.iMin,
+        double t = wholeDay ? comConfigScanPeriod_time(p.date2.iYear, p.date2.iMonth, p.date2.iDay + 1, 0, 0, 0) - 1
+                            : comConfigScanPeriod_time(p.date2.iYear, p.date2.iMonth, p.date2.iDay, p.date2.iHour, p.date2.iMin,
                                         p.date2.iSec);
         if (t >= 0) *end = t;
     }

@@ -53,6 +53,25 @@ struct RepairTest : ::testing::Test {
         hostUi_reset();
     }
     HostModelRef* model() { return hostModel_find(hostDgn_sessionFile(), "Work"); }
+    // A dimension feature that gives the dimension style NEW.
+    static std::unique_ptr<PQLIB_SYMBOLOGYDIALOG> newStyleFeature() {
+        auto f = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
+        *f = {};
+        f->featureType = FEATURE_TYPE_DIMENSION;
+        f->match.elementTypeMask[HOST_ELM_DIMENSION] = 1;
+        f->match.matchDimStyle = 1;
+        set(f->sample.dim.styleName, "NEW");
+        return f;
+    }
+    // The element at pos as the model holds it now.
+    HostElmInfo decodeAt(uint32_t pos) {
+        HostElmDescr d;
+        HostElmInfo info;
+        std::string err;
+        EXPECT_EQ(hostElmdscr_read(model(), pos, d, &err), HOST_SUCCESS) << err;
+        EXPECT_EQ(hostElm_decode(d.bytes.data(), d.bytes.size(), info, &err), HOST_SUCCESS) << err;
+        return info;
+    }
     uint32_t first(int type) {
         HostScanCriteria c;
         hostScan_addType(c, type);
@@ -103,20 +122,11 @@ TEST_F(RepairTest, AnEditedDimensionKeepsItsTextLayoutUnderTheNewStyleWhenAsked)
         SCOPED_TRACE(repair);
         load();
         gSettings.conform.iAttemptMultiLineDimRepair = repair;
-        auto f = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-        *f = {};
-        f->featureType = FEATURE_TYPE_DIMENSION;
-        f->match.elementTypeMask[HOST_ELM_DIMENSION] = 1;
-        f->match.matchDimStyle = 1;
-        set(f->sample.dim.styleName, "NEW");
+        auto f = newStyleFeature();
         PQSYMB_WRITEOPTIONS options;
         uint32_t pos = first(HOST_ELM_DIMENSION);
         ASSERT_EQ(conformActions_writeElement(model(), pos, 0, f.get(), &options), HOST_SUCCESS);
-        HostElmDescr d;
-        HostElmInfo info;
-        std::string err;
-        ASSERT_EQ(hostElmdscr_read(model(), pos, d, &err), HOST_SUCCESS) << err;
-        ASSERT_EQ(hostElm_decode(d.bytes.data(), d.bytes.size(), info, &err), HOST_SUCCESS) << err;
+        HostElmInfo info = decodeAt(pos);
         HostDimStyle now;
         ASSERT_EQ(hostSymbStyle_dimStyleByName(hostModel_file(model()), "NEW", now), HOST_SUCCESS);
         EXPECT_EQ(info.dimStyle, now.id);
@@ -143,19 +153,11 @@ TEST_F(RepairTest, TheDimensionScaleTypedIsReadTheSameInAnyLocale) {
     ASSERT_EQ(hostDgn_openSession(path, false, &err), HOST_SUCCESS) << err;
     kltest::writeFile(dir.file("answers.txt"), "conform.dimensionScale => 2.5\n");
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
-    auto f = std::make_unique<PQLIB_SYMBOLOGYDIALOG>();
-    *f = {};
-    f->featureType = FEATURE_TYPE_DIMENSION;
-    f->match.elementTypeMask[HOST_ELM_DIMENSION] = 1;
-    f->match.matchDimStyle = 1;
-    set(f->sample.dim.styleName, "NEW");
+    auto f = newStyleFeature();
     PQSYMB_WRITEOPTIONS options;
     uint32_t pos = first(HOST_ELM_DIMENSION);
     ASSERT_EQ(conformActions_writeElement(model(), pos, 0, f.get(), &options), HOST_SUCCESS);
-    HostElmDescr d;
-    HostElmInfo info;
-    ASSERT_EQ(hostElmdscr_read(model(), pos, d, &err), HOST_SUCCESS) << err;
-    ASSERT_EQ(hostElm_decode(d.bytes.data(), d.bytes.size(), info, &err), HOST_SUCCESS) << err;
+    HostElmInfo info = decodeAt(pos);
     ASSERT_EQ(info.dimSettings.size(), 1u);
     EXPECT_EQ(info.dimSettings[0].id, HOST_DIMPROP_DIMSCALE);
     EXPECT_EQ(info.dimSettings[0].value, 2.5);
