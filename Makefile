@@ -15,12 +15,16 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 TESTFLAGS  := -DKESTRALINE_WERROR=ON -DKESTRALINE_SHARED_LAYERS=ON $(LAUNCHER)
 
-.PHONY: all deps build build-asan demo examples test test-normal test-asan bench clean
+.PHONY: all deps deps-test build build-asan demo examples test test-normal test-asan bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+# The outside tools some tests check the program against (never linked into it).
+deps-test:
+	@scripts/install-deps --test
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTFLAGS)
@@ -53,7 +57,7 @@ examples: deps $(BUILD)/CMakeCache.txt
 # Both builds are made and both suites run; either failing fails the target.  Each suite gets a
 # throwaway PostgreSQL cluster so the database tests run against it as well as SQLite; the
 # cluster is removed afterwards, also when tests fail.
-test: build build-asan
+test: deps-test build build-asan
 	@status=0; \
 	echo "== tests (normal build)"; \
 	scripts/pg-test-cluster run ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure || status=1; \
