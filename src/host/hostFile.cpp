@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/hostError.h"
 #include "host/hostStatus.h"
 
 namespace fs = std::filesystem;
@@ -109,6 +110,22 @@ int hostFile_prepareOutput(const std::string& path, bool force, std::string* tar
     const fs::path parent = fs::path(resolved).parent_path();
     hostFile_sweepStale(parent.empty() ? "." : parent.string());
     if (target) *target = resolved;
+    return HOST_SUCCESS;
+}
+
+int hostFile_keepPrivate(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return hostError_fail(error, "cannot make '" + path + "' private: " + std::strerror(errno));
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!ok) return hostError_fail(error, "cannot make '" + path + "' private: " + std::strerror(saved));
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::filesystem::permissions(folder, std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove, ec);
+    if (ec) return hostError_fail(error, "cannot make the folder of '" + path + "' private: " + ec.message());
     return HOST_SUCCESS;
 }
 

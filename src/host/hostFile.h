@@ -23,6 +23,12 @@
 // symbolic link stays: the file it points to is replaced.
 int hostFile_replace(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
+// Makes `path` a file only its owner can read or write (0600), creating it empty when it does not
+// exist, and takes group and other write away from its folder; hostFile_replace then keeps those
+// permissions.  For files that hold secrets (a password's hash, a key).  HOST_ERROR with *error
+// naming the path when that cannot be done.
+int hostFile_keepPrivate(const std::string& path, std::string* error = nullptr);
+
 // The temporary name used for path: ".NAME.tmp-PID" in the same folder.
 std::string hostFile_temporaryName(const std::string& path);
 

@@ -17,7 +17,7 @@
 namespace {
 
 struct Dispatch {
-    std::map<std::pair<std::string, std::uint64_t>, HostCmdHandler> handlers;
+    std::map<std::pair<std::string, std::uint64_t>, HostCmdEntry> handlers;
     HostKeyinPreprocess preprocess;
     HostKeyinHostCommands hostCommands;
 };
@@ -37,8 +37,9 @@ int runHandler(std::uint64_t number, const std::string& args, const std::string&
             hostMsg_error("No handler for keyin \"" + words + "\"");
         return HOST_ERROR;
     }
-    // Copy the handler: it may register handlers again (and so replace itself) while it runs.
-    HostCmdHandler handler = it->second;
+    // Copy the entry: its handler may register handlers again (and so replace itself) while it runs.
+    HostCmdEntry entry = it->second;
+    if (entry.guard && !entry.guard()) return HOST_ERROR;
     // While the handler runs its application is the current one (what a scheduled unload or an
     // unload callback applies to); "" is the session's main application.
     struct CurrentTask {
@@ -47,7 +48,7 @@ int runHandler(std::uint64_t number, const std::string& args, const std::string&
         ~CurrentTask() { hostApp_enterTask(previous); }
     } current(task);
     try {
-        handler(args);
+        entry.handler(args);
     } catch (const HostProcessExit&) {
         throw;  // the application ends the process: not a failure of this keyin
     } catch (const std::exception& e) {
@@ -160,7 +161,7 @@ int hostKeyin_registerCommandNumbers(const HostCmdEntry* entries, std::size_t co
         hostMsg_error("Command numbers could not be registered: no entries given");
         return HOST_ERROR;
     }
-    std::map<std::uint64_t, HostCmdHandler> batch;
+    std::map<std::uint64_t, HostCmdEntry> batch;
     for (std::size_t i = 0; i < count; ++i) {
         const HostCmdEntry& e = entries[i];
         if (!e.handler && e.number == 0) break;  // the ending pair
@@ -174,13 +175,13 @@ int hostKeyin_registerCommandNumbers(const HostCmdEntry* entries, std::size_t co
                           " (" + hostKeyin_formatNumber(e.number) + ") has no handler");
             return HOST_ERROR;
         }
-        if (!batch.emplace(e.number, e.handler).second) {
+        if (!batch.emplace(e.number, e).second) {
             hostMsg_error("Command numbers could not be registered: " +
                           hostKeyin_formatNumber(e.number) + " is given twice");
             return HOST_ERROR;
         }
     }
-    for (auto& [number, handler] : batch) dispatch().handlers[{task, number}] = std::move(handler);
+    for (auto& [number, entry] : batch) dispatch().handlers[{task, number}] = std::move(entry);
     return HOST_SUCCESS;
 }
 

@@ -21,6 +21,8 @@
 //   No handler for keyin "<words>"            (a table command with no registered handler)
 //   No handler for command 0x<16 hex digits>  (a queued number that no table declares)
 //   Keyin "<words>" failed: <reason>          (the handler threw)
+// A command whose registration carries a guard runs only when the guard allows it; a refused
+// command returns HOST_ERROR with the guard's own message.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +34,15 @@
 // A keyin handler receives the rest of the line after the command words (possibly empty).
 using HostCmdHandler = std::function<void(const std::string& unparsed)>;
 
+// Who may run a command: asked before its handler runs, however the command was started (typed,
+// sent, queued, by number).  It answers true to let the handler run; false refuses the command,
+// and then it has told the user why (the dispatcher adds nothing) and the keyin fails.
+using HostCmdGuard = std::function<bool()>;
+
 struct HostCmdEntry {
     HostCmdHandler handler;
     std::uint64_t number = 0;
+    HostCmdGuard guard{};  // none: anyone may run it
 };
 
 // Registers (handler, number) pairs for a task in one call.  An entry with no handler and

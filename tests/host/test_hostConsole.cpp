@@ -211,7 +211,18 @@ class PtySession {
 public:
     PtySession(const std::string& dataHome, const std::vector<std::string>& extraEnv = {},
                const std::vector<std::string>& extraArgs = {}) {
-        std::string root = std::string(KL_SOURCE_DIR) + "/examples/";
+        // The example installation, with its automatic login off: a new example workstation
+        // would log in at the start and say so in boxes before the first prompt.
+        std::string root = dataHome + "/examples/";
+        const std::string examples = std::string(KL_SOURCE_DIR) + "/examples/";
+        std::filesystem::create_directories(root);
+        for (const char* part : {"server", "client"})
+            std::filesystem::copy(examples + part, root + part,
+                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        const std::string global = root + "server/Config/Global Configuration.cfg";
+        kltest::writeFile(global, std::regex_replace(kltest::readFile(global),
+                                                     std::regex("_KESTRALINE_AUTOLOGIN_DEFAULTVALUE = 1"),
+                                                     "_KESTRALINE_AUTOLOGIN_DEFAULTVALUE = 0"));
         clientDir_ = dataHome + "/client/";
         std::filesystem::create_directories(clientDir_);
         std::vector<std::string> env = {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + clientDir_,
@@ -236,6 +247,7 @@ public:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+
     }
     ~PtySession() {
         if (pid_ > 0) {

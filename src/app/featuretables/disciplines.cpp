@@ -235,18 +235,40 @@ int disciplines_buildListModel(DISCIPLINES_LIST* list, const std::string& active
     return HOST_SUCCESS;
 }
 
+bool disciplines_mayEnter(const std::string& disciplineName, const USERS_PROFILE* user, bool database) {
+    auto refuse = [](const char* id, const std::string& text) {
+        errorMsg_logMessageExt(id, text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
+        return false;
+    };
+    const std::string standard = variable("KESTRALINE_STANDARD_NAME");
+    const std::string lockedStandard = gSettings.cfg.cLockStandardNameA;
+    if (!database && !lockedStandard.empty() && !hostText_equalNoCase(lockedStandard, standard))
+        return refuse("disciplines.standardLocked", "ERROR: The current workspace has been locked into the Standard named '" +
+                                                        lockedStandard + "'.\n\nThe discipline '" + disciplineName +
+                                                        "' of the standard '" + standard + "' cannot be loaded.");
+    std::vector<std::string> locked = disciplines_splitList(gSettings.cfg.cLockDisciplineNameA);
+    if (!locked.empty() && !inList(locked, disciplineName))
+        return refuse("disciplines.locked", "ERROR: The current workspace has been locked into the Discipline named '" +
+                                                std::string(gSettings.cfg.cLockDisciplineNameA) + "'.\n\nThe discipline '" +
+                                                disciplineName + "' cannot be loaded.");
+    if (user && (user->rights & USERS_RIGHT_BIND_DISCIPLINE) && user->discipline[0] &&
+        !inList(disciplines_splitList(user->discipline), disciplineName))
+        return refuse("disciplines.notAllowed", "ERROR: The discipline '" + disciplineName +
+                                                    "' is not available for the current user.\n\nThe allowed disciplines are: '" +
+                                                    user->discipline + "'");
+    if (!database && user && (user->rights & USERS_RIGHT_BIND_STANDARD) && user->standard[0] &&
+        !hostText_equalNoCase(user->standard, standard))
+        return refuse("disciplines.standardNotAllowed", "ERROR: The standard '" + standard +
+                                                            "' is not available for the current user.\n\nThe allowed standard is: '" +
+                                                            user->standard + "'");
+    return true;
+}
+
 int disciplines_load(const std::string& disciplineName, const USERS_PROFILE* user) {
     if (disciplineName.empty() || disciplineName == DISCIPLINES_NONE) return HOST_ERROR;
-    if (user && (user->rights & USERS_RIGHT_BIND_DISCIPLINE) && user->discipline[0]) {
-        if (!inList(disciplines_splitList(user->discipline), disciplineName)) {
-            errorMsg_logMessageExt("disciplines.notAllowed",
-                                   "ERROR: The discipline '" + disciplineName +
-                                       "' is not available for the current user.\n\nThe allowed disciplines are: '" +
-                                       user->discipline + "'",
-                                   ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
-            return HOST_ERROR;
-        }
-    }
+    // The workspace's discipline lock and the user's discipline binding hold on every way in
+    // (a report job's discipline, a branded file's); the standard is settled by the caller.
+    if (!disciplines_mayEnter(disciplineName, user, true)) return HOST_ERROR;
     hostCfg_define("KESTRALINE_CURRENT_DISCIPLINE", disciplineName, HOSTCFG_LEVEL_APPLICATION);
 
     std::string disciplinesDir;
@@ -314,9 +336,18 @@ int disciplines_enter(const std::string& disciplineName, const USERS_PROFILE* us
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return HOST_ERROR;
     }
+    if (!disciplines_mayEnter(disciplineName, user, database)) return HOST_ERROR;
     if (native) ftmStorage_setStorageType(FTM_STORAGE_FILE);
     if (disciplines_load(disciplineName, user) != HOST_SUCCESS) return HOST_ERROR;
-    if (database) return ftmDBDiscipline_activateDiscipline(disciplineName);
+    // The saved login follows the kind of discipline entered, so that the next automatic login
+    // comes back to it the same way.
+    if (database) {
+        if (ftmDBDiscipline_activateDiscipline(disciplineName) != 0) return HOST_ERROR;
+        gSettings.login.Type = MAINSETTINGS_LOGIN_DATABASE;
+        mainSettings_setText(gSettings.login.cDatabaseNameA, disciplineName);
+        return HOST_SUCCESS;
+    }
+    gSettings.login.Type = MAINSETTINGS_LOGIN_DISCIPLINE;
     return HOST_SUCCESS;
 }
 

@@ -60,6 +60,13 @@ int disciplines_buildListModel(DISCIPLINES_LIST* list, const std::string& active
 // (offering an administrator to create a missing one) and makes it the active discipline of the
 // feature-table storage.  user may be null (no account restriction applies).
 int disciplines_load(const std::string& disciplineName, const USERS_PROFILE* user);
+// Whether the discipline (of the active standard) may be entered: the workspace's locks
+// (KESTRALINE_LOCK_STANDARD_NAME, KESTRALINE_LOCK_DISCIPLINE_NAME) and the user's bindings (the
+// profile's disciplines with the bind-discipline right, its standard with the bind-standard right).
+// A database discipline (a File DSN) belongs to no standard: the standard's lock and binding do
+// not apply to it.  Every way in asks it: DISCIPLINES LOAD, the login form and the automatic
+// login.  When not, the reason has been shown.
+bool disciplines_mayEnter(const std::string& disciplineName, const USERS_PROFILE* user, bool database);
 // The same as a login does it: the discipline must exist in the active standard (its folder,
 // or its File DSN for a database discipline), else a warning names the search path.
 int disciplines_enter(const std::string& disciplineName, const USERS_PROFILE* user);

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "app/ground/mainNotice.h"
 #include "host/hostCfg.h"
 #include "host/hostPath.h"
+#include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "host/hostXml.h"
 #include "pqlib/pqMath.h"
@@ -1097,6 +1099,11 @@ uint32_t mainSettingsFile_checksum(const HostXmlDocument& doc) {
 int mainSettingsFile_write(const DICTIONARY_SETTINGS& settings, const std::string& path,
                            std::string* error) {
     std::string why;
+    // The file may hold the automatic login's value: readable by its owner only.
+    if (hostFile_keepPrivate(path, &why) != HOST_SUCCESS) {
+        if (error) *error = why;
+        return HOST_ERROR;
+    }
     HostXmlDocumentPtr doc = buildDocument(settings);
     if (!doc) {
         if (error) *error = "the settings document could not be built";
@@ -1126,9 +1133,42 @@ int mainSettingsFile_write(const DICTIONARY_SETTINGS& settings, const std::strin
     return HOST_SUCCESS;
 }
 
+namespace {
+
+bool& lastReadChecked() {
+    static bool checked = false;
+    return checked;
+}
+
+bool& lastReadFound() {
+    static bool found = false;
+    return found;
+}
+
+std::optional<int32_t>& savedAutoLogin() {
+    static std::optional<int32_t> value;
+    return value;
+}
+
+}  // namespace
+
+bool mainSettingsFile_lastReadChecked() { return lastReadChecked(); }
+
+bool mainSettingsFile_lastReadFound() { return lastReadFound(); }
+
+std::optional<int32_t> mainSettingsFile_takeSavedAutoLogin() {
+    std::optional<int32_t> value = savedAutoLogin();
+    savedAutoLogin().reset();
+    return value;
+}
+
 int mainSettingsFile_read(DICTIONARY_SETTINGS* settings, const std::string& path,
                           uint32_t* stepCounter) {
+    lastReadChecked() = false;
+    lastReadFound() = false;
+    savedAutoLogin().reset();
     if (!settings) return HOST_ERROR;
+    lastReadFound() = fileExists(path);
     if (!fileExists(path)) {
         mainNotice_step(stepCounter, "XML settings file not found at '%s'. Using default settings.",
                         path.c_str());
@@ -1145,6 +1185,7 @@ int mainSettingsFile_read(DICTIONARY_SETTINGS* settings, const std::string& path
     }
 
     HostXmlElement crc = hostXmlElement_child(root, CRC_ELEMENT);
+    lastReadChecked() = crc.valid();
     if (!crc.valid()) {
         mainNotice_message("WARNING: Settings XML File is missing required values. (CRC)",
                            MAINNOTICE_WARNING);
@@ -1170,7 +1211,18 @@ int mainSettingsFile_read(DICTIONARY_SETTINGS* settings, const std::string& path
         HostXmlElement el = hostXml_selectSingle(*doc, std::string("//") + ROOT_NAME + "/" + e.path);
         if (!el.valid()) continue;
         for (const MAINSETTINGS_FIELD& f : e.fields) {
-            if (f.rule == MainSettingsRule::AutoLogin && !readAutoLogin) continue;
+            if (f.rule == MainSettingsRule::AutoLogin && !readAutoLogin) {
+                // Not yet known to be the user's to choose (the administrator's configuration may
+                // be read later in the load): kept aside for mainSettingsFile_takeSavedAutoLogin.
+                if (f.kind == MainSettingsKind::Int) {
+                    int32_t* field = static_cast<int32_t*>(f.address);
+                    int32_t kept = *field;
+                    readField(el, f);
+                    savedAutoLogin() = *field;
+                    *field = kept;
+                }
+                continue;
+            }
             readField(el, f);
         }
     }

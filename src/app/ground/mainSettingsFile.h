@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,16 @@ int mainSettingsFile_read(DICTIONARY_SETTINGS* settings, const std::string& path
 // The settings folder, ending with '/', created when missing.  HOST_ERROR when it cannot be
 // built (no platform, no client folder) or created.
 int mainSettingsFile_folder(std::string* folder);
+// Whether the last settings file read carried its checksum and it held (an automatic-login value
+// of an earlier version is taken only from such a file).
+bool mainSettingsFile_lastReadChecked();
+// Whether the last read found a settings file at all (a workstation without one has made no
+// choices yet).
+bool mainSettingsFile_lastReadFound();
+// The automatic-login choice the last settings file read held but did not apply, because the
+// configuration did not yet say that the user may choose it (the load reads the settings before
+// the administrator's configuration); empty when there was none.  Taking it forgets it.
+std::optional<int32_t> mainSettingsFile_takeSavedAutoLogin();
 
 // The host's active workspace and workset names ("" when none).
 void mainSettingsFile_workspaceNames(std::string* workspace, std::string* workset);

@@ -12,11 +12,13 @@
 #include "app/featuretables/standards.h"
 #include "app/ground/mainCommandTable.h"
 #include "app/ground/mainHooksPeers.h"
+#include "app/ground/mainSettingsFile.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
 #include "app/log/mainMode.h"
+#include "app/login/usersAutoLoginKey.h"
 #include "app/login/usersInbox.h"
 #include "app/login/usersManager.h"
 #include "app/report/reportSession.h"
@@ -220,6 +222,7 @@ int loginSteps(const USERS_LOGIN_REQUEST& request) {
         return HOST_ERROR;
     }
     if (!request.database.empty()) {
+        if (!disciplines_mayEnter(request.database, &profile, true)) return HOST_ERROR;
         errorMsg_logInfoSmall("Attempting to connect to database '" + request.database + "'. Please wait...");
         logLine("*** Attaching to DB: " + request.database + " in " +
                 std::string(gSettings.cfg.pFileDsnDir ? gSettings.cfg.pFileDsnDir : ""));
@@ -317,8 +320,10 @@ void runStartupJob() {
 
 }  // namespace
 
-int users_login(const USERS_LOGIN_REQUEST& request) {
-    comLog_begin(kBlock, 2);
+namespace {
+
+// The login inside its open log block; a failure leaves nobody logged in.
+int loginInBlock(const USERS_LOGIN_REQUEST& request) {
     usersLogin_logout();
     int status = loginSteps(request);
     if (status != HOST_SUCCESS) {
@@ -326,6 +331,14 @@ int users_login(const USERS_LOGIN_REQUEST& request) {
         gSettings.session.bLoggedIn = 0;
         gSettings.session.ulRights = MAINSETTINGS_RIGHT_CONFIGURE;
     }
+    return status;
+}
+
+}  // namespace
+
+int users_login(const USERS_LOGIN_REQUEST& request) {
+    comLog_begin(kBlock, 2);
+    int status = loginInBlock(request);
     comLog_end(kBlock, 2);
     // A design file the host had open before the load is processed now that tables can load.
     if (status == HOST_SUCCESS) mainHooksPeers_loggedIn();
@@ -345,9 +358,12 @@ std::string usersLogin_autoLoginKind() {
 
 int users_autoLogin() {
     std::string kind = usersLogin_autoLoginKind();
+    // The kind is the first line of the login's own log block.
+    comLog_begin(kBlock, 2);
     comLog_printf(true, 1, "*** Beginning auto-login type: %s", kind.c_str());
     const DICTIONARY_SETTINGS_LOGIN& l = gSettings.login;
     if (kind.rfind("Invalid", 0) == 0) {
+        comLog_end(kBlock, 2);
         if (mainMode_isNonGraphical()) {
             std::string revise;
             if (!l.User[0]) revise += "User Name\n";
@@ -374,15 +390,31 @@ int users_autoLogin() {
     // password, an individual one the stored password hash.
     const USERS_PROFILE* profile = usersCurrent_findProfile(l.User);
     bool group = profile && (profile->rights & USERS_RIGHT_GROUP) && isPredefinedGroupName(l.User);
-    bool storedPassword = profile && gSettings.PasswordHash != 0 && gSettings.PasswordHash == profile->passwordHash &&
-                          (profile->rights & USERS_RIGHT_STORE_PASSWORD);
-    request.autoLogin = group || storedPassword;
-    if (!request.autoLogin) {
-        request.hasPassword = gSettings.PasswordHash != 0;
-        request.passwordHash = gSettings.PasswordHash;
+    bool storedPassword = false;
+    if (profile && (profile->rights & USERS_RIGHT_STORE_PASSWORD) && gSettings.PasswordHash != 0) {
+        storedPassword = usersAutoLoginKey_matches(gSettings.PasswordHash, profile->loginName, profile->passwordHash);
+        // The plain hash an earlier version stored: taken once, from a settings file whose
+        // checksum held, on a workstation that has no secret yet; then kept in the keyed form.
+        if (!storedPassword && gSettings.PasswordHash == profile->passwordHash && mainSettingsFile_lastReadChecked() &&
+            !usersAutoLoginKey_exists()) {
+            std::uint32_t keyedValue = usersAutoLoginKey_value(profile->loginName, profile->passwordHash);
+            if (keyedValue != 0) {
+                storedPassword = true;
+                gSettings.PasswordHash = keyedValue;
+                logLine("*** Stored login of an earlier version converted to this workstation's form");
+            }
+        }
+        if (!storedPassword) logLine("*** The stored login does not belong to this workstation, ignored");
     }
-    int status = users_login(request);
-    if (status == HOST_SUCCESS) runStartupJob();
+    // A stored value that is not this workstation's logs nobody in; it is never taken as a
+    // typed password either.
+    request.autoLogin = group || storedPassword;
+    int status = loginInBlock(request);
+    comLog_end(kBlock, 2);
+    if (status == HOST_SUCCESS) {
+        mainHooksPeers_loggedIn();
+        runStartupJob();
+    }
     return status;
 }
 

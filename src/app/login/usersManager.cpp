@@ -15,6 +15,7 @@
 #include "app/log/errorMsg.h"
 #include "app/log/mainMode.h"
 #include "app/login/loginDialog.h"
+#include "app/login/usersAutoLoginKey.h"
 #include "app/login/usersLogin.h"
 #include "app/tools/cmdLaunch.h"
 #include "app/users/usersCurrent.h"
@@ -707,7 +708,10 @@ int usersManager_save() {
     }
     comLog_printf(true, COMLOG_LEVEL_DETAIL, "*** User file written with %d users: '%s'",
                   static_cast<int>(s.entries.size()), s.path.c_str());
+    // The first start's Administrator right ends with the first user file: from now on a login
+    // gives rights.
     gMainState.userListNew = 0;
+    if (!gSettings.session.bLoggedIn) gSettings.session.ulRights = MAINSETTINGS_RIGHT_CONFIGURE;
     usersManager_close();
     usersFile_readUserFile(usersFile_userFilePath("", nullptr));
     return HOST_SUCCESS;
@@ -1016,8 +1020,8 @@ void cmd_kestraline_autologin(const std::string&) {
     // An individual's automatic login needs the password's hash kept in the settings, which only
     // the right to store the password allows; the settings file drops it otherwise.
     if (!on && p && !(p->rights & USERS_RIGHT_GROUP) && (p->rights & USERS_RIGHT_STORE_PASSWORD)) {
-        gSettings.PasswordHash = p->passwordHash;
-        gSettings.login.StorePassword = 1;
+        gSettings.PasswordHash = usersAutoLoginKey_value(p->loginName, p->passwordHash);
+        gSettings.login.StorePassword = gSettings.PasswordHash != 0 ? 1 : 0;
     }
     comLog_printf(true, COMLOG_LEVEL_DETAIL, "*** Auto-login switched %s", on ? "off" : "on");
 }

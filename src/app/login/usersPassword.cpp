@@ -5,6 +5,7 @@
 #include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
 #include "app/log/errorMsg.h"
+#include "app/login/usersAutoLoginKey.h"
 #include "app/login/usersLogin.h"
 #include "app/users/usersFile.h"
 #include "app/users/usersWrite.h"
@@ -118,7 +119,8 @@ void cmd_kestraline_dialog_changepassword(const std::string& unparsed) {
         return;
     }
     // A stored automatic login keeps working with the new password.
-    if (gSettings.PasswordHash != 0 && gSettings.PasswordHash == oldHash) gSettings.PasswordHash = newHash;
+    if (usersAutoLoginKey_matches(gSettings.PasswordHash, login, oldHash))
+        gSettings.PasswordHash = usersAutoLoginKey_value(login, newHash);
     comLog_printf(true, COMLOG_LEVEL_DETAIL, "*** Password changed for user '%s' in '%s'", login.c_str(), path.c_str());
     usersFile_readUserFile(path);
     errorMsg_logMessageExt("users.password.changed", "The password for user '" + login + "' has been changed.",

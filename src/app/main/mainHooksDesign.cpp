@@ -388,8 +388,10 @@ int mainHooks_processDesignFile(const std::string& fileName, int state) {
         if (mainMode_isGraphics()) {
             mainHooksPeers_blockWatermarkUpdateAll();
             hostKeyin_queueCommand(CMD_KESTRALINE_WATERMARK_UPDATEALL, "", false);
+            // The check may change the file's colour table: offered to a user who may conform.
             if (gSettings.cfg.bPromptColourTableOnFileOpen && !gSettings.cfg.bAllowAnyColourTable &&
-                gSettings.cfg.pColourTables && *gSettings.cfg.pColourTables)
+                gSettings.cfg.pColourTables && *gSettings.cfg.pColourTables &&
+                usersCurrent_currentUserHasRight(USERS_RIGHT_CONFORM))
                 hostKeyin_queueCommand(CMD_KESTRALINE_CONFORM_CHECKCOLOURTABLE, "", false);
         }
     }

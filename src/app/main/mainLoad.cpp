@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/featuretables/featureDialogState.h"
@@ -14,6 +15,7 @@
 #include "app/ground/mainNotice.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainSettingsDialog.h"
+#include "app/ground/mainSettingsFile.h"
 #include "app/ground/mainState.h"
 #include "app/ground/mainUtility.h"
 #include "app/log/comLog.h"
@@ -287,7 +289,10 @@ void readPasswordFile(const std::string& serverFolder, uint32_t* step) {
     }
     mainNotice_step(step, "Password file could not be read, creating new user list");
     usersFile_destroyUserList();
+    // Nobody can log in yet: the rights in force hold Administrator, so that the first user can be
+    // made (the User Manager and the administrator's keyins), until a user file is saved.
     gMainState.userListNew = 1;
+    gSettings.session.ulRights |= USERS_RIGHT_ADMINISTRATOR;
     if (mainMode_isGraphics())
         errorMsg_logMessageExt(
             "main.noUsers",
@@ -312,7 +317,14 @@ void locateMenuFile() { variable("KESTRALINE_MENU_FILE", &gMainState.menuFile, 2
 
 // The user's own auto-login choice holds only when the configuration lets the user choose.
 void settleAutoLogin(uint32_t* step) {
+    std::optional<int32_t> saved = mainSettingsFile_takeSavedAutoLogin();
     if (gSettings.cfg.bAutoLoginUserDefined) {
+        // The choice the settings file kept, now that the configuration lets the user make it; a
+        // workstation that has made no choice yet (no settings file) starts with the default.
+        if (saved)
+            gSettings.login.AutoLogin = *saved ? 1 : 0;
+        else if (!mainSettingsFile_lastReadFound())
+            gSettings.login.AutoLogin = gSettings.cfg.bAutoLoginDefaultValue ? 1 : 0;
         mainNotice_step(step, "User-defined Auto-login is enabled. The current autologin value is set to %s.",
                         gSettings.login.AutoLogin ? "True" : "False");
     } else {

@@ -9,7 +9,11 @@
 int mainUtility_publishCommands(const std::string& task) {
     std::vector<HostCmdEntry> entries;
     entries.reserve(mainCommands_handlers().size());
-    for (const MainCommandHandler& h : mainCommands_handlers()) entries.push_back(HostCmdEntry{h.handler, h.number});
+    for (const MainCommandHandler& h : mainCommands_handlers()) {
+        HostCmdGuard guard;
+        if (h.access.kind != MainAccessKind::Open) guard = [access = h.access] { return mainAccess_allows(access); };
+        entries.push_back(HostCmdEntry{h.handler, h.number, guard});
+    }
     if (hostKeyin_registerCommandNumbers(entries.data(), entries.size(), task) != HOST_SUCCESS) {
         cmdSupport_log("2) WARNING: Command table could not be published.");
         supportOptions_setExportCommandNumber(0);

@@ -64,6 +64,35 @@ struct Workstation {
     }
 };
 
+// Nobody logged in, the pass is refused before it starts: no element is shown, the delete
+// that follows changes nothing, and the design file keeps every byte.
+TEST(ConformSession, NothingIsConformedBeforeALogin) {
+    Workstation w;
+    // A workstation whose automatic login is off: nobody logs in at the start.
+    std::string cfgPath = w.root + "server/Config/Global Configuration.cfg";
+    kltest::writeFile(cfgPath, std::regex_replace(kltest::readFile(cfgPath),
+                                                  std::regex("_KESTRALINE_AUTOLOGIN_DEFAULTVALUE = 1"),
+                                                  "_KESTRALINE_AUTOLOGIN_DEFAULTVALUE = 0"));
+    std::string design = w.import(kExamples + "designs/conform-demo.json", "conform-demo.kdgn");
+    const std::string before = kltest::readFile(design);
+    std::vector<std::string> args = w.sessionArgs(design);
+    std::vector<std::string> noLogin;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--keyin") {
+            ++i;
+            continue;
+        }
+        noLogin.push_back(args[i]);
+    }
+    kltest::RunResult r = kltest::runKestraline(noLogin, "kestraline conform start\nkestraline conform delete\nexit\n",
+                                                w.env());
+    const std::string refusal = "You do not currently have the required 'Conform' privilege.";
+    const std::string log = kltest::readFile(w.dir.file("session.log"));
+    EXPECT_NE(log.find(refusal), std::string::npos) << log;
+    EXPECT_EQ(r.out.find("Unmatched"), std::string::npos) << r.out;
+    EXPECT_EQ(kltest::readFile(design), before);
+}
+
 TEST(ConformSession, TheRoadSketchIsConformedEndToEnd) {
     Workstation w;
     std::string design = w.import(kExamples + "designs/conform-demo.json", "conform-demo.kdgn");

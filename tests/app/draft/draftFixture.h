@@ -29,6 +29,7 @@
 #include "host/hostUi.h"
 #include "pqlib/pqString.h"
 #include "support/testSupport.h"
+#include "support/testLogin.h"
 
 namespace drafttest {
 
@@ -135,6 +136,7 @@ protected:
         hostSelect_clear();
         hostUi_reset();
         mainSettings_applyDefaults(&gSettings, "");
+        kltest::loggedInWith();  // drafting needs a user with the Draft right
         mainMode_setGraphics(true);
         draftContext_resetContext(true);
         hostActive_setNameCheck(hostActive_nameInSessionFile);

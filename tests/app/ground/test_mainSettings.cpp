@@ -197,6 +197,15 @@ TEST_F(SettingsTest, DefaultsDocumentIsExact) {
     ASSERT_EQ(mainSettingsFile_write(*s, file, &error), HOST_SUCCESS) << error;
     EXPECT_TRUE(kltest::readFile(file) == kltest::readFile(kltest::dataPath("settings/defaults.xml")))
         << "the defaults document differs from tests/data/settings/defaults.xml";
+    // It may hold the automatic login's value: its owner's alone, new or rewritten, in a folder
+    // nobody else may write.
+    namespace fs = std::filesystem;
+    fs::permissions(file, fs::perms::all);
+    fs::permissions(dir.file(""), fs::perms::others_write, fs::perm_options::add);
+    ASSERT_EQ(mainSettingsFile_write(*s, file, &error), HOST_SUCCESS) << error;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir.file("")).permissions() & (fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
 }
 
 // The palette starts as the active colour table: the open design file's, else the table a new

@@ -18,6 +18,7 @@
 #include "app/login/usersLogin.h"
 #include "app/main/mainCommands.h"
 #include "app/main/mainUtilityCommands.h"
+#include "app/users/usersCurrent.h"
 #include "app/users/usersFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -43,6 +44,8 @@ struct DatabaseLogin : SettingsTest {
         define("_KESTRALINE_FILEDSN_DIR", db.searchPath);
         comConfig_getVariables(&gSettings);
         ASSERT_EQ(usersFile_readUserFile(kltest::dataPath("users/office.pwl")), HOST_SUCCESS);
+        // zane is bound to the discipline Roads; here he logs into the test database.
+        const_cast<USERS_PROFILE*>(usersCurrent_findProfile("zane"))->rights &= ~USERS_RIGHT_BIND_DISCIPLINE;
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
         version = std::to_string(MAIN_VERSION_MAJOR) + "." + std::to_string(MAIN_VERSION_MINOR) + "." +

@@ -11,6 +11,7 @@
 #include "app/ground/mainSettingsTestSupport.h"
 #include "app/log/mainMode.h"
 #include "app/login/loginDialog.h"
+#include "app/login/usersAutoLoginKey.h"
 #include "app/login/usersLogin.h"
 #include "app/main/mainCommands.h"
 #include "app/main/mainHooks.h"
@@ -189,11 +190,29 @@ TEST_F(Login, AutomaticLoginKinds) {
     EXPECT_EQ(users_autoLogin(), HOST_SUCCESS);
     EXPECT_TRUE(usersCurrent_currentUserHasRight(USERS_RIGHT_REPORTS));  // added for an automatic login
     mainSettings_setText(gSettings.login.User, "zane");
-    gSettings.PasswordHash = usersFile_hashText("wrong");
+    define("KESTRALINE_SETTINGS_DIR", dir.file("settings"));
+    gSettings.PasswordHash = usersAutoLoginKey_value("zane", usersFile_hashText("wrong"));
     EXPECT_EQ(users_autoLogin(), HOST_ERROR);
+    // The user file's own hash, copied into the settings, logs nobody in: it is not this
+    // workstation's value, and it is not taken as a typed password either.
     gSettings.PasswordHash = usersFile_hashText("s3cret");
+    EXPECT_EQ(users_autoLogin(), HOST_ERROR);
+    EXPECT_FALSE(loginDialog_loggedIn());
+    gSettings.PasswordHash = usersAutoLoginKey_value("zane", usersFile_hashText("s3cret"));
+    EXPECT_NE(gSettings.PasswordHash, usersFile_hashText("s3cret"));
+    // Only a user whose rights let the password be stored logs in by the stored value.
+    EXPECT_EQ(users_autoLogin(), HOST_ERROR);
+    const_cast<USERS_PROFILE*>(usersCurrent_findProfile("zane"))->rights |= USERS_RIGHT_STORE_PASSWORD;
     EXPECT_EQ(users_autoLogin(), HOST_SUCCESS);
     EXPECT_STREQ(usersLogin_getCurrentProfile()->loginName, "zane");
+    // The kind is the first line of the login's log block.
+    std::string log = kltest::readFile(logPath);
+    size_t kindLine = log.rfind("*** Beginning auto-login type: Individual (zane) logging in, does not match allowed workspace groups");
+    ASSERT_NE(kindLine, std::string::npos) << log;
+    EXPECT_NE(log.rfind("Begin log 'Kestraline Login'", kindLine), std::string::npos);
+    // The workstation's secret is its owner's alone.
+    EXPECT_EQ(fs::status(usersAutoLoginKey_path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Login, AdministratorKeyinsNeedTheLogin) {

@@ -118,8 +118,8 @@ TEST_F(ChangePassword, KeyinChangesThePasswordAndTheOldOneNoLongerLogsIn) {
 }
 
 TEST_F(ChangePassword, KeyinNeedsALoggedInUser) {
-    EXPECT_EQ(hostKeyin_execute("KESTRALINE DIALOG CHANGEPASSWORD"), HOST_SUCCESS);
-    EXPECT_EQ(hostUi_history().back().text, "WARNING: Log in as a user before changing the password.");
+    EXPECT_EQ(hostKeyin_execute("KESTRALINE DIALOG CHANGEPASSWORD"), HOST_ERROR);
+    EXPECT_EQ(hostUi_history().back().text, "WARNING: You do not currently have the required privileges.");
 }
 
 }  // namespace

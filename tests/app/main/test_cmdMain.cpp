@@ -18,6 +18,7 @@
 #include "host/hostUi.h"
 #include "support/testHost.h"
 #include "support/testSupport.h"
+#include "support/testLogin.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,7 @@ protected:
         kltest::resetHost();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+        kltest::loggedInWith();
     }
     void TearDown() override {
         gSettings.session.bSaveSettingsBlocked = 0;

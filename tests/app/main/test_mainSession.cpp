@@ -3,7 +3,9 @@
 // size limit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/testSupport.h"
 
@@ -51,6 +53,37 @@ TEST(MainSession, TinyLogLimitKeepsTheSessionsStartupAndShutdownLogsTogether) {
     ASSERT_NE(next.find(begin), std::string::npos);
     EXPECT_EQ(next.find(begin), next.rfind(begin));
     EXPECT_LT(next.find(begin), next.find("***** Begin log 'Kestraline Shutdown Log' *****"));
+}
+
+// The example workstation: a new one logs in by itself (the administrator's default), and the
+// user's own choice, off or on, holds at the next start (it is read before the administrator's
+// configuration says that the user may make it).
+TEST(MainSession, TheAutomaticLoginChoiceSurvivesARestart) {
+    kltest::TempDir client;
+    const std::string clientDir = client.path.string() + "/";
+    const std::string root = std::string(KL_SOURCE_DIR) + "/examples/";
+    kltest::writeFile(clientDir + "answers.txt", "users.autoLoginToggle => Yes\n");
+    auto session = [&](const std::vector<std::string>& keyins) {
+        std::vector<std::string> args = {"batch", "--cfg", root + "client/Config/Kestraline.cfg", "--level",
+                                         "Application", "--answers", clientDir + "answers.txt",
+                                         "--log", clientDir + "session.log"};
+        for (const std::string& k : keyins) {
+            args.push_back("--keyin");
+            args.push_back(k);
+        }
+        std::filesystem::remove(clientDir + "session.log");
+        kltest::RunResult r = kltest::runKestraline(
+            args, "", {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + clientDir});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return kltest::readFile(clientDir + "session.log");
+    };
+    const std::string loggedIn = "Survey Group logged into discipline: 'Roads'";
+    EXPECT_NE(session({}).find(loggedIn), std::string::npos) << "a new workstation logs in by itself";
+    EXPECT_NE(session({"kestraline autologin"}).find("Do you wish to turn Auto-Login 'OFF' ?"), std::string::npos);
+    EXPECT_EQ(session({}).find(loggedIn), std::string::npos) << "switched off, it stays off";
+    std::string on = session({"kestraline database autologin", "kestraline autologin"});
+    EXPECT_NE(on.find("Do you wish to turn Auto-Login 'ON'"), std::string::npos) << on;
+    EXPECT_NE(session({}).find(loggedIn), std::string::npos) << "switched on, it logs in at the next start";
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ protected:
         kltest::resetHost();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+        // As a session is before a login: Configure is held.
+        gSettings.session.bLoggedIn = 0;
+        gSettings.session.ulRights = USERS_RIGHT_CONFIGURE;
         // The opener is only recorded here: a program that does nothing stands in for it.
         opener = "/bin/true";
         hostShell_reset();
@@ -88,7 +91,7 @@ TEST_F(CmdAdministration, AdministrationCommandsNeedTheAdministratorRight) {
     for (const char* keyin : keyins) {
         SCOPED_TRACE(keyin);
         hostUi_reset();
-        EXPECT_EQ(run(keyin), HOST_SUCCESS);
+        EXPECT_EQ(run(keyin), HOST_ERROR);
         ASSERT_EQ(hostUi_history().size(), 1u);
         EXPECT_EQ(lastBoxText(),
                   "WARNING: You do not currently have the required 'Administrator' privilege.\n\n"

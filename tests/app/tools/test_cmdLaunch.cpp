@@ -18,6 +18,7 @@
 #include "host/hostUi.h"
 #include "support/testHost.h"
 #include "support/testSupport.h"
+#include "support/testLogin.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,7 @@ protected:
         kltest::resetHost();
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+        kltest::loggedInWith();
         hostShell_reset();
         opener = recorder(dir, "opener");
         hostShell_setOpener({opener});

@@ -30,7 +30,11 @@ TEST(ToolsDrawingScaleKeyins, SessionSavesRereadsAndFallsBackToTheBorderSheet) {
                                             "_KESTRALINE_BORDERSHEETS = border.kdgn\n");
     std::vector<std::string> env = {"KL_EXAMPLE_ROOT=" + root, "KL_DEMO_CLIENT_DIR=" + dir.path.string() + "/client/"};
     auto session = [&](const std::vector<std::string>& keyins) {
-        std::vector<std::string> args = {"--cfg", dir.file("site.cfg"), "--level", "Application"};
+        // The example workstation logs in as its group (the login form's defaults) first.
+        kltest::writeFile(dir.file("answers.txt"), "*logged into discipline* => OK\n");
+        std::vector<std::string> args = {"--cfg", dir.file("site.cfg"), "--level", "Application",
+                                         "--answers", dir.file("answers.txt"), "--log", dir.file("session.log"),
+                                         "--keyin", "kestraline database autologin"};
         for (const auto& k : keyins) {
             args.push_back("--keyin");
             args.push_back(k);
@@ -42,7 +46,7 @@ TEST(ToolsDrawingScaleKeyins, SessionSavesRereadsAndFallsBackToTheBorderSheet) {
                           "KESTRALINE TOOLS DRAWINGSCALE SAVEMULTISCALE 100,abc,-5,100.0",
                           "KESTRALINE TOOLS DRAWINGSCALE SAVESCALE abc"});
     ASSERT_EQ(first.status, 0) << first.err;
-    std::string out = first.out + first.err;
+    std::string out = first.out + first.err + kltest::readFile(dir.file("session.log"));
     EXPECT_NE(out.find("Drawing scale 1 : 20.00000 (design file)"), std::string::npos) << out;
     EXPECT_NE(out.find("multi-scales 20.00000,100.00000"), std::string::npos) << out;
     EXPECT_NE(out.find("The drawing scale 'abc' is not a positive number."), std::string::npos) << out;

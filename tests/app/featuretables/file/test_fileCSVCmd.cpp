@@ -18,6 +18,7 @@
 #include "host/hostUiAnswers.h"
 #include "support/testHost.h"
 #include "support/testSupport.h"
+#include "support/testLogin.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ protected:
         mainMode_setGraphics(true);
         ASSERT_EQ(mainCommandTable_load(), HOST_SUCCESS);
         ASSERT_EQ(mainUtility_publishCommands(), HOST_SUCCESS);
+        kltest::loggedInWith();
         roads = csvtest::buildRoads(forest);
         fileCSV_importSettings() = FILECSV_SETTINGS{};
         fileCSV_exportSettings() = FILECSV_EXPORTSETTINGS{};
