@@ -184,6 +184,8 @@ int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkIn
         std::copy(old->clearModifyAttribs, old->clearModifyAttribs + PQMATH_MAX_CLEAR_ATTRIBS, info->clearModifyAttribs);
         info->clearModifyCount = std::min(old->clearModifyCount, WATERMARK_MAX_STORED_ATTRIBS);
     }
+    // Sealed whole (record 25), with the stored tables the switches name.
+    info->placementFlags |= WMPLACE_EXTENDED;
     WatermarkSealResult seal;
     if (watermarkSeal_scan(model, *info, info->excludedCells, &seal) != PQLIB_SUCCESS) {
         if (err) *err = seal.aborted ? "USER ABORTED" : "the model cannot be scanned";
@@ -242,8 +244,10 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
         return PQLIB_SUCCESS;
     }
     for (uint32_t m : markers) origins.push_back(originOf(model, m));
-    // Existing watermarks: replaced, or the file is left as it is.
-    std::vector<uint32_t> existing = marker_findAnyWatermark(model);
+    // Existing watermarks: replaced, or the file is left as it is.  A signature is placed beside
+    // the seals already there (it takes its switches from the last valid one): signing a
+    // certified drawing is what signatures are for.
+    std::vector<uint32_t> existing = r.signature ? std::vector<uint32_t>{} : marker_findAnyWatermark(model);
     std::vector<uint32_t> same;
     for (uint32_t pos : existing) {
         std::string name = nameOf(model, pos);
@@ -267,6 +271,16 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
              true)) {
         out->label = "USER ABORTED";
         return PQLIB_SUCCESS;
+    }
+    // The stamp brings its own levels: they are made before the seal is computed, since the
+    // level table is part of what a seal may cover.
+    {
+        HostElmNode probe;
+        if (watermarkPlace_buildCell(model, def.name, {}, HostPoint{}, 1.0, &probe, nullptr, &err) != PQLIB_SUCCESS) {
+            tell(out, "ERROR PLACING WATERMARK: " + err);
+            out->label = "ERROR PLACING WATERMARK";
+            return PQLIB_ERROR;
+        }
     }
     // The record of the new seal, and how it compares with the valid watermarks already here.
     WatermarkInfo info;
@@ -302,29 +316,54 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
         options.maxCandidates = 0;
         WatermarkCertifyFilter filter = watermarkSeal_filterOf(info);
         filter.exclusionCells = info.excludedCells;
-        PQSYMB_CHECKSUMMARY summary;
         size_t errors = 0;
-        auto onElement = [&](const PQSYMB_CHECKELEMENT& e) {
-            if (!e.feature.empty()) return;
-            HostElmDescr d;
-            if (hostElmdscr_read(model, e.position, d, nullptr) != HOST_SUCCESS) {
-                ++errors;
-                return;
-            }
-            size_t n = hostElm_recordBytes(d.bytes.data(), d.bytes.size());
-            if (!watermarkRead_elmIsCertifiable(d.bytes.data(), n, model, filter)) return;
-            if (hostElm_get16(d.bytes.data(), 0) == HOST_ELM_CELL &&
-                (pqStringMatch_cmpNoCase(nameOf(model, e.position), r.markerCell) == 0 && !r.markerCell.empty()))
-                return;
-            ++errors;
-            comLog_printf(true, 2, "Certify: element at filepos %u (%s on level %s) conforms to no feature\n", e.position,
-                          e.typeName.c_str(), e.level.c_str());
-        };
-        if (pqSymbCheck_model(model, r.tables, options, onElement, [](const std::string&) {}, &summary) != PQLIB_SUCCESS) {
-            out->label = "ERROR READING CELL";
-            return PQLIB_ERROR;
+        // The master model, then every reference the seal covers: an unmatched element anywhere
+        // in what is sealed stops the certification.
+        std::vector<std::pair<HostModelRef*, std::string>> sealed{{model, ""}};
+        std::vector<std::string> missing;
+        for (const HostRefEntry& e : watermarkSeal_references(model, info)) {
+            if (e.model)
+                sealed.emplace_back(e.model, e.path);
+            else
+                missing.push_back(e.problem.empty() ? e.info.file : e.problem);
         }
-        out->checked = summary.checked;
+        for (const auto& [checked, refPath] : sealed) {
+            HostModelRef* in = checked;
+            const std::string& where = refPath;
+            auto onElement = [&](const PQSYMB_CHECKELEMENT& e) {
+                if (!e.feature.empty()) return;
+                HostElmDescr d;
+                if (hostElmdscr_read(in, e.position, d, nullptr) != HOST_SUCCESS) {
+                    ++errors;
+                    return;
+                }
+                size_t n = hostElm_recordBytes(d.bytes.data(), d.bytes.size());
+                if (!watermarkRead_elmIsCertifiable(d.bytes.data(), n, in, filter)) return;
+                if (hostElm_get16(d.bytes.data(), 0) == HOST_ELM_CELL &&
+                    (pqStringMatch_cmpNoCase(nameOf(in, e.position), r.markerCell) == 0 && !r.markerCell.empty()))
+                    return;
+                ++errors;
+                if (where.empty())
+                    comLog_printf(true, 2, "Certify: element at filepos %u (%s on level %s) conforms to no feature\n",
+                                  e.position, e.typeName.c_str(), e.level.c_str());
+                else
+                    comLog_printf(true, 2,
+                                  "Certify: element at filepos %u (%s on level %s) of reference '%s' conforms to no "
+                                  "feature\n",
+                                  e.position, e.typeName.c_str(), e.level.c_str(), where.c_str());
+            };
+            PQSYMB_CHECKSUMMARY summary;
+            if (pqSymbCheck_model(in, r.tables, options, onElement, [](const std::string&) {}, &summary) != PQLIB_SUCCESS) {
+                out->label = "ERROR READING CELL";
+                return PQLIB_ERROR;
+            }
+            out->checked += summary.checked;
+        }
+        // A reference that cannot be read cannot be vouched for.
+        for (const std::string& why : missing) {
+            tell(out, "ERROR: Certification failure - a reference file could not be checked: " + why);
+            ++errors;
+        }
         out->unmatched = errors;
         if (errors > 0) {
             out->label = "FAILED: ERRORS FOUND";

@@ -185,13 +185,17 @@ void cmd_kestraline_watermark_sign(const std::string&) {
                             true);
         return;
     }
-    // Signing needs both rights; the refusal names the one that is missing.
-    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_PLACE_SIGNATURE_MARKERS)) {
-        errorMsg_noPrivilege("Place Signature Marker Cells");
+    // Signing needs both rights; the refusal names every one that is missing.
+    bool sign = usersCurrent_currentUserHasRight(USERS_RIGHT_SIGN);
+    bool markers = usersCurrent_currentUserHasRight(USERS_RIGHT_PLACE_SIGNATURE_MARKERS);
+    if (!sign && !markers) {
+        errorMsg_logMessage("WARNING: You do not currently have the required 'Sign' and 'Place Signature Marker Cells' "
+                            "privileges.\n\nContact your Kestraline Server Administrator to be granted these privileges.",
+                            ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
         return;
     }
-    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_SIGN)) {
-        errorMsg_noPrivilege("Sign");
+    if (!sign || !markers) {
+        errorMsg_noPrivilege(sign ? "Place Signature Marker Cells" : "Sign");
         return;
     }
     HostModelRef* model = watermarkCmd_activeModel();
