@@ -11,6 +11,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileTableJson.h"
 #include "app/featuretables/ftmStorage.h"
+#include "app/ground/comConfig.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
 #include "app/log/comLog.h"
@@ -160,7 +161,11 @@ int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkIn
     WatermarkBuildFlags b;
     b.references = true;
     b.signature = r.signature;
-    b.metadata = gSettings.report.watermarkOpts.iCertifyMetaData != 0;
+    // The design file's tables are sealed when the certify options say so, or when the
+    // administrator makes it the office's rule.
+    uint8_t metadataRule = 0;
+    b.metadata = gSettings.report.watermarkOpts.iCertifyMetaData != 0 ||
+                 (comConfig_getToggle("_KESTRALINE_CERTIFY_METADATA", &metadataRule) && metadataRule);
     b.noRaster = gSettings.report.watermarkOpts.iCertifyRasterRefs == 0;
     b.noRasterFrames = b.noRaster;
     waterMarkInfo_build2(info, current.flags, b);

@@ -101,12 +101,14 @@ std::vector<std::vector<uint8_t>> watermarkCover_metadataRecords(HostModelRef* m
     for (const HostTextStyle& s : hostSymbStyle_textStyles(file)) {
         Record r("text style");
         r.u32(s.id);
+        r.text(s.name);
         r.text(hostSymbStyle_textToJson(s).dump());
         out.push_back(std::move(r.bytes));
     }
     for (const HostDimStyle& s : hostSymbStyle_dimStyles(file)) {
         Record r("dimension style");
         r.u32(s.id);
+        r.text(s.name);
         r.text(hostSymbStyle_dimToJson(s).dump());
         out.push_back(std::move(r.bytes));
     }
