@@ -537,7 +537,7 @@ void relabelRecord25(const std::string& path, bool clearFlag, bool keepSignature
 
 struct Verdict {
     int status = -1;
-    std::string result, authentication;
+    std::string result, state, authentication;
     bool legacy = false;
 };
 
@@ -552,6 +552,7 @@ Verdict verifyJson(const std::vector<std::string>& args) {
     }
     const auto& w = j["watermarks"][0];
     v.result = w.value("result", "");
+    v.state = w.value("state", "");
     v.authentication = w.value("authentication", "");
     v.legacy = w.value("legacy", false);
     return v;
@@ -736,10 +737,63 @@ TEST_F(OfficeTest, TamperCasesWithAndWithoutTheOfficeKey) {
         EXPECT_EQ(without.result, c.result) << c.what;
         EXPECT_EQ(without.status, c.status) << c.what;
         EXPECT_EQ(without.authentication, c.withoutKey) << c.what;
+        if (without.status != 0) {
+            EXPECT_NE(without.state, "VALID") << c.what << ": a failed seal is not shown as valid";
+        }
         Verdict with = verifyJson({"verify", file, "--json", "--key", pub});
         EXPECT_EQ(with.status, c.statusWithKey) << c.what << ": " << with.result;
         EXPECT_EQ(with.authentication, c.withKey) << c.what;
     }
+}
+
+
+// Record 15 holds its words in host byte order; a seal of an earlier build (the words
+// big-endian, record 25 made over them) still verifies, and says it is legacy.
+TEST_F(OfficeTest, AnEarlierBuildsSealVerifiesAsLegacy) {
+    Verdict now = verifyJson({"verify", unsignedSheet, "--json"});
+    EXPECT_EQ(now.status, 0);
+    EXPECT_FALSE(now.legacy);
+    std::string old = root.file("sheets/old.kdgn");
+    fs::copy_file(unsignedSheet, old);
+    HostElmNode node;
+    WatermarkInfo info;
+    uint32_t pos = 0;
+    ASSERT_NO_FATAL_FAILURE(readCell(old, &node, &info, &pos));
+    for (auto& l : node.info.linkages)
+        if (watermarkUserData_subType(l) == WMUD_DIGEST)
+            for (size_t w = 10; w + 4 <= 30; w += 4) std::reverse(l.begin() + w, l.begin() + w + 4);
+    std::vector<std::vector<uint8_t>> ours;
+    for (const auto& l : node.info.linkages)
+        if (watermarkUserData_isOurLinkage(l) && watermarkUserData_subType(l) != WMUD_FULLDIGEST) ours.push_back(l);
+    WatermarkInfo full;
+    ASSERT_EQ(watermarkUserData_fullDigest(ours, full.fullDigest), PQLIB_SUCCESS);
+    std::vector<uint8_t> record25;
+    ASSERT_EQ(watermarkUserData_buildFullDigest(&full, &record25), PQLIB_SUCCESS);
+    for (auto& l : node.info.linkages)
+        if (watermarkUserData_subType(l) == WMUD_FULLDIGEST) l = record25;
+    {
+        OpenFile f(old);
+        HostElmDescr d;
+        std::string err;
+        ASSERT_EQ(hostElmdscr_build(node, d.bytes, &err), HOST_SUCCESS) << err;
+        ASSERT_EQ(hostElmdscr_rewrite(f.model, pos, d, &err), HOST_SUCCESS) << err;
+    }
+    Verdict legacy = verifyJson({"verify", old, "--json"});
+    EXPECT_EQ(legacy.status, 0) << legacy.result;
+    EXPECT_EQ(legacy.result, "CERTIFIED");
+    EXPECT_TRUE(legacy.legacy);
+}
+
+// An element of a referenced model that conforms to no feature stops the certification.
+TEST_F(OfficeTest, ASheetWhoseReferenceHasAnUnmatchedElementIsNotCertified) {
+    design = root.file("sheets/faulty-sheet.kdgn");
+    kltest::RunResult r = batch({"kestraline watermark certify silent"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The sheet's own elements all conform: the 7 are the reference's.
+    EXPECT_NE(log().find("Certification of '" + design + "': FAILED: ERRORS FOUND (7 elements conform to no feature)"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(kltest::runKestraline({"verify", design}).out, "NO WATERMARK\n");
 }
 
 }  // namespace
