@@ -1,5 +1,6 @@
 #include "cli/cliVerify.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -57,7 +58,9 @@ int run(const VerifyOptions& o) {
     Keys keys;
     std::string keyList;
     for (const std::string& k : o.keyFiles) keyList += k + ";";
-    if (keyList.empty()) hostCfg_getVariable("_KESTRALINE_WATERMARK_PUBLIC_KEYS", &keyList, true);
+    // The tool starts no session: the list comes from a --cfg file, else from the environment.
+    if (keyList.empty() && hostCfg_getVariable("_KESTRALINE_WATERMARK_PUBLIC_KEYS", &keyList, true) != HOST_SUCCESS)
+        if (const char* env = std::getenv("_KESTRALINE_WATERMARK_PUBLIC_KEYS")) keyList = env;
     if (watermarkKey_loadList(keyList, &keys.list, &error) != PQLIB_SUCCESS) return fail(error);
     HostDgnFile* file = nullptr;
     std::string err;

@@ -27,6 +27,7 @@
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostKeyin.h"
+#include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostPick.h"
 #include "host/hostRef.h"
@@ -149,6 +150,24 @@ void sendKeyins(const char* configured) {
     }
 }
 
+// The counts and checksums of the model and its references under the record's switches, into
+// the record.
+int tally(HostModelRef* model, WatermarkInfo* info, bool* aborted) {
+    WatermarkSealResult seal;
+    if (watermarkSeal_scan(model, *info, info->excludedCells, &seal) != PQLIB_SUCCESS) {
+        *aborted = seal.aborted;
+        return PQLIB_ERROR;
+    }
+    std::vector<int32_t> counts{seal.master.N};
+    std::vector<uint32_t> sums{seal.master.Ka};
+    for (const auto& t : seal.perRef) {
+        counts.push_back(t.N);
+        sums.push_back(t.Ka);
+    }
+    waterMarkInfo_build1(info, counts.data(), sums.data(), static_cast<int>(counts.size()));
+    return PQLIB_SUCCESS;
+}
+
 }  // namespace
 
 int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkInfo* info, std::string* err) {
@@ -191,18 +210,11 @@ int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkIn
     }
     // Sealed whole (record 25), with the stored tables the switches name.
     info->placementFlags |= WMPLACE_EXTENDED;
-    WatermarkSealResult seal;
-    if (watermarkSeal_scan(model, *info, info->excludedCells, &seal) != PQLIB_SUCCESS) {
-        if (err) *err = seal.aborted ? "USER ABORTED" : "the model cannot be scanned";
+    bool aborted = false;
+    if (tally(model, info, &aborted) != PQLIB_SUCCESS) {
+        if (err) *err = aborted ? "USER ABORTED" : "the model cannot be scanned";
         return PQLIB_ERROR;
     }
-    std::vector<int32_t> counts{seal.master.N};
-    std::vector<uint32_t> sums{seal.master.Ka};
-    for (const auto& t : seal.perRef) {
-        counts.push_back(t.N);
-        sums.push_back(t.Ka);
-    }
-    waterMarkInfo_build1(info, counts.data(), sums.data(), static_cast<int>(counts.size()));
     return PQLIB_SUCCESS;
 }
 
@@ -276,16 +288,6 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
              true)) {
         out->label = "USER ABORTED";
         return PQLIB_SUCCESS;
-    }
-    // The stamp brings its own levels: they are made before the seal is computed, since the
-    // level table is part of what a seal may cover.
-    {
-        HostElmNode probe;
-        if (watermarkPlace_buildCell(model, def.name, {}, HostPoint{}, 1.0, &probe, nullptr, &err) != PQLIB_SUCCESS) {
-            tell(out, "ERROR PLACING WATERMARK: " + err);
-            out->label = "ERROR PLACING WATERMARK";
-            return PQLIB_ERROR;
-        }
     }
     // The record of the new seal, and how it compares with the valid watermarks already here.
     WatermarkInfo info;
@@ -379,6 +381,23 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
                         watermark_rejectWaterMark(model, pos, nullptr, 0, "", WATERMARK_STATUS_CONFORM);
                 }
             return PQLIB_SUCCESS;
+        }
+    }
+    // The stamp brings its own levels.  When the seal covers the level table they are made now
+    // and the model sealed again with them, or the first verification would find the table
+    // changed.
+    if (info.placementFlags & WMPLACE_METADATA) {
+        size_t levels = hostLevel_list(file).size();
+        HostElmNode probe;
+        if (watermarkPlace_buildCell(model, def.name, {}, HostPoint{}, 1.0, &probe, nullptr, &err) != PQLIB_SUCCESS) {
+            tell(out, "ERROR PLACING WATERMARK: " + err);
+            out->label = "ERROR PLACING WATERMARK";
+            return PQLIB_ERROR;
+        }
+        bool aborted = false;
+        if (hostLevel_list(file).size() != levels && tally(model, &info, &aborted) != PQLIB_SUCCESS) {
+            out->label = aborted ? "USER ABORTED" : "ERROR READING CELL";
+            return PQLIB_ERROR;
         }
     }
     if (origins.empty()) {

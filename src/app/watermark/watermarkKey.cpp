@@ -97,8 +97,20 @@ int watermarkKey_generate(const std::string& dir, std::string* fingerprint, std:
     std::string privText = pem(key, true), pubText = pem(key, false);
     ok = !privText.empty() && !pubText.empty();
     if (!ok && err) *err = "cannot encode the key: " + sslReason();
-    ok = ok && writeNew(priv, privText, 0600, err);
-    if (ok && !writeNew(pub, pubText, 0644, err)) {
+    // Each file is written whole under a hidden name and then linked to its own name (a link
+    // never replaces an existing file), so a process killed midway leaves no half-written key.
+    auto place = [&](const std::string& target, const std::string& text, mode_t mode) {
+        std::string temp = hostFile_temporaryName(target);
+        ::unlink(temp.c_str());
+        if (!writeNew(temp, text, mode, err)) return false;
+        bool linked = ::link(temp.c_str(), target.c_str()) == 0;
+        int saved = errno;
+        ::unlink(temp.c_str());
+        if (!linked && err) *err = "cannot write '" + target + "': " + std::strerror(saved);
+        return linked;
+    };
+    ok = ok && place(priv, privText, 0600);
+    if (ok && !place(pub, pubText, 0644)) {
         ::unlink(priv.c_str());
         ok = false;
     }
@@ -123,14 +135,23 @@ WatermarkKey* watermarkKey_load(const std::string& path, bool isPrivate, std::st
     EVP_PKEY* key = nullptr;
     if (bio) key = isPrivate ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr);
     BIO_free(bio);
-    OPENSSL_cleanse(bytes.data(), bytes.size());
     if (!key || EVP_PKEY_get_id(key) != EVP_PKEY_ED25519) {
-        std::string reason = key ? "not an Ed25519 key" : sslReason();
+        ERR_clear_error();
+        std::string reason;
+        if (key)
+            reason = "it is not an Ed25519 key";
+        else if (!isPrivate && bytes.find("PRIVATE KEY-----") != std::string::npos)
+            reason = "it is a private key; verifying takes the public key (office.pub)";
+        else if (isPrivate && bytes.find("PUBLIC KEY-----") != std::string::npos)
+            reason = "it is a public key; signing takes the private key (office.key)";
+        else
+            reason = std::string("it holds no ") + (isPrivate ? "private" : "public") + " key in PEM form";
         EVP_PKEY_free(key);
-        if (err)
-            *err = "cannot read the office key '" + path + "': " + (isPrivate ? "no private key: " : "no public key: ") + reason;
+        OPENSSL_cleanse(bytes.data(), bytes.size());
+        if (err) *err = "cannot read the office key '" + path + "': " + reason;
         return nullptr;
     }
+    OPENSSL_cleanse(bytes.data(), bytes.size());
     return new WatermarkKey{key};
 }
 
