@@ -484,11 +484,26 @@ int certify_loadDisciplineTables(std::vector<PQLIB_SYMBOLOGYFEATURE*>* tables, s
     return PQLIB_SUCCESS;
 }
 
-void certify_cmd(bool silent) {
-    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_CERTIFY | USERS_RIGHT_PLACE_MARKERS)) {
-        errorMsg_noPrivilege("Certify");
-        return;
+bool certify_checkRights(const std::vector<std::pair<uint32_t, const char*>>& rights) {
+    std::vector<const char*> missing;
+    for (const auto& [right, name] : rights)
+        if (!usersCurrent_currentUserHasRight(right)) missing.push_back(name);
+    if (missing.empty()) return true;
+    if (missing.size() == 1) {
+        errorMsg_noPrivilege(missing[0]);
+        return false;
     }
+    std::string names;
+    for (size_t k = 0; k < missing.size(); ++k)
+        names += std::string(k == 0 ? "" : k + 1 == missing.size() ? " and " : ", ") + "'" + missing[k] + "'";
+    errorMsg_logMessage("WARNING: You do not currently have the required " + names +
+                            " privileges.\n\nContact your Kestraline Server Administrator to be granted these privileges.",
+                        ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+    return false;
+}
+
+void certify_cmd(bool silent) {
+    if (!certify_checkRights({{USERS_RIGHT_CERTIFY, "Certify"}, {USERS_RIGHT_PLACE_MARKERS, "Place Marker Cells"}})) return;
     HostModelRef* model = hostModel_getActive();
     if (!model) {
         errorMsg_logMessage("ERROR: No design file is open to certify.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);

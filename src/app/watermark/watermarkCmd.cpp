@@ -186,18 +186,8 @@ void cmd_kestraline_watermark_sign(const std::string&) {
         return;
     }
     // Signing needs both rights; the refusal names every one that is missing.
-    bool sign = usersCurrent_currentUserHasRight(USERS_RIGHT_SIGN);
-    bool markers = usersCurrent_currentUserHasRight(USERS_RIGHT_PLACE_SIGNATURE_MARKERS);
-    if (!sign && !markers) {
-        errorMsg_logMessage("WARNING: You do not currently have the required 'Sign' and 'Place Signature Marker Cells' "
-                            "privileges.\n\nContact your Kestraline Server Administrator to be granted these privileges.",
-                            ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+    if (!certify_checkRights({{USERS_RIGHT_SIGN, "Sign"}, {USERS_RIGHT_PLACE_SIGNATURE_MARKERS, "Place Signature Marker Cells"}}))
         return;
-    }
-    if (!sign || !markers) {
-        errorMsg_noPrivilege(sign ? "Place Signature Marker Cells" : "Sign");
-        return;
-    }
     HostModelRef* model = watermarkCmd_activeModel();
     const USERS_PROFILE* p = usersCurrent_currentProfile();
     if (!model || !p) return;

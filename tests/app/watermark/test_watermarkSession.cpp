@@ -279,7 +279,7 @@ TEST_F(SessionTest, ARightIsNeededToCertify) {
     kltest::writeFile(root.file("wm.cfg"), "MS_CELLLIST = " + root.file("designs/stamps.kdgn") + "\n");
     kltest::RunResult r = batch({"kestraline watermark certify silent"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(log().find("required 'Certify' privilege"), std::string::npos) << log();
+    EXPECT_NE(log().find("required 'Certify' and 'Place Marker Cells' privileges"), std::string::npos) << log();
     EXPECT_EQ(kltest::runKestraline({"verify", design}).out, "NO WATERMARK\n");
 }
 
