@@ -109,10 +109,12 @@ int run(const VerifyOptions& o) {
                 auth.text = keys.list.empty() ? "NOT SIGNED" : "SIGNATURE INVALID";
                 auth.reason = "The watermark record cannot be read.";
             }
+            bool tampered = info.tampered;
             if (auth.state == WMAUTH_INVALID) {
                 if (ok) {
                     label = "FAILED: TAMPERED WATERMARK";
                     state = "FAILED: TAMPERED WATERMARK";
+                    tampered = true;
                 }
                 ok = false;
             }
@@ -127,7 +129,7 @@ int run(const VerifyOptions& o) {
                                     {"state", state},
                                     {"result", label},
                                     {"valid", ok},
-                                    {"tampered", info.tampered},
+                                    {"tampered", tampered},
                                     {"user", info.userName},
                                     {"placed", watermarkVerify_timeText(info.placedTime)},
                                     {"placedVersion", info.placedVersion},
