@@ -15,6 +15,7 @@
 #include "app/watermark/certify.h"
 #include "app/watermark/marker.h"
 #include "app/watermark/watermarkCmd.h"
+#include "app/watermark/watermarkCover.h"
 #include "app/watermark/watermarkInvalidate.h"
 #include "app/watermark/watermarkPlace.h"
 #include "app/watermark/watermarkRead.h"
@@ -29,6 +30,7 @@
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostRef.h"
+#include "host/hostSymbStyle.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "support/testSupport.h"
@@ -415,6 +417,25 @@ TEST_F(SealTest, ReferencesAreSealedWithTheMaster) {
     hostEvent_remove(refHook);
     EXPECT_EQ(read(pos).status, WATERMARK_STATUS_CHANGED);
     EXPECT_EQ(verify(pos).label, "FAILED: 1 REF(s) DETACHED");
+}
+
+// The stored tables a seal covers read the same bytes whatever the locale (a decimal comma must
+// not change a text height's record, or every seal would fail on another workstation).
+TEST_F(SealTest, TheSealedTablesDoNotDependOnTheLocale) {
+    HostTextStyle style;
+    style.name = "Notes";
+    style.height = 2.5;
+    style.width = 1.75;
+    std::string err;
+    ASSERT_EQ(hostSymbStyle_addTextStyle(hostDgn_sessionFile(), style, &err), HOST_SUCCESS) << err;
+    std::vector<std::vector<uint8_t>> plain = watermarkCover_metadataRecords(model);
+    std::vector<std::vector<uint8_t>> comma;
+    {
+        kltest::CommaLocale de;
+        comma = watermarkCover_metadataRecords(model);
+    }
+    EXPECT_EQ(plain, comma);
+    ASSERT_FALSE(plain.empty());
 }
 
 }  // namespace
