@@ -321,7 +321,7 @@ TEST(WatermarkUserData, TextsOf56To63BytesPastABlockDigestByLengthAlone) {
     uint8_t da[20], db[20];
     ASSERT_EQ(watermarkUserData_encodeWatermarkInfo(da, &a, 421), PQLIB_SUCCESS);
     ASSERT_EQ(watermarkUserData_encodeWatermarkInfo(db, &b, 421), PQLIB_SUCCESS);
-    EXPECT_EQ(std::memcmp(da, db, 20), 0) << "the Part's digest depends on the length alone here";
+    EXPECT_EQ(std::memcmp(da, db, 20), 0) << "the block digest depends on the length alone here";
 
     std::vector<std::vector<uint8_t>> la, lb;
     ASSERT_EQ(watermarkUserData_buildRecords(&a, &la), PQLIB_SUCCESS);
