@@ -7,8 +7,11 @@
 #include "app/watermark/watermarkSeal.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCfg.h"
+#include "host/hostDgnItem.h"
+#include "host/hostDgnStamp.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
+#include "host/hostModel.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
@@ -27,6 +30,10 @@ struct Stream {
         raw(b, 4);
     }
     void tag(const char* t) { raw(t, std::strlen(t) + 1); }
+    void text(const std::string& t) {
+        u32(static_cast<uint32_t>(t.size()));
+        raw(t.data(), t.size());
+    }
     void block(const std::vector<uint8_t>& b) {
         u32(static_cast<uint32_t>(b.size()));
         raw(b.data(), b.size());
@@ -37,13 +44,36 @@ struct Stream {
     }
 };
 
+// The item-type properties of each record of a descriptor, by its element id: they are kept
+// beside the element, not in it.
+void items(Stream& s, HostDgnFile* file, const std::vector<uint8_t>& descr, uint64_t stamp) {
+    std::vector<HostElmComponent> records;
+    if (hostElmdscr_records(descr.data(), descr.size(), records, nullptr) != HOST_SUCCESS) return;
+    for (const HostElmComponent& r : records) {
+        if (r.bytes < HOST_ELM_OFS_ID + 8) continue;
+        for (const HostItemInstance& i : hostItem_listAt(file, hostElm_get64(descr.data() + r.offset, HOST_ELM_OFS_ID), stamp)) {
+            s.tag("item");
+            s.u32(static_cast<uint32_t>(r.offset));
+            s.text(i.library);
+            s.text(i.item);
+            s.u32(static_cast<uint32_t>(i.values.size()));
+            for (const auto& [name, value] : i.values) {
+                s.text(name);
+                s.text(value);
+            }
+        }
+    }
+}
+
 bool elements(Stream& s, HostModelRef* model, std::string* err) {
+    HostDgnFile* file = hostModel_file(model);
     HostScanCriteria criteria;
     HostScan* scan = hostScan_begin(model, criteria, err);
     if (!scan) return false;
     HostScanHit hit;
     HostElmDescr descr;
     bool ok = true;
+    uint64_t stamp = hostDgn_contentStamp(file);
     for (;;) {
         int rc = hostScan_nextDescr(scan, hit, descr, err);
         if (rc == HOST_SCAN_END) break;
@@ -56,6 +86,7 @@ bool elements(Stream& s, HostModelRef* model, std::string* err) {
         if (watermarkSeal_isWatermarkCell(head, hostElm_recordBytes(head, descr.bytes.size()))) continue;
         s.u32(hit.filePos);
         s.block(descr.bytes);
+        items(s, file, descr.bytes, stamp);
     }
     hostScan_end(scan);
     return ok;

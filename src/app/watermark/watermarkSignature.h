@@ -2,8 +2,8 @@
 // the office key carries (record 26) the key's fingerprint, the SHA-256 of a canonical stream of
 // everything the seal covers, and the key's Ed25519 signature of that SHA-256.  The stream is,
 // in order: the bytes of every element of the sealed model in file order (watermark cells left
-// out: their own records stand for them), then for each sealed reference its attachment record
-// and its elements likewise, then the file's tables (units, levels, colours, fonts, styles),
+// out: their own records stand for them), each followed by the item-type properties kept beside
+// it, then for each sealed reference its attachment record and its elements likewise, then the file's tables (units, levels, colours, fonts, styles),
 // whatever the seal's switches say, then the watermark's own records except the signature and
 // the digest of all records (record 25, which is computed over the signature).  The checksums
 // and digests of the record catch accidental and casual change; only this signature proves who

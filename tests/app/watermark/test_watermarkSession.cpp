@@ -715,6 +715,12 @@ TEST_F(OfficeTest, TamperCasesWithAndWithoutTheOfficeKey) {
              ASSERT_EQ(hostModel_update(f.model, mi, &err), HOST_SUCCESS) << err;
          },
          modified, 1, invalid, 1, invalid},
+        // Kept beside the element, not in it: only the signed digest covers them.
+        {"item-type property value", true,
+         [](const std::string& file, const std::string&) {
+             sql(file, "UPDATE item_properties SET props = replace(props, '\"15\"', '\"30\"')");
+         },
+         tampered, 1, invalid, 1, invalid},
         {"attachment scale", true, attachment([](HostRefInfo& r) { r.scale = 2; }), refs, 1, invalid, 1, invalid},
         {"attachment offset", true, attachment([](HostRefInfo& r) { r.origin.x += 10000; }), refs, 1, invalid, 1, invalid},
         {"attachment clipped", true,
