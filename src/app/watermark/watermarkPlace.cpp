@@ -146,7 +146,7 @@ int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInf
     if (!keyPath.empty()) {
         std::string why;
         WatermarkKey* key = watermarkKey_load(keyPath, true, &why);
-        bool signedOk = key && watermarkSignature_sign(model, info, records, key, &why) == PQLIB_SUCCESS;
+        bool signedOk = key && watermarkSignature_sign(model, info, bare, records, key, &why) == PQLIB_SUCCESS;
         watermarkKey_free(key);
         if (signedOk) {
             std::vector<uint8_t> sig;

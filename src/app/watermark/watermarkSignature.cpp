@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include "app/watermark/watermarkCover.h"
+#include "app/watermark/watermarkHash.h"
 #include "app/watermark/watermarkSeal.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCfg.h"
@@ -94,7 +95,7 @@ bool elements(Stream& s, HostModelRef* model, std::string* err) {
 
 }  // namespace
 
-int watermarkSignature_contentHash(HostModelRef* model, const WatermarkInfo& info,
+int watermarkSignature_contentHash(HostModelRef* model, const WatermarkInfo& info, const std::vector<uint8_t>& stamp,
                                    const std::vector<std::vector<uint8_t>>& records, uint8_t hash[32], std::string* err) {
     if (!model || !hash) return PQLIB_ERROR;
     Stream s;
@@ -120,6 +121,8 @@ int watermarkSignature_contentHash(HostModelRef* model, const WatermarkInfo& inf
         if (!watermarkUserData_isOurLinkage(r) || sub == WMUD_FULLDIGEST || sub == WMUD_OFFICESIG) continue;
         s.block(r);
     }
+    s.tag("stamp");
+    s.block(stamp);
     if (!s.finish(hash)) {
         if (err) *err = "the digest of the drawing cannot be computed";
         return PQLIB_ERROR;
@@ -134,10 +137,16 @@ std::string watermarkSignature_configuredKey() {
     return a == std::string::npos ? "" : value.substr(a, b - a + 1);
 }
 
-int watermarkSignature_sign(HostModelRef* model, WatermarkInfo* info, const std::vector<std::vector<uint8_t>>& records,
-                            const WatermarkKey* key, std::string* err) {
+int watermarkSignature_sign(HostModelRef* model, WatermarkInfo* info, const HostElmDescr& cell,
+                            const std::vector<std::vector<uint8_t>>& records, const WatermarkKey* key, std::string* err) {
     if (!model || !info || !key) return PQLIB_ERROR;
-    if (watermarkSignature_contentHash(model, *info, records, info->officeContent, err) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    std::vector<uint8_t> stamp;
+    if (watermarkHash_stamp(cell, &stamp) != PQLIB_SUCCESS) {
+        if (err) *err = "the watermark cell cannot be read";
+        return PQLIB_ERROR;
+    }
+    if (watermarkSignature_contentHash(model, *info, stamp, records, info->officeContent, err) != PQLIB_SUCCESS)
+        return PQLIB_ERROR;
     watermarkKey_fingerprint(key, info->officeFingerprint);
     if (watermarkKey_sign(key, info->officeContent, info->officeSignature) != PQLIB_SUCCESS) {
         if (err) *err = "the office key cannot sign";
@@ -174,7 +183,9 @@ int watermarkSignature_check(const WatermarkInfo& info, const std::vector<Waterm
             HOST_SUCCESS)
         return invalid("The watermark cell cannot be read: " + err);
     uint8_t hash[32];
-    if (watermarkSignature_contentHash(info.model, info, header.linkages, hash, &err) != PQLIB_SUCCESS)
+    std::vector<uint8_t> stamp;
+    if (watermarkHash_stamp(descr, &stamp) != PQLIB_SUCCESS) return invalid("The watermark cell cannot be read.");
+    if (watermarkSignature_contentHash(info.model, info, stamp, header.linkages, hash, &err) != PQLIB_SUCCESS)
         return invalid("The drawing cannot be read whole: " + err);
     // Whoever signed, contents that differ from what was signed fail, with a key or without.
     if (std::memcmp(hash, info.officeContent, 32) != 0)

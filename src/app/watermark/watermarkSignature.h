@@ -5,7 +5,8 @@
 // out: their own records stand for them), each followed by the item-type properties kept beside
 // it, then for each sealed reference its attachment record and its elements likewise, then the file's tables (units, levels, colours, fonts, styles),
 // whatever the seal's switches say, then the watermark's own records except the signature and
-// the digest of all records (record 25, which is computed over the signature).  The checksums
+// the digest of all records (record 25, which is computed over the signature), and the seal's
+// own cell (its graphics, without what a write changes).  The checksums
 // and digests of the record catch accidental and casual change; only this signature proves who
 // sealed what, since only the office's private key makes it.  Nothing is kept between calls.
 #pragma once
@@ -16,13 +17,15 @@
 
 #include "app/watermark/watermarkInfo.h"
 #include "app/watermark/watermarkKey.h"
+#include "host/hostElmdscr.h"
 
 struct HostModelRef;
 
 // The SHA-256 of the canonical stream of a seal of model, with the watermark's own records
 // (the list may hold records 25 and 26: they are left out).  PQLIB_ERROR with the reason when an
 // element cannot be read.
-int watermarkSignature_contentHash(HostModelRef* model, const WatermarkInfo& info,
+// stamp: the seal's own cell as watermarkHash_stamp gives it.
+int watermarkSignature_contentHash(HostModelRef* model, const WatermarkInfo& info, const std::vector<uint8_t>& stamp,
                                    const std::vector<std::vector<uint8_t>>& records, uint8_t hash[32], std::string* err);
 
 // The signing key the configuration names (_KESTRALINE_WATERMARK_SIGNING_KEY, expanded); "" when
@@ -30,8 +33,9 @@ int watermarkSignature_contentHash(HostModelRef* model, const WatermarkInfo& inf
 std::string watermarkSignature_configuredKey();
 
 // Signs a seal: fills the office fields of info from the content hash and the private key.
-int watermarkSignature_sign(HostModelRef* model, WatermarkInfo* info, const std::vector<std::vector<uint8_t>>& records,
-                            const WatermarkKey* key, std::string* err);
+// cell: the seal's cell without its watermark linkages.
+int watermarkSignature_sign(HostModelRef* model, WatermarkInfo* info, const HostElmDescr& cell,
+                            const std::vector<std::vector<uint8_t>>& records, const WatermarkKey* key, std::string* err);
 
 enum WatermarkAuthState {
     WMAUTH_NOT_SIGNED,       // no office signature, and no key asked for one
