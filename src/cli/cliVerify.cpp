@@ -110,8 +110,10 @@ int run(const VerifyOptions& o) {
                 auth.reason = "The watermark record cannot be read.";
             }
             bool tampered = info.tampered;
+            // A changed drawing or signature fails the seal itself; a seal merely unsigned, or
+            // signed by another key, keeps its result but is not valid for the keys given.
             if (auth.state == WMAUTH_INVALID) {
-                if (ok) {
+                if (ok && auth.tampered) {
                     label = "FAILED: TAMPERED WATERMARK";
                     state = "FAILED: TAMPERED WATERMARK";
                     tampered = true;

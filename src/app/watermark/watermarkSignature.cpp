@@ -188,8 +188,10 @@ int watermarkSignature_check(const WatermarkInfo& info, const std::vector<Waterm
     if (watermarkSignature_contentHash(info.model, info, stamp, header.linkages, hash, &err) != PQLIB_SUCCESS)
         return invalid("The drawing cannot be read whole: " + err);
     // Whoever signed, contents that differ from what was signed fail, with a key or without.
-    if (std::memcmp(hash, info.officeContent, 32) != 0)
+    if (std::memcmp(hash, info.officeContent, 32) != 0) {
+        out->tampered = true;
         return invalid("The drawing or its watermark differs from what the office key signed.");
+    }
     if (keys.empty()) {
         out->state = WMAUTH_UNAUTHENTICATED;
         out->text = "UNAUTHENTICATED";
@@ -201,8 +203,10 @@ int watermarkSignature_check(const WatermarkInfo& info, const std::vector<Waterm
         uint8_t fp[WATERMARK_KEY_FINGERPRINT_BYTES];
         watermarkKey_fingerprint(k, fp);
         if (std::memcmp(fp, info.officeFingerprint, sizeof fp) != 0) continue;
-        if (!watermarkKey_verify(k, info.officeContent, info.officeSignature))
+        if (!watermarkKey_verify(k, info.officeContent, info.officeSignature)) {
+            out->tampered = true;
             return invalid("The signature is not the office key's signature of this seal.");
+        }
         out->state = WMAUTH_SIGNED;
         out->text = "SIGNED BY " + out->fingerprint;
         return PQLIB_SUCCESS;

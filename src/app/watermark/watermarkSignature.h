@@ -50,6 +50,8 @@ struct WatermarkAuthResult {
     std::string fingerprint;  // the signing key's, when the record carries one
     std::string text;         // "SIGNED BY <fingerprint>", "SIGNATURE INVALID", "UNAUTHENTICATED", "NOT SIGNED"
     std::string reason;       // why it is invalid or unauthenticated, as a sentence
+    bool tampered = false;    // invalid because the contents or the signature were changed (not
+                              // merely missing or by another key)
 };
 
 // Checks the office signature of the watermark read into info (its cell at info.filePos in

@@ -21,7 +21,9 @@
 #include "app/watermark/watermarkInvalidate.h"
 #include "app/watermark/marker.h"
 #include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkKey.h"
 #include "app/watermark/watermarkSeal.h"
+#include "app/watermark/watermarkSignature.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
@@ -535,6 +537,46 @@ void relabelRecord25(const std::string& path, bool clearFlag, bool keepSignature
     ASSERT_EQ(hostElmdscr_rewrite(f.model, pos, d, &err), HOST_SUCCESS) << err;
 }
 
+// Signs the seal again: with another office's key (a forger's own), or with the signature's
+// bytes altered; record 25 is computed again either way.
+void resign(const std::string& path, const std::string& otherKey, bool alterSignature) {
+    HostElmNode node;
+    WatermarkInfo info;
+    uint32_t pos = 0;
+    ASSERT_NO_FATAL_FAILURE(readCell(path, &node, &info, &pos));
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<uint8_t> signature;
+    for (const auto& l : node.info.linkages) {
+        uint16_t sub = watermarkUserData_subType(l);
+        if (sub == WMUD_OFFICESIG) signature = l;
+        else if (watermarkUserData_isOurLinkage(l) && sub != WMUD_FULLDIGEST) records.push_back(l);
+    }
+    OpenFile f(path);
+    std::string err;
+    if (!otherKey.empty()) {
+        HostElmNode bareNode = node;
+        watermarkUserData_strip(&bareNode.info.linkages);
+        HostElmDescr bare;
+        ASSERT_EQ(hostElmdscr_build(bareNode, bare.bytes, &err), HOST_SUCCESS) << err;
+        WatermarkKey* key = watermarkKey_load(otherKey, true, &err);
+        ASSERT_NE(key, nullptr) << err;
+        EXPECT_EQ(watermarkSignature_sign(f.model, &info, bare, records, key, &err), PQLIB_SUCCESS) << err;
+        watermarkKey_free(key);
+        ASSERT_EQ(watermarkUserData_buildOfficeSignature(&info, &signature), PQLIB_SUCCESS);
+    }
+    if (alterSignature) signature[100] ^= 0x01;  // inside the 64 signature bytes (76-139)
+    records.push_back(signature);
+    ASSERT_EQ(watermarkUserData_fullDigest(records, info.fullDigest), PQLIB_SUCCESS);
+    std::vector<uint8_t> full;
+    ASSERT_EQ(watermarkUserData_buildFullDigest(&info, &full), PQLIB_SUCCESS);
+    records.push_back(full);
+    watermarkUserData_strip(&node.info.linkages);
+    for (auto& r : records) node.info.linkages.push_back(r);
+    HostElmDescr d;
+    ASSERT_EQ(hostElmdscr_build(node, d.bytes, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostElmdscr_rewrite(f.model, pos, d, &err), HOST_SUCCESS) << err;
+}
+
 struct Verdict {
     int status = -1;
     std::string result, state, authentication;
@@ -642,6 +684,7 @@ TEST_F(OfficeTest, TamperCasesWithAndWithoutTheOfficeKey) {
         std::string withoutKey;   // authentication without a key
         int statusWithKey;        // with --key office.pub
         std::string withKey;      // authentication with the key
+        std::string resultWithKey = "";  // when it differs from the result without a key
     };
     const std::string modified = "FAILED: MASTER FILE MODIFIED", refs = "FAILED: ONE OR MORE REFS MODIFIED",
                       tampered = "FAILED: TAMPERED WATERMARK", invalid = "SIGNATURE INVALID";
@@ -682,6 +725,15 @@ TEST_F(OfficeTest, TamperCasesWithAndWithoutTheOfficeKey) {
              fs::copy_file(dir + "/target.kdgn", f, fs::copy_options::overwrite_existing);
          },
          "CERTIFIED", 0, "NOT SIGNED", 1, invalid},
+        // A forger's own key signs as well as the office's: only the office's public key tells.
+        {"signed again with another key", true,
+         [](const std::string& f, const std::string& dir) {
+             ASSERT_EQ(kltest::runKestraline({"keys", "new", "--out", dir + "/forger"}).status, 0);
+             resign(f, dir + "/forger/office.key", false);
+         },
+         "CERTIFIED", 0, "UNAUTHENTICATED", 1, invalid},
+        {"office signature altered", true, [](const std::string& f, const std::string&) { resign(f, "", true); }, "CERTIFIED", 0,
+         "UNAUTHENTICATED", 1, invalid, tampered},
         {"record 25 relabelled, user renamed, record 15 recomputed", true,
          [](const std::string& f, const std::string&) { relabelRecord25(f, false, true); }, tampered, 1, invalid, 1, invalid},
         {"record 25 relabelled with its flag cleared, user renamed, signature dropped", true,
@@ -748,6 +800,8 @@ TEST_F(OfficeTest, TamperCasesWithAndWithoutTheOfficeKey) {
         }
         Verdict with = verifyJson({"verify", file, "--json", "--key", pub});
         EXPECT_EQ(with.status, c.statusWithKey) << c.what << ": " << with.result;
+        // The key judges who sealed; what changed is the checksums' and the digests' to say.
+        EXPECT_EQ(with.result, c.resultWithKey.empty() ? c.result : c.resultWithKey) << c.what;
         EXPECT_EQ(with.authentication, c.withKey) << c.what;
     }
 }
