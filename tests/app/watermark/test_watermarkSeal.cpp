@@ -17,11 +17,14 @@
 #include "app/watermark/watermarkCmd.h"
 #include "app/watermark/watermarkCover.h"
 #include "app/watermark/watermarkInvalidate.h"
+#include "app/watermark/watermarkKey.h"
 #include "app/watermark/watermarkPlace.h"
 #include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkSignature.h"
 #include "app/watermark/watermarkSeal.h"
 #include "app/watermark/watermarkUserData.h"
 #include "app/watermark/watermarkVerify.h"
+#include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"
@@ -365,6 +368,12 @@ TEST_F(SealTest, SigningOverACertificationInheritsItsSettings) {
     uint32_t certPos = 0;
     ASSERT_EQ(watermark_placeWaterMark(model, "WMARK", {}, 1.0, &cert, &certPos, &err), PQLIB_SUCCESS) << err;
     ASSERT_NO_FATAL_FAILURE(loginSigner(0x30008u, dir.file("")));
+    // The office key is configured for the signature.
+    ASSERT_EQ(watermarkKey_generate(dir.file(""), nullptr, &err), PQLIB_SUCCESS) << err;
+    hostCfg_define("_KESTRALINE_WATERMARK_SIGNING_KEY", dir.file("office.key"), HOSTCFG_LEVEL_SITE);
+    struct Undefine {
+        ~Undefine() { hostCfg_undefine("_KESTRALINE_WATERMARK_SIGNING_KEY", HOSTCFG_LEVEL_SITE); }
+    } undefine;
     kltest::writeFile(dir.file("answers.txt"), "watermark.sign => password=pw;reason=Approved\n");
     ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
     hostUi_setResponder(HostUiResponder::Scripted);
@@ -381,6 +390,16 @@ TEST_F(SealTest, SigningOverACertificationInheritsItsSettings) {
     EXPECT_TRUE(sig.checkingFlags & WMCHECK_CLEARCOORDS);
     EXPECT_EQ(verify(cells[0]).label, "CERTIFIED");
     EXPECT_EQ(verify(cells[1]).label, "CERTIFIED");
+    // The signature is the office's; the certification, placed before the key was configured,
+    // carries none.
+    std::vector<WatermarkKey*> keys;
+    ASSERT_EQ(watermarkKey_loadList(dir.file("office.pub"), &keys, &err), PQLIB_SUCCESS) << err;
+    WatermarkAuthResult certAuth, sigAuth;
+    watermarkSignature_check(read(cells[0]), keys, &certAuth);
+    watermarkSignature_check(sig, keys, &sigAuth);
+    EXPECT_EQ(certAuth.state, WMAUTH_INVALID);
+    EXPECT_EQ(sigAuth.state, WMAUTH_SIGNED) << sigAuth.reason;
+    for (WatermarkKey* k : keys) watermarkKey_free(k);
     usersFile_destroyUserList();
     gSettings.session.bLoggedIn = 0;
 }
