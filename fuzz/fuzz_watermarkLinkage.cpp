@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/watermark/watermarkInfo.h"
@@ -29,6 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WatermarkInfo copy = info;
     std::vector<std::vector<uint8_t>> built;
     if (watermarkUserData_buildRecords(&copy, &built) != PQLIB_SUCCESS) return 0;  // a text too long to store
+    // Sealed as a cell is: the office signature when there was one, and record 25 over all when
+    // the record says it carries one.
+    if (copy.officePresent) {
+        std::vector<uint8_t> sig;
+        if (watermarkUserData_buildOfficeSignature(&copy, &sig) != PQLIB_SUCCESS) std::abort();
+        built.push_back(sig);
+    }
+    if (copy.placementFlags & WMPLACE_EXTENDED) {
+        std::vector<uint8_t> full;
+        if (watermarkUserData_fullDigest(built, copy.fullDigest) != PQLIB_SUCCESS ||
+            watermarkUserData_buildFullDigest(&copy, &full) != PQLIB_SUCCESS)
+            std::abort();
+        built.push_back(full);
+    }
     WatermarkInfo back;
     WatermarkParseState s2;
     if (watermarkUserData_parseLinkages(built, &back, nullptr, &s2) != PQLIB_SUCCESS || back.tampered) std::abort();
@@ -38,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         back.refElements != info.refElements || back.computerName != info.computerName ||
         back.excludedCells != info.excludedCells || back.refChecksum != info.refChecksum ||
         back.dictionaries != info.dictionaries || back.exclusionLevels != info.exclusionLevels ||
-        back.ignoredLevels != info.ignoredLevels || back.ignoredRefFiles != info.ignoredRefFiles)
+        back.ignoredLevels != info.ignoredLevels || back.ignoredRefFiles != info.ignoredRefFiles ||
+        back.officePresent != info.officePresent ||
+        (info.officePresent && (std::memcmp(back.officeFingerprint, info.officeFingerprint, 32) != 0 ||
+                                std::memcmp(back.officeContent, info.officeContent, 32) != 0 ||
+                                std::memcmp(back.officeSignature, info.officeSignature, 64) != 0)))
         std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "cli/cliVerify.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -11,7 +12,9 @@
 #include "app/ground/mainSettings.h"
 #include "app/watermark/marker.h"
 #include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkKey.h"
 #include "app/watermark/watermarkReadDialog.h"
+#include "app/watermark/watermarkSignature.h"
 #include "app/watermark/watermarkUserData.h"
 #include "app/watermark/watermarkVerify.h"
 #include "host/hostCfg.h"
@@ -25,7 +28,15 @@ namespace {
 struct VerifyOptions {
     std::string file;
     std::vector<std::string> cfgFiles;
+    std::vector<std::string> keyFiles;
     bool json = false;
+};
+
+struct Keys {
+    std::vector<WatermarkKey*> list;
+    ~Keys() {
+        for (WatermarkKey* k : list) watermarkKey_free(k);
+    }
 };
 
 int fail(const std::string& text) {
@@ -43,6 +54,14 @@ int run(const VerifyOptions& o) {
     int rc = comConfig_applyFiles(&gSettings, o.cfgFiles, &error, &warnings);
     for (const auto& w : warnings) std::cerr << "kestraline: warning: " << w << "\n";
     if (rc != PQLIB_SUCCESS) return fail(error);
+    // The public keys: those given, else those the configuration names.
+    Keys keys;
+    std::string keyList;
+    for (const std::string& k : o.keyFiles) keyList += k + ";";
+    // The tool starts no session: the list comes from a --cfg file, else from the environment.
+    if (keyList.empty() && hostCfg_getVariable("_KESTRALINE_WATERMARK_PUBLIC_KEYS", &keyList, true) != HOST_SUCCESS)
+        if (const char* env = std::getenv("_KESTRALINE_WATERMARK_PUBLIC_KEYS")) keyList = env;
+    if (watermarkKey_loadList(keyList, &keys.list, &error) != PQLIB_SUCCESS) return fail(error);
     HostDgnFile* file = nullptr;
     std::string err;
     if (hostDgn_open(o.file, true, &file, &err) != HOST_SUCCESS) return fail(err);
@@ -59,7 +78,8 @@ int run(const VerifyOptions& o) {
             WatermarkVerifyResult v;
             std::string state, label, explanation;
             bool ok = false;
-            if (watermarkUserData_readLinkages(pos, &info, nullptr, nullptr, model, nullptr) != PQLIB_SUCCESS) {
+            bool readOk = watermarkUserData_readLinkages(pos, &info, nullptr, nullptr, model, nullptr) == PQLIB_SUCCESS;
+            if (!readOk) {
                 label = info.tampered ? "FAILED: TAMPERED WATERMARK" : "ERROR READING CELL";
                 state = info.tampered ? "FAILED: TAMPERED WATERMARK" : "INVALID";
             } else if (watermarkVerify_check(model, info, true, false, &v) != PQLIB_SUCCESS) {
@@ -68,9 +88,39 @@ int run(const VerifyOptions& o) {
             } else {
                 label = v.label;
                 explanation = v.explanation;
-                state = watermarkReadDialog_stateText(&info, false, v.result == WMRULE_UNDETERMINED, now).state;
+                // A record still marked valid in a file changed outside the program: its state is
+                // what the verification found, not what the record says.
+                WatermarkInfo shown = info;
+                if (v.result == WMRULE_FAIL && shown.status == WATERMARK_STATUS_VALID) {
+                    shown.status = WATERMARK_STATUS_CHANGED;
+                    shown.changedTime = 0;
+                    shown.expiryTime = 0;
+                }
+                state = watermarkReadDialog_stateText(&shown, false, v.result == WMRULE_UNDETERMINED, now).state;
                 ok = v.result == WMRULE_PASS && info.status == WATERMARK_STATUS_VALID && !info.tampered;
             }
+            // The office signature: with keys it must prove the seal; without, contents that
+            // differ from what was signed still fail.
+            WatermarkAuthResult auth;
+            if (readOk) {
+                watermarkSignature_check(info, keys.list, &auth);
+            } else {
+                auth.state = keys.list.empty() ? WMAUTH_NOT_SIGNED : WMAUTH_INVALID;
+                auth.text = keys.list.empty() ? "NOT SIGNED" : "SIGNATURE INVALID";
+                auth.reason = "The watermark record cannot be read.";
+            }
+            bool tampered = info.tampered;
+            // A changed drawing or signature fails the seal itself; a seal merely unsigned, or
+            // signed by another key, keeps its result but is not valid for the keys given.
+            if (auth.state == WMAUTH_INVALID) {
+                if (ok && auth.tampered) {
+                    label = "FAILED: TAMPERED WATERMARK";
+                    state = "FAILED: TAMPERED WATERMARK";
+                    tampered = true;
+                }
+                ok = false;
+            }
+            if (!auth.reason.empty()) explanation += auth.reason + "\n";
             if (ok) ++valid;
             if (o.json) {
                 nlohmann::json j = {{"model", mi.name},
@@ -81,7 +131,7 @@ int run(const VerifyOptions& o) {
                                     {"state", state},
                                     {"result", label},
                                     {"valid", ok},
-                                    {"tampered", info.tampered},
+                                    {"tampered", tampered},
                                     {"user", info.userName},
                                     {"placed", watermarkVerify_timeText(info.placedTime)},
                                     {"placedVersion", info.placedVersion},
@@ -89,13 +139,17 @@ int run(const VerifyOptions& o) {
                                     {"storedChecksum", watermarkVerify_hex(info.masterChecksum)},
                                     {"elements", v.seal.master.N},
                                     {"checksum", watermarkVerify_hex(v.calculatedMaster)},
+                                    {"legacy", info.legacyDigest},
+                                    {"authentication", auth.text},
                                     {"explanation", explanation}};
+                if (!auth.fingerprint.empty()) j["signer"] = auth.fingerprint;
                 if (info.changedTime && info.status != WATERMARK_STATUS_VALID)
                     j["changed"] = watermarkVerify_timeText(info.changedTime);
                 list.push_back(j);
             } else {
                 std::cout << mi.name << "\t" << pos << "\t" << kindOf(info) << "\t" << label << "\t" << state << "\t"
-                          << info.userName << "\t" << watermarkVerify_timeText(info.placedTime) << "\n";
+                          << info.userName << "\t" << watermarkVerify_timeText(info.placedTime) << "\t" << auth.text
+                          << "\n";
             }
         }
     }
@@ -120,6 +174,9 @@ void cliVerify_register(CLI::App& app, int& status) {
     verify->add_option("--cfg", opts->cfgFiles,
                        "a configuration file whose variables are in force (exclusion cells; repeatable, level Site)");
     verify->add_flag("--json", opts->json, "print one JSON document instead of text");
+    verify->add_option("--key", opts->keyFiles,
+                       "an office public key (PEM) the watermarks must be signed with (repeatable; default: the "
+                       "files named by _KESTRALINE_WATERMARK_PUBLIC_KEYS)");
     verify->callback([opts, &status] {
         try {
             status = run(*opts);

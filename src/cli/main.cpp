@@ -16,6 +16,7 @@
 #include "cli/cliCfg.h"
 #include "cli/cliCheck.h"
 #include "cli/cliDgn.h"
+#include "cli/cliKeys.h"
 #include "cli/cliReportXlsx.h"
 #include "cli/cliSession.h"
 #include "cli/cliTable.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         cliCheck_register(app, status);
         cliReportXlsx_register(app, status);
         cliVerify_register(app, status);
+        cliKeys_register(app, status);
         try {
             app.parse(argc, argv);
         } catch (const CLI::Success& e) {  // --help, --help-all, --version

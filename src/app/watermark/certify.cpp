@@ -11,6 +11,7 @@
 #include "app/featuretables/featureTree.h"
 #include "app/featuretables/file/fileTableJson.h"
 #include "app/featuretables/ftmStorage.h"
+#include "app/ground/comConfig.h"
 #include "app/ground/mainSettings.h"
 #include "app/ground/mainState.h"
 #include "app/log/comLog.h"
@@ -26,6 +27,7 @@
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
 #include "host/hostKeyin.h"
+#include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostPick.h"
 #include "host/hostRef.h"
@@ -148,6 +150,24 @@ void sendKeyins(const char* configured) {
     }
 }
 
+// The counts and checksums of the model and its references under the record's switches, into
+// the record.
+int tally(HostModelRef* model, WatermarkInfo* info, bool* aborted) {
+    WatermarkSealResult seal;
+    if (watermarkSeal_scan(model, *info, info->excludedCells, &seal) != PQLIB_SUCCESS) {
+        *aborted = seal.aborted;
+        return PQLIB_ERROR;
+    }
+    std::vector<int32_t> counts{seal.master.N};
+    std::vector<uint32_t> sums{seal.master.Ka};
+    for (const auto& t : seal.perRef) {
+        counts.push_back(t.N);
+        sums.push_back(t.Ka);
+    }
+    waterMarkInfo_build1(info, counts.data(), sums.data(), static_cast<int>(counts.size()));
+    return PQLIB_SUCCESS;
+}
+
 }  // namespace
 
 int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkInfo* info, std::string* err) {
@@ -160,7 +180,11 @@ int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkIn
     WatermarkBuildFlags b;
     b.references = true;
     b.signature = r.signature;
-    b.metadata = gSettings.report.watermarkOpts.iCertifyMetaData != 0;
+    // The design file's tables are sealed when the certify options say so, or when the
+    // administrator makes it the office's rule.
+    uint8_t metadataRule = 0;
+    b.metadata = gSettings.report.watermarkOpts.iCertifyMetaData != 0 ||
+                 (comConfig_getToggle("_KESTRALINE_CERTIFY_METADATA", &metadataRule) && metadataRule);
     b.noRaster = gSettings.report.watermarkOpts.iCertifyRasterRefs == 0;
     b.noRasterFrames = b.noRaster;
     waterMarkInfo_build2(info, current.flags, b);
@@ -184,18 +208,13 @@ int certify_sealRecord(HostModelRef* model, const CertifyRequest& r, WatermarkIn
         std::copy(old->clearModifyAttribs, old->clearModifyAttribs + PQMATH_MAX_CLEAR_ATTRIBS, info->clearModifyAttribs);
         info->clearModifyCount = std::min(old->clearModifyCount, WATERMARK_MAX_STORED_ATTRIBS);
     }
-    WatermarkSealResult seal;
-    if (watermarkSeal_scan(model, *info, info->excludedCells, &seal) != PQLIB_SUCCESS) {
-        if (err) *err = seal.aborted ? "USER ABORTED" : "the model cannot be scanned";
+    // Sealed whole (record 25), with the stored tables the switches name.
+    info->placementFlags |= WMPLACE_EXTENDED;
+    bool aborted = false;
+    if (tally(model, info, &aborted) != PQLIB_SUCCESS) {
+        if (err) *err = aborted ? "USER ABORTED" : "the model cannot be scanned";
         return PQLIB_ERROR;
     }
-    std::vector<int32_t> counts{seal.master.N};
-    std::vector<uint32_t> sums{seal.master.Ka};
-    for (const auto& t : seal.perRef) {
-        counts.push_back(t.N);
-        sums.push_back(t.Ka);
-    }
-    waterMarkInfo_build1(info, counts.data(), sums.data(), static_cast<int>(counts.size()));
     return PQLIB_SUCCESS;
 }
 
@@ -242,8 +261,10 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
         return PQLIB_SUCCESS;
     }
     for (uint32_t m : markers) origins.push_back(originOf(model, m));
-    // Existing watermarks: replaced, or the file is left as it is.
-    std::vector<uint32_t> existing = marker_findAnyWatermark(model);
+    // Existing watermarks: replaced, or the file is left as it is.  A signature is placed beside
+    // the seals already there (it takes its switches from the last valid one): signing a
+    // certified drawing is what signatures are for.
+    std::vector<uint32_t> existing = r.signature ? std::vector<uint32_t>{} : marker_findAnyWatermark(model);
     std::vector<uint32_t> same;
     for (uint32_t pos : existing) {
         std::string name = nameOf(model, pos);
@@ -302,29 +323,54 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
         options.maxCandidates = 0;
         WatermarkCertifyFilter filter = watermarkSeal_filterOf(info);
         filter.exclusionCells = info.excludedCells;
-        PQSYMB_CHECKSUMMARY summary;
         size_t errors = 0;
-        auto onElement = [&](const PQSYMB_CHECKELEMENT& e) {
-            if (!e.feature.empty()) return;
-            HostElmDescr d;
-            if (hostElmdscr_read(model, e.position, d, nullptr) != HOST_SUCCESS) {
-                ++errors;
-                return;
-            }
-            size_t n = hostElm_recordBytes(d.bytes.data(), d.bytes.size());
-            if (!watermarkRead_elmIsCertifiable(d.bytes.data(), n, model, filter)) return;
-            if (hostElm_get16(d.bytes.data(), 0) == HOST_ELM_CELL &&
-                (pqStringMatch_cmpNoCase(nameOf(model, e.position), r.markerCell) == 0 && !r.markerCell.empty()))
-                return;
-            ++errors;
-            comLog_printf(true, 2, "Certify: element at filepos %u (%s on level %s) conforms to no feature\n", e.position,
-                          e.typeName.c_str(), e.level.c_str());
-        };
-        if (pqSymbCheck_model(model, r.tables, options, onElement, [](const std::string&) {}, &summary) != PQLIB_SUCCESS) {
-            out->label = "ERROR READING CELL";
-            return PQLIB_ERROR;
+        // The master model, then every reference the seal covers: an unmatched element anywhere
+        // in what is sealed stops the certification.
+        std::vector<std::pair<HostModelRef*, std::string>> sealed{{model, ""}};
+        std::vector<std::string> missing;
+        for (const HostRefEntry& e : watermarkSeal_references(model, info)) {
+            if (e.model)
+                sealed.emplace_back(e.model, e.path);
+            else
+                missing.push_back(e.problem.empty() ? e.info.file : e.problem);
         }
-        out->checked = summary.checked;
+        for (const auto& [checked, refPath] : sealed) {
+            HostModelRef* in = checked;
+            const std::string& where = refPath;
+            auto onElement = [&](const PQSYMB_CHECKELEMENT& e) {
+                if (!e.feature.empty()) return;
+                HostElmDescr d;
+                if (hostElmdscr_read(in, e.position, d, nullptr) != HOST_SUCCESS) {
+                    ++errors;
+                    return;
+                }
+                size_t n = hostElm_recordBytes(d.bytes.data(), d.bytes.size());
+                if (!watermarkRead_elmIsCertifiable(d.bytes.data(), n, in, filter)) return;
+                if (hostElm_get16(d.bytes.data(), 0) == HOST_ELM_CELL &&
+                    (pqStringMatch_cmpNoCase(nameOf(in, e.position), r.markerCell) == 0 && !r.markerCell.empty()))
+                    return;
+                ++errors;
+                if (where.empty())
+                    comLog_printf(true, 2, "Certify: element at filepos %u (%s on level %s) conforms to no feature\n",
+                                  e.position, e.typeName.c_str(), e.level.c_str());
+                else
+                    comLog_printf(true, 2,
+                                  "Certify: element at filepos %u (%s on level %s) of reference '%s' conforms to no "
+                                  "feature\n",
+                                  e.position, e.typeName.c_str(), e.level.c_str(), where.c_str());
+            };
+            PQSYMB_CHECKSUMMARY summary;
+            if (pqSymbCheck_model(in, r.tables, options, onElement, [](const std::string&) {}, &summary) != PQLIB_SUCCESS) {
+                out->label = "ERROR READING CELL";
+                return PQLIB_ERROR;
+            }
+            out->checked += summary.checked;
+        }
+        // A reference that cannot be read cannot be vouched for.
+        for (const std::string& why : missing) {
+            tell(out, "ERROR: Certification failure - a reference file could not be checked: " + why);
+            ++errors;
+        }
         out->unmatched = errors;
         if (errors > 0) {
             out->label = "FAILED: ERRORS FOUND";
@@ -335,6 +381,23 @@ int certify_model(HostModelRef* model, const CertifyRequest& r, CertifyResult* o
                         watermark_rejectWaterMark(model, pos, nullptr, 0, "", WATERMARK_STATUS_CONFORM);
                 }
             return PQLIB_SUCCESS;
+        }
+    }
+    // The stamp brings its own levels.  When the seal covers the level table they are made now
+    // and the model sealed again with them, or the first verification would find the table
+    // changed.
+    if (info.placementFlags & WMPLACE_METADATA) {
+        size_t levels = hostLevel_list(file).size();
+        HostElmNode probe;
+        if (watermarkPlace_buildCell(model, def.name, {}, HostPoint{}, 1.0, &probe, nullptr, &err) != PQLIB_SUCCESS) {
+            tell(out, "ERROR PLACING WATERMARK: " + err);
+            out->label = "ERROR PLACING WATERMARK";
+            return PQLIB_ERROR;
+        }
+        bool aborted = false;
+        if (hostLevel_list(file).size() != levels && tally(model, &info, &aborted) != PQLIB_SUCCESS) {
+            out->label = aborted ? "USER ABORTED" : "ERROR READING CELL";
+            return PQLIB_ERROR;
         }
     }
     if (origins.empty()) {
@@ -421,11 +484,26 @@ int certify_loadDisciplineTables(std::vector<PQLIB_SYMBOLOGYFEATURE*>* tables, s
     return PQLIB_SUCCESS;
 }
 
-void certify_cmd(bool silent) {
-    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_CERTIFY | USERS_RIGHT_PLACE_MARKERS)) {
-        errorMsg_noPrivilege("Certify");
-        return;
+bool certify_checkRights(const std::vector<std::pair<uint32_t, const char*>>& rights) {
+    std::vector<const char*> missing;
+    for (const auto& [right, name] : rights)
+        if (!usersCurrent_currentUserHasRight(right)) missing.push_back(name);
+    if (missing.empty()) return true;
+    if (missing.size() == 1) {
+        errorMsg_noPrivilege(missing[0]);
+        return false;
     }
+    std::string names;
+    for (size_t k = 0; k < missing.size(); ++k)
+        names += std::string(k == 0 ? "" : k + 1 == missing.size() ? " and " : ", ") + "'" + missing[k] + "'";
+    errorMsg_logMessage("WARNING: You do not currently have the required " + names +
+                            " privileges.\n\nContact your Kestraline Server Administrator to be granted these privileges.",
+                        ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+    return false;
+}
+
+void certify_cmd(bool silent) {
+    if (!certify_checkRights({{USERS_RIGHT_CERTIFY, "Certify"}, {USERS_RIGHT_PLACE_MARKERS, "Place Marker Cells"}})) return;
     HostModelRef* model = hostModel_getActive();
     if (!model) {
         errorMsg_logMessage("ERROR: No design file is open to certify.", ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/featuretables/featureRecord.h"
@@ -56,6 +57,10 @@ int certify_model(HostModelRef* model, const CertifyRequest& request, CertifyRes
 // caller frees them with featureTable_destroyList.  names receives "name version" per table.
 int certify_loadDisciplineTables(std::vector<PQLIB_SYMBOLOGYFEATURE*>* tables, std::vector<std::string>* names,
                                  std::string* err);
+
+// Whether the current user has every one of these rights (with their names); when not, the
+// refusal names every right that is missing.
+bool certify_checkRights(const std::vector<std::pair<uint32_t, const char*>>& rights);
 
 // The certify command over the active design file: the rights, the questions and notes, the run,
 // and the active watermark table re-read afterwards.

@@ -185,15 +185,9 @@ void cmd_kestraline_watermark_sign(const std::string&) {
                             true);
         return;
     }
-    // Signing needs both rights; the refusal names the one that is missing.
-    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_PLACE_SIGNATURE_MARKERS)) {
-        errorMsg_noPrivilege("Place Signature Marker Cells");
+    // Signing needs both rights; the refusal names every one that is missing.
+    if (!certify_checkRights({{USERS_RIGHT_SIGN, "Sign"}, {USERS_RIGHT_PLACE_SIGNATURE_MARKERS, "Place Signature Marker Cells"}}))
         return;
-    }
-    if (!usersCurrent_currentUserHasRight(USERS_RIGHT_SIGN)) {
-        errorMsg_noPrivilege("Sign");
-        return;
-    }
     HostModelRef* model = watermarkCmd_activeModel();
     const USERS_PROFILE* p = usersCurrent_currentProfile();
     if (!model || !p) return;

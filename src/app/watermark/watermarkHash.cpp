@@ -77,6 +77,18 @@ void recordOptions(const WatermarkInfo& i, PQLIB_CHECKSUMOPTIONS* o) {
 
 }  // namespace
 
+int watermarkHash_stamp(const HostElmDescr& cell, std::vector<uint8_t>* out) {
+    HostElmDescr clean;
+    if (!out || !stripped(cell, &clean)) return PQLIB_ERROR;
+    // The host's bookkeeping bits of each record's header may change on any write too.
+    std::vector<HostElmComponent> records;
+    if (hostElmdscr_records(clean.bytes.data(), clean.bytes.size(), records, nullptr) != HOST_SUCCESS) return PQLIB_ERROR;
+    for (const HostElmComponent& r : records)
+        if (r.bytes >= 4) hostElm_put16(clean.bytes.data() + r.offset, 2, hostElm_get16(clean.bytes.data() + r.offset, 2) & ~0x07FF);
+    *out = std::move(clean.bytes);
+    return PQLIB_SUCCESS;
+}
+
 int watermarkHash_computeWith(const HostElmDescr& cell, const PQLIB_CHECKSUMOPTIONS& options, uint32_t* crc) {
     if (!crc) return PQLIB_ERROR;
     HostElmDescr clean;

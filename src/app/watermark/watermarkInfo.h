@@ -51,6 +51,12 @@ constexpr uint16_t WMPLACE_NODEPENDENCIES = 0x0800; // dependency linkages are N
 constexpr uint16_t WMPLACE_NOARCHIVE = 0x1000;      // the archive bit is NOT checked
 constexpr uint16_t WMPLACE_NORASTERFRAMES = 0x2000; // raster frames are NOT checked
 constexpr uint16_t WMPLACE_NORASTER = 0x4000;       // raster attachments are NOT checked
+// This program's extended seal: the record carries the digest of all its stored bytes (record
+// 25), and the seal covers the stored tables too (each reference attachment's record when
+// references are checked; units, levels, colours and styles when metadata is checked).  The bit
+// lies in a field the block digest covers, so dropping record 25 cannot pass for a record that
+// never had one.  Readers that do not know the bit ignore it.
+constexpr uint16_t WMPLACE_EXTENDED = 0x8000;
 
 // checkingFlags bits.
 constexpr uint32_t WMCHECK_NOFONTNUMS = 0x0001;
@@ -108,6 +114,14 @@ struct WatermarkInfo {
     bool fullDigestPresent = false;
     uint8_t fullDigest[32] = {};
 
+    // The office signature (record 26): an Ed25519 signature by the office key over the SHA-256
+    // of everything the seal covers (see watermarkSignature).
+    bool officePresent = false;
+    uint8_t officeKind = 0;
+    uint8_t officeFingerprint[32] = {};  // SHA-256 of the signing key's public key
+    uint8_t officeContent[32] = {};      // the SHA-256 that was signed
+    uint8_t officeSignature[64] = {};
+
     // ---- run-time, never stored ----
     std::string fileName, cellName;
     uint32_t filePos = 0;
@@ -117,7 +131,8 @@ struct WatermarkInfo {
     bool elementHashRead = false;
     bool tampered = false;
     bool internalDataChanged = false;
-    bool fullDigestFailed = false;  // record 25 did not match
+    bool fullDigestFailed = false;  // record 25 did not match, or is missing though the record says it has one
+    bool legacyDigest = false;      // record 15 holds its words big-endian, as this program's earlier builds wrote
 };
 
 // The marker record: four texts (32, 64, 128 and 64 bytes) and a flag word.

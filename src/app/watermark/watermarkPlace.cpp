@@ -8,6 +8,7 @@
 #include "app/log/comLog.h"
 #include "app/watermark/watermarkHash.h"
 #include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkSignature.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCell.h"
 #include "host/hostCfg.h"
@@ -114,8 +115,12 @@ WatermarkCross watermarkPlace_crossSymbology() {
     return c;
 }
 
-int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInfo* info, std::string* err) {
+int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInfo* info, std::string* err,
+                            bool signRequired) {
     if (!node || !info) return PQLIB_ERROR;
+    // Every cell sealed here carries record 25, and its record says so where the block digest
+    // covers it.
+    info->placementFlags |= WMPLACE_EXTENDED;
     std::vector<std::vector<uint8_t>> records;
     if (watermarkUserData_buildRecords(info, &records) != PQLIB_SUCCESS) {
         hostError_set(err, "the watermark record cannot be stored");
@@ -134,6 +139,30 @@ int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInf
     std::vector<uint8_t> hash;
     watermarkUserData_buildWMElmDHash(info, &hash);
     records.push_back(hash);
+    // With the office key configured the seal is signed; record 25, made next, covers the
+    // signature too.
+    info->officePresent = false;
+    std::string keyPath = watermarkSignature_configuredKey();
+    if (!keyPath.empty()) {
+        std::string why;
+        WatermarkKey* key = watermarkKey_load(keyPath, true, &why);
+        bool signedOk = key && watermarkSignature_sign(model, info, bare, records, key, &why) == PQLIB_SUCCESS;
+        watermarkKey_free(key);
+        if (signedOk) {
+            std::vector<uint8_t> sig;
+            if (watermarkUserData_buildOfficeSignature(info, &sig) != PQLIB_SUCCESS) {
+                hostError_set(err, "the office signature cannot be stored");
+                return PQLIB_ERROR;
+            }
+            records.push_back(sig);
+        } else if (signRequired) {
+            hostError_set(err, "the seal cannot be signed with the office key: " + why);
+            return PQLIB_ERROR;
+        } else {
+            info->officePresent = false;
+            comLog_printf(true, 1, "The watermark is sealed without the office signature: %s\n", why.c_str());
+        }
+    }
     if (watermarkUserData_fullDigest(records, info->fullDigest) != PQLIB_SUCCESS) {
         hostError_set(err, "the watermark digest cannot be computed");
         return PQLIB_ERROR;
@@ -232,7 +261,8 @@ int watermark_rejectWaterMark(HostModelRef* model, uint32_t filePos, const HostP
     }
     info.status = newStatus;
     info.changedTime = now();
-    if (watermarkPlace_sealNode(&node, model, &info, &err) != PQLIB_SUCCESS ||
+    // An invalidation must be written even when the office key cannot sign it.
+    if (watermarkPlace_sealNode(&node, model, &info, &err, false) != PQLIB_SUCCESS ||
         rewriteNode(model, filePos, node, &err) != PQLIB_SUCCESS)
         return failed(err);
     // The cross must show: offer to turn its level on in the active view.
@@ -257,7 +287,7 @@ int watermarkPlace_removeInvalidationLine(HostModelRef* model, uint32_t filePos,
     if (readNode(model, filePos, &node, err) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (node.components.empty() || node.components.back().info.type != HOST_ELM_LINE) return PQLIB_SUCCESS;
     node.components.pop_back();
-    if (watermarkPlace_sealNode(&node, model, &info, err) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    if (watermarkPlace_sealNode(&node, model, &info, err, false) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (rewriteNode(model, filePos, node, err) != PQLIB_SUCCESS) return PQLIB_ERROR;
     if (removed) *removed = true;
     return PQLIB_SUCCESS;

@@ -25,9 +25,13 @@ int watermarkPlace_buildCell(HostModelRef* model, const std::string& cellName, c
                              const HostPoint& origin, double scale, HostElmNode* node, std::string* foundName,
                              std::string* err);
 
-// Attaches the records of info (13, 14, 15, 20-24, then the element hash 19 and the digest of
-// all of them 25) to the cell node, replacing any watermark records it had.
-int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInfo* info, std::string* err);
+// Attaches the records of info (13, 14, 15, 20-24, then the element hash 19, the office
+// signature 26 when _KESTRALINE_WATERMARK_SIGNING_KEY names a key, and the digest of all of them
+// 25) to the cell node, replacing any watermark records it had.  When the key cannot sign, a
+// seal that must be signed (signRequired) fails with the reason; another (an invalidation) is
+// written unsigned and the reason logged.
+int watermarkPlace_sealNode(HostElmNode* node, HostModelRef* model, WatermarkInfo* info, std::string* err,
+                            bool signRequired = true);
 
 // Places a watermark: the library cell cellName at origin and scale, with the records of info.
 // filePos receives the new cell's position.

@@ -5,6 +5,7 @@
 #include "app/conform/comSymbMatch.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/comLog.h"
+#include "app/watermark/watermarkCover.h"
 #include "app/watermark/watermarkRead.h"
 #include "app/watermark/watermarkUserData.h"
 #include "host/hostCfg.h"
@@ -15,6 +16,7 @@
 #include "host/hostRef.h"
 #include "host/hostScan.h"
 #include "host/hostUi.h"
+#include "pqlib/pqMath.h"
 #include "pqlib/pqMathElement.h"
 #include "pqlib/pqMathFile.h"
 #include "pqlib/pqStatus.h"
@@ -181,22 +183,28 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
     WatermarkCertifyFilter f = watermarkSeal_filterOf(info);
     if (scanModel(model, info, f, current, options, true, &out->master, &out->problems, &out->aborted) != PQLIB_SUCCESS)
         return PQLIB_ERROR;
+    bool extended = (info.placementFlags & WMPLACE_EXTENDED) != 0;
+    if (extended && (info.placementFlags & WMPLACE_METADATA)) {
+        // The file's tables follow the elements in the chain, each as a record of its own (not
+        // counted as elements, so a changed level reads as a modified file, not an added element).
+        WatermarkTallies& m = out->master;
+        for (const auto& r : watermarkCover_metadataRecords(model)) {
+            m.Ka = pqMath_calcCRC32(m.Ka, r.data(), r.size());
+            m.Kc = pqMath_calcCRC32(m.Kc, r.data(), r.size());
+        }
+        m.Kb = m.Ka;
+        m.Kd = m.Kc;
+    }
     out->refs.models = 0;
     if (!(info.placementFlags & WMPLACE_REFERENCES)) return PQLIB_SUCCESS;
-    int depth = info.nestDepth == WATERMARK_NEST_ALL || info.nestDepth > 1000 ? -1 : static_cast<int>(info.nestDepth);
-    if (depth == 0) return PQLIB_SUCCESS;
-    std::vector<std::string> ignored = splitList(info.ignoredRefFiles);
-    int slots = 0;
-    for (const HostRefEntry& e : hostRef_enumerate(model, depth)) {
-        if (slots >= 255) break;  // watermarks cover the first 255 references
-        bool matched = false;
-        int index = -1;
-        if (!ignored.empty())
-            pqStringArray_matchWithWildcards(matched, index, e.info.file, ignored, static_cast<PQSTRING_WILDCARD_Level>(3),
-                                             false);
-        if (matched) continue;
-        ++slots;
+    for (const HostRefEntry& e : watermarkSeal_references(model, info)) {
         WatermarkTallies t;
+        if (extended) {
+            // The attachment itself (where, how large, which part shows) opens the reference's
+            // chain.
+            std::vector<uint8_t> a = watermarkCover_attachmentRecord(e.info);
+            t.Ka = t.Kb = t.Kc = t.Kd = pqMath_calcCRC32(0, a.data(), a.size());
+        }
         if (!e.model) {
             out->problems.push_back(e.problem);
             t.models = 1;
@@ -209,6 +217,28 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
         addTo(out->refs, t);
     }
     return PQLIB_SUCCESS;
+}
+
+std::vector<HostRefEntry> watermarkSeal_references(HostModelRef* model, const WatermarkInfo& info) {
+    std::vector<HostRefEntry> out;
+    if (!model || !(info.placementFlags & WMPLACE_REFERENCES)) return out;
+    int depth = info.nestDepth == WATERMARK_NEST_ALL || info.nestDepth > 1000 ? -1 : static_cast<int>(info.nestDepth);
+    if (depth == 0) return out;
+    for (const HostRefEntry& e : hostRef_enumerate(model, depth)) {
+        if (out.size() >= 255) break;
+        if (watermarkSeal_refIgnored(info, e.info.file)) continue;
+        out.push_back(e);
+    }
+    return out;
+}
+
+bool watermarkSeal_refIgnored(const WatermarkInfo& info, const std::string& file) {
+    std::vector<std::string> ignored = splitList(info.ignoredRefFiles);
+    if (ignored.empty()) return false;
+    bool matched = false;
+    int index = -1;
+    pqStringArray_matchWithWildcards(matched, index, file, ignored, static_cast<PQSTRING_WILDCARD_Level>(3), false);
+    return matched;
 }
 
 bool watermarkSeal_cellMatches(const std::string& name, const std::string& list) {

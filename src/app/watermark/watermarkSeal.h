@@ -21,6 +21,7 @@
 
 #include "app/watermark/watermarkInfo.h"
 #include "app/watermark/watermarkRead.h"
+#include "host/hostRef.h"
 
 struct HostModelRef;
 
@@ -56,6 +57,12 @@ int watermarkSeal_scan(HostModelRef* model, const WatermarkInfo& info, const std
                        WatermarkSealResult* out);
 // The configured exclusion-cell list ("" when none).
 std::string watermarkSeal_currentExclusions();
+
+// The references a record seals, in slot order: up to its nest depth, without the ignored
+// reference files, the first 255.  An entry whose model could not be had keeps its problem.
+std::vector<HostRefEntry> watermarkSeal_references(HostModelRef* model, const WatermarkInfo& info);
+// Whether a reference file is one of the record's ignored reference files.
+bool watermarkSeal_refIgnored(const WatermarkInfo& info, const std::string& file);
 
 // Whether a cell name matches a wildcard list (";" or "," separated); never for an empty name
 // or list.

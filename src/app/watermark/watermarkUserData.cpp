@@ -21,6 +21,8 @@ namespace {
 
 using Span = std::span<const unsigned char>;
 
+int digestWords(uint8_t digest[20], const WatermarkInfo* info, uint32_t version, bool bigEndian);
+
 
 
 int stringBuild(uint16_t sub, uint16_t tag, const std::string& text, size_t limit, std::vector<uint8_t>* linkage) {
@@ -207,15 +209,20 @@ void parseExtra(Span d, size_t c, size_t length, WatermarkInfo* info, WatermarkP
     info->oldScanMode = t.oldScanMode;
     info->checkingFlags = t.checkingFlags;
     info->placedVersion = t.placedVersion;
-    // The linkage is padded by up to five bytes, so a field is present only when more than the
-    // padding follows.
-    if (length <= c + 5 || pqData_decodeLongInt(&info->nestDepth, d, &c) != 0) {
+    // Linkages sized as (bytes + 5) / 2 words carry 4-5 bytes of zero padding; linkages sized
+    // exactly carry 0-1.  So nestDepth is present when more than the padding follows, or when
+    // exactly its four bytes (and at most one byte of padding) follow and they are not the zero
+    // padding of the other sizing.
+    size_t rest = length > c ? length - c : 0;
+    bool depthFollows = rest > 5 || (rest >= 4 && (d[c] | d[c + 1] | d[c + 2] | d[c + 3]) != 0);
+    if (!depthFollows || pqData_decodeLongInt(&info->nestDepth, d, &c) != 0) {
         info->nestDepth = WATERMARK_NEST_ALL;
         watermarkInfo_setScanPeriod(info, info->oldScanMode);
         return;
     }
-    if (length > c + 6 && pqData_decodeByteArray(info->scanPeriod, 8, d, &c) == 0) {
-        if (length > c + 10) {
+    // The scan period (8 bytes) and the host block (at least 13) are longer than any padding.
+    if (length >= c + 8 && pqData_decodeByteArray(info->scanPeriod, 8, d, &c) == 0) {
+        if (length >= c + 13) {
             for (int k = 0; k < 4; ++k) pqData_decodeUnsignedShort(&info->hostVersion[k], d, &c);
             if (pqData_decodeLongInt(&info->hostFormat, d, &c) == 0)
                 readString(&info->hostFormatName, d, &c, WATERMARK_VERSIONTEXT_MAX);
@@ -323,6 +330,19 @@ int watermarkUserData_buildFullDigest(const WatermarkInfo* i, std::vector<uint8_
     return watermarkUserData_finish(WMUD_FULLDIGEST, WMUD_FULLDIGEST_TAG, b, linkage);
 }
 
+int watermarkUserData_buildOfficeSignature(const WatermarkInfo* i, std::vector<uint8_t>* linkage) {
+    if (!i || !linkage || !i->officePresent) return PQLIB_ERROR;
+    PQLIB_BYTEBUFFER b;
+    pqData_insertByte(&b, WATERMARK_OFFICESIG_ED25519);
+    pqData_insertByte(&b, 32);
+    pqData_insertByteArray(&b, i->officeFingerprint, 32);
+    pqData_insertByte(&b, 32);
+    pqData_insertByteArray(&b, i->officeContent, 32);
+    pqData_insertByte(&b, 64);
+    pqData_insertByteArray(&b, i->officeSignature, 64);
+    return watermarkUserData_finish(WMUD_OFFICESIG, WMUD_OFFICESIG_TAG, b, linkage);
+}
+
 int watermarkUserData_buildRecords(WatermarkInfo* info, std::vector<std::vector<uint8_t>>* out) {
     if (!info || !out) return PQLIB_ERROR;
     // Records are always written in the current layout: a legacy record rewritten (rejected, say)
@@ -330,6 +350,7 @@ int watermarkUserData_buildRecords(WatermarkInfo* info, std::vector<std::vector<
     // would read back as tampered.
     info->version = WATERMARK_VERSION;
     info->legacyCrc = 0;
+    info->legacyDigest = false;
     info->digestKind = WATERMARK_DIGEST_BLOCK;
     info->digestLength = 20;
     if (watermarkUserData_encodeWatermarkInfo(info->digest, info, info->version) != PQLIB_SUCCESS) return PQLIB_ERROR;
@@ -464,6 +485,22 @@ void watermarkUserData_parseLinkage(const uint8_t* bytes, size_t n, WatermarkInf
             info->fullDigestPresent = true;
         break;
     }
+    case WMUD_OFFICESIG: {
+        if (tag != WMUD_OFFICESIG_TAG) break;
+        uint8_t kind = 0, n1 = 0, n2 = 0, n3 = 0;
+        WatermarkInfo t;
+        if (pqData_decodeByte(&kind, d, &c) == 0 && kind == WATERMARK_OFFICESIG_ED25519 &&
+            pqData_decodeByte(&n1, d, &c) == 0 && n1 == 32 && pqData_decodeByteArray(t.officeFingerprint, 32, d, &c) == 0 &&
+            pqData_decodeByte(&n2, d, &c) == 0 && n2 == 32 && pqData_decodeByteArray(t.officeContent, 32, d, &c) == 0 &&
+            pqData_decodeByte(&n3, d, &c) == 0 && n3 == 64 && pqData_decodeByteArray(t.officeSignature, 64, d, &c) == 0) {
+            std::memcpy(info->officeFingerprint, t.officeFingerprint, 32);
+            std::memcpy(info->officeContent, t.officeContent, 32);
+            std::memcpy(info->officeSignature, t.officeSignature, 64);
+            info->officeKind = kind;
+            info->officePresent = true;
+        }
+        break;
+    }
     default: break;
     }
 }
@@ -474,12 +511,25 @@ int watermarkUserData_parseLinkages(const std::vector<std::vector<uint8_t>>& lin
     for (const auto& l : linkages) watermarkUserData_parseLinkage(l.data(), l.size(), info, marker, state);
     if (!state->mainRead) return PQLIB_ERROR;
     if (state->digestRead && info->digestKind == WATERMARK_DIGEST_BLOCK) {
-        uint8_t calc[20];
-        if (watermarkUserData_encodeWatermarkInfo(calc, info, info->version) != PQLIB_SUCCESS ||
-            info->digestLength != 20 || std::memcmp(calc, info->digest, 20) != 0) {
+        uint8_t calc[20], old[20];
+        bool ok = info->digestLength == 20 && digestWords(calc, info, info->version, false) == PQLIB_SUCCESS &&
+                  std::memcmp(calc, info->digest, 20) == 0;
+        // This program's earlier builds stored the words big-endian: still a valid seal, said so.
+        if (!ok && info->digestLength == 20 && digestWords(old, info, info->version, true) == PQLIB_SUCCESS &&
+            std::memcmp(old, info->digest, 20) == 0) {
+            ok = true;
+            info->legacyDigest = true;
+        }
+        if (!ok) {
             info->tampered = true;
             info->internalDataChanged = true;
         }
+    }
+    if ((info->placementFlags & WMPLACE_EXTENDED) && !info->fullDigestPresent) {
+        // The record says it is sealed whole, and the seal is gone.
+        info->tampered = true;
+        info->internalDataChanged = true;
+        info->fullDigestFailed = true;
     }
     if (info->fullDigestPresent) {
         uint8_t calc[32];
@@ -581,6 +631,12 @@ std::string watermarkUserData_digestText(const WatermarkInfo& i) {
 }
 
 int watermarkUserData_encodeWatermarkInfo(uint8_t digest[20], const WatermarkInfo* info, uint32_t version) {
+    return digestWords(digest, info, version, false);
+}
+
+namespace {
+
+int digestWords(uint8_t digest[20], const WatermarkInfo* info, uint32_t version, bool bigEndian) {
     if (!digest || !info) return PQLIB_ERROR;
     uint32_t state[PQMATH_SHA1_WORDS];
     int rc;
@@ -594,10 +650,15 @@ int watermarkUserData_encodeWatermarkInfo(uint8_t digest[20], const WatermarkInf
         rc = pqMath_calcSHA1(state, text.data(), text.size(), false);
     }
     if (rc != PQLIB_SUCCESS) return PQLIB_ERROR;
+    // The five words as they lie in memory on the host (little-endian), like every other number
+    // of the record; earlier builds wrote them big-endian.
     for (int w = 0; w < PQMATH_SHA1_WORDS; ++w)
-        for (int k = 0; k < 4; ++k) digest[w * 4 + k] = static_cast<uint8_t>(state[w] >> (24 - 8 * k));
+        for (int k = 0; k < 4; ++k)
+            digest[w * 4 + k] = static_cast<uint8_t>(state[w] >> (bigEndian ? 24 - 8 * k : 8 * k));
     return PQLIB_SUCCESS;
 }
+
+}  // namespace
 
 int watermarkUserData_fullDigest(const std::vector<std::vector<uint8_t>>& linkages, uint8_t digest[32]) {
     if (!digest) return PQLIB_ERROR;

@@ -38,6 +38,11 @@ constexpr uint16_t WMUD_CLEARATTRIBS = 24, WMUD_CLEARATTRIBS_TAG = 8147;
 // still read (and verify their block digest) everywhere.
 constexpr uint16_t WMUD_FULLDIGEST = 25, WMUD_FULLDIGEST_TAG = 8176;
 
+// The office signature: the key's fingerprint, the SHA-256 of what the seal covers and the
+// key's Ed25519 signature of it.  Other installations skip the sub-type.  Record 25 covers it.
+constexpr uint16_t WMUD_OFFICESIG = 26, WMUD_OFFICESIG_TAG = 8201;
+constexpr uint8_t WATERMARK_OFFICESIG_ED25519 = 1;
+
 constexpr uint8_t WATERMARK_DIGEST_BLOCK = 1;    // the block digest of the record's text, 20 bytes
 constexpr uint8_t WATERMARK_DIGEST_SHA256 = 2;   // SHA-256 of every stored byte, 32 bytes
 
@@ -65,6 +70,7 @@ int watermarkUserData_buildIgnoredLevels(const WatermarkInfo* info, std::vector<
 int watermarkUserData_buildIgnoredRefFiles(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
 int watermarkUserData_buildClearModifyAttribs(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
 int watermarkUserData_buildFullDigest(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
+int watermarkUserData_buildOfficeSignature(const WatermarkInfo* info, std::vector<uint8_t>* linkage);
 
 // Records 13, 14, 15, 20, 21, 22, 23 and 24 of a record, in that order, always in the current
 // layout (info becomes version 421 without a legacy CRC).  The block digest is computed here
@@ -101,7 +107,9 @@ int watermarkUserData_removeAll(HostModelRef* model, uint32_t filePos, std::stri
 
 // The text the block digest is taken over.
 std::string watermarkUserData_digestText(const WatermarkInfo& info);
-// The tamper digest: the block digest of the record's text (20 bytes, SHA-1 byte order).
+// The tamper digest: the block digest of the record's text (20 bytes: its five 32-bit words
+// little-endian, as the host holds them).  Reading also accepts the words big-endian, as this
+// program's earlier builds stored them, and marks the record legacyDigest.
 int watermarkUserData_encodeWatermarkInfo(uint8_t digest[20], const WatermarkInfo* info, uint32_t version);
 // SHA-256 over the whole bytes of every watermark linkage of the list except a full-digest
 // record, in order.

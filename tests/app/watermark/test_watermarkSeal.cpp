@@ -15,11 +15,16 @@
 #include "app/watermark/certify.h"
 #include "app/watermark/marker.h"
 #include "app/watermark/watermarkCmd.h"
+#include "app/watermark/watermarkCover.h"
 #include "app/watermark/watermarkInvalidate.h"
+#include "app/watermark/watermarkKey.h"
 #include "app/watermark/watermarkPlace.h"
 #include "app/watermark/watermarkRead.h"
+#include "app/watermark/watermarkSignature.h"
+#include "app/watermark/watermarkSeal.h"
 #include "app/watermark/watermarkUserData.h"
 #include "app/watermark/watermarkVerify.h"
+#include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostDgnJson.h"
 #include "host/hostElmdscr.h"
@@ -28,6 +33,7 @@
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostRef.h"
+#include "host/hostSymbStyle.h"
 #include "host/hostUi.h"
 #include "pqlib/pqStatus.h"
 #include "support/testSupport.h"
@@ -297,40 +303,105 @@ TEST_F(SealTest, SigningAsksThePasswordAgainAndNeverRecordsIt) {
     gSettings.session.bLoggedIn = 0;
 }
 
+// Logs in "sam" (password "pw") with these rights and the signature cell SIG.
+void loginSigner(uint32_t rights, const std::string& dirPath) {
+    std::string line = "sam;" + std::to_string(usersFile_hashText("sam")) + ";Sam Signer;" +
+                       std::to_string(usersFile_hashText("Sam Signer")) + ";" +
+                       std::to_string(static_cast<int32_t>(usersFile_hashText("pw"))) + ";2;" + std::to_string(rights) +
+                       ";;;;;;";
+    line += ";" + std::to_string(static_cast<int32_t>(usersFile_hashText(line)));
+    line += ";;SIG;;" + std::to_string(static_cast<int32_t>(usersFile_hashText(";SIG;"))) + ";;0;0;\r\n";
+    kltest::writeFile(dirPath + "/users.pwl", line);
+    ASSERT_EQ(usersFile_readUserFile(dirPath + "/users.pwl"), HOST_SUCCESS);
+    ASSERT_EQ(usersFile_getUserCount(), 1);
+    std::snprintf(gSettings.login.User, sizeof gSettings.login.User, "sam");
+    gSettings.session.bLoggedIn = 1;
+    gSettings.session.ulRights = rights;
+}
+
 // Signing needs the signing right and the right to place signature markers; a refusal names
-// the one the user lacks, and nothing is placed.
+// every one the user lacks, and nothing is placed.
 TEST_F(SealTest, SigningWithoutOneOfItsRightsNamesThatRight) {
     const struct {
         uint32_t rights;
-        const char* privilege;
-    } cases[] = {{0x20008u, "Place Signature Marker Cells"}, {0x10008u, "Sign"}};
+        std::string text;
+    } cases[] = {
+        {0x20008u, "WARNING: You do not currently have the required 'Place Signature Marker Cells' privilege.\n\nContact "
+                   "your Kestraline Server Administrator to be granted this privilege."},
+        {0x10008u, "WARNING: You do not currently have the required 'Sign' privilege.\n\nContact your Kestraline Server "
+                   "Administrator to be granted this privilege."},
+        {0x00008u, "WARNING: You do not currently have the required 'Sign' and 'Place Signature Marker Cells' "
+                   "privileges.\n\nContact your Kestraline Server Administrator to be granted these privileges."},
+    };
     for (const auto& c : cases) {
-        std::string line = "sam;" + std::to_string(usersFile_hashText("sam")) + ";Sam Signer;" +
-                           std::to_string(usersFile_hashText("Sam Signer")) + ";0;0;" + std::to_string(c.rights) +
-                           ";;;;;;";
-        line += ";" + std::to_string(static_cast<int32_t>(usersFile_hashText(line)));
-        line += ";;;;" + std::to_string(static_cast<int32_t>(usersFile_hashText(";;"))) + ";;0;0;\r\n";
-        kltest::writeFile(dir.file("users.pwl"), line);
-        ASSERT_EQ(usersFile_readUserFile(dir.file("users.pwl")), HOST_SUCCESS);
-        ASSERT_EQ(usersFile_getUserCount(), 1);
-        std::snprintf(gSettings.login.User, sizeof gSettings.login.User, "sam");
-        gSettings.session.bLoggedIn = 1;
-        gSettings.session.ulRights = c.rights;
+        ASSERT_NO_FATAL_FAILURE(loginSigner(c.rights, dir.file("")));
         hostUi_reset();
         hostUi_setResponder(HostUiResponder::Scripted);
         mainMode_setGraphics(true);
         cmd_kestraline_watermark_sign("");
         mainMode_setGraphics(false);
-        ASSERT_EQ(hostUi_history().size(), 1u) << c.privilege;
-        EXPECT_EQ(hostUi_history()[0].text, std::string("WARNING: You do not currently have the required '") +
-                                                c.privilege +
-                                                "' privilege.\n\nContact your Kestraline Server Administrator to be "
-                                                "granted this privilege.");
+        ASSERT_EQ(hostUi_history().size(), 1u) << c.rights;
+        EXPECT_EQ(hostUi_history()[0].text, c.text);
         EXPECT_TRUE(marker_findAnyWatermark(model).empty());
     }
     usersFile_destroyUserList();
     gSettings.session.bLoggedIn = 0;
     hostUi_reset();
+}
+
+// Signing a certified drawing places the signature beside the certification, with the
+// certification's switches, and both stay valid.
+TEST_F(SealTest, SigningOverACertificationInheritsItsSettings) {
+    CertifyRequest r;
+    r.userName = "zoë";
+    r.description = "Roads";
+    WatermarkInfo cert;
+    std::string err;
+    ASSERT_EQ(certify_sealRecord(model, r, &cert, &err), PQLIB_SUCCESS) << err;
+    cert.excludedCells = "NORTH*";  // a setting the signature must take over
+    cert.checkingFlags |= WMCHECK_CLEARCOORDS;
+    WatermarkSealResult seal;
+    ASSERT_EQ(watermarkSeal_scan(model, cert, cert.excludedCells, &seal), PQLIB_SUCCESS);
+    int32_t count = seal.master.N;
+    uint32_t sum = seal.master.Ka;
+    waterMarkInfo_build1(&cert, &count, &sum, 1);
+    uint32_t certPos = 0;
+    ASSERT_EQ(watermark_placeWaterMark(model, "WMARK", {}, 1.0, &cert, &certPos, &err), PQLIB_SUCCESS) << err;
+    ASSERT_NO_FATAL_FAILURE(loginSigner(0x30008u, dir.file("")));
+    // The office key is configured for the signature.
+    ASSERT_EQ(watermarkKey_generate(dir.file(""), nullptr, &err), PQLIB_SUCCESS) << err;
+    hostCfg_define("_KESTRALINE_WATERMARK_SIGNING_KEY", dir.file("office.key"), HOSTCFG_LEVEL_SITE);
+    struct Undefine {
+        ~Undefine() { hostCfg_undefine("_KESTRALINE_WATERMARK_SIGNING_KEY", HOSTCFG_LEVEL_SITE); }
+    } undefine;
+    kltest::writeFile(dir.file("answers.txt"), "watermark.sign => password=pw;reason=Approved\n");
+    ASSERT_EQ(hostUi_loadAnswers(dir.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    hostUi_setResponder(HostUiResponder::Scripted);
+    mainMode_setGraphics(true);
+    cmd_kestraline_watermark_sign("");
+    mainMode_setGraphics(false);
+    std::vector<uint32_t> cells = marker_findAnyWatermark(model);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0], certPos);
+    WatermarkInfo sig = read(cells[1]);
+    EXPECT_TRUE(watermark_isDigitalSignature(sig));
+    EXPECT_EQ(sig.userName, "sam");
+    EXPECT_EQ(sig.excludedCells, "NORTH*");
+    EXPECT_TRUE(sig.checkingFlags & WMCHECK_CLEARCOORDS);
+    EXPECT_EQ(verify(cells[0]).label, "CERTIFIED");
+    EXPECT_EQ(verify(cells[1]).label, "CERTIFIED");
+    // The signature is the office's; the certification, placed before the key was configured,
+    // carries none.
+    std::vector<WatermarkKey*> keys;
+    ASSERT_EQ(watermarkKey_loadList(dir.file("office.pub"), &keys, &err), PQLIB_SUCCESS) << err;
+    WatermarkAuthResult certAuth, sigAuth;
+    watermarkSignature_check(read(cells[0]), keys, &certAuth);
+    watermarkSignature_check(sig, keys, &sigAuth);
+    EXPECT_EQ(certAuth.state, WMAUTH_INVALID);
+    EXPECT_EQ(sigAuth.state, WMAUTH_SIGNED) << sigAuth.reason;
+    for (WatermarkKey* k : keys) watermarkKey_free(k);
+    usersFile_destroyUserList();
+    gSettings.session.bLoggedIn = 0;
 }
 
 TEST_F(SealTest, ReferencesAreSealedWithTheMaster) {
@@ -365,6 +436,25 @@ TEST_F(SealTest, ReferencesAreSealedWithTheMaster) {
     hostEvent_remove(refHook);
     EXPECT_EQ(read(pos).status, WATERMARK_STATUS_CHANGED);
     EXPECT_EQ(verify(pos).label, "FAILED: 1 REF(s) DETACHED");
+}
+
+// The stored tables a seal covers read the same bytes whatever the locale (a decimal comma must
+// not change a text height's record, or every seal would fail on another workstation).
+TEST_F(SealTest, TheSealedTablesDoNotDependOnTheLocale) {
+    HostTextStyle style;
+    style.name = "Notes";
+    style.height = 2.5;
+    style.width = 1.75;
+    std::string err;
+    ASSERT_EQ(hostSymbStyle_addTextStyle(hostDgn_sessionFile(), style, &err), HOST_SUCCESS) << err;
+    std::vector<std::vector<uint8_t>> plain = watermarkCover_metadataRecords(model);
+    std::vector<std::vector<uint8_t>> comma;
+    {
+        kltest::CommaLocale de;
+        comma = watermarkCover_metadataRecords(model);
+    }
+    EXPECT_EQ(plain, comma);
+    ASSERT_FALSE(plain.empty());
 }
 
 }  // namespace

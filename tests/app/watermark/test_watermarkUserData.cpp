@@ -321,7 +321,7 @@ TEST(WatermarkUserData, TextsOf56To63BytesPastABlockDigestByLengthAlone) {
     uint8_t da[20], db[20];
     ASSERT_EQ(watermarkUserData_encodeWatermarkInfo(da, &a, 421), PQLIB_SUCCESS);
     ASSERT_EQ(watermarkUserData_encodeWatermarkInfo(db, &b, 421), PQLIB_SUCCESS);
-    EXPECT_EQ(std::memcmp(da, db, 20), 0) << "the Part's digest depends on the length alone here";
+    EXPECT_EQ(std::memcmp(da, db, 20), 0) << "the block digest depends on the length alone here";
 
     std::vector<std::vector<uint8_t>> la, lb;
     ASSERT_EQ(watermarkUserData_buildRecords(&a, &la), PQLIB_SUCCESS);
@@ -356,9 +356,162 @@ TEST(WatermarkUserData, DigestTextAndShortDigestIsSha1) {
     ASSERT_EQ(watermarkUserData_encodeWatermarkInfo(d, &i, 421), PQLIB_SUCCESS);
     uint32_t sha1[5];
     ASSERT_EQ(pqMath_calcSHA1(sha1, text.data(), text.size(), true), PQLIB_SUCCESS);
+    // The words as the host holds them: little-endian.
     for (int w = 0; w < 5; ++w)
-        EXPECT_EQ((uint32_t(d[4 * w]) << 24) | (uint32_t(d[4 * w + 1]) << 16) | (uint32_t(d[4 * w + 2]) << 8) | d[4 * w + 3],
+        EXPECT_EQ((uint32_t(d[4 * w + 3]) << 24) | (uint32_t(d[4 * w + 2]) << 16) | (uint32_t(d[4 * w + 1]) << 8) | d[4 * w],
                   sha1[w]);
+}
+
+namespace {
+
+// Records 13-24 and the digest of all of them (25), as a sealed cell carries them.
+std::vector<std::vector<uint8_t>> sealedRecords(WatermarkInfo i) {
+    i.placementFlags |= WMPLACE_EXTENDED;
+    std::vector<std::vector<uint8_t>> links;
+    EXPECT_EQ(watermarkUserData_buildRecords(&i, &links), PQLIB_SUCCESS);
+    EXPECT_EQ(watermarkUserData_fullDigest(links, i.fullDigest), PQLIB_SUCCESS);
+    std::vector<uint8_t> full;
+    EXPECT_EQ(watermarkUserData_buildFullDigest(&i, &full), PQLIB_SUCCESS);
+    links.push_back(full);
+    return links;
+}
+
+void resealRecord25(std::vector<std::vector<uint8_t>>* links) {
+    WatermarkInfo i;
+    ASSERT_EQ(watermarkUserData_fullDigest(*links, i.fullDigest), PQLIB_SUCCESS);
+    std::vector<uint8_t> full;
+    ASSERT_EQ(watermarkUserData_buildFullDigest(&i, &full), PQLIB_SUCCESS);
+    for (auto& l : *links)
+        if (watermarkUserData_subType(l) == WMUD_FULLDIGEST) l = full;
+}
+
+}  // namespace
+
+// Record 15 holds the digest's five words as the host holds them; records of this program's
+// earlier builds, with the words big-endian, still read as valid and say they are legacy.
+TEST(WatermarkUserData, DigestWordOrderHostAndLegacy) {
+    WatermarkInfo i = sample();
+    std::vector<std::vector<uint8_t>> links = sealedRecords(i);
+    ASSERT_EQ(watermarkUserData_subType(links[2]), WMUD_DIGEST);
+    std::vector<uint8_t> stored(links[2].begin() + 10, links[2].begin() + 30);
+    WatermarkInfo forText = i;
+    forText.placementFlags |= WMPLACE_EXTENDED;
+    forText.digestKind = 1;
+    forText.digestLength = 20;
+    std::string text = watermarkUserData_digestText(forText);
+    uint32_t words[5];
+    ASSERT_EQ(pqMath_calcSHA1(words, text.data(), text.size(), false), PQLIB_SUCCESS);
+    std::vector<uint8_t> little, big;
+    for (uint32_t w : words)
+        for (int k = 0; k < 4; ++k) {
+            little.push_back(static_cast<uint8_t>(w >> (8 * k)));
+            big.push_back(static_cast<uint8_t>(w >> (24 - 8 * k)));
+        }
+    EXPECT_EQ(stored, little);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> digest;
+        bool tampered, legacy;
+    } cases[] = {
+        {"host order, as written", little, false, false},
+        {"big-endian, as earlier builds wrote", big, false, true},
+        {"neither", std::vector<uint8_t>(20, 0x5A), true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> t = links;
+        std::copy(c.digest.begin(), c.digest.end(), t[2].begin() + 10);
+        ASSERT_NO_FATAL_FAILURE(resealRecord25(&t));
+        WatermarkParseState s;
+        int rc;
+        WatermarkInfo r = parseAll(t, &s, &rc);
+        EXPECT_EQ(rc, PQLIB_SUCCESS) << c.what;
+        EXPECT_EQ(r.tampered, c.tampered) << c.what;
+        EXPECT_EQ(r.legacyDigest, c.legacy) << c.what;
+    }
+}
+
+// A record that says (in the block digest's fields) that it carries record 25 is tampered
+// without it; a record that never said so is read as before.
+TEST(WatermarkUserData, Record25CannotBeSwitchedOff) {
+    std::vector<std::vector<uint8_t>> links = sealedRecords(sample());
+    struct Case {
+        const char* what;
+        void (*change)(std::vector<std::vector<uint8_t>>*);
+        bool tampered;
+    } cases[] = {
+        {"as sealed", [](std::vector<std::vector<uint8_t>>*) {}, false},
+        {"record 25 removed", [](std::vector<std::vector<uint8_t>>* l) { l->pop_back(); }, true},
+        {"record 25 relabelled as another sub-type", [](std::vector<std::vector<uint8_t>>* l) { l->back()[4] = 99; }, true},
+        {"record 25 given a tag of its own", [](std::vector<std::vector<uint8_t>>* l) { l->back()[6] ^= 1; }, true},
+        {"record 25 from another application", [](std::vector<std::vector<uint8_t>>* l) { l->back()[2] ^= 1; }, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> t = links;
+        c.change(&t);
+        WatermarkParseState s;
+        int rc;
+        WatermarkInfo r = parseAll(t, &s, &rc);
+        EXPECT_EQ(r.tampered, c.tampered) << c.what;
+        EXPECT_EQ(r.fullDigestFailed, c.tampered) << c.what;
+    }
+    // Without the flag (records of other installations) no record 25 is expected.
+    std::vector<std::vector<uint8_t>> plain;
+    WatermarkInfo i = sample();
+    ASSERT_EQ(watermarkUserData_buildRecords(&i, &plain), PQLIB_SUCCESS);
+    WatermarkParseState s;
+    int rc;
+    EXPECT_FALSE(parseAll(plain, &s, &rc).tampered);
+}
+
+// Linkages sized as (bytes + 5) / 2 words end in 4-5 bytes of padding; linkages sized exactly
+// end in 0-1.  Both read the same.
+TEST(WatermarkUserData, RecordsReadWithEitherPadding) {
+    std::vector<std::vector<uint8_t>> links = sealedRecords(sample());
+    std::vector<std::vector<uint8_t>> exact = links;
+    for (auto& l : exact) {
+        l.resize(l.size() - 4);
+        l[0] = static_cast<uint8_t>(l.size() / 2);
+        l[1] = static_cast<uint8_t>(0x10 | ((l.size() / 2) >> 8));
+    }
+    ASSERT_NO_FATAL_FAILURE(resealRecord25(&exact));
+    WatermarkParseState sa, sb;
+    int ra, rb;
+    WatermarkInfo a = parseAll(links, &sa, &ra), b = parseAll(exact, &sb, &rb);
+    ASSERT_EQ(rb, PQLIB_SUCCESS);
+    EXPECT_FALSE(b.tampered);
+    EXPECT_EQ(b.userName, a.userName);
+    EXPECT_EQ(b.excludedCells, a.excludedCells);
+    EXPECT_EQ(b.nestDepth, a.nestDepth);
+    EXPECT_EQ(std::vector<uint8_t>(b.scanPeriod, b.scanPeriod + 8), std::vector<uint8_t>(a.scanPeriod, a.scanPeriod + 8));
+    EXPECT_EQ(b.hostFormatName, "fmt");
+    EXPECT_EQ(b.ignoredRefFiles, a.ignoredRefFiles);
+    EXPECT_EQ(b.clearModifyCount, 1);
+
+    // Record 20 that ends after nestDepth: the depth is read whatever the padding; a record 20
+    // that ends after the version means every nest level.
+    struct Case {
+        bool withDepth;
+        size_t trailing;
+        uint32_t nestDepth;
+    } cases[] = {{true, 0, 3}, {true, 1, 3}, {true, 4, 3}, {true, 5, 3},
+                 {false, 0, 0xFFFFFFFF}, {false, 1, 0xFFFFFFFF}, {false, 4, 0xFFFFFFFF}, {false, 5, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> l = bytes({0, 0x10, 0xFF, 0x4E, 20, 0, 0xFD, 0xEB, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0,
+                                        0, 0, 0, 0, '8', '.', '1', 0});
+        if (c.withDepth)
+            for (int b : {3, 0, 0, 0}) l.push_back(static_cast<uint8_t>(b));
+        l.resize(l.size() + c.trailing, 0);
+        if (l.size() % 2) {
+            // Word sizes are even: the cases keep their trailing count by an odd version text.
+            l.insert(l.begin() + 28, '1');
+        }
+        l[0] = static_cast<uint8_t>(l.size() / 2);
+        WatermarkInfo r;
+        WatermarkParseState st;
+        watermarkUserData_parseLinkage(l.data(), l.size(), &r, nullptr, &st);
+        EXPECT_EQ(r.nestDepth, c.nestDepth) << "depth " << c.withDepth << " trailing " << c.trailing;
+    }
 }
 
 TEST(WatermarkInfo, VersionCompareAndFlags) {
