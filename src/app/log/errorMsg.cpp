@@ -187,6 +187,16 @@ std::string errorMsg_noPrivilegeText(const char* privilegeName) {
            "privilege.";
 }
 
+std::string errorMsg_noPrivilegesText(const std::vector<std::string>& privilegeNames) {
+    if (privilegeNames.size() < 2)
+        return errorMsg_noPrivilegeText(privilegeNames.empty() ? nullptr : privilegeNames[0].c_str());
+    std::string names;
+    for (size_t k = 0; k < privilegeNames.size(); ++k)
+        names += std::string(k == 0 ? "" : k + 1 == privilegeNames.size() ? " and " : ", ") + "'" + privilegeNames[k] + "'";
+    return "WARNING: You do not currently have the required " + names +
+           " privileges.\n\nContact your Kestraline Server Administrator to be granted these privileges.";
+}
+
 int errorMsg_noPrivilege(const char* privilegeName) {
     return errorMsg_logMessage(errorMsg_noPrivilegeText(privilegeName), ErrorMsgBox::Warning,
                                ERRORMSG_ICON_WARNING, true);

@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #define ERRORMSG_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
 
@@ -76,6 +77,10 @@ int errorMsg_logDBError(const std::string& message, int status);
 int errorMsg_noPrivilege(const char* privilegeName);
 // The text errorMsg_noPrivilege shows.
 std::string errorMsg_noPrivilegeText(const char* privilegeName);
+// The same for several missing privileges, naming each: "WARNING: You do not currently have the
+// required 'A' and 'B' privileges. ..."; one name gives errorMsg_noPrivilegeText's form, none
+// its general form.
+std::string errorMsg_noPrivilegesText(const std::vector<std::string>& privilegeNames);
 
 // *text becomes the description of a file error number: 2 "File or path not found.", 13 "The
 // file either already exists or could not be created.", 22 "The file name contains invalid

@@ -1,5 +1,7 @@
 #include "app/main/mainAccess.h"
 
+#include <vector>
+
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
 #include "app/users/usersFile.h"
@@ -30,13 +32,17 @@ constexpr NamedRight kNamed[] = {
     {USERS_RIGHT_EDIT_TABLES, "Edit Feature Table"},
 };
 
-// The name for the message: the entry's own when its first missing bit is one of its rights and
-// it names one, else the bit's.  Bits are tried in kNamed's order, then unnamed bits (general
-// form).
-const char* missingName(const MainAccess& access, std::uint32_t missing) {
+// The names for the message: every missing right that has one, in kNamed's order; the entry's
+// own name stands for its rights when it gives one.  None named: the general form.
+std::vector<std::string> missingNames(const MainAccess& access, std::uint32_t missing) {
+    std::vector<std::string> names;
+    if (access.name) {
+        if (missing) names.push_back(access.name);
+        return names;
+    }
     for (const NamedRight& r : kNamed)
-        if (missing & r.bit) return access.name ? access.name : r.name;
-    return access.name;
+        if (missing & r.bit) names.push_back(r.name);
+    return names;
 }
 
 }  // namespace
@@ -53,13 +59,13 @@ std::string mainAccess_refusal(const MainAccess& access) {
         case MainAccessKind::Open: return "";
         case MainAccessKind::Held:
             if (access.rights == 0 || (session.ulRights & access.rights) != 0) return "";
-            return errorMsg_noPrivilegeText(missingName(access, access.rights));
+            return errorMsg_noPrivilegesText(missingNames(access, access.rights));
         case MainAccessKind::LoggedIn: {
             std::uint32_t missing = access.rights & ~session.ulRights;
             if (session.bLoggedIn && missing == 0) return "";
             // Nobody logged in: the first right the command needs, or the general form.
             if (!session.bLoggedIn) missing = access.rights;
-            return errorMsg_noPrivilegeText(missing ? missingName(access, missing) : nullptr);
+            return errorMsg_noPrivilegesText(missingNames(access, missing));
         }
     }
     return "";

@@ -9,10 +9,10 @@
 //   held      the rights in force hold one of the mask's bits, logged in or not: before a login
 //             they hold Configure (so a workstation can be set up) and, at the first start
 //             with no user file, Administrator (so the first user can be made).
-// A refused command tells the user with the privilege message naming the first right missing
-// (the entry's own name where one bit stands for several rights, as 0x10 does for Create
-// Reports, Reporting and Delete Reports); a right the users know by no name, and nobody logged
-// in where only a login is asked, get the message's general form.
+// A refused command tells the user with the privilege message naming every right missing (the
+// entry's own name where one bit stands for several rights, as 0x10 does for Create Reports,
+// Reporting and Delete Reports); a right the users know by no name, and nobody logged in where
+// only a login is asked, get the message's general form.
 #pragma once
 
 #include <cstdint>

@@ -485,20 +485,11 @@ int certify_loadDisciplineTables(std::vector<PQLIB_SYMBOLOGYFEATURE*>* tables, s
 }
 
 bool certify_checkRights(const std::vector<std::pair<uint32_t, const char*>>& rights) {
-    std::vector<const char*> missing;
+    std::vector<std::string> missing;
     for (const auto& [right, name] : rights)
         if (!usersCurrent_currentUserHasRight(right)) missing.push_back(name);
     if (missing.empty()) return true;
-    if (missing.size() == 1) {
-        errorMsg_noPrivilege(missing[0]);
-        return false;
-    }
-    std::string names;
-    for (size_t k = 0; k < missing.size(); ++k)
-        names += std::string(k == 0 ? "" : k + 1 == missing.size() ? " and " : ", ") + "'" + missing[k] + "'";
-    errorMsg_logMessage("WARNING: You do not currently have the required " + names +
-                            " privileges.\n\nContact your Kestraline Server Administrator to be granted these privileges.",
-                        ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+    errorMsg_logMessage(errorMsg_noPrivilegesText(missing), ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
     return false;
 }
 

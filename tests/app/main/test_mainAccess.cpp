@@ -54,38 +54,40 @@ struct Access : SettingsTest {
 };
 
 std::string named(const char* right) { return errorMsg_noPrivilegeText(right); }
+std::string named(const std::vector<std::string>& rights) { return errorMsg_noPrivilegesText(rights); }
 
 TEST_F(Access, EachRightIsAskedBeforeItsCommandRuns) {
     struct Case {
         const char* keyin;
         std::uint32_t right;  // taken away from the user who lacks it
         const char* name;     // named in the refusal (null: the general form)
-        const char* nobody;   // named when nobody is logged in: the first right the command needs
+        std::vector<std::string> nobody;  // named when nobody is logged in: every named right it needs
     };
     const Case cases[] = {
-        {"KESTRALINE CONFORM START", USERS_RIGHT_CONFORM, "Conform", "Conform"},
-        {"KESTRALINE CONFORM CHANGE", USERS_RIGHT_CONFORM, "Conform", "Conform"},
-        {"KESTRALINE CONFORM DELETE", USERS_RIGHT_CONFORM, "Conform", "Conform"},
-        {"KESTRALINE CONFORM ADD", USERS_RIGHT_CONFORM, "Conform", "Conform"},
-        {"KESTRALINE CONFORM ADD", USERS_RIGHT_ADD_FEATURES, nullptr, "Conform"},
-        {"KESTRALINE DRAFTMENU", USERS_RIGHT_DRAFT, "Draft", "Draft"},
-        {"KESTRALINE CHOOSECELL", USERS_RIGHT_DRAFT, "Draft", "Draft"},
-        {"KESTRALINE REPORT GENERATE", USERS_RIGHT_REPORTS, "Create Reports", "Create Reports"},
-        {"KESTRALINE REPORT DELETE Weekly", USERS_RIGHT_REPORTS, "Delete Reports", "Delete Reports"},
-        {"KESTRALINE VIEWREPORT", USERS_RIGHT_REPORTS, "Reporting", "Reporting"},
-        {"KESTRALINE WATERMARK CERTIFY", USERS_RIGHT_CERTIFY, "Certify", "Certify"},
-        {"KESTRALINE WATERMARK CERTIFY", USERS_RIGHT_PLACE_MARKERS, "Place Marker Cells", "Certify"},
+        {"KESTRALINE CONFORM START", USERS_RIGHT_CONFORM, "Conform", {"Conform"}},
+        {"KESTRALINE CONFORM CHANGE", USERS_RIGHT_CONFORM, "Conform", {"Conform"}},
+        {"KESTRALINE CONFORM DELETE", USERS_RIGHT_CONFORM, "Conform", {"Conform"}},
+        {"KESTRALINE CONFORM ADD", USERS_RIGHT_CONFORM, "Conform", {"Conform"}},
+        {"KESTRALINE CONFORM ADD", USERS_RIGHT_ADD_FEATURES, nullptr, {"Conform"}},
+        {"KESTRALINE DRAFTMENU", USERS_RIGHT_DRAFT, "Draft", {"Draft"}},
+        {"KESTRALINE CHOOSECELL", USERS_RIGHT_DRAFT, "Draft", {"Draft"}},
+        {"KESTRALINE REPORT GENERATE", USERS_RIGHT_REPORTS, "Create Reports", {"Create Reports"}},
+        {"KESTRALINE REPORT DELETE Weekly", USERS_RIGHT_REPORTS, "Delete Reports", {"Delete Reports"}},
+        {"KESTRALINE VIEWREPORT", USERS_RIGHT_REPORTS, "Reporting", {"Reporting"}},
+        {"KESTRALINE WATERMARK CERTIFY", USERS_RIGHT_CERTIFY, "Certify", {"Certify", "Place Marker Cells"}},
+        {"KESTRALINE WATERMARK CERTIFY", USERS_RIGHT_PLACE_MARKERS, "Place Marker Cells", {"Certify", "Place Marker Cells"}},
         {"KESTRALINE WATERMARK PLACECERTIFYMARKER", USERS_RIGHT_PLACE_MARKERS, "Place Marker Cells",
-         "Place Marker Cells"},
-        {"KESTRALINE WATERMARK SIGN", USERS_RIGHT_SIGN, "Sign", "Sign"},
-        {"KESTRALINE WATERMARK SIGN", USERS_RIGHT_PLACE_SIGNATURE_MARKERS, "Place Signature Marker Cells", "Sign"},
+         {"Place Marker Cells"}},
+        {"KESTRALINE WATERMARK SIGN", USERS_RIGHT_SIGN, "Sign", {"Sign", "Place Signature Marker Cells"}},
+        {"KESTRALINE WATERMARK SIGN", USERS_RIGHT_PLACE_SIGNATURE_MARKERS, "Place Signature Marker Cells",
+         {"Sign", "Place Signature Marker Cells"}},
         {"KESTRALINE WATERMARK PLACESIGNATUREMARKER", USERS_RIGHT_PLACE_SIGNATURE_MARKERS,
-         "Place Signature Marker Cells", "Place Signature Marker Cells"},
-        {"KESTRALINE TABLES", USERS_RIGHT_VIEW_TABLES, "View Feature Tables", "View Feature Tables"},
-        {"KESTRALINE FILE IMPORTCSV roads.csv", USERS_RIGHT_EDIT_TABLES, "Edit Feature Table", "Edit Feature Table"},
+         "Place Signature Marker Cells", {"Place Signature Marker Cells"}},
+        {"KESTRALINE TABLES", USERS_RIGHT_VIEW_TABLES, "View Feature Tables", {"View Feature Tables"}},
+        {"KESTRALINE FILE IMPORTCSV roads.csv", USERS_RIGHT_EDIT_TABLES, "Edit Feature Table", {"Edit Feature Table"}},
         // Any user may open the batch processor; branding asks for its own rights there.
-        {"KESTRALINE BATCH PROCESS brand Roads", USERS_RIGHT_BRAND_NEW_FILE, "Brand New File", nullptr},
-        {"KESTRALINE BATCH PROCESS unbrand", USERS_RIGHT_MODIFY_BRANDING, "Modify Branding", nullptr},
+        {"KESTRALINE BATCH PROCESS brand Roads", USERS_RIGHT_BRAND_NEW_FILE, "Brand New File", {}},
+        {"KESTRALINE BATCH PROCESS unbrand", USERS_RIGHT_MODIFY_BRANDING, "Modify Branding", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyin);
