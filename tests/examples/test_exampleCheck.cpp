@@ -1,7 +1,7 @@
 // `kestraline check` on the example designs: the clean design matches the example tables element
 // for element, the faults design shows each named fault as the difference of its nearest
 // feature, the JSON form has the documented shape, and a check that cannot run says why with
-// status 2.  Each design exists twice, at 1 and at 10000 units of resolution per metre: sizes
+// status 1.  Each design exists twice, at 1 and at 10000 units of resolution per metre: sizes
 // are compared in master units, so both check alike.
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ TEST(ExampleCheck, ChecksThatCannotRun) {
     };
     for (const Case& c : cases) {
         kltest::RunResult r = kltest::runKestraline(c.args);
-        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_TRUE(r.out.empty()) << c.what;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << r.err;
     }
