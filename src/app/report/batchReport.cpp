@@ -1341,10 +1341,7 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         }
     // A job with nothing to check has not checked anything: it fails before any table is touched.
     if (std::none_of(job.rows.begin(), job.rows.end(), [](const REPORT_DESIGN_ROW& row) { return !row.reference; })) {
-        std::string text = "ERROR: The report job has no design file to check.";
-        if (!job.leftOut.empty())
-            text += " " + std::to_string(job.leftOut.size()) + " of its design lines named nothing that could be checked.";
-        return fail(r, text);
+        return fail(r, "ERROR: The report job has no design file to check.");
     }
     // Step 5: the name, then the storage.
     std::string name = reportJob_text(job, "ReportName");

@@ -23,6 +23,7 @@
 #include "app/log/mainMode.h"
 #include "app/report/batchReport.h"
 #include "app/report/batchReportChecks.h"
+#include "app/report/reportOutcome.h"
 #include "app/tools/dgnData.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
@@ -30,6 +31,7 @@
 #include "host/hostDgnJson.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "host/hostUi.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -63,12 +65,18 @@ struct Workstation {
     // missing file and a file that is no design file.
     kltest::RunResult run(const std::string& settings, const std::string& extraCfg = "",
                           const std::vector<std::string>& extraArgs = {}) {
+        return runJob(settings + "FeatureTables = Roads,Survey\n"
+                                 "DGN = " + designs + "check-clean.kdgn\n"
+                                 "DGN = " + designs + "check-faults.kdgn ? <ALL>\n"
+                                 "DGN = " + designs + "missing.kdgn\n"
+                                 "DGN = " + designs + "notes.kdgn\n",
+                      extraCfg, extraArgs);
+    }
+    // Runs the job file's text as it stands.
+    kltest::RunResult runJob(const std::string& text, const std::string& extraCfg = "",
+                             const std::vector<std::string>& extraArgs = {}) {
         std::string job = dir.file("job.repjob");
-        kltest::writeFile(job, settings + "FeatureTables = Roads,Survey\n"
-                                          "DGN = " + designs + "check-clean.kdgn\n"
-                                          "DGN = " + designs + "check-faults.kdgn ? <ALL>\n"
-                                          "DGN = " + designs + "missing.kdgn\n"
-                                          "DGN = " + designs + "notes.kdgn\n");
+        kltest::writeFile(job, text);
         std::string cfg = dir.file("extra.cfg");
         kltest::writeFile(cfg, extraCfg);
         std::vector<std::string> args = {"batch", "--cfg", examples + "client/Config/Kestraline.cfg", "--cfg", cfg,
@@ -816,4 +824,105 @@ TEST(BatchReportRun, DurationTextIsTheSameInAnyLocale) {
         const char* text;
     } cases[] = {{0.0, "0.00s"}, {0.5, "0.50s"}, {59.994, "59.99s"}, {75.2, "1m 15s"}, {3725.0, "1h 02m 05s"}};
     for (const auto& c : cases) EXPECT_EQ(batchReport_durationText(c.seconds), c.text) << c.seconds;
+}
+
+// The exit statuses of unattended runs, as a scheduler reads them: 0 when the run went through
+// (errors found or not) unless FailOnErrors = 1 asks to fail on errors (3); 1 when something was
+// not written, a feature table is missing or there was nothing to check.  A misspelt key is
+// warned about, with the key it was probably meant to be, and the run goes on.
+TEST(BatchReportStatus, RunsAndTheirExitStatuses) {
+    Workstation w;
+    const std::string plain = w.dir.file("plain");
+    kltest::writeFile(plain, "a file, not a folder\n");
+    const std::string clean = "DGN = " + w.designs + "check-clean.kdgn\n";
+    const std::string faults = "DGN = " + w.designs + "check-faults.kdgn\n";
+    const std::string base = "ReportDiscipline = R\nFeatureTables = Roads,Survey\n";
+    struct Case {
+        const char* what;
+        std::string job;
+        int status;
+        std::string err;  // in stderr
+    } cases[] = {
+        {"clean", "ReportName = S1\n" + base + clean, 0, "Scanning Master File: (1/1)"},
+        {"clean, failing on errors", "ReportName = S2\nFailOnErrors = 1\n" + base + clean, 0, ""},
+        {"errors", "ReportName = S3\n" + base + clean + faults, 0, ""},
+        {"errors, failing on errors", "ReportName = S4\nFailOnErrors = 1\n" + base + clean + faults, 3,
+         "\nkestraline: the report found 7 errors (FailOnErrors = 1)\n"},
+        {"unwritable output", "ReportName = S5\nTextOutputDir = " + plain + "/text\n" + base + clean, 1,
+         "\nkestraline: the report job failed: ERROR: Couldn't create the Text output folder '" + plain + "/text/'"},
+        {"a feature table that does not exist", "ReportName = S6\nReportDiscipline = R\nFeatureTables = Roads,Nope\n" + clean,
+         1, "ERROR: Feature table 'Nope' could not be loaded for design file '" + w.designs + "check-clean.kdgn'."},
+        {"no design file", "ReportName = S7\n" + base, 1,
+         "kestraline: the report job did not run: ERROR: The report job has no design file to check.\n"},
+        {"only files that are not there", "ReportName = S8\n" + base + "DGN = " + w.designs + "gone-*.kdgn\n", 1,
+         "kestraline: the report job did not run: ERROR: The report job has no design file to check.\n"},
+        {"a misspelt key", "ReportName = S9\nReportAllError = 0\n" + base + clean, 0,
+         "WARNING: Unknown key 'ReportAllError' at line 2 of the report job file is ignored (did you mean "
+         "'ReportAllErrors'?).\n"},
+        {"a key like none", "ReportName = S10\nColourOfTheSky = 1\n" + base + clean, 0,
+         "WARNING: Unknown key 'ColourOfTheSky' at line 2 of the report job file is ignored.\n"},
+    };
+    for (const Case& c : cases) {
+        kltest::RunResult r = w.runJob(c.job);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
+        // What went to stderr as the run's lines is in the batch log too.
+        if (c.err.rfind("WARNING", 0) == 0) {
+            EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(c.err), std::string::npos) << c.what;
+        }
+    }
+}
+
+// Ctrl-C during a run stops it between elements: the files before it stay in the report, the
+// run says it was stopped and what it did not come to, and it fails (status 1 for a scheduler).
+TEST(BatchReportStatus, AnInterruptedRunFails) {
+    Workstation w;
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    mainMode_setGraphics(false);
+    gMainState.batchLogPath = w.client + "Batch.log";
+    PQLIB_SYMBOLOGYFEATURE* tables = loadExampleTables();
+    ASSERT_NE(tables, nullptr);
+    REPORT_JOB job = reportJob_defaults();
+    job.texts["ReportName"] = "Stopped";
+    job.texts["ReportDiscipline"] = "R";
+    job.texts["FeatureTables"] = "Roads,Survey";
+    for (const char* name : {"check-clean", "check-faults", "check-clean"}) {
+        REPORT_DESIGN_ROW row;
+        row.path = w.designs + name + ".kdgn";
+        job.rows.push_back(row);
+    }
+    REPORT_RUN_OPTIONS o;
+    o.userName = "tester";
+    o.rights = USERS_RIGHT_REPORTS;
+    o.reportFolder = w.dir.file("reports");
+    o.tables = tables;
+    o.loadedTableNames = "Roads,Survey";
+    // Each file asks for the job's tables again (they are named otherwise than the loaded ones):
+    // the key is pressed as the second file asks.
+    job.texts["FeatureTables"] = "Roads";
+    int opened = 0;
+    o.loadTables = [&](const std::string&, std::string* loaded) {
+        if (++opened == 2) hostUi_requestAbort();
+        *loaded = "Roads,Survey";
+        return tables;
+    };
+    REPORT_RUN_RESULT result;
+    int rc = batchReport_run(job, o, &result);
+    hostUi_clearAbort();
+    EXPECT_EQ(rc, PQLIB_ERROR);
+    EXPECT_TRUE(result.interrupted);
+    EXPECT_EQ(reportOutcome_exitStatus(rc != PQLIB_SUCCESS, result.counters.errors, false), REPORT_EXIT_FAILED);
+    EXPECT_NE(result.error.find("ERROR: The report was stopped before every file was checked."), std::string::npos)
+        << result.error;
+    EXPECT_EQ(result.counters.filesProcessed, 1);
+    ASSERT_EQ(result.outcome.rows.size(), 1u);
+    EXPECT_EQ(result.outcome.rows[0].verdict, REPORT_OUTCOME_PASS);
+    std::string skipped = reportOutcome_skippedText(result.outcome);
+    EXPECT_NE(skipped.find(w.designs + "check-faults.kdgn, Check Faults: the run was stopped while it was checked\n"),
+              std::string::npos)
+        << skipped;
+    EXPECT_NE(skipped.find("1 design file: the run was stopped before them\n"), std::string::npos) << skipped;
+    EXPECT_NE(result.summary.find(skipped), std::string::npos);
+    featureTable_destroyList(&tables);
 }
