@@ -926,3 +926,163 @@ TEST(BatchReportStatus, AnInterruptedRunFails) {
     EXPECT_NE(result.summary.find(skipped), std::string::npos);
     featureTable_destroyList(&tables);
 }
+
+// The HTML report of a job, opened by a real browser: the figures its page shows are the
+// database's, the files table has one row per design row, the page draws something, and a level
+// name holding a script shows as text (the page keeps its one script and its title).  The JUnit
+// file of the same run has one case per design row, failing, passing or skipped as the rows say.
+namespace {
+
+// Output of a command run through the shell (the browser and the Python that reads its picture).
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// The number of distinct colours of a PNG picture (8-bit RGB or RGBA, not interlaced), read by
+// Debian's Python with its standard library only.
+const char* kPngColours = R"py(
+import sys, zlib, struct
+data = open(sys.argv[1], 'rb').read()
+pos, idat, w, h, ctype = 8, b'', 0, 0, 0
+while pos < len(data):
+    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+    if kind == b'IDAT': idat += body
+    pos += 12 + n
+bpp = 4 if ctype == 6 else 3
+raw, stride, prev, colours = zlib.decompress(idat), w * bpp, bytearray(w * bpp), set()
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    for x in range(0, stride, bpp): colours.add(bytes(line[x:x + 3]))
+    prev = line
+print(len(colours))
+)py";
+
+// The text of the element with this id attribute in the dumped page ("" when missing).
+std::string elementText(const std::string& dom, const std::string& id) {
+    size_t at = dom.find("id=\"" + id + "\"");
+    if (at == std::string::npos) return "";
+    size_t start = dom.find('>', at) + 1;
+    return dom.substr(start, dom.find('<', start) - start);
+}
+
+long sqliteNumber(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    long n = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+}  // namespace
+
+TEST(BatchReportHtml, ABrowserShowsTheDatabaseFiguresAndDrawingTextAsText) {
+    const std::string chromium = "/usr/bin/chromium", python = "/usr/bin/python3";
+    ASSERT_TRUE(fs::exists(chromium)) << "the browser the HTML report is checked with is missing (make deps-test)";
+    ASSERT_TRUE(fs::exists(python)) << "Debian's Python is missing (make deps-test)";
+    Workstation w;
+    // The faults design with a level whose name is a script.
+    std::string json = kltest::readFile(kExamples + "designs/check-faults.json");
+    const std::string evilLevel = "<script>document.title='pwned'</script>";
+    for (size_t at; (at = json.find("\"LIGHTING\"")) != std::string::npos;)
+        json.replace(at, 10, "\"<script>document.title='pwned'<\\/script>\"");
+    kltest::writeFile(w.dir.file("evil.json"), json);
+    ASSERT_EQ(kltest::runKestraline({"dgn", "import", w.dir.file("evil.json"), w.designs + "evil.kdgn"}).status, 0);
+
+    const std::string out = w.dir.path.string() + "/out/";
+    const std::string junit = w.dir.file("junit.xml");
+    kltest::RunResult r = w.run("ReportName = Html\nJobName = Weekly <check>\nCSVOutputDir = " + out +
+                                "\nJUnitFile = " + junit + "\nDGN = " + w.designs + "evil.kdgn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = out + "Html.html";
+    EXPECT_NE(r.out.find("Output: " + page + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Output: " + junit + "\n"), std::string::npos) << r.out;
+
+    // The database's figures.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((w.dir.path.string() + "/tmp/Kestraline/Reports/Kestraline Reports.sqlite").c_str(), &db),
+              SQLITE_OK);
+    long errors = sqliteNumber(db, "SELECT Num_Errors FROM Report_Inf_Html");
+    long elements = sqliteNumber(db, "SELECT SUM(Num_Passed) + SUM(Num_Errors) FROM Report_Dgn_Html");
+    long designRows = sqliteNumber(db, "SELECT COUNT(*) FROM Report_Dgn_Html");
+    long failed = sqliteNumber(db, "SELECT COUNT(*) FROM Report_Dgn_Html WHERE Num_Errors > 0");
+    long passed = sqliteNumber(db, "SELECT COUNT(*) FROM Report_Dgn_Html WHERE Num_Errors = 0");
+    sqlite3_close(db);
+    EXPECT_EQ(errors, 14);
+    EXPECT_EQ(designRows, 5);  // clean, faults, evil, the missing file and the notes
+
+    // Two launches of the browser: the page as it builds it, and a picture of it.
+    const std::string profile = w.dir.path.string() + "/browser";
+    const std::string flags = " --headless --no-sandbox --disable-gpu --user-data-dir=" + quoted(profile);
+    std::string dom = commandOutput(chromium + flags + " --dump-dom " + quoted("file://" + page) + " 2>/dev/null");
+    ASSERT_NE(dom.find("</html>"), std::string::npos) << "the browser gave no page";
+    EXPECT_EQ(elementText(dom, "figure-errors"), std::to_string(errors));
+    EXPECT_EQ(elementText(dom, "figure-elements"), std::to_string(elements));
+    EXPECT_EQ(elementText(dom, "figure-failed"), std::to_string(failed));
+    EXPECT_EQ(elementText(dom, "figure-passed"), std::to_string(passed));
+    EXPECT_EQ(elementText(dom, "figure-not-checked"), "2");
+    EXPECT_EQ(elementText(dom, "figure-conformance"),
+              std::to_string(static_cast<int>(100.0 * (elements - errors) / elements)) + "%");
+    size_t rows = 0;
+    size_t body = dom.find("<tbody>", dom.find("id=\"files\""));
+    for (size_t at = body; (at = dom.find("<tr>", at + 1)) != std::string::npos && at < dom.find("</tbody>", body);) ++rows;
+    EXPECT_EQ(static_cast<long>(rows), designRows);
+    // The drawing's script is text: the page's own script is the only one, and it kept its title.
+    EXPECT_NE(dom.find("&lt;script&gt;document.title='pwned'&lt;/script&gt;"), std::string::npos);
+    size_t scripts = 0;
+    for (size_t at = 0; (at = dom.find("<script", at)) != std::string::npos; ++at) ++scripts;
+    EXPECT_EQ(scripts, 1u);
+    EXPECT_NE(dom.find("<title>Report Html</title>"), std::string::npos);
+    EXPECT_NE(dom.find("<dd>Weekly &lt;check&gt;</dd>"), std::string::npos);
+    EXPECT_EQ(dom.find(evilLevel), std::string::npos);
+
+    const std::string shot = w.dir.file("page.png");
+    commandOutput(chromium + flags + " --window-size=1200,1600 --screenshot=" + quoted(shot) + " " +
+                  quoted("file://" + page) + " 2>/dev/null");
+    kltest::writeFile(w.dir.file("colours.py"), kPngColours);
+    std::string colours = commandOutput(python + " " + quoted(w.dir.file("colours.py")) + " " + quoted(shot));
+    ASSERT_FALSE(colours.empty()) << "no picture of the page";
+    EXPECT_GT(std::stol(colours), 20) << "the picture of the page is blank";
+
+    // The JUnit file: a case per design row; the faulty ones fail, the missing and the notes are skipped.
+    std::string why;
+    HostXmlDocumentPtr doc = hostXml_loadString(kltest::readFile(junit), &why);
+    ASSERT_TRUE(doc) << why;
+    HostXmlElement suites = hostXml_root(*doc);
+    EXPECT_EQ(hostXmlElement_name(suites), "testsuites");
+    std::string tests, failures, skipped;
+    hostXmlElement_getAttribute(suites, "tests", &tests);
+    hostXmlElement_getAttribute(suites, "failures", &failures);
+    hostXmlElement_getAttribute(suites, "skipped", &skipped);
+    EXPECT_EQ(tests, "5");
+    EXPECT_EQ(failures, "2");
+    EXPECT_EQ(skipped, "2");
+    std::vector<HostXmlElement> cases = hostXml_selectAll(*doc, "/testsuites/testsuite/testcase");
+    ASSERT_EQ(cases.size(), 5u);
+    std::string message;
+    // In the order of the job's lines: the evil design, clean, faults, missing, notes.
+    hostXmlElement_getAttribute(hostXmlElement_child(cases[2], "failure"), "message", &message);
+    EXPECT_EQ(message, "7 errors in 8 elements");
+    EXPECT_FALSE(hostXmlElement_child(cases[1], "failure").valid());
+    hostXmlElement_getAttribute(hostXmlElement_child(cases[3], "skipped"), "message", &message);
+    EXPECT_EQ(message, "not found");
+}
