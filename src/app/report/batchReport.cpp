@@ -29,6 +29,7 @@
 #include "app/report/reportFile.h"
 #include "app/report/reportHtml.h"
 #include "app/report/reportJunit.h"
+#include "app/report/reportLock.h"
 #include "app/report/reportLog.h"
 #include "app/report/reportName.h"
 #include "app/report/reportRows.h"
@@ -65,6 +66,19 @@ namespace {
 
 // Errors in one complex element before the run asks whether to go on with it.
 constexpr long kOrphanErrorLimit = 1000;
+// How long a run waits for another run of the same report to finish.
+constexpr int kReportLockWaitSeconds = 1800;
+
+void waitingLine(const std::string& text) { reportLog_line(text); }
+
+// The report's lock, held until the run ends however it ends.
+struct HeldLock {
+    REPORT_LOCK lock;
+    HeldLock() = default;
+    ~HeldLock() { reportLock_release(&lock); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+};
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -1369,6 +1383,10 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
     }
     result->reportName = reportName_tableName(name);
     if (openStore(r) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    // Other runs of this report, on this workstation or another, go before or after this one.
+    HeldLock held;
+    if (reportLock_acquire(r.store, kReportLockWaitSeconds, &held.lock, &error, waitingLine) != PQLIB_SUCCESS)
+        return fail(r, error);
     // Step 6: the tables.
     std::string action;
     if (createTables(r, &action) != PQLIB_SUCCESS) return PQLIB_ERROR;

@@ -3,10 +3,13 @@
 // (18 clean elements; 8 faulty ones of which 7 match no feature of Roads and Survey), in SQLite
 // and in PostgreSQL; a second run appends the next report number; files that cannot be opened
 // are reported in their rows; XML storage has its structure; a job that cannot run says why.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <thread>
 #include <sqlite3.h>
 #include <string>
 #include <strings.h>
@@ -31,6 +34,7 @@
 #include "host/hostDgnJson.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
@@ -75,10 +79,17 @@ struct Workstation {
     // Runs the job file's text as it stands.
     kltest::RunResult runJob(const std::string& text, const std::string& extraCfg = "",
                              const std::vector<std::string>& extraArgs = {}) {
+        writeJob(text, extraCfg);
+        return runWritten(extraArgs);
+    }
+    void writeJob(const std::string& text, const std::string& extraCfg = "") {
+        kltest::writeFile(dir.file("job.repjob"), text);
+        kltest::writeFile(dir.file("extra.cfg"), extraCfg);
+    }
+    // Runs the job last written (several at once may run it).
+    kltest::RunResult runWritten(const std::vector<std::string>& extraArgs = {}) {
         std::string job = dir.file("job.repjob");
-        kltest::writeFile(job, text);
         std::string cfg = dir.file("extra.cfg");
-        kltest::writeFile(cfg, extraCfg);
         std::vector<std::string> args = {"batch", "--cfg", examples + "client/Config/Kestraline.cfg", "--cfg", cfg,
                                          "--level", "Application", "--log", client + "session.log",
                                          "-il" + client + "Batch.log", "-ij" + job};
@@ -220,6 +231,56 @@ TEST_P(BatchReportRun, TablesHoldTheHandCountAndASecondRunAppends) {
     std::string why;
     for (const char* kind : {"Inf", "Dgn", "All", "Sum", "Fea"})
         pqDB_dropTable(std::string("Report_") + kind + "_" + name, &why);
+    pqDB_disconnectDatabase();
+}
+
+// Four workstations run the same report into one database at once: the runs follow each other,
+// so the report ends as four runs one after the other leave it (numbers 1 to 4, the first
+// "Created" and the others "Rewritten", each table with one run's rows, none twice).
+TEST_P(BatchReportRun, RunsOfOneReportAtOnceFollowEachOther) {
+    Workstation w;
+    kltest::TestDatabase db;
+    std::string skip;
+    if (!kltest::prepareTestDatabase(&db, GetParam(), w.dir, &skip)) GTEST_SKIP() << skip;
+    const std::string cfg = "_KESTRALINE_REPORT_FILEDSN_DIR = " + db.searchPath + "/\n";
+    const std::string designs = "FeatureTables = Roads,Survey\nDGN = " + w.designs + "check-clean.kdgn\nDGN = " +
+                                w.designs + "check-faults.kdgn\nDGN = " + w.designs + "missing.kdgn\n";
+    const std::string sequential = "SQ" + std::to_string(getpid()), together = "TG" + std::to_string(getpid());
+    w.writeJob("ReportName = " + sequential + "\nReportDatasource = " + db.dsnName + "\n" + designs, cfg);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(w.runWritten().status, 0);
+    w.writeJob("ReportName = " + together + "\nReportDatasource = " + db.dsnName + "\n" + designs, cfg);
+    std::vector<kltest::RunResult> results(4);
+    std::vector<std::thread> runs;
+    for (auto& r : results) runs.emplace_back([&w, &r] { r = w.runWritten(); });
+    for (auto& t : runs) t.join();
+    for (const auto& r : results) EXPECT_EQ(r.status, 0) << r.err;
+
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    auto rowsOf = [](const std::string& kind, const std::string& report, const std::vector<std::string>& columns) {
+        std::multiset<std::string> out;
+        for (auto& row : query("SELECT * FROM " + pqDB_quoteTableName("Report_" + kind + "_" + report))) {
+            std::string text;
+            // Folding databases give the names in lower case: they are compared so.
+            for (const auto& [column, value] : row)
+                if (columns.empty() || std::any_of(columns.begin(), columns.end(), [&](const std::string& c) {
+                        return strcasecmp(c.c_str(), column.c_str()) == 0;
+                    }))
+                    text += hostText_lowered(column) + "=" + value + ";";
+            out.insert(text);
+        }
+        return out;
+    };
+    std::multiset<std::string> runsInfo = rowsOf("Inf", together, {"Report_Number", "Action"});
+    EXPECT_EQ(runsInfo, rowsOf("Inf", sequential, {"Report_Number", "Action"}));
+    EXPECT_EQ(runsInfo, (std::multiset<std::string>{"action=Created;report_number=1;", "action=Rewritten;report_number=2;",
+                                                    "action=Rewritten;report_number=3;", "action=Rewritten;report_number=4;"}));
+    for (const char* kind : {"Dgn", "All", "Sum", "Fea"}) {
+        std::multiset<std::string> rows = rowsOf(kind, together, {});
+        EXPECT_FALSE(rows.empty()) << kind;
+        EXPECT_EQ(rows, rowsOf(kind, sequential, {})) << kind;
+    }
+    for (const std::string& report : {sequential, together})
+        for (const char* kind : {"Inf", "Dgn", "All", "Sum", "Fea"}) pqDB_dropTable("Report_" + std::string(kind) + "_" + report, nullptr);
     pqDB_disconnectDatabase();
 }
 
