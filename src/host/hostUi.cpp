@@ -314,7 +314,11 @@ int pick(const Pick& p) {
     switch (state().responder) {
         case HostUiResponder::Terminal: index = pickTerminal(p, &defaulted); break;
         case HostUiResponder::Scripted: index = pickScripted(p, &defaulted); break;
-        case HostUiResponder::None: break;
+        case HostUiResponder::None:
+            // Nobody answers in this session, but what the application tells reaches the
+            // terminal (its messages go to stderr, as in every other kind of session).
+            if (p.type == HostUiRequestType::MessageBox) std::cerr << p.text << "\n";
+            break;
     }
     HostUiRecord r;
     r.type = p.type;

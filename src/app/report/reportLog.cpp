@@ -55,3 +55,14 @@ int reportLog_askYesNoCancel(const std::string& id, const std::string& text, boo
     if (answer == ERRORMSG_RESULT_NO) return 0;
     return -1;
 }
+
+int reportLog_show(const std::string& id, const std::string& text, ErrorMsgBox box, int icon, bool okDefault) {
+    if (mainMode_isNonGraphical()) std::cerr << text << "\n";
+    return errorMsg_logMessageExt(id, text, box, icon, okDefault);
+}
+
+int reportLog_showTitled(const std::string& id, const std::string& title, const std::string& text, ErrorMsgBox box,
+                         int icon, bool okDefault) {
+    if (mainMode_isNonGraphical()) std::cerr << title << ": " << text << "\n";
+    return errorMsg_logMessageTitled(id, title, text, box, icon, okDefault);
+}

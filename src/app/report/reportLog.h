@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/log/errorMsg.h"
+
 // A line of the run: the batch log in a non-graphical session (also on stderr), else the general log.
 void reportLog_line(const std::string& text);
 // A text for the batch log only (the summary, which the caller prints as data).
@@ -17,3 +19,9 @@ void reportLog_message(const std::string& id, const std::string& text);
 bool reportLog_ask(const std::string& id, const std::string& text, bool suppressed);
 // Yes (1), No (0) or Cancel (-1) with Yes as the default.
 int reportLog_askYesNoCancel(const std::string& id, const std::string& text, bool suppressed);
+// A message of the report viewer, shown as the application shows messages; in a non-graphical
+// session (a scripted one included) it also goes to stderr, since nobody sees a dialog there.
+// Returns the answer as errorMsg_logMessageTitled does.
+int reportLog_show(const std::string& id, const std::string& text, ErrorMsgBox box, int icon, bool okDefault);
+int reportLog_showTitled(const std::string& id, const std::string& title, const std::string& text, ErrorMsgBox box,
+                         int icon, bool okDefault);

@@ -1147,3 +1147,19 @@ TEST(BatchReportHtml, ABrowserShowsTheDatabaseFiguresAndDrawingTextAsText) {
     hostXmlElement_getAttribute(hostXmlElement_child(cases[3], "skipped"), "message", &message);
     EXPECT_EQ(message, "not found");
 }
+
+// In a scripted session nobody sees a dialog: what the viewer tells reaches stderr.
+TEST(BatchReportViewer, ItsMessagesReachTheTerminalInAScriptedSession) {
+    Workstation w;
+    kltest::RunResult r = kltest::runKestraline(
+        {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level", "Application", "--log",
+         w.client + "session.log", "--keyin", "kestraline viewreport report Nope", "--keyin",
+         "kestraline viewreport kind sum", "--keyin", "kestraline viewreport submit"},
+        "", {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + w.client, "TMPDIR=" + w.dir.path.string() + "/tmp"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Report 'Nope' chosen\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("ERROR: No report database is attached.\n\nAttach the report database (VIEWREPORT REPORT NAME "
+                         "DATABASE DSN) before submitting a query.\n"),
+              std::string::npos)
+        << r.err;
+}
