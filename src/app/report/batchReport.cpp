@@ -1000,6 +1000,14 @@ void writeOutputs(Run& r) {
     }
 }
 
+// "Checked 12 of 200 design files, 3.20s elapsed, about 50.00s left".
+std::string progressText(int done, int total, double elapsed) {
+    std::string text = "Checked " + std::to_string(done) + " of " + std::to_string(total) + " design files, " +
+                       batchReport_durationText(elapsed) + " elapsed";
+    if (done > 0 && done < total) text += ", about " + batchReport_durationText(elapsed / done * (total - done)) + " left";
+    return text;
+}
+
 // The folder of the outputs a person opens: the first output folder of the job, else the
 // report's own folder (where its cache file is).
 std::string readerFolder(const Run& r) {
@@ -1459,6 +1467,7 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
             continue;
         }
         ++ordinal;
+        reportLog_progress(progressText(ordinal - 1, total, since(started)));
         // Files are written in transactions of up to 25 files: a commit waits for the disk, and a
         // run killed part-way still leaves whole files behind, never half a file's rows.
         reportStore_beginBatch(&r.store);
@@ -1470,6 +1479,7 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         }
         if (ordinal % 25 == 0 || i >= job.rows.size()) commitBatch(r, c);
     }
+    reportLog_progressEnd();
     // A run stopped part-way commits the files before the one it stopped in.
     if (!r.writeFailed) commitBatch(r, c);
     if (r.aborted || r.writeFailed) {

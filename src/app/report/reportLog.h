@@ -10,6 +10,12 @@
 
 // A line of the run: the batch log in a non-graphical session (also on stderr), else the general log.
 void reportLog_line(const std::string& text);
+// A progress line for a person watching a long run: in a non-graphical session whose stderr is
+// a terminal, the line is drawn over the last one, and the run's routine lines go to the batch
+// log only (warnings and errors still show); elsewhere nothing changes.  Ended with
+// reportLog_progressEnd.
+void reportLog_progress(const std::string& text);
+void reportLog_progressEnd();
 // A text for the batch log only (the summary, which the caller prints as data).
 void reportLog_batchLog(const std::string& text);
 // A message to the user that needs no answer (a warning or error box, or the batch logs).

@@ -1005,7 +1005,7 @@ std::string commandOutput(const std::string& command) {
     return out;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string shellWord(const std::string& s) { return "'" + s + "'"; }
 
 // The number of distinct colours of a PNG picture (8-bit RGB or RGBA, not interlaced), read by
 // Debian's Python with its standard library only.
@@ -1093,8 +1093,8 @@ TEST(BatchReportHtml, ABrowserShowsTheDatabaseFiguresAndDrawingTextAsText) {
 
     // Two launches of the browser: the page as it builds it, and a picture of it.
     const std::string profile = w.dir.path.string() + "/browser";
-    const std::string flags = " --headless --no-sandbox --disable-gpu --user-data-dir=" + quoted(profile);
-    std::string dom = commandOutput(chromium + flags + " --dump-dom " + quoted("file://" + page) + " 2>/dev/null");
+    const std::string flags = " --headless --no-sandbox --disable-gpu --user-data-dir=" + shellWord(profile);
+    std::string dom = commandOutput(chromium + flags + " --dump-dom " + shellWord("file://" + page) + " 2>/dev/null");
     ASSERT_NE(dom.find("</html>"), std::string::npos) << "the browser gave no page";
     EXPECT_EQ(elementText(dom, "figure-errors"), std::to_string(errors));
     EXPECT_EQ(elementText(dom, "figure-elements"), std::to_string(elements));
@@ -1117,10 +1117,10 @@ TEST(BatchReportHtml, ABrowserShowsTheDatabaseFiguresAndDrawingTextAsText) {
     EXPECT_EQ(dom.find(evilLevel), std::string::npos);
 
     const std::string shot = w.dir.file("page.png");
-    commandOutput(chromium + flags + " --window-size=1200,1600 --screenshot=" + quoted(shot) + " " +
-                  quoted("file://" + page) + " 2>/dev/null");
+    commandOutput(chromium + flags + " --window-size=1200,1600 --screenshot=" + shellWord(shot) + " " +
+                  shellWord("file://" + page) + " 2>/dev/null");
     kltest::writeFile(w.dir.file("colours.py"), kPngColours);
-    std::string colours = commandOutput(python + " " + quoted(w.dir.file("colours.py")) + " " + quoted(shot));
+    std::string colours = commandOutput(python + " " + shellWord(w.dir.file("colours.py")) + " " + shellWord(shot));
     ASSERT_FALSE(colours.empty()) << "no picture of the page";
     EXPECT_GT(std::stol(colours), 20) << "the picture of the page is blank";
 
@@ -1162,4 +1162,25 @@ TEST(BatchReportViewer, ItsMessagesReachTheTerminalInAScriptedSession) {
                          "DATABASE DSN) before submitting a query.\n"),
               std::string::npos)
         << r.err;
+}
+
+// On a terminal a long run draws one progress line (files done of all, time spent and left)
+// instead of its per-file lines; warnings still show.  Run under script(1) for a terminal.
+TEST(BatchReportProgress, ATerminalGetsOneProgressLine) {
+    ASSERT_TRUE(fs::exists("/usr/bin/script")) << "script(1) gives the run a terminal (bsdutils)";
+    Workstation w;
+    w.writeJob("ReportName = Progress\nReportDiscipline = R\nFeatureTables = Roads,Survey\nDGN = " + w.designs +
+               "check-clean.kdgn\nDGN = " + w.designs + "check-faults.kdgn\nDGN = " + w.designs + "missing.kdgn\n");
+    std::string command = "TMPDIR=" + shellWord(w.dir.path.string() + "/tmp") + " KL_EXAMPLE_ROOT=" + shellWord(kExamples) +
+                          " KL_DEMO_CLIENT_DIR=" + shellWord(w.client) + " " + KL_EXE + " batch --cfg " +
+                          shellWord(kExamples + "client/Config/Kestraline.cfg") + " --cfg " + shellWord(w.dir.file("extra.cfg")) +
+                          " --level Application -il" + shellWord(w.client + "Batch.log") + " -ij" +
+                          shellWord(w.dir.file("job.repjob")) + " >/dev/null";
+    std::string screen = commandOutput("script -qec " + shellWord(command) + " /dev/null");
+    EXPECT_NE(screen.find("\r\x1b[KChecked 1 of 3 design files, "), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" left"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Scanning Master File"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("WARNING: Could not open design file: '" + w.designs + "missing.kdgn'."), std::string::npos);
+    // The batch log keeps every line.
+    EXPECT_NE(kltest::readFile(w.client + "Batch.log").find("Scanning Master File: (2/3)"), std::string::npos);
 }
