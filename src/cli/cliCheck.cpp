@@ -203,12 +203,13 @@ int run(const CheckOptions& o) {
         outcome.skipped.push_back({reportOutcome_rowName(master), "damaged: " + master.reason});
     }
     for (REPORT_OUTCOME_ROW& r : outcome.rows) reportOutcome_settle(&r);
-    if (!o.references && !hostRef_list(model).empty())
+    if (size_t refs = hostRef_list(model).size(); !o.references && refs)
         outcome.skipped.push_back({reportOutcome_rowName(outcome.rows.front()),
-                                   std::to_string(hostRef_list(model).size()) + " references not followed (--references checks them)"});
-    if (o.model.empty() && hostModel_list(file).size() > 1)
-        outcome.skipped.push_back({o.file, std::to_string(hostModel_list(file).size() - 1) +
-                                               " other models not checked (--model names one)"});
+                                   std::to_string(refs) + (refs == 1 ? " reference" : " references") +
+                                       " not followed (--references checks them)"});
+    if (size_t others = hostModel_list(file).size() - 1; others > 0)
+        outcome.skipped.push_back({o.file, std::to_string(others) + (others == 1 ? " other model" : " other models") +
+                                               " not checked (--model names another)"});
     outcome.rows.front().seconds = seconds;
     bool written = writeReaderFiles(o, outcome, hostModel_info(model).name, seconds, started);
     if (o.json) {
@@ -219,6 +220,11 @@ int run(const CheckOptions& o) {
                               {"unmatched", summary.unmatched},
                               {"elements", elements}};
         if (summary.damaged) doc["unreadable"] = summary.damaged;
+        if (!outcome.skipped.empty()) {
+            nlohmann::json skipped = nlohmann::json::array();
+            for (const REPORT_OUTCOME_SKIP& k : outcome.skipped) skipped.push_back({{"what", text(k.what)}, {"why", text(k.why)}});
+            doc["notChecked"] = skipped;
+        }
         std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         std::cout << "checked " << summary.checked << ", matched " << summary.matched << ", unmatched "

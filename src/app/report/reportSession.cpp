@@ -1,5 +1,6 @@
 #include "app/report/reportSession.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -174,9 +175,18 @@ int reportSession_openJob(const std::string& path, bool startup, std::string* er
         }
     reportDesignList_build(&job.rows, read.designLines, lo, &list);
     for (const std::string& w : list.warnings) reportLog_message("report.designList", w);
-    // A file that cannot be located keeps its row (and is reported there); the others are left out.
-    for (const std::string& w : list.warnings)
-        if (w.rfind("WARNING: Couldn't locate design file:", 0) != 0) job.leftOut.push_back(w);
+    // Files the list warned about and left out of it are reported as not checked; a file that
+    // kept its row is reported there.  The warning names the file in quotes.
+    for (const std::string& w : list.warnings) {
+        bool listed = std::any_of(job.rows.begin(), job.rows.end(), [&](const REPORT_DESIGN_ROW& r) {
+            return !r.reference && w.find("'" + r.path + "'") != std::string::npos;
+        });
+        if (listed) continue;
+        std::string flat;
+        for (const std::string& line : hostText_splitLines(w))
+            if (!hostText_trim(line).empty()) flat += (flat.empty() ? "" : " ") + hostText_trim(line);
+        job.leftOut.push_back(flat);
+    }
     for (const std::string& m : list.missingRefs) job.leftOut.push_back("Reference file not found: " + m);
     if (!list.missingRefs.empty()) {
         std::string text = "WARNING: The following reference files could not be found:";

@@ -1184,3 +1184,22 @@ TEST(BatchReportProgress, ATerminalGetsOneProgressLine) {
     // The batch log keeps every line.
     EXPECT_NE(kltest::readFile(w.client + "Batch.log").find("Scanning Master File: (2/3)"), std::string::npos);
 }
+
+// What a run did not check is said after the summary (and so in the batch log): a file not
+// there, a file that is no design file, the references of a sheet when none is listed under it.
+TEST(BatchReportNotChecked, TheSummarySaysWhatWasLeftOut) {
+    Workstation w;
+    ASSERT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/report-sheet.json", w.designs + "report-sheet.kdgn"})
+                  .status,
+              0);
+    kltest::RunResult r = w.run("ReportName = Left\nReportDiscipline = R\nDGN = " + w.designs + "report-sheet.kdgn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string said = "Not checked: 3\n"
+                             "  " + w.designs + "report-sheet.kdgn, Report Sheet: 1 reference not followed "
+                             "(_KESTRALINE_REPORT_AUTOGETREFS = 1 adds them to the list)\n"
+                             "  " + w.designs + "missing.kdgn: not found\n"
+                             "  " + w.designs + "notes.kdgn: not a design file that can be opened: ";
+    EXPECT_NE(r.out.find("Average checking time per file: "), std::string::npos);
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(said), std::string::npos);
+}
