@@ -314,12 +314,12 @@ int pick(const Pick& p) {
     switch (state().responder) {
         case HostUiResponder::Terminal: index = pickTerminal(p, &defaulted); break;
         case HostUiResponder::Scripted: index = pickScripted(p, &defaulted); break;
-        case HostUiResponder::None:
-            // Nobody answers in this session, but what the application tells reaches the
-            // terminal (its messages go to stderr, as in every other kind of session).
-            if (p.type == HostUiRequestType::MessageBox) std::cerr << p.text << "\n";
-            break;
+        case HostUiResponder::None: break;
     }
+    // Without a terminal to show it on, what the application tells still reaches one: its
+    // messages go to stderr (the terminal responder shows them itself).
+    if (state().responder != HostUiResponder::Terminal && p.type == HostUiRequestType::MessageBox)
+        std::cerr << p.text << "\n";
     HostUiRecord r;
     r.type = p.type;
     r.kind = p.kind;

@@ -1148,20 +1148,26 @@ TEST(BatchReportHtml, ABrowserShowsTheDatabaseFiguresAndDrawingTextAsText) {
     EXPECT_EQ(message, "not found");
 }
 
-// In a scripted session nobody sees a dialog: what the viewer tells reaches stderr.
+// In a scripted session nobody sees a dialog: what the viewer tells reaches stderr, whether
+// questions are answered by default or from an answers file.
 TEST(BatchReportViewer, ItsMessagesReachTheTerminalInAScriptedSession) {
     Workstation w;
-    kltest::RunResult r = kltest::runKestraline(
-        {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level", "Application", "--log",
-         w.client + "session.log", "--keyin", "kestraline viewreport report Nope", "--keyin",
-         "kestraline viewreport kind sum", "--keyin", "kestraline viewreport submit"},
-        "", {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + w.client, "TMPDIR=" + w.dir.path.string() + "/tmp"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Report 'Nope' chosen\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("ERROR: No report database is attached.\n\nAttach the report database (VIEWREPORT REPORT NAME "
-                         "DATABASE DSN) before submitting a query.\n"),
-              std::string::npos)
-        << r.err;
+    kltest::writeFile(w.dir.file("answers.txt"), "");
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--answers", w.dir.file("answers.txt")}}) {
+        std::vector<std::string> args = {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level",
+                                         "Application", "--log", w.client + "session.log", "--keyin",
+                                         "kestraline viewreport report Nope", "--keyin", "kestraline viewreport kind sum",
+                                         "--keyin", "kestraline viewreport submit"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        kltest::RunResult r = kltest::runKestraline(
+            args, "", {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + w.client, "TMPDIR=" + w.dir.path.string() + "/tmp"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Report 'Nope' chosen\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("ERROR: No report database is attached.\n\nAttach the report database (VIEWREPORT REPORT "
+                             "NAME DATABASE DSN) before submitting a query.\n"),
+                  std::string::npos)
+            << extra.size() << "\n" << r.err;
+    }
 }
 
 // On a terminal a long run draws one progress line (files done of all, time spent and left)
