@@ -142,6 +142,8 @@ struct Run {
     int filesInBatch = 0;       // design rows handled since the last commit
     REPORT_COUNTERS committed;  // the counts of the files whose rows are stored
     std::set<std::string> tablesMissing;  // table lists already reported as not loadable
+    std::map<std::string, std::vector<std::string>> listedModels;  // file -> the models the list names
+    std::set<std::string> modelsNoted;    // files whose unlisted models were told
 };
 
 // A row of the outcome for a design row (or the reference under it).
@@ -732,18 +734,18 @@ void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* valu
 void noteUnchecked(Run& r, size_t index, HostDgnFile* file, HostModelRef* model, bool refsListed) {
     const std::vector<REPORT_DESIGN_ROW>& rows = r.job.rows;
     const REPORT_DESIGN_ROW& row = rows[index];
-    bool firstOfFile = true;
-    for (size_t i = 0; i < index && firstOfFile; ++i)
-        if (!rows[i].reference && rows[i].path == row.path) firstOfFile = false;
-    if (firstOfFile) {
+    // The models the list names for each file, gathered once (a list may be long).
+    if (r.listedModels.empty())
+        for (const REPORT_DESIGN_ROW& other : rows)
+            if (!other.reference) r.listedModels[other.path].push_back(other.model);
+    if (r.modelsNoted.insert(row.path).second) {
+        const std::vector<std::string>& named = r.listedModels[row.path];
         std::vector<HostModelInfo> models = hostModel_list(file);
         long left = 0;
         for (size_t m = 0; m < models.size(); ++m) {
-            bool listed = false;
-            for (const REPORT_DESIGN_ROW& other : rows)
-                if (!other.reference && other.path == row.path &&
-                    (hostText_equalNoCase(other.model, models[m].name) || (other.model.empty() && m == 0)))
-                    listed = true;
+            bool listed = std::any_of(named.begin(), named.end(), [&](const std::string& n) {
+                return hostText_equalNoCase(n, models[m].name) || (n.empty() && m == 0);
+            });
             if (!listed) ++left;
         }
         if (left)
