@@ -1,5 +1,7 @@
 #include "cli/cliCheck.h"
 
+#include <chrono>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -7,6 +9,9 @@
 #include <vector>
 
 #include "app/conform/pqSymbCheck.h"
+#include "app/report/reportHtml.h"
+#include "app/report/reportJunit.h"
+#include "app/report/reportOutcome.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTableInfo.h"
 #include "app/featuretables/featureTree.h"
@@ -16,6 +21,8 @@
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostModel.h"
+#include "host/hostNumber.h"
+#include "host/hostRef.h"
 #include "host/hostStatus.h"
 #include "pqlib/pqStatus.h"
 
@@ -27,11 +34,48 @@ struct CheckOptions {
     std::vector<std::string> cfgFiles;
     bool json = false;
     bool references = false;
+    bool failOnErrors = false;
+    std::string junit, html;
 };
 
+// A check that cannot run: the reason on stderr, status 1.
 int fail(const std::string& text) {
     std::cerr << "kestraline: " << text << "\n";
-    return 2;
+    return REPORT_EXIT_FAILED;
+}
+
+std::string nowText() {
+    std::time_t t = std::time(nullptr);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", std::localtime(&t));
+    return buf;
+}
+
+// The files a person or a build server reads: each written whole or not at all.  False when one
+// could not be written (said on stderr).
+bool writeReaderFiles(const CheckOptions& o, const REPORT_OUTCOME& outcome, const std::string& modelName,
+                      double seconds, const std::string& started) {
+    bool ok = true;
+    std::string error;
+    if (!o.junit.empty() && reportJunit_write(o.junit, o.file, outcome, seconds, started, &error) != PQLIB_SUCCESS) {
+        std::cerr << "kestraline: " << error << "\n";
+        ok = false;
+    }
+    if (!o.html.empty()) {
+        REPORT_HTML page;
+        page.title = "Check of " + o.file;
+        page.run = {{"Design file", o.file}, {"Model", modelName}, {"Date", started},
+                    {"Duration", hostNumber_fixed(seconds, 2) + "s"}};
+        std::string tables;
+        for (const std::string& t : o.tables) tables += (tables.empty() ? "" : ", ") + t;
+        page.run.insert(page.run.begin() + 2, {"Feature tables", tables});
+        page.outcome = &outcome;
+        if (reportHtml_write(o.html, page, &error) != PQLIB_SUCCESS) {
+            std::cerr << "kestraline: " << error << "\n";
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // Text that is not valid UTF-8 is written with its bad bytes replaced, so the JSON stays valid.
@@ -76,7 +120,43 @@ int run(const CheckOptions& o) {
     PQSYMB_CHECKSUMMARY summary;
     nlohmann::json elements = nlohmann::json::array();
     std::string lastModel = hostModel_displayName(model);
+    const std::string masterName = hostModel_displayName(model);
+    const std::string started = nowText();
+    const auto t0 = std::chrono::steady_clock::now();
+    // One row for the model checked, one for each reference model met.
+    REPORT_OUTCOME outcome;
+    outcome.rows.push_back({});
+    outcome.rows.front().path = o.file;
+    outcome.rows.front().model = hostModel_info(model).name;
+    auto rowOf = [&](const std::string& displayName) -> REPORT_OUTCOME_ROW& {
+        if (displayName == masterName) return outcome.rows.front();
+        for (REPORT_OUTCOME_ROW& r : outcome.rows)
+            if (r.reference == displayName) return r;
+        REPORT_OUTCOME_ROW r;
+        r.path = o.file;
+        r.model = outcome.rows.front().model;
+        r.reference = displayName;
+        outcome.rows.push_back(r);
+        return outcome.rows.back();
+    };
     auto onElement = [&](const PQSYMB_CHECKELEMENT& e) {
+        REPORT_OUTCOME_ROW& row = rowOf(e.model);
+        ++row.checked;
+        if (e.feature.empty()) {
+            REPORT_OUTCOME_ERROR err;
+            err.filePos = e.position;
+            err.elementType = e.typeName;
+            err.level = e.level;
+            std::vector<std::string> differences;
+            if (!e.candidates.empty()) {
+                err.nearest = e.candidates.front().feature;
+                differences = e.candidates.front().differences;
+                for (const std::string& d : differences) err.description += (err.description.empty() ? "" : "; ") + d;
+            } else {
+                err.description = "No feature matches";
+            }
+            reportOutcome_addError(&outcome, &row, err, differences);
+        }
         if (o.json) {
             nlohmann::json j = {{"position", e.position},
                                 {"type", text(e.typeName)},
@@ -107,9 +187,31 @@ int run(const CheckOptions& o) {
             std::cout << "\n";
         }
     };
-    auto onProblem = [](const std::string& p) { std::cerr << "kestraline: warning: " << p << "\n"; };
+    std::string firstProblem;
+    auto onProblem = [&](const std::string& p) {
+        std::cerr << "kestraline: warning: " << p << "\n";
+        if (firstProblem.empty()) firstProblem = p;
+    };
     if (pqSymbCheck_model(model, tables, options, onElement, onProblem, &summary) != PQLIB_SUCCESS)
         return fail("cannot scan '" + o.file + "'");
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (summary.damaged) {
+        REPORT_OUTCOME_ROW& master = outcome.rows.front();
+        master.damaged = static_cast<long>(summary.damaged);
+        master.reason = std::to_string(summary.damaged) + (summary.damaged == 1 ? " element" : " elements") +
+                        " could not be read" + (firstProblem.empty() ? "" : " (" + firstProblem + ")");
+        outcome.skipped.push_back({reportOutcome_rowName(master), "damaged: " + master.reason});
+    }
+    for (REPORT_OUTCOME_ROW& r : outcome.rows) reportOutcome_settle(&r);
+    if (size_t refs = hostRef_list(model).size(); !o.references && refs)
+        outcome.skipped.push_back({reportOutcome_rowName(outcome.rows.front()),
+                                   std::to_string(refs) + (refs == 1 ? " reference" : " references") +
+                                       " not followed (--references checks them)"});
+    if (size_t others = hostModel_list(file).size() - 1; others > 0)
+        outcome.skipped.push_back({o.file, std::to_string(others) + (others == 1 ? " other model" : " other models") +
+                                               " not checked (--model names another)"});
+    outcome.rows.front().seconds = seconds;
+    bool written = writeReaderFiles(o, outcome, hostModel_info(model).name, seconds, started);
     if (o.json) {
         nlohmann::json doc = {{"file", text(o.file)},
                               {"model", text(hostModel_info(model).name)},
@@ -118,6 +220,11 @@ int run(const CheckOptions& o) {
                               {"unmatched", summary.unmatched},
                               {"elements", elements}};
         if (summary.damaged) doc["unreadable"] = summary.damaged;
+        if (!outcome.skipped.empty()) {
+            nlohmann::json skipped = nlohmann::json::array();
+            for (const REPORT_OUTCOME_SKIP& k : outcome.skipped) skipped.push_back({{"what", text(k.what)}, {"why", text(k.why)}});
+            doc["notChecked"] = skipped;
+        }
         std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {
         std::cout << "checked " << summary.checked << ", matched " << summary.matched << ", unmatched "
@@ -125,7 +232,9 @@ int run(const CheckOptions& o) {
         if (summary.damaged) std::cout << ", unreadable " << summary.damaged;
         std::cout << "\n";
     }
-    return 0;
+    if (!o.json) std::cerr << reportOutcome_skippedText(outcome);
+    std::cout.flush();
+    return reportOutcome_exitStatus(!written, static_cast<long>(summary.unmatched), o.failOnErrors);
 }
 
 }  // namespace
@@ -141,6 +250,12 @@ void cliCheck_register(CLI::App& app, int& status) {
                       "a configuration file whose variables set what is checked (repeatable, read at level Site)");
     check->add_flag("--references", opts->references, "also check the models attached as references");
     check->add_flag("--json", opts->json, "print one JSON document instead of text");
+    check->add_flag("--fail-on-errors", opts->failOnErrors,
+                    "exit with status 3 when an element matches no feature (default: 0 whatever is found)");
+    check->add_option("--junit", opts->junit, "also write a JUnit XML file: one test case per model checked");
+    check->add_option("--html", opts->html, "also write the HTML report: one self-contained page");
+    check->footer("Exit status: 0 checked (errors or not, unless --fail-on-errors), 1 could not check or an output "
+                  "file was not written, 2 usage error, 3 errors found with --fail-on-errors.");
     check->callback([opts, &status] {
         try {
             status = run(*opts);

@@ -8,6 +8,7 @@
 
 #include "host/hostCfg.h"
 #include "host/hostSession.h"
+#include "host/hostText.h"
 
 namespace {
 
@@ -44,19 +45,6 @@ std::string commandPath(const CLI::App* app) {
     for (const CLI::App* a = app; a; a = a->get_parent())
         path = a->get_parent() ? " " + a->get_name() + path : "kestraline" + path;
     return path;
-}
-
-// Edit distance with swapped neighbours counting one (small words only): for "did you mean".
-size_t distance(const std::string& a, const std::string& b) {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (size_t i = 1; i <= a.size(); ++i)
-        for (size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
 }
 
 // A design file argument that is no file and reads as a word is a mistyped command.
@@ -100,7 +88,6 @@ void cliSession_register(CLI::App& app) {
                   "  DESIGNFILE                  the design file to open (one at most)\n"
                   "A batch session needs something to do: a design file, --keyin or --keyins, --cfg, or\n"
                   "the application's arguments.  It ends when its command queue is empty.");
-    app.footer("Commands: batch, cfg, dgn, table.  Run 'kestraline COMMAND --help' for the arguments of each.");
     args().batch = batch;
 }
 
@@ -117,7 +104,7 @@ int cliSession_run(const CLI::App& app, const char* argv0) {
         std::string best;
         size_t bestDistance = 3;
         for (const CLI::App* sub : app.get_subcommands({}))
-            if (size_t d = a.designFile.size() > 64 ? bestDistance : distance(a.designFile, sub->get_name());
+            if (size_t d = a.designFile.size() > 64 ? bestDistance : hostText_editDistanceNoCase(a.designFile, sub->get_name());
                 d < bestDistance) {
                 bestDistance = d;
                 best = sub->get_name();

@@ -4,7 +4,7 @@
 //
 // Exit status: 0 for success, 1 when a command failed (its reason on stderr), 2 for a usage
 // error (a one-line reason and the usage of the command on stderr) and when a session cannot
-// start.  Nothing a command throws leaves the process without a message.
+// start, 3 when a check or report found errors and was asked to fail on them.  Nothing a command throws leaves the process without a message.
 #include <CLI/CLI.hpp>
 
 #include <exception>
@@ -31,6 +31,13 @@ const CLI::App* deepestCommand(const CLI::App* app) {
     return app;
 }
 
+// Every help page ends with the list of all the commands, so that one page leads to the others.
+void addCommandList(CLI::App* app, const std::string& list) {
+    std::string footer = app->get_footer();
+    app->footer(footer.empty() ? list : footer + "\n" + list);
+    for (CLI::App* sub : app->get_subcommands({})) addCommandList(sub, list);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +55,9 @@ int main(int argc, char** argv) {
         cliReportXlsx_register(app, status);
         cliVerify_register(app, status);
         cliKeys_register(app, status);
+        std::string commands;
+        for (const CLI::App* sub : app.get_subcommands({})) commands += (commands.empty() ? "" : ", ") + sub->get_name();
+        addCommandList(&app, "Commands: " + commands + ".  Run 'kestraline COMMAND --help' for the arguments of each.");
         try {
             app.parse(argc, argv);
         } catch (const CLI::Success& e) {  // --help, --help-all, --version

@@ -1,5 +1,7 @@
 #include "host/hostText.h"
 
+#include <algorithm>
+
 bool hostText_isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string hostText_trim(const std::string& s) { return std::string(hostText_trimView(s)); }
@@ -69,6 +71,20 @@ bool hostText_containsNoCase(std::string_view text, std::string_view word) {
         if (k == word.size()) return true;
     }
     return false;
+}
+
+size_t hostText_editDistanceNoCase(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    auto same = [](char x, char y) { return hostText_lower(x) == hostText_lower(y); };
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
 }
 
 std::vector<HostTextToken> hostText_tokenize(const std::string& s) {

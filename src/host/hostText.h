@@ -36,6 +36,10 @@ int hostText_compareNoCase(std::string_view a, std::string_view b);
 bool hostText_startsWithNoCase(std::string_view word, std::string_view prefix);
 // Whether `word` occurs anywhere in `text`, ignoring case.
 bool hostText_containsNoCase(std::string_view text, std::string_view word);
+// The number of edits (a character inserted, removed or changed, or two neighbours swapped)
+// between two words, A-Z read as a-z: what "did you mean" offers the nearest known word by.
+// Meant for short words (keys, commands): it takes time and memory of the product of the lengths.
+size_t hostText_editDistanceNoCase(std::string_view a, std::string_view b);
 
 // A blank-separated word and the offset where it starts in the text.
 struct HostTextToken {

@@ -316,6 +316,10 @@ int pick(const Pick& p) {
         case HostUiResponder::Scripted: index = pickScripted(p, &defaulted); break;
         case HostUiResponder::None: break;
     }
+    // Without a terminal to show it on, what the application tells still reaches one: its
+    // messages go to stderr (the terminal responder shows them itself).
+    if (state().responder != HostUiResponder::Terminal && p.type == HostUiRequestType::MessageBox)
+        std::cerr << p.text << "\n";
     HostUiRecord r;
     r.type = p.type;
     r.kind = p.kind;

@@ -62,10 +62,17 @@ TEST(CommandLine, EveryCommandsHelpListsItsArguments) {
         {{"dgn", "dump", "--help"}, {"FILE", "--ids"}},
         {{"table", "--help"}, {"build", "dump", "info", "exportcsv"}},
         {{"table", "build", "--help"}, {"--force"}},
+        {{"check", "--help"}, {"--fail-on-errors", "--junit", "--html", "Exit status: 0 checked"}},
+        {{"reportxlsx", "--help"}, {"--report"}},
+        {{"verify", "--help"}, {"DESIGNFILE"}},
     };
+    // Every help page ends with every command, so one page leads to all the others.
+    const std::string commands = "Commands: batch, cfg, dgn, table, check, reportxlsx, verify.  Run 'kestraline COMMAND "
+                                 "--help' for the arguments of each.\n";
     for (const auto& [args, words] : cases) {
         auto r = kltest::runKestraline(args);
         EXPECT_EQ(r.status, 0) << args[0];
         for (const auto& w : words) EXPECT_NE(r.out.find(w), std::string::npos) << args[0] << " " << w << "\n" << r.out;
+        EXPECT_NE(r.out.find(commands), std::string::npos) << args[0] << "\n" << r.out;
     }
 }

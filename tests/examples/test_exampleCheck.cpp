@@ -1,7 +1,7 @@
 // `kestraline check` on the example designs: the clean design matches the example tables element
 // for element, the faults design shows each named fault as the difference of its nearest
 // feature, the JSON form has the documented shape, and a check that cannot run says why with
-// status 2.  Each design exists twice, at 1 and at 10000 units of resolution per metre: sizes
+// status 1.  Each design exists twice, at 1 and at 10000 units of resolution per metre: sizes
 // are compared in master units, so both check alike.
 #include <gtest/gtest.h>
 
@@ -111,12 +111,68 @@ TEST(ExampleCheck, ChecksThatCannotRun) {
     };
     for (const Case& c : cases) {
         kltest::RunResult r = kltest::runKestraline(c.args);
-        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_TRUE(r.out.empty()) << c.what;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << r.err;
     }
     // No table at all is a usage error.
     EXPECT_NE(kltest::runKestraline({"check", d.dir.file("check-clean.kdgn")}).status, 0);
+}
+
+// The statuses a scheduler acts on, and the two files a person or a build server reads: errors
+// alone do not fail a check unless --fail-on-errors asks; a file that cannot be written does.
+TEST(ExampleCheck, ExitStatusesAndTheFilesForReaders) {
+    Designs d;
+    const std::string folder = d.dir.file("a-folder");
+    fs::create_directories(folder);
+    struct Case {
+        const char* what;
+        std::string design;
+        std::vector<std::string> extra;
+        int status;
+        std::string err;  // a line of stderr ("" nothing asked)
+    } cases[] = {
+        {"clean", "check-clean.kdgn", {}, 0, ""},
+        {"clean, failing on errors", "check-clean.kdgn", {"--fail-on-errors"}, 0, ""},
+        {"errors", "check-faults.kdgn", {}, 0, ""},
+        {"errors, failing on errors", "check-faults.kdgn", {"--fail-on-errors"}, 3, ""},
+        {"JUnit file that is a folder", "check-faults.kdgn", {"--junit", folder}, 1,
+         "kestraline: ERROR: Couldn't write the JUnit file '" + folder + "'"},
+        {"HTML file that is a folder, failing on errors", "check-faults.kdgn", {"--html", folder, "--fail-on-errors"}, 1,
+         "kestraline: ERROR: Couldn't write the HTML report '" + folder + "'"},
+    };
+    const std::vector<std::string> survey = {"--table", kTables + "Survey.dict"};
+    for (Case& c : cases) {
+        c.extra.insert(c.extra.begin(), survey.begin(), survey.end());
+        kltest::RunResult r = d.check(c.design, c.extra);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(r.out.find("\nchecked "), std::string::npos) << c.what;  // the data is there either way
+        if (!c.err.empty()) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
+        }
+    }
+
+    // The JUnit file: one case, failing with the count and the first errors; the HTML page holds the
+    // same figures.
+    kltest::RunResult r = d.check("check-faults.kdgn", {"--table", kTables + "Survey.dict", "--junit", d.dir.file("j.xml"),
+                                                        "--html", d.dir.file("c.html")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string junit = kltest::readFile(d.dir.file("j.xml"));
+    EXPECT_NE(junit.find("<testsuites name=\"" + d.dir.file("check-faults.kdgn") +
+                         "\" tests=\"1\" failures=\"1\" errors=\"0\" skipped=\"0\""),
+              std::string::npos)
+        << junit;
+    EXPECT_NE(junit.find("<testcase classname=\"" + d.dir.file("check-faults.kdgn") + "\" name=\"Check Faults\""),
+              std::string::npos)
+        << junit;
+    EXPECT_NE(junit.find("<failure message=\"7 errors in 8 elements\" type=\"standards\">pos 1 Line on level LIGHTING: "
+                         "nearest 'Linework.Drainage Pipe': level (DRAINAGE)\n"),
+              std::string::npos)
+        << junit;
+    std::string html = kltest::readFile(d.dir.file("c.html"));
+    EXPECT_NE(html.find("id=\"figure-elements\" data-figure=\"elements\">8<"), std::string::npos);
+    EXPECT_NE(html.find("id=\"figure-errors\" data-figure=\"errors\">7<"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"FAIL\">FAIL</td>"), std::string::npos);
 }
 
 }  // namespace

@@ -87,6 +87,26 @@ TEST(HostText, CaseBlindOrderIsStrcasecmpsOrderInTheCLocale) {
     EXPECT_TRUE(hostText_equalNoCase("FILE.DICT", "file.dict")) << comma.name;
 }
 
+// The edits "did you mean" counts: a swap of neighbours is one edit, case is none.
+TEST(HostText, EditDistanceCountsEditsAndSwapsNotCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        size_t edits;
+    } cases[] = {
+        {"ReportAllError", "ReportAllErrors", 1},  // one left out
+        {"reportallerrors", "ReportAllErrors", 0},
+        {"RepotrAllErrors", "ReportAllErrors", 1},  // two neighbours swapped
+        {"chekc", "check", 1},
+        {"", "cfg", 3},
+        {"batch", "table", 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hostText_editDistanceNoCase(c.a, c.b), c.edits) << c.a << " / " << c.b;
+        EXPECT_EQ(hostText_editDistanceNoCase(c.b, c.a), c.edits) << c.b << " / " << c.a;
+    }
+}
+
 TEST(HostPath, SeparatorsFollowOneRule) {
     struct Case {
         std::string in, with, stripped, strippedAnyKind, forward;

@@ -1,5 +1,6 @@
 #include "app/report/batchReport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/conform/conformScan.h"
@@ -25,6 +27,9 @@
 #include "app/report/reportCache.h"
 #include "app/report/reportDesignList.h"
 #include "app/report/reportFile.h"
+#include "app/report/reportHtml.h"
+#include "app/report/reportJunit.h"
+#include "app/report/reportLock.h"
 #include "app/report/reportLog.h"
 #include "app/report/reportName.h"
 #include "app/report/reportRows.h"
@@ -61,6 +66,19 @@ namespace {
 
 // Errors in one complex element before the run asks whether to go on with it.
 constexpr long kOrphanErrorLimit = 1000;
+// How long a run waits for another run of the same report to finish.
+constexpr int kReportLockWaitSeconds = 1800;
+
+void waitingLine(const std::string& text) { reportLog_line(text); }
+
+// The report's lock, held until the run ends however it ends.
+struct HeldLock {
+    REPORT_LOCK lock;
+    HeldLock() = default;
+    ~HeldLock() { reportLock_release(&lock); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+};
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -123,7 +141,26 @@ struct Run {
     std::string writeError;
     int filesInBatch = 0;       // design rows handled since the last commit
     REPORT_COUNTERS committed;  // the counts of the files whose rows are stored
+    std::set<std::string> tablesMissing;  // table lists already reported as not loadable
+    std::map<std::string, std::vector<std::string>> listedModels;  // file -> the models the list names
+    std::set<std::string> modelsNoted;    // files whose unlisted models were told
 };
+
+// A row of the outcome for a design row (or the reference under it).
+REPORT_OUTCOME_ROW outcomeRow(const REPORT_DESIGN_ROW& row) {
+    REPORT_OUTCOME_ROW o;
+    o.path = row.path;
+    o.model = row.model;
+    o.reference = row.reference ? row.displayName : "";
+    return o;
+}
+
+void notChecked(Run& r, REPORT_OUTCOME_ROW o, const std::string& why) {
+    o.verdict = REPORT_OUTCOME_NOT_CHECKED;
+    o.reason = why;
+    r.result.outcome.skipped.push_back({reportOutcome_rowName(o), why});
+    r.result.outcome.rows.push_back(std::move(o));
+}
 
 bool on(const REPORT_JOB& job, const char* key) { return reportJob_number(job, key) != 0; }
 
@@ -446,7 +483,27 @@ REPORT_VALUES missingValues(const REPORT_DESIGN_ROW& row, const std::string& mar
 
 // The tables that check a file: its branding when it has one (unless the job overrides it),
 // else the job's tables.
-void restoreTables(Run& r, HostModelRef* model, const std::string& path) {
+// A table list that could not be loaded (whole or in part) fails the run, once per list: its
+// files are checked with what is loaded, and the exit status says the check was not whole.
+void tablesNotLoaded(Run& r, const std::string& wanted, const std::string& loaded, const std::string& path) {
+    std::vector<std::string> missing;
+    std::vector<std::string> have = disciplines_splitList(loaded);
+    for (const std::string& name : disciplines_splitList(wanted)) {
+        bool found = false;
+        for (const std::string& h : have) found = found || hostText_equalNoCase(h, name);
+        if (!found) missing.push_back(name);
+    }
+    if (missing.empty() || !r.tablesMissing.insert(wanted).second) return;
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "'" : ", '") + m + "'";
+    std::string text = "ERROR: Feature table" + std::string(missing.size() == 1 ? " " : "s ") + names +
+                       " could not be loaded for design file '" + path + "'.";
+    r.result.failures.push_back(text);
+    reportLog_line(text);
+}
+
+// The tables of a file; false when the file has none to be checked against.
+bool restoreTables(Run& r, HostModelRef* model, const std::string& path) {
     std::string t1;
     bool branded = dgnData_readDisciplineFromDGN(model, nullptr, nullptr, nullptr, &t1, nullptr, nullptr, nullptr,
                                                  nullptr) == PQLIB_SUCCESS && !t1.empty();
@@ -454,18 +511,21 @@ void restoreTables(Run& r, HostModelRef* model, const std::string& path) {
     if (!branded && wanted.empty() && !r.tables) {
         reportLog_line("WARNING: No tables defined in Report Job file and no branding present in the design file: '" +
                        path + "'. No features will be defined for checking.");
-        return;
+        return false;
     }
-    if (wanted.empty() || hostText_equalNoCase(wanted, r.tableNames) || !r.o.loadTables) return;
+    if (wanted.empty() || hostText_equalNoCase(wanted, r.tableNames) || !r.o.loadTables) return true;
     if (!branded) reportLog_line("Restoring feature tables defined by the report job: '" + wanted + "' for design file '" + path + "'");
     std::string loaded;
     PQLIB_SYMBOLOGYFEATURE* t = r.o.loadTables(wanted, &loaded);
     if (!t) {
         reportLog_line("WARNING: One or more tables failed to load from feature table list: '" + wanted + "'");
-        return;
+        tablesNotLoaded(r, wanted, "", path);
+        return r.tables != nullptr;
     }
+    tablesNotLoaded(r, wanted, loaded, path);
     r.tables = t;
     r.tableNames = loaded;
+    return true;
 }
 
 void writeFileRows(Run& r, REPORT_COUNTERS& c) {
@@ -504,12 +564,23 @@ void writeFileRows(Run& r, REPORT_COUNTERS& c) {
 // Scans one model (master or reference) into the gathered rows.
 // clip: the clipping polygon of a reference when the job uses reference clipping (else null).
 bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelTally* tally, REPORT_COUNTERS& c,
-               const std::vector<HostPoint>* clip = nullptr) {
+               REPORT_OUTCOME_ROW* outcome, const std::vector<HostPoint>* clip = nullptr) {
     REPORT_SCAN_SUMMARY s;
+    auto started = Clock::now();
     auto onElement = [&](const REPORT_SCAN_ELEMENT& e) {
         bool needValues = !e.feature || (r.kinds & REPORT_KIND_FEATURESUMMARY);
         if (!needValues) return;
         REPORT_VALUES v = reportRows_elementValues(e);
+        if (!e.feature) {
+            REPORT_OUTCOME_ERROR err;
+            err.filePos = e.filePos;
+            err.elementType = v["Element_Type"].value_or("");
+            err.level = v["MSLevel"].value_or("");
+            err.nearest = e.nearest;
+            for (const std::string& d : e.differences) err.description += (err.description.empty() ? "" : "; ") + d;
+            if (e.nearest.empty()) err.description = "No feature matches";
+            reportOutcome_addError(&r.result.outcome, outcome, err, e.differences);
+        }
         v["Design_File"] = row.path;
         v["Model_Name"] = row.model;
         v["Reference_Logical_Name"] = row.reference ? row.displayName : "";
@@ -520,7 +591,11 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
             if (r.kinds & REPORT_KIND_ERRORSUMMARY) r.errorSummary.add(v);
         }
     };
-    auto onProblem = [&](const std::string& p) { reportLog_line("WARNING: " + p); };
+    std::string firstProblem;
+    auto onProblem = [&](const std::string& p) {
+        reportLog_line("WARNING: " + p);
+        if (firstProblem.empty()) firstProblem = p;
+    };
     // The scan period (when one is set for this run) as the conform pass applies it to this model.
     ConformGetNextErrorS period;
     REPORT_SCAN_OPTIONS options = r.scan;
@@ -546,6 +621,13 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
     tally->checked += s.checked;
     tally->passed += s.passed;
     tally->failed += s.failed;
+    outcome->checked += s.checked;
+    outcome->damaged += s.damaged;
+    outcome->seconds += since(started);
+    if (s.damaged)
+        outcome->reason = std::to_string(outcome->damaged) + (outcome->damaged == 1 ? " element" : " elements") +
+                          " could not be read" + (firstProblem.empty() ? "" : " (" + firstProblem + ")");
+    reportOutcome_settle(outcome);
     return rc == PQLIB_SUCCESS;
 }
 
@@ -647,6 +729,40 @@ void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* valu
     gRunning.keepTables = false;
 }
 
+// What of a file the list leaves unchecked: its other models (once per file) and, when no
+// reference is listed under it, the references it attaches.
+void noteUnchecked(Run& r, size_t index, HostDgnFile* file, HostModelRef* model, bool refsListed) {
+    const std::vector<REPORT_DESIGN_ROW>& rows = r.job.rows;
+    const REPORT_DESIGN_ROW& row = rows[index];
+    // The models the list names for each file, gathered once (a list may be long).
+    if (r.listedModels.empty())
+        for (const REPORT_DESIGN_ROW& other : rows)
+            if (!other.reference) r.listedModels[other.path].push_back(other.model);
+    if (r.modelsNoted.insert(row.path).second) {
+        const std::vector<std::string>& named = r.listedModels[row.path];
+        std::vector<HostModelInfo> models = hostModel_list(file);
+        long left = 0;
+        for (size_t m = 0; m < models.size(); ++m) {
+            bool listed = std::any_of(named.begin(), named.end(), [&](const std::string& n) {
+                return hostText_equalNoCase(n, models[m].name) || (n.empty() && m == 0);
+            });
+            if (!listed) ++left;
+        }
+        if (left)
+            r.result.outcome.skipped.push_back(
+                {row.path, std::to_string(left) + (left == 1 ? " other model" : " other models") +
+                               " not checked (AddAllModels = 1 checks every model)"});
+    }
+    if (!refsListed) {
+        size_t attached = hostRef_list(model).size();
+        if (attached)
+            r.result.outcome.skipped.push_back(
+                {reportOutcome_rowName(outcomeRow(row)),
+                 std::to_string(attached) + (attached == 1 ? " reference" : " references") +
+                     " not followed (_KESTRALINE_REPORT_AUTOGETREFS = 1 adds them to the list)"});
+    }
+}
+
 // batch_processDesignFile with report_processModelsFunc: the design row at index and its
 // reference rows.  Returns the index of the next design row.
 size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTERS& c) {
@@ -670,7 +786,10 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
                                                    "design file.");
         if (!err.empty()) reportLog_line(err);
         std::error_code ec;
-        designRowFor(row, fs::exists(row.path, ec) ? "[Not Opened]" : REPORT_VALUE_NOT_FOUND);
+        bool exists = fs::exists(row.path, ec);
+        designRowFor(row, exists ? "[Not Opened]" : REPORT_VALUE_NOT_FOUND);
+        notChecked(r, outcomeRow(row), exists ? "not a design file that can be opened" + (err.empty() ? "" : ": " + err)
+                                              : std::string("not found"));
         ++c.filesNotOpened;
         return next;
     }
@@ -687,16 +806,23 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
                                                   row.path + "'.\n\nEnsure the path is correct and that the file is a "
                                                   "valid design file.");
         designRowFor(row, REPORT_VALUE_NOT_FOUND);
+        notChecked(r, outcomeRow(row), "the model was not found");
         ++c.filesNotOpened;
         return next;
     }
-    restoreTables(r, model, row.path);
+    if (!restoreTables(r, model, row.path)) {
+        notChecked(r, outcomeRow(row), "no feature tables to check it against");
+        r.result.failures.push_back("ERROR: No feature tables to check design file '" + row.path + "' against.");
+        return next;
+    }
+    noteUnchecked(r, index, file, model, next > index + 1);
     REPORT_DESIGN_ROW named = row;
     if (named.model.empty()) named.model = hostModel_info(model).name;
     reportLog_line("Scanning Master File: (" + std::to_string(ordinal) + "/" + std::to_string(total) + ") '" +
                    hostModel_displayName(model) + "'");
     ModelTally master;
-    scanModel(r, model, named, &master, c);
+    std::vector<REPORT_OUTCOME_ROW> outcomes{outcomeRow(named)};
+    scanModel(r, model, named, &master, c, &outcomes.front());
     // The file's design rows are written with its other rows, once every model of it is
     // checked: a run cancelled part-way leaves whole files only.
     std::vector<REPORT_VALUES> designRows;
@@ -726,12 +852,17 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         if (!found || !found->model) {
             ++missing;
             designRows.push_back(missingValues(ref, REPORT_VALUE_NOT_FOUND, r.store.tables[REPORT_KIND_DESIGN].columns));
+            REPORT_OUTCOME_ROW o = outcomeRow(ref);
+            o.verdict = REPORT_OUTCOME_NOT_CHECKED;
+            o.reason = "the reference was not found";
+            outcomes.push_back(o);
             continue;
         }
         reportLog_line("Scanning Ref Model: (" + std::to_string(refOrdinal) + "/" + std::to_string(refTotal) + ") '" +
                        hostModel_displayName(found->model) + "'");
         ModelTally t;
-        scanModel(r, found->model, ref, &t, c,
+        outcomes.push_back(outcomeRow(ref));
+        scanModel(r, found->model, ref, &t, c, &outcomes.back(),
                   on(r.job, "UseRefClipping") && !found->info.clip.empty() ? &found->info.clip : nullptr);
         designRows.push_back(designValues(r, ref, hostModel_file(found->model), found->model, t, found->effectiveScale));
         checked += t.checked;
@@ -742,7 +873,14 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         r.detail.clear();
         r.errorSummary.clear();
         r.featureSummary.clear();
+        r.result.outcome.skipped.push_back({reportOutcome_rowName(outcomes.front()), "the run was stopped while it was checked"});
         return next;
+    }
+    for (REPORT_OUTCOME_ROW& o : outcomes) {
+        if (o.verdict == REPORT_OUTCOME_NOT_CHECKED) r.result.outcome.skipped.push_back({reportOutcome_rowName(o), o.reason});
+        else if (o.verdict == REPORT_OUTCOME_DAMAGED || o.damaged)
+            r.result.outcome.skipped.push_back({reportOutcome_rowName(o), "damaged: " + o.reason});
+        r.result.outcome.rows.push_back(std::move(o));
     }
     designRows.front()["Num_Missing_Refs"] = reportRows_int(missing);
     c.elementsChecked += checked;
@@ -861,6 +999,62 @@ void writeOutputs(Run& r) {
             else
                 r.result.outputs.push_back(path);
         }
+    }
+}
+
+// "Checked 12 of 200 design files, 3.20s elapsed, about 50.00s left".
+std::string progressText(int done, int total, double elapsed) {
+    std::string text = "Checked " + std::to_string(done) + " of " + std::to_string(total) + " design files, " +
+                       batchReport_durationText(elapsed) + " elapsed";
+    if (done > 0 && done < total) text += ", about " + batchReport_durationText(elapsed / done * (total - done)) + " left";
+    return text;
+}
+
+// The folder of the outputs a person opens: the first output folder of the job, else the
+// report's own folder (where its cache file is).
+std::string readerFolder(const Run& r) {
+    for (const char* key : {"TextOutputDir", "CSVOutputDir", "XMLOutputDir"}) {
+        std::string dir = reportJob_text(r.job, key);
+        if (!dir.empty()) return folderOf(expandedPath(dir));
+    }
+    return (r.store.database ? folderOf(r.o.reportFolder) : r.store.folder) + r.result.reportName + "/";
+}
+
+// The HTML report and the JUnit file: what a manager and a build server read.
+void writeReaderOutputs(Run& r, const REPORT_COUNTERS& c) {
+    REPORT_RUN_RESULT& res = r.result;
+    if (reportJob_number(r.job, "HTMLReport") != 0) {
+        REPORT_HTML page;
+        page.title = "Report " + res.reportName;
+        std::string job = reportJob_text(r.job, "JobName");
+        if (!job.empty()) page.run.push_back({"Job", job});
+        page.run.push_back({"Report", res.reportName + " (number " + std::to_string(res.reportNumber) + ")"});
+        page.run.push_back({"Stored in", res.location});
+        page.run.push_back({"Feature tables", r.tableNames.empty() ? reportJob_text(r.job, "FeatureTables") : r.tableNames});
+        page.run.push_back({"User", r.o.userName});
+        page.run.push_back({"Date", res.startedAt});
+        page.run.push_back({"Duration", batchReport_durationText(c.totalSeconds)});
+        if (!res.failures.empty()) page.run.push_back({"Problems", std::to_string(res.failures.size()) + " (see the batch log)"});
+        page.outcome = &res.outcome;
+        std::string dir = readerFolder(r);
+        std::string path = dir + res.reportName + ".html";
+        std::string error;
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (reportHtml_write(path, page, &error) == PQLIB_SUCCESS)
+            res.outputs.push_back(path);
+        else
+            writeFailure(r, "report.output", error);
+    }
+    std::string junit = expandedPath(reportJob_text(r.job, "JUnitFile"));
+    if (!junit.empty()) {
+        std::string error;
+        std::string stamp = res.startedAt;
+        if (stamp.size() > 10) stamp[10] = 'T';
+        if (reportJunit_write(junit, res.reportName, res.outcome, c.totalSeconds, stamp, &error) == PQLIB_SUCCESS)
+            res.outputs.push_back(junit);
+        else
+            writeFailure(r, "report.output", error);
     }
 }
 
@@ -1054,6 +1248,7 @@ void batchReport_setRunningJob(const REPORT_JOB* job) {
 int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RESULT* result) {
     auto started = Clock::now();
     *result = REPORT_RUN_RESULT{};
+    result->startedAt = nowText();
     Run r{job, o, *result};
     SessionFileBack sessionFile;
     std::optional<PeriodOff> periodOff;
@@ -1168,6 +1363,10 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
             result->error = "The report was cancelled.";
             return PQLIB_ERROR;
         }
+    // A job with nothing to check has not checked anything: it fails before any table is touched.
+    if (std::none_of(job.rows.begin(), job.rows.end(), [](const REPORT_DESIGN_ROW& row) { return !row.reference; })) {
+        return fail(r, "ERROR: The report job has no design file to check.");
+    }
     // Step 5: the name, then the storage.
     std::string name = reportJob_text(job, "ReportName");
     if (name.empty()) name = gSettings.cfg.cReportNamingA;
@@ -1194,6 +1393,10 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
     }
     result->reportName = reportName_tableName(name);
     if (openStore(r) != PQLIB_SUCCESS) return PQLIB_ERROR;
+    // Other runs of this report, on this workstation or another, go before or after this one.
+    HeldLock held;
+    if (reportLock_acquire(r.store, kReportLockWaitSeconds, &held.lock, &error, waitingLine) != PQLIB_SUCCESS)
+        return fail(r, error);
     // Step 6: the tables.
     std::string action;
     if (createTables(r, &action) != PQLIB_SUCCESS) return PQLIB_ERROR;
@@ -1259,12 +1462,14 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         if (!row.reference) ++total;
     int ordinal = 0;
     r.committed = c;
+    for (const std::string& w : job.leftOut) result->outcome.skipped.push_back({"design list", w});
     for (size_t i = 0; i < job.rows.size() && !r.aborted && !r.writeFailed;) {
         if (job.rows[i].reference) {
             ++i;  // a reference row without its design row
             continue;
         }
         ++ordinal;
+        reportLog_progress(progressText(ordinal - 1, total, since(started)));
         // Files are written in transactions of up to 25 files: a commit waits for the disk, and a
         // run killed part-way still leaves whole files behind, never half a file's rows.
         reportStore_beginBatch(&r.store);
@@ -1276,8 +1481,25 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         }
         if (ordinal % 25 == 0 || i >= job.rows.size()) commitBatch(r, c);
     }
+    reportLog_progressEnd();
     // A run stopped part-way commits the files before the one it stopped in.
     if (!r.writeFailed) commitBatch(r, c);
+    if (r.aborted || r.writeFailed) {
+        // What the run did not come to.
+        size_t reached = 0;
+        for (const REPORT_OUTCOME_ROW& row : result->outcome.rows) reached += row.reference.empty() ? 1 : 0;
+        long left = 0;
+        for (const REPORT_DESIGN_ROW& row : job.rows) left += row.reference ? 0 : 1;
+        left -= static_cast<long>(reached) + (r.aborted ? 1 : 0);
+        if (left > 0)
+            result->outcome.skipped.push_back(
+                {std::to_string(left) + (left == 1 ? " design file" : " design files"),
+                 r.aborted ? "the run was stopped before them" : "a write failed before them"});
+    }
+    if (r.aborted) {
+        result->interrupted = true;
+        result->failures.push_back("ERROR: The report was stopped before every file was checked.");
+    }
     // Step 8: the summary, of the files whose rows are stored.
     c.totalSeconds = since(started);
     const std::vector<std::pair<std::string, std::string>> thisRun{{"Report_Number", std::to_string(result->reportNumber)}};
@@ -1289,6 +1511,8 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
     if (reportStore_save(&r.store, &error) != PQLIB_SUCCESS) writeFailure(r, "report.xmlSave", error);
     writeOutputs(r);
     result->summary = batchReport_summaryText(c);
+    result->summary += reportOutcome_skippedText(result->outcome);
+    writeReaderOutputs(r, c);
     if (r.writeFailed)
         result->summary += "The report was stopped by a write that failed: it holds the files counted above.\n";
     else if (r.aborted)

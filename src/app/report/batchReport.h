@@ -17,6 +17,7 @@
 #include "app/featuretables/featureRecord.h"
 #include "app/report/report.h"
 #include "app/report/reportJob.h"
+#include "app/report/reportOutcome.h"
 #include "app/report/reportStore.h"
 
 // Answers of the run's steps (as the message boxes give them).
@@ -63,6 +64,11 @@ struct REPORT_RUN_RESULT {
     std::vector<std::string> outputs;  // files written besides the tables
     REPORT_COUNTERS counters;
     std::string summary;   // filled once the files were checked, even when a write failed
+    // Each design file and model with its verdict, the errors by kind, feature and level, and
+    // what was not checked and why (filled as the files are checked).
+    REPORT_OUTCOME outcome;
+    std::string startedAt;       // "YYYY-MM-DD HH:MM:SS", local time
+    bool interrupted = false;    // the run was stopped before every file was checked
     // What could not be written (a table's rows, a commit, the summary row, the cache file, an
     // output), each as it was told to the user; the run then fails.
     std::vector<std::string> failures;

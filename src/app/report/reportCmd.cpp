@@ -265,6 +265,7 @@ void cmd_kestraline_report_edit_options(const std::string& unparsed) {
     REPORT_JOB& job = batchReport_currentJob();
     reportJob_parse(text, &job, &read, [](const std::string& n) { return usersCurrent_findProfile(n) != nullptr; });
     for (const std::string& e : read.errors) reportLog_message("report.options", e);
+    for (const std::string& w : read.warnings) reportLog_message("report.options", w);
     if (!read.designLines.empty()) {
         REPORT_LIST_RESULT r;
         reportDesignList_build(&job.rows, read.designLines, listOptions(), &r);

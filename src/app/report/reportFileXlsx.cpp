@@ -1,5 +1,6 @@
 #include "app/report/reportFileXlsx.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostNumber.h"
+#include "host/hostText.h"
 #include "host/hostUi.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -49,6 +51,42 @@ lxw_error writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::
         ws, row, col, pqStringTruncate_simple(value, REPORTXLSX_MAX_TEXT, "", PQSTRING_TRUNCATE_Left).c_str(), nullptr);
 }
 
+// The widest a column is made, in characters: longer texts wrap out of sight rather than push
+// the next column off the screen.
+constexpr double kMaxColumnWidth = 60;
+
+// Width of a text in characters (UTF-8 sequences count one).
+size_t displayWidth(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// What every sheet gets once its rows are written: the heading row frozen, a filter on every
+// column, and each column as wide as its widest value.
+void finishSheet(lxw_worksheet* ws, lxw_row_t rows, const std::vector<size_t>& widths) {
+    if (widths.empty()) return;
+    worksheet_freeze_panes(ws, 1, 0);
+    worksheet_autofilter(ws, 0, 0, rows > 0 ? rows - 1 : 0, static_cast<lxw_col_t>(widths.size() - 1));
+    for (size_t c = 0; c < widths.size(); ++c) {
+        // Room for the filter button beside the heading.
+        double width = std::min(kMaxColumnWidth, static_cast<double>(widths[c]) + 3);
+        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, nullptr);
+    }
+}
+
+// One design row as the summary sheet shows it.
+struct SummaryRow {
+    std::string file, model, reference, result;
+    std::string checked, errors, conformance;  // "" when the row has no counts
+};
+
+int columnIndex(const std::vector<std::string>& names, const char* name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (hostText_equalNoCase(names[i], name)) return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
 
 int reportFileXlsx_writeReport(const std::string& path, const ReportViewSource& source, const ReportViewQueries& queries,
@@ -82,6 +120,70 @@ int reportFileXlsx_writeReport(const std::string& path, const ReportViewSource& 
     }
     lxw_format* bold = workbook_add_format(guard.workbook);
     format_set_bold(bold);
+
+    // The first sheet: each design file, model and reference with its result, counts and
+    // conformance, read from the design-file table.
+    {
+        std::vector<SummaryRow> summary;
+        int file = -1, model = -1, reference = -1, passed = -1, errors = -1;
+        auto onColumns = [&](const std::vector<std::string>& names, const std::vector<int16_t>&) {
+            file = columnIndex(names, "Design_File");
+            model = columnIndex(names, "Model_Name");
+            reference = columnIndex(names, "Reference_Logical_Name");
+            passed = columnIndex(names, "Num_Passed");
+            errors = columnIndex(names, "Num_Errors");
+        };
+        auto onRow = [&](std::vector<std::string>& row) {
+            auto at = [&](int i) { return i >= 0 && static_cast<size_t>(i) < row.size() ? row[i] : std::string(); };
+            SummaryRow s{at(file), at(model), at(reference), "", "", "", ""};
+            double p = 0, e = 0;
+            if (parseNumber(at(passed), &p) && parseNumber(at(errors), &e)) {
+                long checked = static_cast<long>(p + e), bad = static_cast<long>(e);
+                s.result = bad > 0 ? "FAIL" : "PASS";
+                s.checked = std::to_string(checked);
+                s.errors = std::to_string(bad);
+                s.conformance = std::to_string(checked > 0 ? static_cast<int>(100.0 * (checked - bad) / checked) : 100);
+            } else {
+                s.result = passed < 0 || errors < 0 ? "" : "NOT CHECKED";
+            }
+            summary.push_back(std::move(s));
+            return summary.size() < REPORTXLSX_MAX_ROWS;
+        };
+        std::string reason;
+        if (reportViewRows_streamKind(source, queries, REPORTVIEW_KIND_DESIGNFILES, onColumns, onRow, &reason) !=
+            PQLIB_SUCCESS) {
+            result->readFailed = true;
+            // The summary is the design-file table's: its sheet is the one named.
+            result->error = "ERROR: Couldn't export Excel spreadsheet '" + std::string(REPORTVIEW_SHEET_DESIGNFILES) +
+                            "'.\n\nThe database returned the following error:\n" + reason + "\n";
+            return PQLIB_ERROR;
+        }
+        lxw_worksheet* ws = workbook_add_worksheet(guard.workbook, REPORTXLSX_SHEET_SUMMARY);
+        if (!ws) {
+            result->error = std::string("cannot add sheet '") + REPORTXLSX_SHEET_SUMMARY + "' to '" + path + "'";
+            return PQLIB_ERROR;
+        }
+        const char* headings[] = {"Design_File", "Model_Name", "Reference_Logical_Name", "Result",
+                                  "Elements",    "Errors",     "Conformance_Percent"};
+        std::vector<size_t> widths;
+        for (size_t c = 0; c < 7; ++c) {
+            worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), headings[c], bold);
+            widths.push_back(displayWidth(headings[c]));
+        }
+        lxw_row_t r = 1;
+        for (const SummaryRow& s : summary) {
+            const std::string cells[] = {s.file, s.model, s.reference, s.result, s.checked, s.errors, s.conformance};
+            for (size_t c = 0; c < 7; ++c) {
+                if (cells[c].empty()) continue;
+                writeCell(ws, r, static_cast<lxw_col_t>(c), cells[c], c >= 4 ? PQDB_SQL_INTEGER : PQDB_SQL_VARCHAR);
+                widths[c] = std::max(widths[c], displayWidth(cells[c]));
+            }
+            ++r;
+        }
+        finishSheet(ws, r, widths);
+        result->sheets.push_back(REPORTXLSX_SHEET_SUMMARY);
+    }
+
     for (const Wanted& w : wanted) {
         // The design-file table is every report's; its absence is the database's error below.
         if (w.kind != REPORTVIEW_KIND_DESIGNFILES && !reportViewRows_tableExists(source, w.kind)) continue;
@@ -91,12 +193,15 @@ int reportFileXlsx_writeReport(const std::string& path, const ReportViewSource& 
             return PQLIB_ERROR;
         }
         std::vector<int16_t> types;
+        std::vector<size_t> widths;
         lxw_row_t next = 1;
         std::string writeError;
         auto onColumns = [&](const std::vector<std::string>& names, const std::vector<int16_t>& t) {
             types = t;
-            for (size_t c = 0; c < names.size(); ++c)
+            for (size_t c = 0; c < names.size(); ++c) {
                 worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), names[c].c_str(), bold);
+                widths.push_back(displayWidth(names[c]));
+            }
         };
         auto onRow = [&](std::vector<std::string>& row) {
             if (next > REPORTXLSX_MAX_ROWS) {
@@ -105,6 +210,7 @@ int reportFileXlsx_writeReport(const std::string& path, const ReportViewSource& 
             }
             for (size_t c = 0; c < row.size(); ++c) {
                 if (row[c].empty()) continue;
+                if (c < widths.size()) widths[c] = std::max(widths[c], displayWidth(row[c]));
                 lxw_error e = writeCell(ws, next, static_cast<lxw_col_t>(c), row[c],
                                         c < types.size() ? types[c] : PQDB_SQL_VARCHAR);
                 if (e != LXW_NO_ERROR) {
@@ -127,6 +233,7 @@ int reportFileXlsx_writeReport(const std::string& path, const ReportViewSource& 
             result->error = writeError;
             return PQLIB_ERROR;
         }
+        finishSheet(ws, next, widths);
         result->sheets.push_back(w.sheet);
     }
     lxw_error closed = workbook_close(guard.workbook);

@@ -1,7 +1,9 @@
-// Exporting a report to a spreadsheet workbook (.xlsx): the design-file table, the error
-// summary, all errors and the feature summary, each on a sheet of its own ("Design_Files",
-// "Error_Summary", "All_Errors", "Feature_Summary", in that order; a table the report did not
-// produce has no sheet).  The workbook is written by libxlsxwriter under a temporary name beside
+// Exporting a report to a spreadsheet workbook (.xlsx): first a summary sheet ("Summary": each
+// design file, model and reference with its result, elements, errors and conformance), then the
+// design-file table, the error summary, all errors and the feature summary, each on a sheet of
+// its own ("Design_Files", "Error_Summary", "All_Errors", "Feature_Summary", in that order; a
+// table the report did not produce has no sheet).  Every sheet has its heading row frozen, a
+// filter on its columns and columns as wide as their contents (up to 60 characters).  The workbook is written by libxlsxwriter under a temporary name beside
 // the target and renamed into place, so an existing workbook is either kept or wholly replaced.
 // Both storages export: database tables through the report queries, XML tables from their files.
 //
@@ -13,6 +15,8 @@
 
 #include "app/report/reportViewRows.h"
 
+// The name of the first sheet.
+constexpr const char* REPORTXLSX_SHEET_SUMMARY = "Summary";
 // The most data rows a sheet holds (the sheet's rows less the heading row).
 constexpr size_t REPORTXLSX_MAX_ROWS = 1048575;
 // The longest text a cell holds, in characters.

@@ -1,5 +1,6 @@
 #include "app/report/reportJob.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -70,6 +71,9 @@ std::vector<REPORT_JOB_KEY> buildKeys() {
         {"DefaultLevelMode", K::Number, 0},
         {"AddAllModels", K::Number, 0},
         {"AddUndisplayedRefs", K::Number, 0},
+        {"FailOnErrors", K::Number, 0, true},
+        {"JUnitFile", K::Text, 0, true},
+        {"HTMLReport", K::Number, 0, true},
     };
     static std::vector<std::string> names;  // keeps the composed key texts alive
     names.reserve(200);
@@ -184,6 +188,7 @@ REPORT_JOB reportJob_defaults() {
                           "UseRefAttachScale", "AddUndisplayedRefs"})
         job.numbers[k] = 1;
     job.reals["DefaultGlobalScale"] = 1.0;
+    job.numbers["HTMLReport"] = 1;
     for (const char* k : {"MasterUnitsLabel", "SubUnitsLabel", "DgnScale", "ActiveDiscipline", "ActiveFeatureTables",
                           "BrandedDiscipline", "BrandedFeatureTables", "NumElmsPassed", "NumElmsFailed",
                           "MissingRefFiles", "NumDesignModels", "NumSheetModels"})
@@ -249,6 +254,7 @@ std::string reportJob_format(const REPORT_JOB& job, uint32_t rights, const std::
     o << "\n#\n# Settings for this Report:\n#\n";
     for (const REPORT_JOB_KEY& k : reportJob_keys()) {
         if (k.right && !(rights & k.right)) continue;
+        if (k.onlyWhenSet && !job.present.count(k.name)) continue;
         switch (k.kind) {
             case ReportKeyKind::Text:
                 o << pqStringDynamic_format("%-52s = %s", k.name, reportJob_text(job, k.name).c_str()) << "\n";
@@ -288,6 +294,24 @@ int reportJob_save(const REPORT_JOB& job, const std::string& path, uint32_t righ
                                                                                                : PQLIB_ERROR;
 }
 
+std::string reportJob_nearestKey(const std::string& key) {
+    if (key.size() > 64) return "";
+    std::string best;
+    size_t bestDistance = 0;
+    auto consider = [&](const std::string& name) {
+        size_t d = hostText_editDistanceNoCase(key, name);
+        if (best.empty() || d < bestDistance) {
+            best = name;
+            bestDistance = d;
+        }
+    };
+    for (const REPORT_JOB_KEY& k : reportJob_keys()) consider(k.name);
+    consider("DGN");
+    consider("REF");
+    // A few edits, and fewer than a third of the word: beyond that it is another word.
+    return bestDistance <= 3 && bestDistance * 3 < std::max(key.size(), best.size()) ? best : "";
+}
+
 bool reportJob_isBuiltInUser(const std::string& name) {
     for (const char* n : {REPORT_USER_REPORT, REPORT_USER_CERTIFY, REPORT_USER_SIGNING, REPORT_USER_CLIENT_VIEW,
                           REPORT_USER_CLIENT_SERVICE})
@@ -318,7 +342,14 @@ void reportJob_parse(const std::string& text, REPORT_JOB* job, REPORT_JOB_READ* 
             continue;
         }
         const REPORT_JOB_KEY* k = findKey(key);
-        if (!k) continue;
+        if (!k) {
+            // The run goes on without it, but a misspelt key must not pass unseen.
+            std::string near = reportJob_nearestKey(key);
+            read->warnings.push_back("WARNING: Unknown key '" + key + "' at line " + std::to_string(lineNumber) +
+                                     " of the report job file is ignored" +
+                                     (near.empty() ? "." : " (did you mean '" + near + "'?)."));
+            continue;
+        }
         job->present.insert(k->name);
         switch (k->kind) {
             case ReportKeyKind::Text:

@@ -55,6 +55,9 @@ struct REPORT_JOB_KEY {
     const char* name;
     ReportKeyKind kind;
     uint32_t right;  // written only for users with this right (0: always)
+    // Keys of unattended runs (exit status, JUnit and HTML files): written only when the job
+    // sets them, so that a job file that does not use them reads as it always has.
+    bool onlyWhenSet = false;
 };
 // Every key in the order written.
 const std::vector<REPORT_JOB_KEY>& reportJob_keys();
@@ -66,6 +69,9 @@ struct REPORT_JOB {
     std::vector<REPORT_CUSTOM_COMMAND> customCommands;
     std::vector<REPORT_DESIGN_ROW> rows;
     std::set<std::string> present;  // keys the file set
+    // Files of the job's design lines that were left out of the list, each with the warning
+    // that said why (not a design file, a cell library, not found): reported as not checked.
+    std::vector<std::string> leftOut;
 };
 
 // A job with every setting at its default.
@@ -91,7 +97,7 @@ struct REPORT_JOB_LINE {
 
 struct REPORT_JOB_READ {
     std::vector<std::string> errors;    // shown under "ERROR: The following errors were found ..."
-    std::vector<std::string> warnings;  // each shown as it stands
+    std::vector<std::string> warnings;  // each shown as it stands (unknown keys among them)
     std::vector<REPORT_JOB_LINE> designLines;
 };
 
@@ -100,6 +106,8 @@ struct REPORT_JOB_READ {
 // built-in name is an error; isUser says whether a name is a user of the user file.
 void reportJob_parse(const std::string& text, REPORT_JOB* job, REPORT_JOB_READ* read,
                      bool (*isUser)(const std::string& name));
+// The known key nearest to an unknown one ("" when none is near enough to be a likely typo).
+std::string reportJob_nearestKey(const std::string& key);
 // True for one of the five built-in user names.
 bool reportJob_isBuiltInUser(const std::string& name);
 

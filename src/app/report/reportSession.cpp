@@ -1,5 +1,6 @@
 #include "app/report/reportSession.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -137,6 +138,7 @@ int reportSession_openJob(const std::string& path, bool startup, std::string* er
     REPORT_JOB job = reportJob_defaults();
     REPORT_JOB_READ read;
     reportJob_parse(text, &job, &read, isUser);
+    for (const std::string& w : read.warnings) reportLog_line(w);
     bool batch = mainMode_isNonGraphical();
     int addAll = reportJob_number(job, "AddAllModels");
     if (batch && addAll == REPORT_MODELS_CHOOSE) {
@@ -173,6 +175,19 @@ int reportSession_openJob(const std::string& path, bool startup, std::string* er
         }
     reportDesignList_build(&job.rows, read.designLines, lo, &list);
     for (const std::string& w : list.warnings) reportLog_message("report.designList", w);
+    // Files the list warned about and left out of it are reported as not checked; a file that
+    // kept its row is reported there.  The warning names the file in quotes.
+    for (const std::string& w : list.warnings) {
+        bool listed = std::any_of(job.rows.begin(), job.rows.end(), [&](const REPORT_DESIGN_ROW& r) {
+            return !r.reference && w.find("'" + r.path + "'") != std::string::npos;
+        });
+        if (listed) continue;
+        std::string flat;
+        for (const std::string& line : hostText_splitLines(w))
+            if (!hostText_trim(line).empty()) flat += (flat.empty() ? "" : " ") + hostText_trim(line);
+        job.leftOut.push_back(flat);
+    }
+    for (const std::string& m : list.missingRefs) job.leftOut.push_back("Reference file not found: " + m);
     if (!list.missingRefs.empty()) {
         std::string text = "WARNING: The following reference files could not be found:";
         for (const std::string& m : list.missingRefs) text += "\n" + m;
@@ -262,8 +277,12 @@ void reportSession_runStartupJob(const std::string& path) {
               << (result.database ? "the report database " : "the XML report folder ") << result.location << "\n";
     for (const std::string& o : result.outputs) std::cout << "Output: " << o << "\n";
     std::cout.flush();
-    if (rc != PQLIB_SUCCESS && batch) {
-        std::cerr << "kestraline: the report job failed: " << result.error << "\n";
-        hostApp_exitProcess(1);
-    }
+    if (!batch) return;
+    long errors = result.counters.errors;
+    int status = reportOutcome_exitStatus(rc != PQLIB_SUCCESS, errors, reportJob_number(batchReport_currentJob(), "FailOnErrors") != 0);
+    if (status == REPORT_EXIT_FAILED) std::cerr << "kestraline: the report job failed: " << result.error << "\n";
+    if (status == REPORT_EXIT_ERRORS_FOUND)
+        std::cerr << "kestraline: the report found " << errors << (errors == 1 ? " error" : " errors")
+                  << " (FailOnErrors = 1)\n";
+    if (status != REPORT_EXIT_OK) hostApp_exitProcess(status);
 }

@@ -20,5 +20,6 @@ REPORT_RUN_OPTIONS reportSession_runOptions(bool certify);
 // summary and where the reports are on stdout.  In a non-graphical session a job that cannot
 // run ends the process with status 1 and the reason on stderr; so does a run that could not
 // write all it should (rows, commits, the summary row, the cache file, outputs), after printing
-// the summary of what the report holds.
+// the summary of what the report holds, and so does a run stopped part-way.  A run that found
+// errors when the job sets FailOnErrors = 1 ends it with status 3.
 void reportSession_runStartupJob(const std::string& path);

@@ -1,3 +1,4 @@
+#include "app/report/reportLog.h"
 #include "app/report/reportViewCmd.h"
 
 #include <filesystem>
@@ -24,7 +25,7 @@ constexpr const char* kUsage =
     "SAVE [PATH]";
 
 void warn(const std::string& id, const std::string& text) {
-    errorMsg_logMessageExt(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
+    reportLog_show(id, text, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
 }
 
 void printListing() {

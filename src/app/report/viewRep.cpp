@@ -1,3 +1,4 @@
+#include "app/report/reportLog.h"
 #include "app/report/viewRep.h"
 
 #include <algorithm>
@@ -309,7 +310,7 @@ int viewRep_getSqlQuery(std::string* query, const std::string& tableName, int ki
 
 int viewRep_submit() {
     if (hostText_trim(g_state.query).empty()) {
-        errorMsg_logMessageExt("report.view.emptyQuery",
+        reportLog_show("report.view.emptyQuery",
                                "WARNING: The SQL Query text field is empty.\n\nSelect a Report Type, or type in an "
                                "SQL Query before pressing the 'Submit' button.",
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
@@ -322,7 +323,7 @@ int viewRep_submit() {
         status = reportViewRows_readXml(g_state.query, REPORTVIEW_MAX_ROWS, &result, &error);
     } else {
         if (!pqDB_isConnected()) {
-            errorMsg_logMessageExt("report.view.noDatabase",
+            reportLog_show("report.view.noDatabase",
                                    "ERROR: No report database is attached.\n\nAttach the report database "
                                    "(VIEWREPORT REPORT NAME DATABASE DSN) before submitting a query.",
                                    ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
@@ -331,7 +332,7 @@ int viewRep_submit() {
         status = reportViewRows_readDatabase(g_state.query, REPORTVIEW_MAX_ROWS, &result, &error);
     }
     if (status != PQLIB_SUCCESS) {
-        errorMsg_logMessageExt("report.view.queryFailed", error, ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
+        reportLog_show("report.view.queryFailed", error, ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
         return PQLIB_ERROR;
     }
     g_state.result = std::move(result);
@@ -420,6 +421,6 @@ void viewRep_updateAllIcons(const std::vector<size_t>& rows, ReportViewRowState 
         if (r < states.size()) states[r] = state;
     std::string error;
     if (viewRep_writeCache(&error) != PQLIB_SUCCESS)
-        errorMsg_logMessageExt("report.cache.write", "WARNING: " + error, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING,
+        reportLog_show("report.cache.write", "WARNING: " + error, ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING,
                                true);
 }

@@ -1,3 +1,4 @@
+#include "app/report/reportLog.h"
 #include "app/report/viewRepAct.h"
 
 #include <cstdio>
@@ -86,7 +87,7 @@ bool abortRequested(ReportViewAction action) {
     const char* text = action == ReportViewAction::Conform ? "Abort Change-All operation?"
                        : action == ReportViewAction::Drop  ? "Abort Drop-All operation?"
                                                            : "Abort Delete-All operation?";
-    return errorMsg_logMessageExt(std::string("report.view.abort") + actionVerb(action), text, ErrorMsgBox::YesNo,
+    return reportLog_show(std::string("report.view.abort") + actionVerb(action), text, ErrorMsgBox::YesNo,
                                   ERRORMSG_ICON_QUESTION, true) != ERRORMSG_RESULT_NO;
 }
 
@@ -106,7 +107,7 @@ bool activateDesignFile(const ReportViewRowSymbology& row) {
     }
     if (!isActive) {
         if (row.designFile.empty() || !fs::is_regular_file(row.designFile, ec)) {
-            errorMsg_logMessageExt("report.view.shortPath",
+            reportLog_show("report.view.shortPath",
                                    "WARNING: Can't locate design file from shortened path:\n '" + row.designFile +
                                        "'.\n\nYou will need to manually open the design file.",
                                    ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
@@ -114,7 +115,7 @@ bool activateDesignFile(const ReportViewRowSymbology& row) {
         }
         std::string err;
         if (hostDgn_openSession(row.designFile, false, &err, row.modelName) != HOST_SUCCESS) {
-            errorMsg_logMessageExt("report.view.notDesign",
+            reportLog_show("report.view.notDesign",
                                    "WARNING: '" + row.designFile + " is not a valid design file. This file will be skipped.",
                                    ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
             return false;
@@ -124,7 +125,7 @@ bool activateDesignFile(const ReportViewRowSymbology& row) {
     if (!row.modelName.empty()) {
         HostModelRef* model = hostModel_find(active, row.modelName);
         if (!model) {
-            errorMsg_logMessageExt("report.view.noModel",
+            reportLog_show("report.view.noModel",
                                    "WARNING: The model '" + row.modelName + "' of design file '" + row.designFile +
                                        "' was not found. This row will be skipped.",
                                    ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);
@@ -137,7 +138,7 @@ bool activateDesignFile(const ReportViewRowSymbology& row) {
 
 void notFound(const ReportViewRowSymbology& row) {
     std::string type = row.featureType.empty() ? row.description : row.featureType;
-    errorMsg_logMessageTitled(
+    reportLog_showTitled(
         "report.view.notFound", "Matching feature not found",
         "A non-conforming feature of type:\n '" + type +
             "'\n was not found in the current design file.\n\nCheck the Info and Design File Reports to make sure "
@@ -147,7 +148,7 @@ void notFound(const ReportViewRowSymbology& row) {
 }
 
 void info(const std::string& id, const std::string& text) {
-    errorMsg_logMessageExt(id, text, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
+    reportLog_show(id, text, ErrorMsgBox::Information, ERRORMSG_ICON_INFORMATION, true);
 }
 
 // Drops one cell: its components become elements of their own, the cell goes.  Whole or not at
@@ -354,7 +355,7 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
         featureName = hostText_trim(featureName);
         feature = viewRepAct_findLoadedFeature(featureName);
         if (!feature) {
-            errorMsg_logMessageExt("report.view.noFeature",
+            reportLog_show("report.view.noFeature",
                                    "ERROR: The feature '" + featureName +
                                        "' was not found in the loaded feature tables.",
                                    ErrorMsgBox::Error, ERRORMSG_ICON_WARNING, true);
@@ -459,7 +460,7 @@ int viewRep_processSelectedRows(ReportViewAction action, const std::string& give
                                                  : std::to_string(changed) + " cells dropped.");
     }
     if (action != ReportViewAction::Conform && failures > 0)
-        errorMsg_logMessageExt("report.view.writeFailed",
+        reportLog_show("report.view.writeFailed",
                                "Failed to write element changes." +
                                    (firstFailure.empty() ? std::string() : "\n\n" + firstFailure),
                                ErrorMsgBox::Warning, ERRORMSG_ICON_WARNING, true);

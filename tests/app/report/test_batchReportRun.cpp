@@ -3,10 +3,13 @@
 // (18 clean elements; 8 faulty ones of which 7 match no feature of Roads and Survey), in SQLite
 // and in PostgreSQL; a second run appends the next report number; files that cannot be opened
 // are reported in their rows; XML storage has its structure; a job that cannot run says why.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
+#include <thread>
 #include <sqlite3.h>
 #include <string>
 #include <strings.h>
@@ -23,6 +26,7 @@
 #include "app/log/mainMode.h"
 #include "app/report/batchReport.h"
 #include "app/report/batchReportChecks.h"
+#include "app/report/reportOutcome.h"
 #include "app/tools/dgnData.h"
 #include "app/users/usersFile.h"
 #include "host/hostCfg.h"
@@ -30,6 +34,8 @@
 #include "host/hostDgnJson.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
+#include "host/hostText.h"
+#include "host/hostUi.h"
 #include "host/hostXml.h"
 #include "pqlib/pqDB.h"
 #include "pqlib/pqStatus.h"
@@ -63,14 +69,27 @@ struct Workstation {
     // missing file and a file that is no design file.
     kltest::RunResult run(const std::string& settings, const std::string& extraCfg = "",
                           const std::vector<std::string>& extraArgs = {}) {
+        return runJob(settings + "FeatureTables = Roads,Survey\n"
+                                 "DGN = " + designs + "check-clean.kdgn\n"
+                                 "DGN = " + designs + "check-faults.kdgn ? <ALL>\n"
+                                 "DGN = " + designs + "missing.kdgn\n"
+                                 "DGN = " + designs + "notes.kdgn\n",
+                      extraCfg, extraArgs);
+    }
+    // Runs the job file's text as it stands.
+    kltest::RunResult runJob(const std::string& text, const std::string& extraCfg = "",
+                             const std::vector<std::string>& extraArgs = {}) {
+        writeJob(text, extraCfg);
+        return runWritten(extraArgs);
+    }
+    void writeJob(const std::string& text, const std::string& extraCfg = "") {
+        kltest::writeFile(dir.file("job.repjob"), text);
+        kltest::writeFile(dir.file("extra.cfg"), extraCfg);
+    }
+    // Runs the job last written (several at once may run it).
+    kltest::RunResult runWritten(const std::vector<std::string>& extraArgs = {}) {
         std::string job = dir.file("job.repjob");
-        kltest::writeFile(job, settings + "FeatureTables = Roads,Survey\n"
-                                          "DGN = " + designs + "check-clean.kdgn\n"
-                                          "DGN = " + designs + "check-faults.kdgn ? <ALL>\n"
-                                          "DGN = " + designs + "missing.kdgn\n"
-                                          "DGN = " + designs + "notes.kdgn\n");
         std::string cfg = dir.file("extra.cfg");
-        kltest::writeFile(cfg, extraCfg);
         std::vector<std::string> args = {"batch", "--cfg", examples + "client/Config/Kestraline.cfg", "--cfg", cfg,
                                          "--level", "Application", "--log", client + "session.log",
                                          "-il" + client + "Batch.log", "-ij" + job};
@@ -212,6 +231,56 @@ TEST_P(BatchReportRun, TablesHoldTheHandCountAndASecondRunAppends) {
     std::string why;
     for (const char* kind : {"Inf", "Dgn", "All", "Sum", "Fea"})
         pqDB_dropTable(std::string("Report_") + kind + "_" + name, &why);
+    pqDB_disconnectDatabase();
+}
+
+// Four workstations run the same report into one database at once: the runs follow each other,
+// so the report ends as four runs one after the other leave it (numbers 1 to 4, the first
+// "Created" and the others "Rewritten", each table with one run's rows, none twice).
+TEST_P(BatchReportRun, RunsOfOneReportAtOnceFollowEachOther) {
+    Workstation w;
+    kltest::TestDatabase db;
+    std::string skip;
+    if (!kltest::prepareTestDatabase(&db, GetParam(), w.dir, &skip)) GTEST_SKIP() << skip;
+    const std::string cfg = "_KESTRALINE_REPORT_FILEDSN_DIR = " + db.searchPath + "/\n";
+    const std::string designs = "FeatureTables = Roads,Survey\nDGN = " + w.designs + "check-clean.kdgn\nDGN = " +
+                                w.designs + "check-faults.kdgn\nDGN = " + w.designs + "missing.kdgn\n";
+    const std::string sequential = "SQ" + std::to_string(getpid()), together = "TG" + std::to_string(getpid());
+    w.writeJob("ReportName = " + sequential + "\nReportDatasource = " + db.dsnName + "\n" + designs, cfg);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(w.runWritten().status, 0);
+    w.writeJob("ReportName = " + together + "\nReportDatasource = " + db.dsnName + "\n" + designs, cfg);
+    std::vector<kltest::RunResult> results(4);
+    std::vector<std::thread> runs;
+    for (auto& r : results) runs.emplace_back([&w, &r] { r = w.runWritten(); });
+    for (auto& t : runs) t.join();
+    for (const auto& r : results) EXPECT_EQ(r.status, 0) << r.err;
+
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    auto rowsOf = [](const std::string& kind, const std::string& report, const std::vector<std::string>& columns) {
+        std::multiset<std::string> out;
+        for (auto& row : query("SELECT * FROM " + pqDB_quoteTableName("Report_" + kind + "_" + report))) {
+            std::string text;
+            // Folding databases give the names in lower case: they are compared so.
+            for (const auto& [column, value] : row)
+                if (columns.empty() || std::any_of(columns.begin(), columns.end(), [&](const std::string& c) {
+                        return strcasecmp(c.c_str(), column.c_str()) == 0;
+                    }))
+                    text += hostText_lowered(column) + "=" + value + ";";
+            out.insert(text);
+        }
+        return out;
+    };
+    std::multiset<std::string> runsInfo = rowsOf("Inf", together, {"Report_Number", "Action"});
+    EXPECT_EQ(runsInfo, rowsOf("Inf", sequential, {"Report_Number", "Action"}));
+    EXPECT_EQ(runsInfo, (std::multiset<std::string>{"action=Created;report_number=1;", "action=Rewritten;report_number=2;",
+                                                    "action=Rewritten;report_number=3;", "action=Rewritten;report_number=4;"}));
+    for (const char* kind : {"Dgn", "All", "Sum", "Fea"}) {
+        std::multiset<std::string> rows = rowsOf(kind, together, {});
+        EXPECT_FALSE(rows.empty()) << kind;
+        EXPECT_EQ(rows, rowsOf(kind, sequential, {})) << kind;
+    }
+    for (const std::string& report : {sequential, together})
+        for (const char* kind : {"Inf", "Dgn", "All", "Sum", "Fea"}) pqDB_dropTable("Report_" + std::string(kind) + "_" + report, nullptr);
     pqDB_disconnectDatabase();
 }
 
@@ -816,4 +885,327 @@ TEST(BatchReportRun, DurationTextIsTheSameInAnyLocale) {
         const char* text;
     } cases[] = {{0.0, "0.00s"}, {0.5, "0.50s"}, {59.994, "59.99s"}, {75.2, "1m 15s"}, {3725.0, "1h 02m 05s"}};
     for (const auto& c : cases) EXPECT_EQ(batchReport_durationText(c.seconds), c.text) << c.seconds;
+}
+
+// The exit statuses of unattended runs, as a scheduler reads them: 0 when the run went through
+// (errors found or not) unless FailOnErrors = 1 asks to fail on errors (3); 1 when something was
+// not written, a feature table is missing or there was nothing to check.  A misspelt key is
+// warned about, with the key it was probably meant to be, and the run goes on.
+TEST(BatchReportStatus, RunsAndTheirExitStatuses) {
+    Workstation w;
+    const std::string plain = w.dir.file("plain");
+    kltest::writeFile(plain, "a file, not a folder\n");
+    const std::string clean = "DGN = " + w.designs + "check-clean.kdgn\n";
+    const std::string faults = "DGN = " + w.designs + "check-faults.kdgn\n";
+    const std::string base = "ReportDiscipline = R\nFeatureTables = Roads,Survey\n";
+    struct Case {
+        const char* what;
+        std::string job;
+        int status;
+        std::string err;  // in stderr
+    } cases[] = {
+        {"clean", "ReportName = S1\n" + base + clean, 0, "Scanning Master File: (1/1)"},
+        {"clean, failing on errors", "ReportName = S2\nFailOnErrors = 1\n" + base + clean, 0, ""},
+        {"errors", "ReportName = S3\n" + base + clean + faults, 0, ""},
+        {"errors, failing on errors", "ReportName = S4\nFailOnErrors = 1\n" + base + clean + faults, 3,
+         "\nkestraline: the report found 7 errors (FailOnErrors = 1)\n"},
+        {"unwritable output", "ReportName = S5\nTextOutputDir = " + plain + "/text\n" + base + clean, 1,
+         "\nkestraline: the report job failed: ERROR: Couldn't create the Text output folder '" + plain + "/text/'"},
+        {"a feature table that does not exist", "ReportName = S6\nReportDiscipline = R\nFeatureTables = Roads,Nope\n" + clean,
+         1, "ERROR: Feature table 'Nope' could not be loaded for design file '" + w.designs + "check-clean.kdgn'."},
+        {"no design file", "ReportName = S7\n" + base, 1,
+         "kestraline: the report job did not run: ERROR: The report job has no design file to check.\n"},
+        {"only files that are not there", "ReportName = S8\n" + base + "DGN = " + w.designs + "gone-*.kdgn\n", 1,
+         "kestraline: the report job did not run: ERROR: The report job has no design file to check.\n"},
+        {"a misspelt key", "ReportName = S9\nReportAllError = 0\n" + base + clean, 0,
+         "WARNING: Unknown key 'ReportAllError' at line 2 of the report job file is ignored (did you mean "
+         "'ReportAllErrors'?).\n"},
+        {"a key like none", "ReportName = S10\nColourOfTheSky = 1\n" + base + clean, 0,
+         "WARNING: Unknown key 'ColourOfTheSky' at line 2 of the report job file is ignored.\n"},
+    };
+    for (const Case& c : cases) {
+        kltest::RunResult r = w.runJob(c.job);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.what << "\n" << r.err;
+        // What went to stderr as the run's lines is in the batch log too.
+        if (c.err.rfind("WARNING", 0) == 0) {
+            EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(c.err), std::string::npos) << c.what;
+        }
+    }
+}
+
+// Ctrl-C during a run stops it between elements: the files before it stay in the report, the
+// run says it was stopped and what it did not come to, and it fails (status 1 for a scheduler).
+TEST(BatchReportStatus, AnInterruptedRunFails) {
+    Workstation w;
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    mainMode_setGraphics(false);
+    gMainState.batchLogPath = w.client + "Batch.log";
+    PQLIB_SYMBOLOGYFEATURE* tables = loadExampleTables();
+    ASSERT_NE(tables, nullptr);
+    REPORT_JOB job = reportJob_defaults();
+    job.texts["ReportName"] = "Stopped";
+    job.texts["ReportDiscipline"] = "R";
+    job.texts["FeatureTables"] = "Roads,Survey";
+    for (const char* name : {"check-clean", "check-faults", "check-clean"}) {
+        REPORT_DESIGN_ROW row;
+        row.path = w.designs + name + ".kdgn";
+        job.rows.push_back(row);
+    }
+    REPORT_RUN_OPTIONS o;
+    o.userName = "tester";
+    o.rights = USERS_RIGHT_REPORTS;
+    o.reportFolder = w.dir.file("reports");
+    o.tables = tables;
+    o.loadedTableNames = "Roads,Survey";
+    // Each file asks for the job's tables again (they are named otherwise than the loaded ones):
+    // the key is pressed as the second file asks.
+    job.texts["FeatureTables"] = "Roads";
+    int opened = 0;
+    o.loadTables = [&](const std::string&, std::string* loaded) {
+        if (++opened == 2) hostUi_requestAbort();
+        *loaded = "Roads,Survey";
+        return tables;
+    };
+    REPORT_RUN_RESULT result;
+    int rc = batchReport_run(job, o, &result);
+    hostUi_clearAbort();
+    EXPECT_EQ(rc, PQLIB_ERROR);
+    EXPECT_TRUE(result.interrupted);
+    EXPECT_EQ(reportOutcome_exitStatus(rc != PQLIB_SUCCESS, result.counters.errors, false), REPORT_EXIT_FAILED);
+    EXPECT_NE(result.error.find("ERROR: The report was stopped before every file was checked."), std::string::npos)
+        << result.error;
+    EXPECT_EQ(result.counters.filesProcessed, 1);
+    ASSERT_EQ(result.outcome.rows.size(), 1u);
+    EXPECT_EQ(result.outcome.rows[0].verdict, REPORT_OUTCOME_PASS);
+    std::string skipped = reportOutcome_skippedText(result.outcome);
+    EXPECT_NE(skipped.find(w.designs + "check-faults.kdgn, Check Faults: the run was stopped while it was checked\n"),
+              std::string::npos)
+        << skipped;
+    EXPECT_NE(skipped.find("1 design file: the run was stopped before them\n"), std::string::npos) << skipped;
+    EXPECT_NE(result.summary.find(skipped), std::string::npos);
+    featureTable_destroyList(&tables);
+}
+
+// The HTML report of a job, opened by a real browser: the figures its page shows are the
+// database's, the files table has one row per design row, the page draws something, and a level
+// name holding a script shows as text (the page keeps its one script and its title).  The JUnit
+// file of the same run has one case per design row, failing, passing or skipped as the rows say.
+namespace {
+
+// Output of a command run through the shell (the browser and the Python that reads its picture).
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string shellWord(const std::string& s) { return "'" + s + "'"; }
+
+// The number of distinct colours of a PNG picture (8-bit RGB or RGBA, not interlaced), read by
+// Debian's Python with its standard library only.
+const char* kPngColours = R"py(
+import sys, zlib, struct
+data = open(sys.argv[1], 'rb').read()
+pos, idat, w, h, ctype = 8, b'', 0, 0, 0
+while pos < len(data):
+    n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b'IHDR': w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
+    if kind == b'IDAT': idat += body
+    pos += 12 + n
+bpp = 4 if ctype == 6 else 3
+raw, stride, prev, colours = zlib.decompress(idat), w * bpp, bytearray(w * bpp), set()
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c; pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    for x in range(0, stride, bpp): colours.add(bytes(line[x:x + 3]))
+    prev = line
+print(len(colours))
+)py";
+
+// The text of the element with this id attribute in the dumped page ("" when missing).
+std::string elementText(const std::string& dom, const std::string& id) {
+    size_t at = dom.find("id=\"" + id + "\"");
+    if (at == std::string::npos) return "";
+    size_t start = dom.find('>', at) + 1;
+    return dom.substr(start, dom.find('<', start) - start);
+}
+
+long sqliteNumber(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    long n = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+}  // namespace
+
+TEST(BatchReportHtml, ABrowserShowsTheDatabaseFiguresAndDrawingTextAsText) {
+    const std::string chromium = "/usr/bin/chromium", python = "/usr/bin/python3";
+    ASSERT_TRUE(fs::exists(chromium)) << "the browser the HTML report is checked with is missing (make deps-test)";
+    ASSERT_TRUE(fs::exists(python)) << "Debian's Python is missing (make deps-test)";
+    Workstation w;
+    // The faults design with a level whose name is a script.
+    std::string json = kltest::readFile(kExamples + "designs/check-faults.json");
+    const std::string evilLevel = "<script>document.title='pwned'</script>";
+    for (size_t at; (at = json.find("\"LIGHTING\"")) != std::string::npos;)
+        json.replace(at, 10, "\"<script>document.title='pwned'<\\/script>\"");
+    kltest::writeFile(w.dir.file("evil.json"), json);
+    ASSERT_EQ(kltest::runKestraline({"dgn", "import", w.dir.file("evil.json"), w.designs + "evil.kdgn"}).status, 0);
+
+    const std::string out = w.dir.path.string() + "/out/";
+    const std::string junit = w.dir.file("junit.xml");
+    kltest::RunResult r = w.run("ReportName = Html\nJobName = Weekly <check>\nCSVOutputDir = " + out +
+                                "\nJUnitFile = " + junit + "\nDGN = " + w.designs + "evil.kdgn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = out + "Html.html";
+    EXPECT_NE(r.out.find("Output: " + page + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Output: " + junit + "\n"), std::string::npos) << r.out;
+
+    // The database's figures.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((w.dir.path.string() + "/tmp/Kestraline/Reports/Kestraline Reports.sqlite").c_str(), &db),
+              SQLITE_OK);
+    long errors = sqliteNumber(db, "SELECT Num_Errors FROM Report_Inf_Html");
+    long elements = sqliteNumber(db, "SELECT SUM(Num_Passed) + SUM(Num_Errors) FROM Report_Dgn_Html");
+    long designRows = sqliteNumber(db, "SELECT COUNT(*) FROM Report_Dgn_Html");
+    long failed = sqliteNumber(db, "SELECT COUNT(*) FROM Report_Dgn_Html WHERE Num_Errors > 0");
+    long passed = sqliteNumber(db, "SELECT COUNT(*) FROM Report_Dgn_Html WHERE Num_Errors = 0");
+    sqlite3_close(db);
+    EXPECT_EQ(errors, 14);
+    EXPECT_EQ(designRows, 5);  // clean, faults, evil, the missing file and the notes
+
+    // Two launches of the browser: the page as it builds it, and a picture of it.
+    const std::string profile = w.dir.path.string() + "/browser";
+    const std::string flags = " --headless --no-sandbox --disable-gpu --user-data-dir=" + shellWord(profile);
+    std::string dom = commandOutput(chromium + flags + " --dump-dom " + shellWord("file://" + page) + " 2>/dev/null");
+    ASSERT_NE(dom.find("</html>"), std::string::npos) << "the browser gave no page";
+    EXPECT_EQ(elementText(dom, "figure-errors"), std::to_string(errors));
+    EXPECT_EQ(elementText(dom, "figure-elements"), std::to_string(elements));
+    EXPECT_EQ(elementText(dom, "figure-failed"), std::to_string(failed));
+    EXPECT_EQ(elementText(dom, "figure-passed"), std::to_string(passed));
+    EXPECT_EQ(elementText(dom, "figure-not-checked"), "2");
+    EXPECT_EQ(elementText(dom, "figure-conformance"),
+              std::to_string(static_cast<int>(100.0 * (elements - errors) / elements)) + "%");
+    size_t rows = 0;
+    size_t body = dom.find("<tbody>", dom.find("id=\"files\""));
+    for (size_t at = body; (at = dom.find("<tr>", at + 1)) != std::string::npos && at < dom.find("</tbody>", body);) ++rows;
+    EXPECT_EQ(static_cast<long>(rows), designRows);
+    // The drawing's script is text: the page's own script is the only one, and it kept its title.
+    EXPECT_NE(dom.find("&lt;script&gt;document.title='pwned'&lt;/script&gt;"), std::string::npos);
+    size_t scripts = 0;
+    for (size_t at = 0; (at = dom.find("<script", at)) != std::string::npos; ++at) ++scripts;
+    EXPECT_EQ(scripts, 1u);
+    EXPECT_NE(dom.find("<title>Report Html</title>"), std::string::npos);
+    EXPECT_NE(dom.find("<dd>Weekly &lt;check&gt;</dd>"), std::string::npos);
+    EXPECT_EQ(dom.find(evilLevel), std::string::npos);
+
+    const std::string shot = w.dir.file("page.png");
+    commandOutput(chromium + flags + " --window-size=1200,1600 --screenshot=" + shellWord(shot) + " " +
+                  shellWord("file://" + page) + " 2>/dev/null");
+    kltest::writeFile(w.dir.file("colours.py"), kPngColours);
+    std::string colours = commandOutput(python + " " + shellWord(w.dir.file("colours.py")) + " " + shellWord(shot));
+    ASSERT_FALSE(colours.empty()) << "no picture of the page";
+    EXPECT_GT(std::stol(colours), 20) << "the picture of the page is blank";
+
+    // The JUnit file: a case per design row; the faulty ones fail, the missing and the notes are skipped.
+    std::string why;
+    HostXmlDocumentPtr doc = hostXml_loadString(kltest::readFile(junit), &why);
+    ASSERT_TRUE(doc) << why;
+    HostXmlElement suites = hostXml_root(*doc);
+    EXPECT_EQ(hostXmlElement_name(suites), "testsuites");
+    std::string tests, failures, skipped;
+    hostXmlElement_getAttribute(suites, "tests", &tests);
+    hostXmlElement_getAttribute(suites, "failures", &failures);
+    hostXmlElement_getAttribute(suites, "skipped", &skipped);
+    EXPECT_EQ(tests, "5");
+    EXPECT_EQ(failures, "2");
+    EXPECT_EQ(skipped, "2");
+    std::vector<HostXmlElement> cases = hostXml_selectAll(*doc, "/testsuites/testsuite/testcase");
+    ASSERT_EQ(cases.size(), 5u);
+    std::string message;
+    // In the order of the job's lines: the evil design, clean, faults, missing, notes.
+    hostXmlElement_getAttribute(hostXmlElement_child(cases[2], "failure"), "message", &message);
+    EXPECT_EQ(message, "7 errors in 8 elements");
+    EXPECT_FALSE(hostXmlElement_child(cases[1], "failure").valid());
+    hostXmlElement_getAttribute(hostXmlElement_child(cases[3], "skipped"), "message", &message);
+    EXPECT_EQ(message, "not found");
+}
+
+// In a scripted session nobody sees a dialog: what the viewer tells reaches stderr, whether
+// questions are answered by default or from an answers file.
+TEST(BatchReportViewer, ItsMessagesReachTheTerminalInAScriptedSession) {
+    Workstation w;
+    kltest::writeFile(w.dir.file("answers.txt"), "");
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--answers", w.dir.file("answers.txt")}}) {
+        std::vector<std::string> args = {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level",
+                                         "Application", "--log", w.client + "session.log", "--keyin",
+                                         "kestraline viewreport report Nope", "--keyin", "kestraline viewreport kind sum",
+                                         "--keyin", "kestraline viewreport submit"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        kltest::RunResult r = kltest::runKestraline(
+            args, "", {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + w.client, "TMPDIR=" + w.dir.path.string() + "/tmp"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Report 'Nope' chosen\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("ERROR: No report database is attached.\n\nAttach the report database (VIEWREPORT REPORT "
+                             "NAME DATABASE DSN) before submitting a query.\n"),
+                  std::string::npos)
+            << extra.size() << "\n" << r.err;
+    }
+}
+
+// On a terminal a long run draws one progress line (files done of all, time spent and left)
+// instead of its per-file lines; warnings still show.  Run under script(1) for a terminal.
+TEST(BatchReportProgress, ATerminalGetsOneProgressLine) {
+    ASSERT_TRUE(fs::exists("/usr/bin/script")) << "script(1) gives the run a terminal (bsdutils)";
+    Workstation w;
+    w.writeJob("ReportName = Progress\nReportDiscipline = R\nFeatureTables = Roads,Survey\nDGN = " + w.designs +
+               "check-clean.kdgn\nDGN = " + w.designs + "check-faults.kdgn\nDGN = " + w.designs + "missing.kdgn\n");
+    std::string command = "TMPDIR=" + shellWord(w.dir.path.string() + "/tmp") + " KL_EXAMPLE_ROOT=" + shellWord(kExamples) +
+                          " KL_DEMO_CLIENT_DIR=" + shellWord(w.client) + " " + KL_EXE + " batch --cfg " +
+                          shellWord(kExamples + "client/Config/Kestraline.cfg") + " --cfg " + shellWord(w.dir.file("extra.cfg")) +
+                          " --level Application -il" + shellWord(w.client + "Batch.log") + " -ij" +
+                          shellWord(w.dir.file("job.repjob")) + " >/dev/null";
+    std::string screen = commandOutput("script -qec " + shellWord(command) + " /dev/null");
+    EXPECT_NE(screen.find("\r\x1b[KChecked 1 of 3 design files, "), std::string::npos) << screen;
+    EXPECT_NE(screen.find(" left"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Scanning Master File"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("WARNING: Could not open design file: '" + w.designs + "missing.kdgn'."), std::string::npos);
+    // The batch log keeps every line.
+    EXPECT_NE(kltest::readFile(w.client + "Batch.log").find("Scanning Master File: (2/3)"), std::string::npos);
+}
+
+// What a run did not check is said after the summary (and so in the batch log): a file not
+// there, a file that is no design file, the references of a sheet when none is listed under it.
+TEST(BatchReportNotChecked, TheSummarySaysWhatWasLeftOut) {
+    Workstation w;
+    ASSERT_EQ(kltest::runKestraline({"dgn", "import", kExamples + "designs/report-sheet.json", w.designs + "report-sheet.kdgn"})
+                  .status,
+              0);
+    kltest::RunResult r = w.run("ReportName = Left\nReportDiscipline = R\nDGN = " + w.designs + "report-sheet.kdgn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string said = "Not checked: 3\n"
+                             "  " + w.designs + "report-sheet.kdgn, Report Sheet: 1 reference not followed "
+                             "(_KESTRALINE_REPORT_AUTOGETREFS = 1 adds them to the list)\n"
+                             "  " + w.designs + "missing.kdgn: not found\n"
+                             "  " + w.designs + "notes.kdgn: not a design file that can be opened: ";
+    EXPECT_NE(r.out.find("Average checking time per file: "), std::string::npos);
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(said), std::string::npos);
 }

@@ -46,7 +46,7 @@ std::vector<std::string> sheetNames(const std::string& zip) {
     return names;
 }
 
-const std::vector<std::string> FOUR = {"Design_Files", "Error_Summary", "All_Errors", "Feature_Summary"};
+const std::vector<std::string> FOUR = {"Summary", "Design_Files", "Error_Summary", "All_Errors", "Feature_Summary"};
 
 class ReportXlsx : public ::testing::TestWithParam<std::string> {
 protected:
@@ -82,7 +82,7 @@ TEST_P(ReportXlsx, WritesTheSheetsOfTheTablesTheReportHasInTheirOrder) {
     ASSERT_TRUE(createTable(REPORTVIEW_KIND_DESIGNFILES, report, {{"/d/road.kdgn", "Plan", "10", "3", "1"}}));
     std::string path = dir.file("only-design.xlsx");
     ASSERT_EQ(reportFile_exportToXLS(source(), ReportViewQueries{}, path), PQLIB_SUCCESS) << lastMessage();
-    EXPECT_EQ(sheetNames(path), std::vector<std::string>{"Design_Files"});
+    EXPECT_EQ(sheetNames(path), (std::vector<std::string>{"Summary", "Design_Files"}));
 
     // Created in another order than the sheets go.
     ASSERT_TRUE(createTable(REPORTVIEW_KIND_FEATURESUMMARY, report, {{"/d/road.kdgn", "Kerb", "Roads.Kerb", "4"}}));
@@ -92,13 +92,31 @@ TEST_P(ReportXlsx, WritesTheSheetsOfTheTablesTheReportHasInTheirOrder) {
     ASSERT_EQ(reportFile_exportToXLS(source(), ReportViewQueries{}, path), PQLIB_SUCCESS) << lastMessage();
     EXPECT_EQ(sheetNames(path), FOUR);
     // The design sheet: a heading row, then numbers as numbers.
-    std::string sheet1 = unzipEntry(path, "xl/worksheets/sheet1.xml");
+    std::string sheet1 = unzipEntry(path, "xl/worksheets/sheet2.xml");
     EXPECT_NE(sheet1.find("<t>Num_Passed</t>"), std::string::npos);
     EXPECT_NE(sheet1.find("<c r=\"C2\"><v>10</v></c>"), std::string::npos) << sheet1;
     EXPECT_NE(sheet1.find("<c r=\"E2\"><v>1</v></c>"), std::string::npos) << sheet1;
     // A table without rows still heads its sheet with its columns.
-    std::string sheet3 = unzipEntry(path, "xl/worksheets/sheet3.xml");
+    std::string sheet3 = unzipEntry(path, "xl/worksheets/sheet4.xml");
     EXPECT_NE(sheet3.find("<t>Full_Description</t>"), std::string::npos) << sheet3;
+    // The first sheet sums each design row up: its result, elements, errors and conformance.
+    std::string summary = unzipEntry(path, "xl/worksheets/sheet1.xml");
+    for (const char* cell : {"<c r=\"A2\" t=\"inlineStr\"><is><t>/d/road.kdgn</t>", "<c r=\"D2\" t=\"inlineStr\"><is><t>FAIL</t>",
+                             "<c r=\"E2\"><v>13</v></c>", "<c r=\"F2\"><v>3</v></c>", "<c r=\"G2\"><v>76</v></c>"})
+        EXPECT_NE(summary.find(cell), std::string::npos) << cell << "\n" << summary;
+    // Every sheet: the heading row frozen, a filter over its columns, columns as wide as their texts.
+    for (int n = 1; n <= 5; ++n) {
+        std::string sheet = unzipEntry(path, "xl/worksheets/sheet" + std::to_string(n) + ".xml");
+        EXPECT_NE(sheet.find("<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"),
+                  std::string::npos)
+            << n << "\n" << sheet;
+        EXPECT_NE(sheet.find("<autoFilter ref=\"A1:"), std::string::npos) << n;
+        EXPECT_NE(sheet.find("<col min=\"1\" max=\"1\" width=\""), std::string::npos) << n;
+    }
+    // The file column of the design sheet is as wide as its widest text ("/d/road.kdgn", 12) and the
+    // filter button (3).
+    EXPECT_NE(unzipEntry(path, "xl/worksheets/sheet2.xml").find("<col min=\"1\" max=\"1\" width=\"15.7109375\""),
+              std::string::npos);
 }
 
 TEST_P(ReportXlsx, KeepsTextsExactlyAndTheSheetsWellFormed) {
@@ -111,8 +129,8 @@ TEST_P(ReportXlsx, KeepsTextsExactlyAndTheSheetsWellFormed) {
                              {"/d/Straße.kdgn", "Plan", "Text", "Text", "ROAD", "3", "2", "<&>\"'", "", ""}}));
     std::string path = dir.file("texts.xlsx");
     ASSERT_EQ(reportFile_exportToXLS(source(), ReportViewQueries{}, path), PQLIB_SUCCESS) << lastMessage();
-    EXPECT_EQ(sheetNames(path), (std::vector<std::string>{"Design_Files", "All_Errors"}));
-    std::string xml = unzipEntry(path, "xl/worksheets/sheet2.xml");
+    EXPECT_EQ(sheetNames(path), (std::vector<std::string>{"Summary", "Design_Files", "All_Errors"}));
+    std::string xml = unzipEntry(path, "xl/worksheets/sheet3.xml");
     std::string error;
     HostXmlDocumentPtr doc = hostXml_loadString(xml, &error);
     ASSERT_TRUE(doc) << error;
@@ -150,8 +168,8 @@ TEST_P(ReportXlsx, TheSubcommandWritesTheWorkbookWithoutASession) {
     std::string out = dir.file("cli.xlsx");
     kltest::RunResult r = kltest::runKestraline({"reportxlsx", "--report", report, "--dsn", db.dsnPath, out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(sheetNames(out), (std::vector<std::string>{"Design_Files", "All_Errors"}));
-    EXPECT_EQ(r.err, "kestraline: wrote '" + out + "': Design_Files All_Errors\n");
+    EXPECT_EQ(sheetNames(out), (std::vector<std::string>{"Summary", "Design_Files", "All_Errors"}));
+    EXPECT_EQ(r.err, "kestraline: wrote '" + out + "': Summary Design_Files All_Errors\n");
 
     r = kltest::runKestraline({"reportxlsx", "--report", report, "--dsn", db.dsnPath, out});
     EXPECT_EQ(r.status, 1);
@@ -159,7 +177,7 @@ TEST_P(ReportXlsx, TheSubcommandWritesTheWorkbookWithoutASession) {
     r = kltest::runKestraline({"reportxlsx", "--report", "x'; DROP TABLE y", "--dsn", db.dsnPath, "--force", out});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is not a report name"), std::string::npos) << r.err;
-    EXPECT_EQ(sheetNames(out), (std::vector<std::string>{"Design_Files", "All_Errors"}));
+    EXPECT_EQ(sheetNames(out), (std::vector<std::string>{"Summary", "Design_Files", "All_Errors"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportXlsx, ::testing::ValuesIn(kltest::DATABASE_ENGINES));
@@ -183,9 +201,9 @@ TEST(ReportXlsxXml, ExportsReportsKeptAsXmlFiles) {
     std::string path = dir.file("xml.xlsx");
     ASSERT_EQ(reportFile_exportToXLS(source, ReportViewQueries{}, path), PQLIB_SUCCESS);
     EXPECT_EQ(sheetNames(path), FOUR);
-    EXPECT_NE(unzipEntry(path, "xl/worksheets/sheet1.xml").find("<c r=\"C2\"><v>5</v></c>"), std::string::npos);
+    EXPECT_NE(unzipEntry(path, "xl/worksheets/sheet2.xml").find("<c r=\"C2\"><v>5</v></c>"), std::string::npos);
     // The text is cut to the cell's limit.
-    std::string sheet3 = unzipEntry(path, "xl/worksheets/sheet3.xml");
+    std::string sheet3 = unzipEntry(path, "xl/worksheets/sheet4.xml");
     EXPECT_NE(sheet3.find(std::string(REPORTXLSX_MAX_TEXT, 'x') + "<"), std::string::npos);
     EXPECT_EQ(sheet3.find(std::string(REPORTXLSX_MAX_TEXT + 1, 'x')), std::string::npos);
     hostUi_reset();
