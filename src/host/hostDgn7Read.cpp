@@ -269,7 +269,7 @@ int hostDgn7Read_bytes(const uint8_t* p, size_t n, const std::string& name, Host
         row.filePos = d.filePos;
         size_t to = g.next < r.items.size() ? r.items[g.next].off : end;
         row.original.assign(p + it.off, p + to);
-        row.imported = std::move(d.bytes);
+        row.imported = hostDgn7Source_digest(d.bytes);
         if (hostDgn7Source_add(target, row, &why) != HOST_SUCCESS) return failed(why);
         ++rep.elements;
         i = g.next;

@@ -4,6 +4,23 @@
 #include "host/hostError.h"
 #include "host/hostStatus.h"
 
+std::vector<uint8_t> hostDgn7Source_digest(const std::vector<uint8_t>& record) {
+    // FNV-1a and a multiply-xorshift hash with other constants: independent enough that both
+    // agreeing on a changed record does not happen in practice.
+    uint64_t a = 0xcbf29ce484222325ull, b = 0x9E3779B97F4A7C15ull ^ record.size();
+    for (uint8_t byte : record) {
+        a = (a ^ byte) * 0x100000001b3ull;
+        b = (b ^ byte) * 0xff51afd7ed558ccdull;
+        b ^= b >> 29;
+    }
+    std::vector<uint8_t> out(16);
+    for (int i = 0; i < 8; ++i) {
+        out[static_cast<size_t>(i)] = static_cast<uint8_t>(a >> (8 * i));
+        out[static_cast<size_t>(8 + i)] = static_cast<uint8_t>(b >> (8 * i));
+    }
+    return out;
+}
+
 int hostDgn7Source_create(HostDgnFile* file, std::string* err) {
     return hostDgnDb_exec(file,
                           "CREATE TABLE IF NOT EXISTS dgn7_source(seq INTEGER PRIMARY KEY, model INTEGER NOT NULL, "

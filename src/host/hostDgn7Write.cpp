@@ -219,7 +219,7 @@ int hostDgn7Write_bytes(HostDgnFile* file, bool force, std::vector<uint8_t>& out
                         while (haveHit && d.filePos < last.filePos)
                             if (nextHit() != HOST_SUCCESS) return HOST_ERROR;
                         if (haveHit && d.filePos == last.filePos) {
-                            if (d.bytes == last.imported) {
+                            if (hostDgn7Source_digest(d.bytes) == last.imported) {
                                 out.insert(out.end(), last.original.begin(), last.original.end());
                                 ++rep.unchanged;
                             } else if (w.encode(d, &last.original) != HOST_SUCCESS) {

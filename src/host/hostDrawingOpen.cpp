@@ -1,6 +1,9 @@
 #include "host/hostDrawingOpen.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
@@ -62,11 +65,38 @@ int hostDrawingOpen_import(const std::string& path, HostDrawingFormatKind kind, 
     return HOST_SUCCESS;
 }
 
+namespace {
+
+// The temporary design files of processes that no longer run (killed while a drawing was open)
+// are removed: "kestraline-drawing-PID-N.kdgn" and its journal.
+void sweepStale(const fs::path& dir) {
+    static bool swept = false;
+    if (swept) return;
+    swept = true;
+    const std::string prefix = "kestraline-drawing-";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos) continue;
+        std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code rm;
+        fs::remove(e.path(), rm);
+    }
+}
+
+}  // namespace
+
 std::string hostDrawingOpen_temporaryPath() {
     static unsigned serial = 0;
     std::error_code ec;
     fs::path dir = fs::temp_directory_path(ec);
     if (ec) dir = "/tmp";
+    sweepStale(dir);
     for (;;) {
         fs::path p = dir / ("kestraline-drawing-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".kdgn");
         if (!fs::exists(p, ec)) return p.string();

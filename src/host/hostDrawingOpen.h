@@ -19,5 +19,6 @@ int hostDrawingOpen_readInto(const std::string& path, HostDrawingFormatKind kind
 int hostDrawingOpen_import(const std::string& path, HostDrawingFormatKind kind, const std::string& outPath, bool replace,
                            std::string* summary, std::string* err);
 // A fresh path for the temporary design file of an opened drawing (in the system's temporary
-// folder; nothing is created).
+// folder; nothing is created).  The first call of a process removes the temporary design files
+// left there by processes that were killed with a drawing open.
 std::string hostDrawingOpen_temporaryPath();
