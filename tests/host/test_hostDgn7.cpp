@@ -18,6 +18,7 @@
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
 #include "host/hostSymb.h"
@@ -686,4 +687,36 @@ TEST_F(HostDgn7, CommandsWorkOnDrawingsAsOnDesignFiles) {
     if (r.status != 0) {
         EXPECT_NE(r.err.find(dxf), std::string::npos) << r.err;
     }
+}
+
+TEST_F(HostDgn7, AChangeVersion7CannotHoldRefusesTheSaveAndKeepsTheWork) {
+    Bytes original = everyType(false).bytes();
+    kltest::TempDir dir;
+    std::string path = dir.file("plan.dgn");
+    kltest::writeFile(path, str(original));
+    HostDgnFile* f = nullptr;
+    std::string err;
+    ASSERT_EQ(hostDgn_open(path, false, &f, &err), HOST_SUCCESS) << err;
+    HostModelRef* model = hostModel_get(f, hostModel_list(f).front().id);
+    HostElmDescr d;
+    ASSERT_EQ(hostElmdscr_read(model, 1, d, &err), HOST_SUCCESS) << err;
+    hostElm_put32(d.bytes.data(), HOST_ELM_OFS_COLOUR, HOST_COLOUR_BYLEVEL);
+    ASSERT_EQ(hostElmdscr_rewrite(model, 1, d, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(hostDgn_saveDrawing(f, &err), HOST_ERROR);
+    EXPECT_NE(err.find("'" + path + "' cannot be written as DGN version 7: position 1: Line on level 5: colour ByLevel"),
+              std::string::npos)
+        << err;
+    hostDgn_close(f);
+    EXPECT_EQ(kltest::readFile(path), str(original));
+    // The message says where the changes are; that design file opens.
+    const auto& history = hostMsg_history();
+    ASSERT_FALSE(history.empty());
+    std::string last = history.back();
+    size_t at = last.find("are kept in '");
+    ASSERT_NE(at, std::string::npos) << last;
+    std::string kept = last.substr(at + 13, last.size() - at - 14);
+    HostDgnFile* k = nullptr;
+    ASSERT_EQ(hostDgn_open(kept, true, &k, &err), HOST_SUCCESS) << err;
+    hostDgn_close(k);
+    std::filesystem::remove(kept);
 }
