@@ -14,6 +14,7 @@
 #include "host/hostDgn7Codec.h"
 #include "host/hostDgn7Read.h"
 #include "host/hostDgn7Write.h"
+#include "host/hostDgnSaveAs.h"
 #include "host/hostDrawingFormat.h"
 #include "host/hostElmdscr.h"
 #include "host/hostLevel.h"
@@ -719,4 +720,26 @@ TEST_F(HostDgn7, AChangeVersion7CannotHoldRefusesTheSaveAndKeepsTheWork) {
     ASSERT_EQ(hostDgn_open(kept, true, &k, &err), HOST_SUCCESS) << err;
     hostDgn_close(k);
     std::filesystem::remove(kept);
+}
+
+TEST_F(HostDgn7, SaveAsMovesTheChangesToTheCopyAndLeavesTheDrawing) {
+    Bytes original = everyType(false).bytes();
+    kltest::TempDir dir;
+    std::string path = dir.file("plan.dgn"), copy = dir.file("plan.kdgn");
+    kltest::writeFile(path, str(original));
+    std::string err;
+    ASSERT_EQ(hostDgn_openSession(path, false, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostElmdscr_delete(hostModel_getActive(), 1, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgnSaveAs_session(copy, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(kltest::readFile(path), str(original));
+    EXPECT_EQ(hostDgn_path(hostDgn_sessionFile()), copy);
+    hostDgn_closeSession();
+    EXPECT_EQ(kltest::readFile(path), str(original));
+    // The copy is a design file of our own that still writes the drawing, less the deleted line.
+    HostDgnFile* f = nullptr;
+    ASSERT_EQ(hostDgn_open(copy, true, &f, &err), HOST_SUCCESS) << err;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(hostDgn7Write_bytes(f, false, out, nullptr, &err), HOST_SUCCESS) << err;
+    hostDgn_close(f);
+    EXPECT_EQ(out.size(), original.size() - 68);
 }
