@@ -55,6 +55,11 @@ int walk(Reader& r, size_t* end) {
         if (pos + it.len > r.n)
             return r.fail(pos, "element of type " + std::to_string(it.type) + " is " + std::to_string(it.len) +
                                    " bytes long, but the file ends after " + std::to_string(r.n - pos));
+        // Checked here rather than when decoding: an element too short for its header most likely
+        // has a wrong length, and what follows it would be read from the wrong place.
+        if (!it.deleted && hostDgn7ReadElm_hasDisplayHeader(it.type) && it.len < 36)
+            return r.fail(pos, "element of type " + std::to_string(it.type) + " is " + std::to_string(it.len) +
+                                   " bytes long, shorter than its 36-byte header");
         r.items.push_back(it);
         pos += it.len;
     }

@@ -537,6 +537,14 @@ TEST_F(HostDgn7, DamagedDrawingsAreRefusedWithTheByteOffset) {
                          "byte 1536: complex element of type 14 announces 2 members, but the element at byte 1628 after its 1 is none"});
     }
     {
+        // A length of no words: the walk moves on by the 4-byte header, the element is refused.
+        Dgn7Drawing d;
+        d.elements.push_back(dgn7Build(dgn7Line(false, 1, 1, {{0, 0}, {1, 1}})));
+        Bytes b = d.bytes();
+        dgn7PutWord(b, 1536 + 2, 0);
+        cases.push_back({"an element of length 0", b, "byte 1536: element of type 3 is 4 bytes long, shorter than its 36-byte header"});
+    }
+    {
         Dgn7Drawing d;
         d.elements.push_back(dgn7Build(dgn7Points(4, false, 1, 1, {{0, 0}, {1, 1}})));
         Bytes b = d.bytes();
