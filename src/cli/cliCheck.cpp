@@ -106,6 +106,7 @@ int run(const CheckOptions& o) {
     std::string err;
     if (hostDgn_open(o.file, true, &file, &err) != HOST_SUCCESS) return fail(err);
     std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(file, hostDgn_close);
+    if (!hostDgn_drawingNote(file).empty()) std::cerr << "kestraline: " << hostDgn_drawingNote(file) << "\n";
     HostModelRef* model = nullptr;
     if (!o.model.empty()) {
         model = hostModel_find(file, o.model);

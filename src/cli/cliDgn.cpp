@@ -5,7 +5,9 @@
 
 #include "host/hostDgn.h"
 #include "host/hostDgnCheck.h"
+#include "host/hostDgn7Write.h"
 #include "host/hostDgnJson.h"
+#include "host/hostDrawingOpen.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
 #include "host/hostStatus.h"
@@ -47,6 +49,7 @@ int openReadOnly(const std::string& path, HostDgnFile** f) {
         report(err);
         return 1;
     }
+    if (!hostDgn_drawingNote(*f).empty()) std::cerr << "kestraline: " << hostDgn_drawingNote(*f) << "\n";
     return 0;
 }
 
@@ -57,18 +60,66 @@ void cliDgn_register(CLI::App& app, int& status) {
     CLI::App* dgn = app.add_subcommand("dgn", "author, inspect and export design files");
     dgn->require_subcommand(1);
 
-    CLI::App* imp = dgn->add_subcommand("import", "build a design file from its JSON description");
-    imp->add_option("IN", opts->input, "the JSON file")->required();
+    CLI::App* imp = dgn->add_subcommand("import", "build a design file from its JSON description, a DGN version 7 or a DXF drawing");
+    imp->add_option("IN", opts->input, "the JSON file or drawing (its format is told from its content)")->required();
     imp->add_option("OUT", opts->output, "the design file to write")->required();
     imp->add_flag("--force", opts->replace, "replace OUT when it exists");
     imp->callback([opts, &status] {
         guarded("import", status, [&] {
-            std::string err, target;
-            if (hostFile_prepareOutput(opts->output, opts->replace, &target, &err) != HOST_SUCCESS ||
-                hostDgnJson_import(opts->input, target, opts->replace, &err) != HOST_SUCCESS) {
+            std::string err, target, summary;
+            HostDrawingFormatKind kind = HOST_DRAWING_UNKNOWN;
+            if (hostDrawingFormat_ofFile(opts->input, &kind, &err) != HOST_SUCCESS) {
                 report(err);
                 status = 1;
+                return;
             }
+            if (kind != HOST_DRAWING_UNKNOWN && !hostDrawingFormat_isReadable(kind)) {
+                report(hostDrawingFormat_refusal(opts->input, kind));
+                status = 1;
+                return;
+            }
+            if (kind == HOST_DRAWING_CONTAINER) {
+                report("'" + opts->input + "' is a design file already; nothing was written");
+                status = 1;
+                return;
+            }
+            bool drawing = kind == HOST_DRAWING_DGN7 || kind == HOST_DRAWING_DXF;
+            if (hostFile_prepareOutput(opts->output, opts->replace, &target, &err) != HOST_SUCCESS ||
+                (drawing ? hostDrawingOpen_import(opts->input, kind, target, opts->replace, &summary, &err)
+                         : hostDgnJson_import(opts->input, target, opts->replace, &err)) != HOST_SUCCESS) {
+                report(err);
+                status = 1;
+                return;
+            }
+            if (!summary.empty()) std::cerr << "kestraline: " << summary << "\n";
+        });
+    });
+
+    CLI::App* exp = dgn->add_subcommand("export", "write a design file as a DGN version 7 drawing");
+    exp->add_option("DESIGN", opts->file, "the design file (or drawing)")->required();
+    exp->add_option("OUT", opts->output, "the DGN version 7 drawing to write")->required();
+    exp->add_flag("--force", opts->replace,
+                  "write what DGN version 7 can hold and list what was left out; replace OUT when it exists");
+    exp->callback([opts, &status] {
+        guarded("export", status, [&] {
+            std::string err, target;
+            if (hostFile_prepareOutput(opts->output, opts->replace, &target, &err) != HOST_SUCCESS) {
+                report(err);
+                status = 1;
+                return;
+            }
+            HostDgnFile* f = nullptr;
+            if ((status = openReadOnly(opts->file, &f)) != 0) return;
+            std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(f, hostDgn_close);
+            HostDgn7WriteReport rep;
+            if (hostDgn7Write_file(f, target, opts->replace, &rep, &err) != HOST_SUCCESS) {
+                report(err);
+                status = 1;
+                return;
+            }
+            for (auto& what : rep.leftOut) std::cerr << "kestraline: not in '" << opts->output << "': " << what << "\n";
+            std::cerr << "kestraline: wrote '" << opts->output << "': " << rep.unchanged << " elements unchanged, " << rep.encoded
+                      << " encoded\n";
         });
     });
 

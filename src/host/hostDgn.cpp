@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/hostDgn7Write.h"
 #include "host/hostDgnCheck.h"
+#include "host/hostDrawingOpen.h"
+#include "host/hostFile.h"
 #include "host/hostDgnInternal.h"
 #include "host/hostDgnUpgrade.h"
 #include "host/hostError.h"
@@ -246,6 +249,7 @@ int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err) {
 }
 
 int hostDgnDb_checkWritable(HostDgnFile* file, std::string* err) {
+    if (file && !file->readOnlyReason.empty()) return hostError_fail(err, file->readOnlyReason);
     if (!file || !file->db) {
         hostError_set(err, "no design file is open");
         return HOST_ERROR;
@@ -342,7 +346,53 @@ int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err)
     return HOST_SUCCESS;
 }
 
+namespace {
+int openContainer(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err);
+}  // namespace
+
 int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err) {
+    *out = nullptr;
+    HostDrawingFormatKind kind = HOST_DRAWING_UNKNOWN;
+    if (hostFile_isRegular(path) && hostDrawingFormat_ofFile(path, &kind, nullptr) == HOST_SUCCESS && kind != HOST_DRAWING_CONTAINER &&
+        kind != HOST_DRAWING_UNKNOWN) {
+        if (!hostDrawingFormat_isReadable(kind)) return hostError_fail(err, hostDrawingFormat_refusal(path, kind));
+        // The drawing is read into a temporary design file, which the host then works on.
+        std::string temp = hostDrawingOpen_temporaryPath(), summary;
+        if (hostDrawingOpen_readInto(path, kind, temp, &summary, err) != HOST_SUCCESS) return HOST_ERROR;
+        bool dxf = kind == HOST_DRAWING_DXF;
+        std::error_code ec;
+        if (openContainer(temp, readOnly || dxf, out, err) != HOST_SUCCESS) {
+            std::filesystem::remove(temp, ec);
+            return HOST_ERROR;
+        }
+        HostDgnFile* f = *out;
+        f->path = path;
+        f->drawingTemp = temp;
+        f->drawingFormat = kind;
+        f->drawingNote = summary;
+        if (dxf && !readOnly)
+            f->readOnlyReason = "'" + path + "' is a DXF drawing, which is read only; save it as a design file (saveas FILE.kdgn) "
+                                "to change it; nothing was written";
+        HostDgnHeader h;
+        if (hostDgn_header(f, h) == HOST_SUCCESS) f->openedModified = h.modified;
+        return HOST_SUCCESS;
+    }
+    return openContainer(path, readOnly, out, err);
+}
+
+int hostDgn_saveDrawing(HostDgnFile* file, std::string* err) {
+    if (!file || file->drawingTemp.empty() || file->drawingFormat != HOST_DRAWING_DGN7 || file->readOnly) return HOST_SUCCESS;
+    HostDgnHeader h;
+    if (hostDgn_header(file, h) != HOST_SUCCESS) return hostError_fail(err, "'" + file->path + "': its header cannot be read");
+    if (h.modified == file->openedModified) return HOST_SUCCESS;
+    HostDgn7WriteReport rep;
+    if (hostDgn7Write_file(file, file->path, false, &rep, err) != HOST_SUCCESS) return HOST_ERROR;
+    file->openedModified = h.modified;
+    return HOST_SUCCESS;
+}
+
+namespace {
+int openContainer(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err) {
     *out = nullptr;
     if (!hasSqliteMagic(path, err)) return HOST_ERROR;
     auto f = std::make_unique<HostDgnFile>();
@@ -431,6 +481,7 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
     *out = f.release();
     return HOST_SUCCESS;
 }
+}  // namespace
 
 void hostDgn_close(HostDgnFile* file) {
     if (!file) return;
@@ -439,10 +490,27 @@ void hostDgn_close(HostDgnFile* file) {
     hostModelDb_forgetFile(file);
     hostTransient_clear(file);  // transients shown over its models go with it
     if (file->batchDepth > 0) hostDgn_batchRollback(file);
+    std::string temp = file->drawingTemp;
+    if (!temp.empty()) {
+        // A changed DGN version 7 drawing goes back to its file; when it cannot, the changes stay
+        // in the temporary design file, and the message says where.
+        std::string why;
+        if (hostDgn_saveDrawing(file, &why) != HOST_SUCCESS) {
+            hostMsg_error(why);
+            hostMsg_error("the changes to '" + file->path + "' are kept in '" + temp + "'");
+            temp.clear();
+        }
+    }
     delete file;
+    if (!temp.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        std::filesystem::remove(temp + "-journal", ec);
+    }
 }
 
 const std::string& hostDgn_path(const HostDgnFile* file) { return file->path; }
+const std::string& hostDgn_drawingNote(const HostDgnFile* file) { return file->drawingNote; }
 bool hostDgn_isReadOnly(const HostDgnFile* file) { return file->readOnly; }
 int hostDgn_openedVersion(const HostDgnFile* file) { return file->openedVersion ? file->openedVersion : HOST_DGN_FORMAT_VERSION; }
 
@@ -514,6 +582,7 @@ int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err
         for (auto& d : damage) hostMsg_error(hostDgnCheck_text(f, d));
         hostMsg_error("'" + path + "' is damaged; `kestraline dgn check` lists what");
     }
+    if (!f->drawingNote.empty()) hostMsg_status(f->drawingNote);
     hostModel_setActive(model);
     hostEvent_file(path, HOST_FILE_OPENED);
     return HOST_SUCCESS;

@@ -31,10 +31,25 @@ int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err)
 // an earlier format is converted: in place when opened for writing (in one transaction), in a
 // copy in memory when opened read-only (the file is not changed).
 int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err);
-// Closes the file and every reference file it opened.  Null is allowed.
+// A DGN version 7 or DXF drawing is opened too (the format is told from the content, see
+// hostDrawingFormat): it is read into a temporary design file that the host works on, with the
+// drawing's path.  A DXF drawing refuses every write, saying that it is read only.  Later DGN
+// versions, DWG and binary DXF are refused with a message saying how to convert them.
+//
+// Closes the file and every reference file it opened.  Null is allowed.  A DGN version 7 drawing
+// opened for writing and changed is written back first (hostDgn_saveDrawing); when that fails the
+// reason goes to the message centre and the temporary design file is kept, its path named.
 void hostDgn_close(HostDgnFile* file);
+// Writes a changed DGN version 7 drawing opened for writing back to its file, atomically (the old
+// drawing or the whole new one).  Nothing to do (HOST_SUCCESS) for any other file or when nothing
+// changed since it was opened or last saved.  A change version 7 cannot hold refuses the save.
+int hostDgn_saveDrawing(HostDgnFile* file, std::string* err);
 
 const std::string& hostDgn_path(const HostDgnFile* file);
+// For a drawing of another format: one line on what its read kept as it was without checking it
+// or skipped ("'PATH': kept as they are, not checked: 2 shared cells"); empty otherwise.  Commands
+// show it on stderr, sessions in the message centre when the drawing opens.
+const std::string& hostDgn_drawingNote(const HostDgnFile* file);
 bool hostDgn_isReadOnly(const HostDgnFile* file);
 int hostDgn_header(HostDgnFile* file, HostDgnHeader& out);
 // The format version the file had when it was opened (lower than the header's after a conversion).

@@ -81,6 +81,14 @@ struct HostDgnFile {
     uint64_t stampHoldSerial = kNoHold;
     HostDgnIdSet itemElementIds;  // element ids with item-type properties
     HostDgnIdSet tagTargetIds;    // element ids that tags are attached to
+    // A drawing of another format opened through a temporary design file (hostDrawingOpen): the
+    // temporary file, the drawing's format, why writes are refused when they are (a DXF), and
+    // the header's modification time when it was opened (a later one means it changed).
+    std::string drawingTemp;
+    int drawingFormat = 0;
+    std::string drawingNote;  // what the read kept aside or skipped (hostDgn_drawingNote)
+    std::string readOnlyReason;
+    double openedModified = 0;
     ~HostDgnFile();
 };
 

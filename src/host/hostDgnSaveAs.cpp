@@ -95,6 +95,10 @@ int hostDgnSaveAs_session(const std::string& newPath, std::string* err) {
     hostDgn_close(probe);
     // The views keep showing the drawing as they did.
     hostView_copyLevelDisplay(file->path, newPath);
+    // A drawing of another format that the session came from stays as it was: its changes went
+    // into the copy, so closing it must not write them back.
+    HostDgnHeader header;
+    if (!file->drawingTemp.empty() && hostDgn_header(file, header) == HOST_SUCCESS) file->openedModified = header.modified;
     if (hostDgn_openSession(newPath, readOnly, &why, modelName) != HOST_SUCCESS) return fail(why);
     return HOST_SUCCESS;
 }

@@ -3,7 +3,8 @@
 // a temporary name in the target's folder, flushed and renamed into place, so the target is the
 // whole copy or nothing.  Then the session closes the old file (the closing callbacks run) and
 // opens the copy with the same active model (the opened callbacks run); the views' level display
-// of the file goes with it.  The old file is left as it was.
+// of the file goes with it.  The old file is left as it was (a DGN version 7 drawing too: its
+// changes are in the copy, not written back).
 //
 // Errors (nothing is changed; the session stays on its file):
 //   No design file is open

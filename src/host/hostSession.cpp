@@ -286,7 +286,16 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
         status = e.status;
         hostApp_reset();
     }
+    // A changed DGN version 7 drawing is written back here, so that a failure reaches the exit
+    // status; closing writes what the unload still changes.
+    std::string saveWhy;
+    bool saveFailed = hostDgn_saveDrawing(hostDgn_sessionFile(), &saveWhy) != HOST_SUCCESS;
+    if (saveFailed) hostMsg_error(saveWhy);
     endSession("");
     if (status != 0) *reason = "the application ended the session with status " + std::to_string(status);
+    else if (saveFailed) {
+        *reason = saveWhy;
+        status = 1;
+    }
     return status;
 }

@@ -29,7 +29,7 @@ TEST(CommandLine, HostileInvocationsGetTheirReasonAndStatus) {
         {{"--keyins", dir.file("folder")}, 2, "kestraline: --keyins " + dir.file("folder") + ": is a folder, not a file\n" + usage},
         {{"batch", "--level", "Predefined", "--keyins", keyins}, 2, "kestraline: --level Predefined: not a configuration level a file can be read at (System, Application, Site, Project, Workset, Role or User)\n" + batchUsage},
         {{"batch", "a.kdgn", "b.kdgn"}, 2, "kestraline: unexpected argument \"b.kdgn\": one design file only\n" + batchUsage},
-        {{"dgn"}, 2, "kestraline: 'kestraline dgn' needs one of its commands: import dump info check\nUsage: kestraline dgn [OPTIONS] SUBCOMMAND\nRun 'kestraline dgn --help' for its arguments.\n"},
+        {{"dgn"}, 2, "kestraline: 'kestraline dgn' needs one of its commands: import export dump info check\nUsage: kestraline dgn [OPTIONS] SUBCOMMAND\nRun 'kestraline dgn --help' for its arguments.\n"},
         {{"dgn", "import", "only.json"}, 2, "kestraline: OUT is required\nUsage: kestraline dgn import [OPTIONS] IN OUT\nRun 'kestraline dgn import --help' for its arguments.\n"},
         {{"cfg", "list", "--nope"}, 2, "kestraline: The following argument was not expected: --nope\nUsage: kestraline cfg list [OPTIONS] [PATTERN]\nRun 'kestraline cfg list --help' for its arguments.\n"},
         {{"dgn", "info", dir.file("folder")}, 1, ""},  // a command's own failure: status 1 with its reason
