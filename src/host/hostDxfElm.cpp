@@ -278,7 +278,8 @@ bool polyline(const Ctx& c, const Common& k, std::vector<Vertex> vs, bool closed
     for (size_t i = 0; i < segs; ++i) {
         const Vertex& a = vs[i];
         const Vertex& b = vs[(i + 1) % vs.size()];
-        if (a.bulge == 0 || (a.p.x == b.p.x && a.p.y == b.p.y)) {
+        // A bulge too small to bend the segment measurably is a straight segment.
+        if (std::fabs(a.bulge) < 1e-9 || (a.p.x == b.p.x && a.p.y == b.p.y)) {
             if (run.empty()) run.push_back(uor(c, k.ocs, a.p));
             run.push_back(uor(c, k.ocs, b.p));
             continue;
@@ -300,6 +301,18 @@ bool polyline(const Ctx& c, const Common& k, std::vector<Vertex> vs, bool closed
         out = only;
     }
     return true;
+}
+
+int nodeDepth(const std::vector<HostElmNode>& list) {
+    int d = 0;
+    for (auto& e : list) d = std::max(d, 1 + nodeDepth(e.components));
+    return d;
+}
+
+size_t nodeCount(const std::vector<HostElmNode>& list) {
+    size_t n = 0;
+    for (auto& e : list) n += 1 + nodeCount(e.components);
+    return n;
 }
 
 // Justification 0-14 of a TEXT's horizontal (72) and vertical (73) alignment.
@@ -878,6 +891,13 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
                 } else {
                     HostCellDef def;
                     def.name = blk.name;
+                    // Copies of copies grow with every level: what they may add is bounded by the
+                    // size of the file, so a small file cannot ask for unbounded memory.
+                    c.copied += nodeCount(blk.elements);
+                    if (c.copied > c.copyBudget)
+                        c.fail(i, "INSERT of block '" + blk.name + "': the blocks placed inside one another copy more than " +
+                                      std::to_string(c.copyBudget) + " elements");
+                    if (nodeDepth(blk.elements) >= 32) c.fail(i, "INSERT of block '" + blk.name + "': cells nested deeper than 32 levels");
                     def.elements = blk.elements;
                     std::string why;
                     if (hostCell_buildInstance(def, origin, scale, rot, c.is3d, n, &why) != HOST_SUCCESS) c.fail(i, why);

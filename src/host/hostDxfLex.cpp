@@ -49,8 +49,9 @@ int hostDxfLex_split(std::string text, HostDxfGroups& out, std::string* err) {
         return hostError_fail(err, "line 1: this is a binary DXF file; only ASCII DXF is read (save the drawing as ASCII DXF)");
     out.text = std::move(text);
     const std::string& t = out.text;
-    // Lines: each group takes two.  The count is only a hint for the reservation.
     size_t pos = 0, n = t.size();
+    // Some writers start a UTF-8 file with a byte-order mark.
+    if (t.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
     uint32_t line = 0;
     auto nextLine = [&](uint32_t& ofs, uint32_t& len) -> bool {
         if (pos >= n) return false;

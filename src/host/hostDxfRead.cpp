@@ -390,9 +390,27 @@ void usesOf(const std::vector<HostElmNode>& list, std::set<std::string>& out) {
     }
 }
 
+// Whether every number of an element and its components is finite (sizes far beyond any
+// drawing overflow when they are turned into units of resolution).
+bool finite(const HostElmNode& n) {
+    const HostElmInfo& e = n.info;
+    auto ok = [](const HostPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    for (auto& p : e.points)
+        if (!ok(p)) return false;
+    double v[] = {e.primary, e.secondary, e.rotation, e.startAngle, e.sweepAngle, e.width, e.height, e.lineSpacing, e.slant,
+                  e.scale[0], e.scale[1], e.scale[2], e.angles[2], e.patternSpacing, e.patternSpacing2, e.quat[0], e.quat[1], e.quat[2], e.quat[3]};
+    for (double d : v)
+        if (!std::isfinite(d)) return false;
+    if (!ok(e.origin)) return false;
+    for (auto& k : n.components)
+        if (!finite(k)) return false;
+    return true;
+}
+
 void append(Ctx& c, HostModelRef* model, const HostElmNode& node, const std::vector<Attr>& attrs, size_t at) {
     HostElmDescr d;
     std::string why;
+    if (!finite(node)) c.fail(at, std::string(c.raw(at)) + ": a coordinate or size is too large to be held");
     if (hostElmdscr_build(node, d.bytes, &why) != HOST_SUCCESS) c.fail(at, std::string(c.raw(at)) + ": " + why);
     if (hostElmdscr_append(model, d, &why) != HOST_SUCCESS) c.fail(at, std::string(c.raw(at)) + ": " + why);
     ++c.report->elements;
@@ -504,23 +522,32 @@ void readBlocks(Ctx& c, const Section& s) {
         }
     };
     for (auto& [k, b] : c.blocks) prune(b.elements);
+    // Depth first without recursion: a file may chain many thousands of blocks.
     std::map<std::string, int> state;  // 1 being visited, 2 done
-    std::function<void(const std::string&, std::vector<std::string>&)> visit = [&](const std::string& k, std::vector<std::string>& path) {
-        if (state[k] == 2) return;
-        path.push_back(c.blocks[k].name);
-        if (state[k] == 1) {
-            std::string chain;
-            for (auto& p : path) chain += (chain.empty() ? "" : " -> ") + p;
-            throw Fail{"blocks place each other in a circle (" + chain + ")"};
+    for (auto& [start, unused] : c.blocks) {
+        if (state[start] == 2) continue;
+        std::vector<std::pair<std::string, std::set<std::string>::const_iterator>> stack;
+        state[start] = 1;
+        stack.emplace_back(start, uses[start].cbegin());
+        while (!stack.empty()) {
+            auto& [k, it] = stack.back();
+            if (it == uses[k].cend()) {
+                state[k] = 2;
+                stack.pop_back();
+                continue;
+            }
+            const std::string next = *it++;
+            if (state[next] == 2) continue;
+            if (state[next] == 1) {
+                std::string chain;
+                size_t from = 0;
+                while (from < stack.size() && stack[from].first != next) ++from;
+                for (size_t q = from; q < stack.size(); ++q) chain += c.blocks[stack[q].first].name + " -> ";
+                throw Fail{"blocks place each other in a circle (" + chain + c.blocks[next].name + ")"};
+            }
+            state[next] = 1;
+            stack.emplace_back(next, uses[next].cbegin());
         }
-        state[k] = 1;
-        for (auto& n : uses[k]) visit(n, path);
-        state[k] = 2;
-        path.pop_back();
-    };
-    for (auto& [k, b] : c.blocks) {
-        std::vector<std::string> path;
-        visit(k, path);
     }
     // Named blocks with elements become shared-cell definitions of model space.
     for (auto& [k, b] : c.blocks) {
@@ -706,6 +733,8 @@ int readGroups(const HostDxfGroups& groups, const std::string& sourceName, HostD
     std::string why;
     Ctx c;
     c.g = &groups;
+    // An element copied into a cell takes some 800 bytes, a group of the file 16 and its text.
+    c.copyBudget = std::max<size_t>(100000, groups.groups.size() / 8);
     c.file = target;
     c.report = report;
     if (hostDgn_batchBegin(target, &why) != HOST_SUCCESS) return hostError_fail(err, sourceName + ": " + why);
@@ -724,6 +753,7 @@ int readGroups(const HostDxfGroups& groups, const std::string& sourceName, HostD
     hostDxfText_close(c.dec);
     if (!ok) {
         hostDgn_batchRollback(target);
+        *report = HostDxfReadReport{};  // nothing of the drawing was kept
         return hostError_fail(err, sourceName + ": " + why);
     }
     return HOST_SUCCESS;

@@ -59,6 +59,7 @@ struct Ctx {
     std::map<std::string, std::string> styleByHandle; // text-style handle -> name
     std::map<std::string, Block> blocks;              // lowered names
     std::map<std::string, std::vector<HostTagDef>> tagDefs;  // lowered block name -> its tags
+    size_t copied = 0, copyBudget = 0;  // elements copied into cells so far, and the most allowed
     HostModelRef* model = nullptr;  // model space
     HostModelRef* sheet = nullptr;  // paper space, made when the first entity needs it
 

@@ -429,6 +429,18 @@ TEST(DxfRead, NumbersDoNotFollowTheLocale) {
     EXPECT_EQ(drawnElements(r.dump)[0]["points"], json::parse("[[1500.0, -2250.0], [1000000.0, 125.0]]"));
 }
 
+// Forty anonymous blocks, each placing the one before twice: a small file whose copies would
+// double at every level.
+std::string copyBomb() {
+    std::string b = "  0\nBLOCK\n  2\n*U0\n 10\n0\n 20\n0\n  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n  0\nENDBLK\n";
+    for (int k = 1; k < 40; ++k) {
+        std::string ins = "  0\nINSERT\n  2\n*U" + std::to_string(k - 1) + "\n 10\n0\n 20\n0\n";
+        b += "  0\nBLOCK\n  2\n*U" + std::to_string(k) + "\n 10\n0\n 20\n0\n" + ins + ins + "  0\nENDBLK\n";
+    }
+    return "  0\nSECTION\n  2\nBLOCKS\n" + b + "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  2\n*U39\n 10\n0\n 20\n0\n"
+           "  0\nENDSEC\n  0\nEOF\n";
+}
+
 // Damaged files: each refused with its line and fault, and nothing left in the design file.
 TEST(DxfRead, DamagedFilesAreRefusedByLine) {
     const std::string line = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n";
@@ -452,7 +464,13 @@ TEST(DxfRead, DamagedFilesAreRefusedByLine) {
          "line 25: HATCH: boundary path count 2147483647 is more than the entity holds"},
         {"insert of a missing block", drawing("  0\nINSERT\n  8\n0\n  2\nNOWHERE\n 10\n0\n 20\n0\n"),
          "line 19: INSERT of block 'NOWHERE', which the file does not define"},
-        {"huge array", drawing("  0\nINSERT\n  2\nB\n 70\n30000\n 71\n30000\n"), ""},
+        {"huge array",
+         "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n 10\n0\n 20\n0\n  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n  0\nENDBLK\n"
+         "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  2\nB\n 70\n30000\n 71\n30000\n  0\nENDSEC\n  0\nEOF\n",
+         "line 31: INSERT array of 30000 x 30000 copies is more than 100000"},
+        {"coordinate too large", drawing("  0\nLINE\n  8\n0\n 10\n1e306\n 20\n0\n 11\n0\n 21\n0\n"),
+         "line 19: LINE: a coordinate or size is too large to be held"},
+        {"anonymous blocks each placing the last twice", copyBomb(), "~the blocks placed inside one another copy more than 100000 elements"},
         {"vertex alone", drawing("  0\nVERTEX\n 10\n0\n 20\n0\n"), "line 19: VERTEX without the POLYLINE or INSERT it belongs to"},
         {"polyline without SEQEND", drawing("  0\nPOLYLINE\n 66\n1\n  0\nVERTEX\n 10\n0\n 20\n0\n"), "line 19: POLYLINE without its SEQEND"},
         {"code outside an entity", "  0\nSECTION\n  2\nENTITIES\n 10\n0\n  0\nENDSEC\n  0\nEOF\n",
@@ -466,11 +484,12 @@ TEST(DxfRead, DamagedFilesAreRefusedByLine) {
         kltest::TempDir dir;
         Read r = readText(c.text, dir);
         EXPECT_EQ(r.rc, HOST_ERROR);
-        if (!c.message.empty()) {
+        if (c.message[0] != '~') {
             EXPECT_EQ(r.err, "'" + dir.file("in.dxf") + "': " + c.message);
         } else {
-            EXPECT_NE(r.err.find("line "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.message.substr(1)), std::string::npos) << r.err;
         }
+        EXPECT_TRUE(r.report.skipped.empty() && r.report.notes.empty() && r.report.elements == 0);
         // Nothing of the drawing stays in the design file.
         EXPECT_TRUE(r.dump.value("models", json::array()).empty()) << r.dump.dump();
         EXPECT_TRUE(r.dump.value("levels", json::array()).empty());
