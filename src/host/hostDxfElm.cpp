@@ -696,6 +696,54 @@ uint32_t weightOf(const Ctx& c, int64_t lw) {
     return best;
 }
 
+namespace {
+
+// Mirrors a placed element in x (about the y axis through the origin), with its components: an
+// arc or ellipse turned by theta and swept from s by w becomes one turned by -theta, swept from
+// 180 - s by -w; a text keeps reading forwards at the mirrored angle.
+void mirrorX(HostElmNode& n) {
+    HostElmInfo& e = n.info;
+    for (auto& p : e.points) p.x = -p.x;
+    e.origin.x = -e.origin.x;
+    e.rotation = -e.rotation;
+    if (e.type == HOST_ELM_ARC) {
+        e.startAngle = 180.0 - e.startAngle;
+        e.sweepAngle = -e.sweepAngle;
+    }
+    if (e.type == HOST_ELM_CELL) {
+        e.scale[0] = -e.scale[0];
+        e.angles[2] = -e.angles[2];
+    }
+    for (auto& k : n.components) mirrorX(k);
+}
+
+}  // namespace
+
+void placeBlock(Ctx& c, const Block& blk, HostElmNode& cell, size_t& used, size_t budget, size_t at) {
+    // Copies of copies grow with every level: what they may add is bounded by the size of the
+    // file, so a small file cannot ask for unbounded memory or time.
+    used += nodeCount(blk.elements);
+    if (used > budget)
+        c.fail(at, "INSERT of block '" + blk.name + "': the blocks placed inside one another copy more than " + std::to_string(budget) +
+                       " elements");
+    if (nodeDepth(blk.elements) >= 32) c.fail(at, "INSERT of block '" + blk.name + "': cells nested deeper than 32 levels");
+    HostCellDef def;
+    def.name = blk.name;
+    def.elements = blk.elements;
+    double sx = cell.info.scale[0], sy = cell.info.scale[1], rot = cell.info.angles[2];
+    // A placement mirrored in one axis mirrors the members first; mirrored in both it is a half turn.
+    if ((sx < 0) != (sy < 0)) {
+        for (auto& e : def.elements) mirrorX(e);
+    } else if (sx < 0) {
+        rot += 180;
+    }
+    double scale[3] = {std::fabs(sx), std::fabs(sy), std::fabs(cell.info.scale[2])};
+    HostElmNode placed;
+    std::string why;
+    if (hostCell_buildInstance(def, cell.info.origin, scale, rot, c.is3d, placed, &why) != HOST_SUCCESS) c.fail(at, why);
+    cell.components = std::move(placed.components);
+}
+
 size_t nextRecord(const Ctx& c, size_t i, size_t end) {
     for (++i; i < end; ++i)
         if (c.code(i) == 0) return i;
@@ -840,16 +888,11 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
             else if (hadAttribs) c.fail(i, "INSERT with attributes without its SEQEND");
         }
         next = j;
+        if (blockName.empty()) c.fail(i, "INSERT without the name of its block (group code 2)");
         auto bit = c.blocks.find(hostText_lowered(blockName));
-        // Inside a block, a named block may be defined further on: it is placed by name, and the
-        // end of the BLOCKS section checks that it exists.
-        bool byName = inBlock && !blockName.empty() && blockName[0] != '*';
-        if (blockName.empty() || (bit == c.blocks.end() && !byName))
-            c.fail(i, "INSERT of block '" + blockName + "', which the file does not define");
-        Block later;
-        later.name = blockName;
-        later.elements.resize(1);
-        const Block& blk = bit == c.blocks.end() ? later : bit->second;
+        // Inside a block, the block placed may be defined further on: it is noted by name and
+        // copied in once every block is read (hostDxfRead's expansion).
+        if (bit == c.blocks.end() && !inBlock) c.fail(i, "INSERT of block '" + blockName + "', which the file does not define");
         HostPoint at = g.point(10);
         double sx = g.num(41, 1), sy = g.num(42, 1), sz = g.num(43, 1), rot = g.num(50, 0);
         int64_t cols = g.integer(70, 1), rows = g.integer(71, 1);
@@ -863,7 +906,7 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
             c.skip("INSERT with a scale of 0");
             return next;
         }
-        if (blk.elements.empty()) {
+        if (bit != c.blocks.end() && bit->second.elements.empty()) {
             c.skip("INSERT of an empty block");
             return next;
         }
@@ -877,36 +920,14 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
             for (int64_t col = 0; col < cols; ++col) {
                 double a = rad(rot), ox = static_cast<double>(col) * dc, oy = static_cast<double>(r) * dr;
                 HostPoint p{at.x + ox * std::cos(a) - oy * std::sin(a), at.y + ox * std::sin(a) + oy * std::cos(a), at.z};
-                HostPoint origin = uor(c, k.ocs, p);
-                double scale[3] = {sx, sy, sz};
                 HostElmNode n;
-                // Model space places named blocks as shared cells of their definition; the special
-                // blocks, and paper space (which holds no definitions), get a copy of the members.
-                if (!blk.special && !k.paper) {
-                    n.info = base(c, k, HOST_ELM_SHAREDCELL);
-                    n.info.name = blk.name;
-                    n.info.origin = origin;
-                    for (int q = 0; q < 3; ++q) n.info.scale[q] = scale[q];
-                    n.info.angles[2] = rot;
-                } else {
-                    HostCellDef def;
-                    def.name = blk.name;
-                    // Copies of copies grow with every level: what they may add is bounded by the
-                    // size of the file, so a small file cannot ask for unbounded memory.
-                    c.copied += nodeCount(blk.elements);
-                    if (c.copied > c.copyBudget)
-                        c.fail(i, "INSERT of block '" + blk.name + "': the blocks placed inside one another copy more than " +
-                                      std::to_string(c.copyBudget) + " elements");
-                    if (nodeDepth(blk.elements) >= 32) c.fail(i, "INSERT of block '" + blk.name + "': cells nested deeper than 32 levels");
-                    def.elements = blk.elements;
-                    std::string why;
-                    if (hostCell_buildInstance(def, origin, scale, rot, c.is3d, n, &why) != HOST_SUCCESS) c.fail(i, why);
-                    HostElmInfo head = base(c, k, HOST_ELM_CELL);
-                    head.name = n.info.name;
-                    head.origin = n.info.origin;
-                    for (int q = 0; q < 3; ++q) head.scale[q] = n.info.scale[q], head.angles[q] = n.info.angles[q];
-                    n.info = head;
-                }
+                n.info = base(c, k, HOST_ELM_CELL);
+                n.info.name = bit == c.blocks.end() ? blockName : bit->second.name;
+                n.info.origin = uor(c, k.ocs, p);
+                n.info.scale[0] = sx, n.info.scale[1] = sy, n.info.scale[2] = sz;
+                n.info.angles[2] = rot;
+                // In a block the placement waits for the expansion; elsewhere the cell is built now.
+                if (!inBlock) placeBlock(c, bit->second, n, c.written, c.writeBudget, g.b);
                 out.push_back(std::move(n));
                 attrs.push_back(inBlock ? std::vector<Attr>{} : tags);
             }

@@ -382,12 +382,10 @@ void translate(HostElmNode& n, const HostPoint& d) {
     for (auto& k : n.components) translate(k, d);
 }
 
-// The names of the blocks placed by shared-cell instances in a list of elements.
+// The names of the blocks a block places: its cells not yet filled.
 void usesOf(const std::vector<HostElmNode>& list, std::set<std::string>& out) {
-    for (auto& n : list) {
-        if (n.info.type == HOST_ELM_SHAREDCELL) out.insert(hostText_lowered(n.info.name));
-        usesOf(n.components, out);
-    }
+    for (auto& n : list)
+        if (n.info.type == HOST_ELM_CELL && n.components.empty()) out.insert(hostText_lowered(n.info.name));
 }
 
 // Whether every number of an element and its components is finite (sizes far beyond any
@@ -469,31 +467,11 @@ void readBlocks(Ctx& c, const Section& s) {
         while (j < s.end && !isName(c, j, "ENDBLK")) {
             if (isName(c, j, "BLOCK")) c.fail(i, "BLOCK '" + b.name + "' has no ENDBLK before the next BLOCK");
             bool paper = false;
-            j = convertEntity(c, j, s.end, !space, b.elements, attrs, &paper);
+            j = convertEntity(c, j, s.end, true, b.elements, attrs, &paper);
         }
         if (j >= s.end) c.fail(i, "BLOCK '" + b.name + "' has no ENDBLK");
         i = nextRecord(c, j, s.end);
-        if (space) {
-            // The layouts' own blocks: model space is read from ENTITIES; other layouts of paper
-            // space become sheet models of their own.
-            if (!b.elements.empty() && hostText_startsWithNoCase(b.name, "*Paper_Space")) {
-                HostModelInfo m;
-                m.name = b.name.substr(1);
-                m.kind = HOST_MODEL_SHEET;
-                m.is3d = c.is3d;
-                m.uorPerMaster = c.uor;
-                const HostModelInfo& mi = hostModel_info(c.model);
-                m.masterUnit = mi.masterUnit, m.subUnit = mi.subUnit, m.subPerMaster = mi.subPerMaster;
-                std::string why;
-                HostModelRef* sheet = hostModel_find(c.file, m.name);
-                if (!sheet) {
-                    if (hostModel_create(c.file, m, &why) != HOST_SUCCESS) c.fail(head - 1, why);
-                    sheet = hostModel_get(c.file, m.id);
-                }
-                for (size_t q = 0; q < b.elements.size(); ++q) append(c, sheet, b.elements[q], {}, head - 1);
-            }
-            continue;
-        }
+        b.layout = space;
         HostPoint d{-basePt.x * c.uor, -basePt.y * c.uor, c.is3d ? -basePt.z * c.uor : 0};
         for (auto& e : b.elements) translate(e, d);
         std::string key = hostText_lowered(b.name);
@@ -502,28 +480,16 @@ void readBlocks(Ctx& c, const Section& s) {
         lineOfBlock[key] = blockAt;
         c.blocks[key] = std::move(b);
     }
-    // A shared cell must name a block that is defined, and no block may hold itself.  A block
-    // without elements places nothing: its instances are left out and counted.
+    // A block must place blocks that are defined, and no block may hold itself.
     for (auto& [key, names] : uses)
         for (auto& n : names) {
             auto it = c.blocks.find(n);
             if (it == c.blocks.end())
                 c.fail(lineOfBlock[key], "block '" + c.blocks[key].name + "' places block '" + n + "', which the file does not define");
         }
-    std::function<void(std::vector<HostElmNode>&)> prune = [&](std::vector<HostElmNode>& list) {
-        for (size_t q = 0; q < list.size();) {
-            if (list[q].info.type == HOST_ELM_SHAREDCELL && c.blocks[hostText_lowered(list[q].info.name)].elements.empty()) {
-                c.skip("INSERT of an empty block");
-                list.erase(list.begin() + static_cast<long>(q));
-                continue;
-            }
-            prune(list[q].components);
-            ++q;
-        }
-    };
-    for (auto& [k, b] : c.blocks) prune(b.elements);
     // Depth first without recursion: a file may chain many thousands of blocks.
     std::map<std::string, int> state;  // 1 being visited, 2 done
+    std::vector<std::string> finished;
     for (auto& [start, unused] : c.blocks) {
         if (state[start] == 2) continue;
         std::vector<std::pair<std::string, std::set<std::string>::const_iterator>> stack;
@@ -533,6 +499,7 @@ void readBlocks(Ctx& c, const Section& s) {
             auto& [k, it] = stack.back();
             if (it == uses[k].cend()) {
                 state[k] = 2;
+                finished.push_back(k);
                 stack.pop_back();
                 continue;
             }
@@ -548,6 +515,43 @@ void readBlocks(Ctx& c, const Section& s) {
             state[next] = 1;
             stack.emplace_back(next, uses[next].cbegin());
         }
+    }
+    // Each block's cells are filled once the blocks they place are: in the order the walk above
+    // finished them, which puts every block after those it places.
+    for (auto& key : finished) {
+        Block& b = c.blocks[key];
+        std::vector<HostElmNode> kept;
+        for (auto& e : b.elements) {
+            if (e.info.type == HOST_ELM_CELL && e.components.empty()) {
+                const Block& placed = c.blocks[hostText_lowered(e.info.name)];
+                if (placed.elements.empty()) {
+                    c.skip("INSERT of an empty block");
+                    continue;
+                }
+                placeBlock(c, placed, e, c.copied, c.copyBudget, lineOfBlock[key]);
+            }
+            kept.push_back(std::move(e));
+        }
+        b.elements = std::move(kept);
+    }
+    // The layouts' own blocks: model space is read from ENTITIES (a writer that put it here too
+    // gets it added to the model); the other layouts of paper space become sheet models.
+    for (auto& [k, b] : c.blocks) {
+        if (!b.layout || b.elements.empty()) continue;
+        HostModelRef* target = c.model;
+        if (hostText_startsWithNoCase(b.name, "*Paper_Space")) {
+            HostModelInfo m;
+            m.name = b.name.substr(1);
+            m.kind = HOST_MODEL_SHEET;
+            m.is3d = c.is3d;
+            m.uorPerMaster = c.uor;
+            const HostModelInfo& mi = hostModel_info(c.model);
+            m.masterUnit = mi.masterUnit, m.subUnit = mi.subUnit, m.subPerMaster = mi.subPerMaster;
+            std::string why;
+            if (hostModel_create(c.file, m, &why) != HOST_SUCCESS) c.fail(lineOfBlock[k], why);
+            target = hostModel_get(c.file, m.id);
+        }
+        for (auto& e : b.elements) append(c, target, e, {}, lineOfBlock[k]);
     }
     // Named blocks with elements become shared-cell definitions of model space.
     for (auto& [k, b] : c.blocks) {
@@ -735,6 +739,7 @@ int readGroups(const HostDxfGroups& groups, const std::string& sourceName, HostD
     c.g = &groups;
     // An element copied into a cell takes some 800 bytes, a group of the file 16 and its text.
     c.copyBudget = std::max<size_t>(100000, groups.groups.size() / 8);
+    c.writeBudget = std::max<size_t>(1000000, groups.groups.size() * 2);
     c.file = target;
     c.report = report;
     if (hostDgn_batchBegin(target, &why) != HOST_SUCCESS) return hostError_fail(err, sourceName + ": " + why);

@@ -37,6 +37,7 @@ struct Block {
     std::vector<HostElmNode> elements;
     bool special = false;   // a name that starts with '*': not a definition of its own
     bool defined = false;   // written as a shared-cell definition of the design model
+    bool layout = false;    // *Model_Space or *Paper_Space...: the content of a layout
 };
 
 // A tag read from an ATTRIB, attached once its instance is in the model.
@@ -59,7 +60,9 @@ struct Ctx {
     std::map<std::string, std::string> styleByHandle; // text-style handle -> name
     std::map<std::string, Block> blocks;              // lowered names
     std::map<std::string, std::vector<HostTagDef>> tagDefs;  // lowered block name -> its tags
-    size_t copied = 0, copyBudget = 0;  // elements copied into cells so far, and the most allowed
+    // Elements copied into cells so far and the most allowed: kept in blocks (memory) and written
+    // with the entities (time).
+    size_t copied = 0, copyBudget = 0, written = 0, writeBudget = 0;
     HostModelRef* model = nullptr;  // model space
     HostModelRef* sheet = nullptr;  // paper space, made when the first entity needs it
 
@@ -91,6 +94,9 @@ uint32_t colourOf(int64_t aci);
 // `attrs`, one list per element added.
 size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<HostElmNode>& out,
                      std::vector<std::vector<Attr>>& attrs, bool* paper);
+// Fills a cell header (name, origin, scale, rotation set) with the members of a block, placed.
+// used and budget count the elements copied, so that blocks copied into one another stay bounded.
+void placeBlock(Ctx& c, const Block& blk, HostElmNode& cell, size_t& used, size_t budget, size_t at);
 // The index of the next 0 group after i (or end).
 size_t nextRecord(const Ctx& c, size_t i, size_t end);
 

@@ -122,7 +122,7 @@ std::string elementTypeOf(const json& e) {
     if (t == "ARC") return "arc";
     if (t == "SOLID" || t == "3DFACE") return "shape";
     if (t == "TEXT") return "text";
-    if (t == "INSERT") return "sharedCell";
+    if (t == "INSERT") return "cell";
     if (t == "DIMENSION") return "dimension";
     if (t == "SPLINE") return "";  // a B-spline curve, or a curve through its fit points
     if (t == "MTEXT") return e["lines"].size() > 1 ? "textNode" : "text";
@@ -318,6 +318,27 @@ TEST_F(DxfFixtures, EntityKindsBecomeTheirElements) {
             EXPECT_NEAR(e["secondary"].get<double>(), 750, 1e-6);
         }
     }
+    // The insert of Outer (at (80, 0), scale 2, turned 45 degrees) is a cell holding its line and
+    // the cell of the Inner block it places at (3, 0): Inner's circle, 0.5 at its base point,
+    // lands at (80, 0) + 2 * 3 * (cos 45, sin 45) with radius 1.
+    const json* outer = nullptr;
+    std::vector<json> drawn = drawnElements(r.dump);
+    for (auto& e : drawn)
+        if (e["type"] == "cell" && e["name"] == "Outer") outer = &e;
+    ASSERT_TRUE(outer);
+    ASSERT_EQ((*outer)["components"].size(), 2u);
+    const json& line = (*outer)["components"][0];
+    EXPECT_NEAR(line["points"][1][0].get<double>(), 80000 + 4000 * std::cos(M_PI / 4), 1e-6);
+    EXPECT_NEAR(line["points"][1][1].get<double>(), 4000 * std::sin(M_PI / 4), 1e-6);
+    const json& inner = (*outer)["components"][1];
+    EXPECT_EQ(inner["type"], "cell");
+    EXPECT_EQ(inner["name"], "Inner");
+    const json& circle = inner["components"][0];
+    EXPECT_EQ(circle["type"], "ellipse");
+    EXPECT_NEAR(circle["origin"][0].get<double>(), 80000 + 6000 * std::cos(M_PI / 4), 1e-6);
+    EXPECT_NEAR(circle["origin"][1].get<double>(), 6000 * std::sin(M_PI / 4), 1e-6);
+    EXPECT_NEAR(circle["primary"].get<double>(), 1000, 1e-9);
+    EXPECT_EQ(circle["colour"], "ByCell");  // colour 0 in the block: the cell's
     EXPECT_EQ(hostDxfRead_reportLines(r.report)[1], "not represented: 1 RAY, 1 XLINE");
     EXPECT_EQ(hostDxfRead_reportLines(r.report)[0], "DXF R2018: " + std::to_string(r.report.elements) + " elements");
 }
@@ -386,6 +407,32 @@ TEST(DxfRead, PlanesSeenFromBelowAreMirrored) {
     EXPECT_NEAR(els[1]["primary"].get<double>(), 1000, 1e-9);
     EXPECT_NEAR(els[1]["start"].get<double>(), 180, 1e-9);
     EXPECT_NEAR(els[1]["sweep"].get<double>(), 180, 1e-9);
+}
+
+TEST(DxfRead, MirroredInsertMirrorsItsMembers) {
+    kltest::TempDir dir;
+    // A quarter arc about (1, 0) from 0 to 90 degrees, placed at (10, 0) mirrored in x: about
+    // (9, 0), from 180 clockwise to 90.  The block is placed after the block that places it.
+    std::string text = "  0\nSECTION\n  2\nBLOCKS\n"
+                       "  0\nBLOCK\n  2\nOUTER\n 10\n0\n 20\n0\n  0\nINSERT\n  2\nQ\n 10\n0\n 20\n0\n  0\nENDBLK\n"
+                       "  0\nBLOCK\n  2\nQ\n 10\n0\n 20\n0\n  0\nARC\n 10\n1\n 20\n0\n 40\n1\n 50\n0\n 51\n90\n  0\nENDBLK\n"
+                       "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+                       "  0\nINSERT\n  2\nQ\n 10\n10\n 20\n0\n 41\n-1\n"
+                       "  0\nINSERT\n  2\nOUTER\n 10\n20\n 20\n0\n"
+                       "  0\nENDSEC\n  0\nEOF\n";
+    Read r = readText(text, dir);
+    ASSERT_EQ(r.rc, HOST_SUCCESS) << r.err;
+    auto els = drawnElements(r.dump);
+    ASSERT_EQ(els.size(), 2u);
+    const json& arc = els[0]["components"][0];
+    EXPECT_NEAR(arc["origin"][0].get<double>(), 9000, 1e-9);
+    EXPECT_NEAR(arc["start"].get<double>(), 180, 1e-9);
+    EXPECT_NEAR(arc["sweep"].get<double>(), -90, 1e-9);
+    EXPECT_EQ(els[0]["scale"][0], -1.0);
+    // The nested placement is filled although Q comes after OUTER.
+    const json& nested = els[1]["components"][0];
+    EXPECT_EQ(nested["name"], "Q");
+    EXPECT_NEAR(nested["components"][0]["origin"][0].get<double>(), 21000, 1e-9);
 }
 
 TEST(DxfRead, UnitsAndCodePage) {
