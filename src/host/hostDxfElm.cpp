@@ -47,6 +47,7 @@ Ocs ocsOf(HostPoint n) {
     if (len(n) == 0) return o;
     n = unit(n);
     o.n = n;
+    o.plain = false;
     if (std::fabs(n.x) < 1e-12 && std::fabs(n.y) < 1e-12) {
         o.plain = n.z > 0;
         o.mirrored = n.z < 0;

@@ -343,6 +343,43 @@ TEST_F(DxfFixtures, EntityKindsBecomeTheirElements) {
     EXPECT_EQ(hostDxfRead_reportLines(r.report)[0], "DXF R2018: " + std::to_string(r.report.elements) + " elements");
 }
 
+// The local axes of an element's quaternion [w, x, y, z]: column `col` of its rotation.
+std::vector<double> axisOf(const json& q, int col) {
+    double w = q[0], x = q[1], y = q[2], z = q[3];
+    double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+                      {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+                      {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
+    return {m[0][col], m[1][col], m[2][col]};
+}
+
+TEST_F(DxfFixtures, TiltedPlanesAreCarriedIntoTheWorld) {
+    json want = loadJson(dir->file("tilted-R2018.expect.json"));
+    kltest::TempDir out;
+    Read r = readDxf(dir->file("tilted-R2018.dxf"), out);
+    ASSERT_EQ(r.rc, HOST_SUCCESS) << r.err;
+    EXPECT_EQ(r.dump["models"][0]["is3d"], true);
+    std::vector<json> got = drawnElements(r.dump);
+    ASSERT_EQ(got.size(), want["entities"].size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        const json& e = want["entities"][i];
+        SCOPED_TRACE(e["type"].get<std::string>() + " " + std::to_string(i));
+        if (e["type"] != "CIRCLE" && e["type"] != "ARC") continue;
+        // Centre where ezdxf puts it in the world, and the element's own axes those of the plane.
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i]["origin"][k].get<double>(), e["wcs_center"][k].get<double>() * 1000, 1e-6);
+        auto x = axisOf(got[i]["quaternion"], 0), z = axisOf(got[i]["quaternion"], 2);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(x[k], e["ux"][k].get<double>(), 1e-9);
+            EXPECT_NEAR(z[k], e["uz"][k].get<double>(), 1e-9);
+        }
+        if (e["type"] == "ARC") {
+            EXPECT_DOUBLE_EQ(got[i]["start"].get<double>(), 0);
+            EXPECT_DOUBLE_EQ(got[i]["sweep"].get<double>(), 90);
+        }
+    }
+    EXPECT_EQ(got[3]["points"][1], json::parse("[1000.0, 1000.0, 5000.0]"));
+    EXPECT_EQ(got[4]["points"][2], json::parse("[1000.0, 1000.0, 2000.0]"));
+}
+
 // The text codes of single-line and multi-line texts, and the escapes of every string.
 TEST(DxfText, CodesAndEscapes) {
     struct Case {

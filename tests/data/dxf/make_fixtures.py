@@ -126,6 +126,9 @@ def expect(path):
         if e.dxftype() in ("CIRCLE", "ARC"):
             d["center"] = list(e.dxf.center)
             d["radius"] = e.dxf.radius
+            ocs = e.ocs()
+            d["wcs_center"] = list(ocs.to_wcs(e.dxf.center))
+            d["ux"], d["uz"] = list(ocs.ux), list(ocs.uz)
         if e.dxftype() == "LINE":
             d["points"] = [list(e.dxf.start), list(e.dxf.end)]
         ents.append(d)
@@ -150,6 +153,15 @@ def main():
     add_blocks(doc)
     add_entities(doc, doc.modelspace(), rich=True)
     write(doc, outdir, "all-R2018.dxf")
+    # A drawing that leaves the plane: entities in tilted planes and points with heights.
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    msp.add_circle((1, 2, 3), 1.5, dxfattribs={"extrusion": (1, 1, 1)})
+    msp.add_arc((4, 0, 2), 2, 0, 90, dxfattribs={"extrusion": (0, 1, 0)})
+    msp.add_arc((4, 0, 0), 2, 0, 90, dxfattribs={"extrusion": (0, 0, -1)})
+    msp.add_line((0, 0, 0), (1, 1, 5))
+    msp.add_polyline3d([(0, 0, 0), (1, 0, 1), (1, 1, 2)])
+    write(doc, outdir, "tilted-R2018.dxf")
     # The same drawing in each version ezdxf writes; R12 in its code page.
     for ver in ("R12", "R2000", "R2004", "R2007", "R2010", "R2013"):
         doc = ezdxf.new(ver, setup=True)
