@@ -722,7 +722,9 @@ void readDrawing(Ctx& c) {
             i = next;
         }
     }
-    if (c.dec.replaced) c.note(std::to_string(c.dec.replaced) + " texts had bytes that do not decode; each such byte was replaced by U+FFFD");
+    if (c.dec.replaced)
+        c.note(std::to_string(c.dec.replaced) + (c.dec.replaced == 1 ? " text has" : " texts have") +
+               " bytes that do not decode; each such byte was replaced by U+FFFD");
 }
 
 }  // namespace

@@ -502,6 +502,14 @@ TEST(DxfRead, UnitsAndCodePage) {
                       dir);
     ASSERT_EQ(r.rc, HOST_SUCCESS) << r.err;
     EXPECT_EQ(drawnElements(r.dump)[0]["level"], "План");
+    // A UTF-8 file with a byte that is not UTF-8: read, the byte replaced, and said so.
+    kltest::TempDir d2;
+    Read bad = readText(drawing("  0\nLINE\n  8\na\xFF" "b\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n",
+                                "  9\n$ACADVER\n  1\nAC1032\n  9\n$INSUNITS\n 70\n6\n"),
+                        d2);
+    ASSERT_EQ(bad.rc, HOST_SUCCESS) << bad.err;
+    EXPECT_EQ(drawnElements(bad.dump)[0]["level"], "a\uFFFD" "b");
+    EXPECT_EQ(bad.report.notes.back(), "1 text has bytes that do not decode; each such byte was replaced by U+FFFD");
 }
 
 TEST(DxfRead, NumbersDoNotFollowTheLocale) {
