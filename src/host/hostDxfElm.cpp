@@ -372,34 +372,33 @@ HostElmInfo textOf(Ctx& c, const Groups& g, const Common& k, const std::string& 
 // MTEXT: one text, or a text node with a text for each line.
 HostElmNode mtextOf(Ctx& c, const Groups& g, const Common& k) {
     std::string raw;
-    double rot = g.num(50, 0);
-    HostPoint xdir;
     bool hasDir = false;
     for (size_t i = g.b + 1; i < g.e; ++i) {
         if (c.code(i) == 3 || c.code(i) == 1) raw += c.utf8(i);
         if (c.code(i) == 11) hasDir = true;
     }
+    // The direction of the lines: a world vector (11/21/31), else the angle 50 in the plane.
+    HostPoint x;
     if (hasDir) {
-        xdir = g.point(11);
-        // The direction is a world vector (the plane's x axis turned by it).
-        if (k.ocs.plain || k.ocs.mirrored) rot = deg(std::atan2(xdir.y, xdir.x)) * (k.ocs.mirrored ? -1 : 1);
-        else rot = deg(std::atan2(xdir.x * k.ocs.ay.x + xdir.y * k.ocs.ay.y + xdir.z * k.ocs.ay.z,
-                                  xdir.x * k.ocs.ax.x + xdir.y * k.ocs.ax.y + xdir.z * k.ocs.ax.z));
+        x = g.point(11);
+    } else {
+        double a = rad(g.num(50, 0));
+        x = add(mul(k.ocs.ax, std::cos(a)), mul(k.ocs.ay, std::sin(a)));
     }
-    if (k.ocs.mirrored && hasDir) rot = 180.0 - rot;  // orient() mirrors it back
+    if (len(x) == 0) x = k.ocs.ax;
+    x = unit(x);
+    HostPoint down = unit(cross(x, k.ocs.n));  // from one line to the next
     std::vector<std::string> lines = hostDxfText_mtextLines(raw);
     double h = g.num(40, 0) * c.uor, factor = g.num(44, 1);
-    HostPoint origin = g.point(10);
     // A multi-line text's insertion point is in world coordinates.
-    HostPoint o = mul(origin, c.uor);
+    HostPoint o = mul(g.point(10), c.uor);
     if (!c.is3d) o.z = 0;
     HostElmInfo t = base(c, k, HOST_ELM_TEXT);
     t.height = t.width = h;
     t.justification = mtextJustification(g.integer(71, 1));
     t.origin = o;
-    Ocs plainOcs = k.ocs;
-    plainOcs.mirrored = false;
-    orient(c, plainOcs, rot, t);
+    t.rotation = deg(std::atan2(x.y, x.x));
+    if (c.is3d) setQuat(t, x, k.ocs.n);
     setTextStyle(c, g.text(7).empty() ? "Standard" : g.text(7), t);
     if (lines.size() == 1) {
         t.text = lines[0];
@@ -412,12 +411,11 @@ HostElmNode mtextOf(Ctx& c, const Groups& g, const Common& k) {
     // Line pitch of the format: 5/3 of the height times the spacing factor.
     double pitch = h * 5.0 / 3.0 * factor;
     node.info.lineSpacing = pitch - h;
-    double a = rad(rot);
     for (size_t i = 0; i < lines.size(); ++i) {
         HostElmInfo line = t;
         line.text = lines[i];
-        double d = pitch * static_cast<double>(i);
-        line.origin = {o.x + std::sin(a) * d, o.y - std::cos(a) * d, o.z};
+        HostPoint at = add(o, mul(down, pitch * static_cast<double>(i)));
+        line.origin = c.is3d ? at : HostPoint{at.x, at.y, 0};
         node.components.push_back({line, {}});
     }
     return node;

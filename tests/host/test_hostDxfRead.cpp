@@ -307,6 +307,12 @@ TEST_F(DxfFixtures, EntityKindsBecomeTheirElements) {
             EXPECT_EQ(e["pattern"]["kind"], "hatch");
             EXPECT_NEAR(e["pattern"]["angle"].get<double>(), 45, 1e-9);
         }
+        // Lines of a multi-line text 1.2 high stand 5/3 of the height apart, downwards.
+        if (e["type"] == "textNode") {
+            ASSERT_EQ(e["components"].size(), 3u);
+            EXPECT_NEAR(e["components"][1]["origin"][1].get<double>(), e["components"][0]["origin"][1].get<double>() - 2000, 1e-9);
+            EXPECT_EQ(e["justification"], 7);
+        }
         // The solid hatch: a shape filled with the hatch's colour.
         if (e["type"] == "shape" && e["level"] == "Hidden" && e.value("colour", json(0)) == 3) {
             EXPECT_EQ(e.value("fill", ""), "opaque");
