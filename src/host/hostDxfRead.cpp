@@ -566,7 +566,6 @@ void readBlocks(Ctx& c, const Section& s) {
         def.info.properties = HOST_ELMPROP_SNAPPABLE | (c.is3d ? HOST_ELMPROP_3D : 0);
         def.components = b.elements;
         append(c, c.model, def, {}, lineOfBlock[k]);
-        b.defined = true;
     }
 }
 

@@ -36,7 +36,6 @@ struct Block {
     std::string name;
     std::vector<HostElmNode> elements;
     bool special = false;   // a name that starts with '*': not a definition of its own
-    bool defined = false;   // written as a shared-cell definition of the design model
     bool layout = false;    // *Model_Space or *Paper_Space...: the content of a layout
 };
 
