@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
+#include "host/hostDgnJson.h"
 #include "host/hostError.h"
 #include "host/hostNumber.h"
 #include "host/hostStatus.h"
@@ -14,6 +16,24 @@ namespace {
 std::string_view trimmed(std::string_view v) { return hostText_trimView(v); }
 
 }  // namespace
+
+std::string hostDxfLex_shown(std::string_view v) {
+    std::string s = hostDgnJson_validUtf8(std::string(v.substr(0, 160)), nullptr);
+    std::string out;
+    size_t chars = 0, i = 0;
+    for (; i < s.size() && chars < 40; ++chars) {
+        size_t n = 1;
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0xF0) n = 4;
+        else if (c >= 0xE0) n = 3;
+        else if (c >= 0xC0) n = 2;
+        if (c < 0x20 || c == 0x7F) out += '?';
+        else out.append(s, i, n);
+        i += n;
+    }
+    if (i < s.size() || v.size() > 160) out += "...";
+    return out;
+}
 
 bool hostDxfLex_double(std::string_view v, double* out) {
     v = trimmed(v);
@@ -74,11 +94,8 @@ int hostDxfLex_split(std::string text, HostDxfGroups& out, std::string* err) {
         int code = 0;
         auto [end, ec] = std::from_chars(codeText.data(), codeText.data() + codeText.size(), code);
         if (codeText.empty() || ec != std::errc() || end != codeText.data() + codeText.size() || code < -32768 || code > 32767) {
-            std::string shown(codeText.substr(0, 40));
-            for (char& ch : shown)
-                if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
-            return hostError_fail(err, "line " + std::to_string(codeLine) + ": expected a group code (a whole number), found '" + shown +
-                                           "'" + (codeText.size() > 40 ? "..." : ""));
+            return hostError_fail(err, "line " + std::to_string(codeLine) + ": expected a group code (a whole number), found '" +
+                                           hostDxfLex_shown(codeText) + "'");
         }
         HostDxfGroup g;
         g.line = codeLine;
@@ -92,6 +109,8 @@ int hostDxfLex_split(std::string text, HostDxfGroups& out, std::string* err) {
 }
 
 int hostDxfLex_read(const std::string& path, HostDxfGroups& out, std::string* err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return hostError_fail(err, "cannot read '" + path + "': it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) return hostError_fail(err, "cannot read '" + path + "'");
     // One buffer of the file's size: the groups point into it, so it is read once and not copied.

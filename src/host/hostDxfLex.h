@@ -32,6 +32,10 @@ int hostDxfLex_split(std::string text, HostDxfGroups& out, std::string* err);
 // Reads the file and splits it (errors name the path).
 int hostDxfLex_read(const std::string& path, HostDxfGroups& out, std::string* err);
 
+// A value as a message shows it: at most 40 characters ("..." after a cut), control characters as
+// '?' and bytes that are not UTF-8 as U+FFFD.
+std::string hostDxfLex_shown(std::string_view v);
+
 // A value as a number: blanks around it allowed, '.' as the decimal point whatever the locale.
 // False when the value is not wholly a finite number.
 bool hostDxfLex_double(std::string_view v, double* out);

@@ -82,13 +82,13 @@ std::vector<Section> sections(Ctx& c) {
         }
         if (!isName(c, i, "SECTION")) {
             if (out.empty()) c.fail(i, "not a DXF drawing: expected '0' and 'SECTION' at the start, found group code " + std::to_string(c.code(i)) + " '" +
-                                           std::string(c.raw(i).substr(0, 40)) + "'");
+                                           hostDxfLex_shown(c.raw(i)) + "'");
             c.fail(i, "expected a SECTION or EOF after the ENDSEC of section " + out.back().name + ", found group code " + std::to_string(c.code(i)) +
-                          " '" + std::string(c.raw(i).substr(0, 40)) + "'");
+                          " '" + hostDxfLex_shown(c.raw(i)) + "'");
         }
         if (i + 1 >= n || c.code(i + 1) != 2) c.fail(i, "SECTION without its name (group code 2)");
         Section s;
-        s.name = hostText_uppered(std::string(c.raw(i + 1)));
+        s.name = hostText_uppered(hostDxfLex_shown(c.raw(i + 1)));
         s.begin = i + 2;
         size_t j = s.begin;
         while (j < n && !isName(c, j, "ENDSEC")) {
@@ -448,7 +448,7 @@ void readBlocks(Ctx& c, const Section& s) {
             ++i;
             continue;
         }
-        if (!isName(c, i, "BLOCK")) c.fail(i, "expected a BLOCK in section BLOCKS, found group code " + std::to_string(c.code(i)) + " '" + std::string(c.raw(i).substr(0, 40)) + "'");
+        if (!isName(c, i, "BLOCK")) c.fail(i, "expected a BLOCK in section BLOCKS, found group code " + std::to_string(c.code(i)) + " '" + hostDxfLex_shown(c.raw(i)) + "'");
         size_t head = nextRecord(c, i, s.end);
         size_t blockAt = i;
         Block b;
@@ -578,14 +578,14 @@ void Ctx::fail(size_t i, const std::string& what) const {
 double Ctx::num(size_t i) const {
     double d = 0;
     if (!hostDxfLex_double(raw(i), &d))
-        fail(i, "value '" + std::string(raw(i).substr(0, 40)) + "' of group code " + std::to_string(code(i)) + " is not a number");
+        fail(i, "value '" + hostDxfLex_shown(raw(i)) + "' of group code " + std::to_string(code(i)) + " is not a number");
     return d;
 }
 
 int64_t Ctx::integer(size_t i) const {
     int64_t n = 0;
     if (!hostDxfLex_int(raw(i), &n) || n < INT32_MIN || n > INT32_MAX)
-        fail(i, "value '" + std::string(raw(i).substr(0, 40)) + "' of group code " + std::to_string(code(i)) + " is not a whole number");
+        fail(i, "value '" + hostDxfLex_shown(raw(i)) + "' of group code " + std::to_string(code(i)) + " is not a whole number");
     return n;
 }
 

@@ -547,7 +547,7 @@ TEST(DxfRead, DamagedFilesAreRefusedByLine) {
         std::string name, text, message;
     } cases[] = {
         {"empty", "", "not a DXF drawing: the file holds no group codes"},
-        {"random bytes", "\x13\xF1garbage\n\x01\x02\n", "line 1: expected a group code (a whole number), found '?\xF1garbage'"},
+        {"random bytes", "\x13\xF1garbage\n\x01\x02\n", "line 1: expected a group code (a whole number), found '?\uFFFDgarbage'"},
         {"binary", "AutoCAD Binary DXF\r\n\x1a", "line 1: this is a binary DXF file; only ASCII DXF is read (save the drawing as ASCII DXF)"},
         {"cut after a code", good.substr(0, good.find(" 11\n") + 4), "line 27: the file ends after group code 11 without its value (the file is cut short)"},
         {"cut inside a section", good.substr(0, good.find("  0\nENDSEC", good.find("ENTITIES"))), "line 29: the file ends inside section ENTITIES (line 15): it is cut short"},
@@ -575,6 +575,8 @@ TEST(DxfRead, DamagedFilesAreRefusedByLine) {
          "line 5: group code 10 where an entity (group code 0) should start"},
         {"section in a section", "  0\nSECTION\n  2\nHEADER\n  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n",
          "line 5: section HEADER (line 1) has no ENDSEC before this SECTION"},
+        {"a long value", drawing("  0\nLINE\n  8\n0\n 10\n" + std::string(50, '7') + "x\n"),
+         "line 23: value '7777777777777777777777777777777777777777...' of group code 10 is not a number"},
         {"not a drawing", "999\nhello\n  5\nAB\n", "line 3: not a DXF drawing: expected '0' and 'SECTION' at the start, found group code 5 'AB'"},
     };
     for (auto& c : cases) {
