@@ -8,6 +8,7 @@
 #include "host/hostCell.h"
 #include "host/hostDxfReadCtx.h"
 #include "host/hostStatus.h"
+#include "host/hostSymbStyle.h"
 #include "host/hostSymbValues.h"
 #include "host/hostText.h"
 
@@ -333,7 +334,11 @@ uint16_t mtextJustification(int64_t a) {
 
 void setTextStyle(Ctx& c, const std::string& name, HostElmInfo& e) {
     auto it = c.textStyles.find(hostText_lowered(name));
-    if (it == c.textStyles.end()) return;
+    if (it == c.textStyles.end()) {
+        // The format's default style may be left out of a short file; another name is worth a word.
+        if (!hostText_equalNoCase(name, "Standard")) c.note("text style '" + name + "' is used but not listed in the STYLE table; its texts have no text style");
+        return;
+    }
     e.textStyle = it->second;
     auto f = c.textStyleFonts.find(hostText_lowered(name));
     if (f != c.textStyleFonts.end()) e.font = f->second;
@@ -934,7 +939,19 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
         HostElmInfo e = base(c, k, HOST_ELM_DIMENSION);
         std::string style = g.text(3).empty() ? "Standard" : g.text(3);
         auto it = c.dimStyles.find(hostText_lowered(style));
-        if (it == c.dimStyles.end()) c.fail(i, "DIMENSION with dimension style '" + style + "', which the DIMSTYLE table does not list");
+        if (it == c.dimStyles.end()) {
+            // A style the table does not list: made with the format's defaults, and said so.
+            HostDimStyle d;
+            d.name = style;
+            d.textHeight = d.textWidth = 0.18 * c.uor;
+            d.termWidth = d.termHeight = 0.18 * c.uor;
+            d.extOffset = 0.0625 * c.uor;
+            d.extOverlap = 0.18 * c.uor;
+            std::string why;
+            if (hostSymbStyle_addDimStyle(c.file, d, &why) != HOST_SUCCESS) c.fail(i, "dimension style '" + style + "': " + why);
+            it = c.dimStyles.emplace(hostText_lowered(style), d.id).first;
+            c.note("dimension style '" + style + "' is used but not listed in the DIMSTYLE table; it was made with the format's defaults");
+        }
         e.dimStyle = it->second;
         int64_t type = g.integer(70, 0);
         e.dimType = dimKind(type);

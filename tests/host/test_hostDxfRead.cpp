@@ -518,6 +518,21 @@ TEST(DxfRead, UnitsAndCodePage) {
     EXPECT_EQ(bad.report.notes.back(), "1 text has bytes that do not decode; each such byte was replaced by U+FFFD");
 }
 
+TEST(DxfRead, StylesTheTablesDoNotListAreSaidSo) {
+    kltest::TempDir dir;
+    Read r = readText(drawing("  0\nDIMENSION\n  8\n0\n  3\nROAD\n 70\n1\n 10\n0\n 20\n0\n 13\n1\n 23\n0\n 14\n2\n 24\n0\n"
+                              "  0\nTEXT\n  8\n0\n  7\nNOTE\n 10\n0\n 20\n0\n 40\n1\n  1\nx\n"),
+                      dir);
+    ASSERT_EQ(r.rc, HOST_SUCCESS) << r.err;
+    EXPECT_EQ(r.report.notes, (std::vector<std::string>{
+                                  "dimension style 'ROAD' is used but not listed in the DIMSTYLE table; it was made with the format's defaults",
+                                  "text style 'NOTE' is used but not listed in the STYLE table; its texts have no text style"}));
+    auto els = drawnElements(r.dump);
+    EXPECT_EQ(els[0]["dimStyle"], "ROAD");
+    EXPECT_EQ(els[0]["points"], json::parse("[[1000.0, 0.0], [2000.0, 0.0], [0.0, 0.0]]"));
+    EXPECT_EQ(els[1].value("textStyle", json()), json());
+}
+
 TEST(DxfRead, NumbersDoNotFollowTheLocale) {
     kltest::CommaLocale comma;
     if (comma.name.empty()) GTEST_SKIP() << "no locale with a decimal comma";
