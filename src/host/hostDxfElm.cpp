@@ -786,7 +786,11 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
     } else if (name == "CIRCLE" || name == "ARC") {
         HostPoint centre = g.point(10);
         double r = g.num(40, 0);
-        if (!(r > 0)) c.fail(g.b, name + " with a radius of " + std::to_string(r) + " (group code 40)");
+        if (!(r > 0)) {
+            // Nothing to draw; the rest of the drawing is still worth reading.
+            c.skip(name + " with a radius of 0 or less");
+            return next;
+        }
         if (name == "CIRCLE") {
             HostElmInfo e = base(c, k, HOST_ELM_ELLIPSE);
             e.origin = uor(c, k.ocs, centre);
@@ -804,7 +808,10 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
         HostPoint centre = g.point(10), major = g.point(11), n = k.ocs.n;
         double ratio = g.num(40, 1), t0 = g.num(41, 0), t1 = g.num(42, 2 * kPi);
         double a = len(major);
-        if (!(a > 0)) c.fail(g.b, "ELLIPSE with a major axis of length 0 (group codes 11, 21, 31)");
+        if (!(a > 0)) {
+            c.skip("ELLIPSE with a major axis of length 0");
+            return next;
+        }
         if (!(ratio > 0) || ratio > 1.000001) c.fail(g.b, "ELLIPSE axis ratio " + std::to_string(ratio) + " is not from 0 to 1 (group code 40)");
         double sweep = deg(t1 - t0);
         while (sweep <= 0) sweep += 360;

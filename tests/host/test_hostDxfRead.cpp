@@ -518,6 +518,28 @@ TEST(DxfRead, UnitsAndCodePage) {
     EXPECT_EQ(bad.report.notes.back(), "1 text has bytes that do not decode; each such byte was replaced by U+FFFD");
 }
 
+TEST(DxfRead, PaperSpaceIsASheet) {
+    kltest::TempDir dir;
+    std::string text = "  0\nSECTION\n  2\nBLOCKS\n"
+                       "  0\nBLOCK\n  2\nB\n 10\n0\n 20\n0\n  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n  0\nENDBLK\n"
+                       "  0\nBLOCK\n  2\n*Paper_Space0\n 10\n0\n 20\n0\n  0\nINSERT\n  2\nB\n 10\n5\n 20\n0\n  0\nENDBLK\n"
+                       "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+                       "  0\nLINE\n 67\n1\n 10\n0\n 20\n0\n 11\n2\n 21\n0\n"
+                       "  0\nINSERT\n 67\n1\n  2\nB\n 10\n1\n 20\n1\n"
+                       "  0\nCIRCLE\n 10\n0\n 20\n0\n 40\n1\n"
+                       "  0\nENDSEC\n  0\nEOF\n";
+    Read r = readText(text, dir);
+    ASSERT_EQ(r.rc, HOST_SUCCESS) << r.err;
+    std::map<std::string, std::vector<std::string>> kinds;
+    for (auto& m : r.dump["models"]) {
+        for (auto& e : m["elements"]) kinds[m["name"].get<std::string>() + " " + m["kind"].get<std::string>()].push_back(e["type"]);
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::vector<std::string>>{
+                         {"Model design", {"sharedCellDefinition", "ellipse"}},
+                         {"Paper_Space0 sheet", {"cell"}},
+                         {"Paper Space sheet", {"line", "cell"}}}));
+}
+
 TEST(DxfRead, StylesTheTablesDoNotListAreSaidSo) {
     kltest::TempDir dir;
     Read r = readText(drawing("  0\nDIMENSION\n  8\n0\n  3\nROAD\n 70\n1\n 10\n0\n 20\n0\n 13\n1\n 23\n0\n 14\n2\n 24\n0\n"
