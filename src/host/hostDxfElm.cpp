@@ -904,6 +904,9 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
         // Inside a block, the block placed may be defined further on: it is noted by name and
         // copied in once every block is read (hostDxfRead's expansion).
         if (bit == c.blocks.end() && !inBlock) c.fail(i, "INSERT of block '" + blockName + "', which the file does not define");
+        // The tag set carries the block's name as its BLOCK record writes it.
+        if (bit != c.blocks.end())
+            for (auto& t : tags) t.set = bit->second.name;
         HostPoint at = g.point(10);
         double sx = g.num(41, 1), sy = g.num(42, 1), sz = g.num(43, 1), rot = g.num(50, 0);
         int64_t cols = g.integer(70, 1), rows = g.integer(71, 1);
