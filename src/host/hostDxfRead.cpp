@@ -490,7 +490,8 @@ void readBlocks(Ctx& c, const Section& s) {
     // Depth first without recursion: a file may chain many thousands of blocks.
     std::map<std::string, int> state;  // 1 being visited, 2 done
     std::vector<std::string> finished;
-    for (auto& [start, unused] : c.blocks) {
+    for (auto& entry : c.blocks) {
+        const std::string& start = entry.first;
         if (state[start] == 2) continue;
         std::vector<std::pair<std::string, std::set<std::string>::const_iterator>> stack;
         state[start] = 1;
