@@ -972,6 +972,35 @@ size_t convertEntity(Ctx& c, size_t i, size_t end, bool inBlock, std::vector<Hos
             if (g.has(code)) e.points.push_back(uor(c, world, g.point(code)));
         if (e.points.empty()) e.points.push_back(uor(c, world, HostPoint{}));
         done({e, {}});
+    } else if (name == "LEADER") {
+        // A leader is a dimension of the kind the model has for it: its vertices and its style.
+        HostElmInfo e = base(c, k, HOST_ELM_DIMENSION);
+        e.dimType = HOST_DIM_LEADER;
+        std::vector<HostPoint> pts;
+        for (size_t q = g.b + 1; q < g.e; ++q) {
+            int code = c.code(q);
+            if (code == 10) {
+                pts.push_back({c.num(q), 0, 0});
+            } else if (code == 20 || code == 30) {
+                if (pts.empty()) c.fail(q, "group code " + std::to_string(code) + " before the first vertex (group code 10)");
+                (code == 20 ? pts.back().y : pts.back().z) = c.num(q);
+            }
+        }
+        int64_t count = g.integer(76, static_cast<int64_t>(pts.size()));
+        if (count != static_cast<int64_t>(pts.size()))
+            c.fail(g.b, "LEADER gives " + std::to_string(count) + " vertices (group code 76) but has " + std::to_string(pts.size()));
+        if (pts.size() > kMaxPointsPerRecord) c.fail(g.b, "LEADER has more than " + std::to_string(kMaxPointsPerRecord) + " vertices");
+        if (pts.empty()) {
+            c.skip("LEADER without vertices");
+            return next;
+        }
+        Ocs world;
+        for (auto& p : pts) e.points.push_back(uor(c, world, p));
+        std::string style = g.text(3).empty() ? "Standard" : g.text(3);
+        auto it = c.dimStyles.find(hostText_lowered(style));
+        if (it != c.dimStyles.end()) e.dimStyle = it->second;
+        else c.note("dimension style '" + style + "' of a LEADER is not listed in the DIMSTYLE table; the leader has none");
+        done({e, {}});
     } else if (name == "HATCH") {
         if (hatchOf(c, g, k, out) == 0) c.skip("HATCH without a boundary");
         while (attrs.size() < out.size()) attrs.emplace_back();

@@ -123,7 +123,7 @@ std::string elementTypeOf(const json& e) {
     if (t == "SOLID" || t == "3DFACE") return "shape";
     if (t == "TEXT") return "text";
     if (t == "INSERT") return "cell";
-    if (t == "DIMENSION") return "dimension";
+    if (t == "DIMENSION" || t == "LEADER") return "dimension";
     if (t == "SPLINE") return "";  // a B-spline curve, or a curve through its fit points
     if (t == "MTEXT") return e["lines"].size() > 1 ? "textNode" : "text";
     return "";
@@ -279,7 +279,7 @@ TEST_F(DxfFixtures, EveryVersionReadsWhatEzdxfWrote) {
                     EXPECT_EQ(g["components"][q]["text"], line);
                 }
             }
-            if (t == "DIMENSION") {
+            if (t == "DIMENSION" || t == "LEADER") {
                 EXPECT_EQ(g["dimStyle"], e["dimstyle"]);
             }
         }
@@ -301,11 +301,15 @@ TEST_F(DxfFixtures, EntityKindsBecomeTheirElements) {
     EXPECT_EQ(kinds["curve"], 1);
     EXPECT_EQ(kinds["complexShape"], 1);
     EXPECT_EQ(kinds["textNode"], 1);
-    EXPECT_EQ(kinds["dimension"], 1);
+    EXPECT_EQ(kinds["dimension"], 2);  // the linear dimension and the leader
     for (auto& e : drawnElements(r.dump)) {
         if (e["type"] == "complexShape") {
             EXPECT_EQ(e["pattern"]["kind"], "hatch");
             EXPECT_NEAR(e["pattern"]["angle"].get<double>(), 45, 1e-9);
+        }
+        if (e["type"] == "dimension" && e["kind"] == "leader") {
+            EXPECT_EQ(e["points"], json::parse("[[210000.0, 0.0], [212000.0, 2000.0], [215000.0, 2000.0]]"));
+            EXPECT_EQ(e["dimStyle"], "EZDXF");
         }
         // Lines of a multi-line text 1.2 high stand 5/3 of the height apart, downwards.
         if (e["type"] == "textNode") {

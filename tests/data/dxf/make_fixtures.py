@@ -80,6 +80,7 @@ def add_entities(doc, msp, rich):
     dim.render()
     msp.add_3dface([(190, 0), (194, 0), (194, 4), (190, 4)], dxfattribs={"color": 4})
     msp.add_polyline3d([(200, 0, 0), (205, 0, 0), (205, 5, 0)], dxfattribs={"layer": "Walls"})
+    msp.add_leader([(210, 0), (212, 2), (215, 2)], dimstyle="EZDXF", dxfattribs={"layer": "Walls"})
     msp.add_xline((0, 0), (1, 1))
     msp.add_ray((0, 0), (1, 0))
 
@@ -121,7 +122,7 @@ def expect(path):
             d["rotation"] = e.dxf.rotation
         if e.dxftype() == "MTEXT":
             d["lines"] = e.plain_text(split=True)
-        if e.dxftype() == "DIMENSION":
+        if e.dxftype() in ("DIMENSION", "LEADER"):
             d["dimstyle"] = e.dxf.dimstyle
         if e.dxftype() in ("CIRCLE", "ARC"):
             d["center"] = list(e.dxf.center)
