@@ -353,6 +353,30 @@ TEST_F(DxfFixtures, EntityKindsBecomeTheirElements) {
     EXPECT_EQ(hostDxfRead_reportLines(r.report)[0], "DXF R2018: " + std::to_string(r.report.elements) + " elements");
 }
 
+// The example road's DXF drawing, which the example installation checks: everything in it read.
+TEST(DxfRead, TheExampleRoadReadsWhole) {
+    kltest::TempDir dir;
+    Read r = readDxf(std::string(KL_SOURCE_DIR) + "/examples/designs/road-plan.dxf", dir);
+    ASSERT_EQ(r.rc, HOST_SUCCESS) << r.err;
+    EXPECT_TRUE(r.report.skipped.empty());
+    EXPECT_TRUE(r.report.notes.empty());
+    EXPECT_EQ(r.dump["models"][0]["masterUnit"], "m");
+    std::map<std::string, int> kinds;
+    std::vector<json> tags;
+    for (auto& e : drawnElements(r.dump)) {
+        ++kinds[e["type"]];
+        for (auto& t : e.value("tags", json::array())) tags.push_back(t);
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"arc", 1}, {"cell", 8}, {"dimension", 1}, {"line", 2}, {"lineString", 4},
+                                                 {"shape", 2}, {"text", 2}, {"textNode", 1}}));
+    ASSERT_EQ(tags.size(), 4u);
+    EXPECT_EQ(tags[0], json::parse(R"({"set": "MANHOLE", "tag": "ID", "value": "MH-001"})"));
+    const json* cl = levelNamed(r.dump, "ROAD-CL");
+    ASSERT_TRUE(cl);
+    EXPECT_EQ((*cl)["style"], "CENTRE");
+    EXPECT_EQ((*cl)["colour"], 1);
+}
+
 // The local axes of an element's quaternion [w, x, y, z]: column `col` of its rotation.
 std::vector<double> axisOf(const json& q, int col) {
     double w = q[0], x = q[1], y = q[2], z = q[3];
