@@ -517,8 +517,8 @@ struct Cursor {
     }
 };
 
-bool hatchPath(Ctx& c, Cursor& cur, const Common& k, double elevation, HostElmNode& out) {
-    int64_t flags = cur.c.integer(cur.expect(92, "boundary path type"));
+bool hatchPath(Ctx& c, Cursor& cur, const Common& k, double elevation, HostElmNode& out, int64_t& flags) {
+    flags = cur.c.integer(cur.expect(92, "boundary path type"));
     std::vector<HostElmNode> parts;
     std::vector<Vertex> poly;
     bool isPoly = (flags & 2) != 0;
@@ -642,7 +642,11 @@ size_t hatchOf(Ctx& c, const Groups& g, const Common& k, std::vector<HostElmNode
     std::vector<HostElmNode> shapes;
     for (int64_t p = 0; p < paths; ++p) {
         HostElmNode n;
-        if (hatchPath(c, cur, k, elev.z, n)) shapes.push_back(std::move(n));
+        int64_t flags = 0;
+        if (!hatchPath(c, cur, k, elev.z, n, flags)) continue;
+        // A path that is neither an outer boundary (1) nor the outermost (16) is an island.
+        if (paths > 1 && !(flags & (1 | 16))) n.info.properties |= HOST_ELMPROP_HOLE;
+        shapes.push_back(std::move(n));
     }
     // The pattern after the paths: style, type, angle, scale, double flag, then its lines.
     double angle = 0, spacing = 0, angle2 = 0, spacing2 = 0;

@@ -282,6 +282,12 @@ TEST_F(DxfFixtures, EveryVersionReadsWhatEzdxfWrote) {
             if (t == "DIMENSION" || t == "LEADER") {
                 EXPECT_EQ(g["dimStyle"], e["dimstyle"]);
             }
+            // A hatch is an element for each of its boundary paths.
+            for (int p = 1; t == "HATCH" && p < e["paths"].get<int>(); ++p) {
+                ASSERT_LT(k, got.size());
+                EXPECT_EQ(got[k]["level"], e["layer"]);
+                EXPECT_EQ(got[k++].value("colour", json(0)), colourOf(e));
+            }
         }
         EXPECT_EQ(k, got.size());
         EXPECT_EQ(r.report.skipped, skipped);
@@ -317,10 +323,11 @@ TEST_F(DxfFixtures, EntityKindsBecomeTheirElements) {
             EXPECT_NEAR(e["components"][1]["origin"][1].get<double>(), e["components"][0]["origin"][1].get<double>() - 2000, 1e-9);
             EXPECT_EQ(e["justification"], 7);
         }
-        // The solid hatch: a shape filled with the hatch's colour.
+        // The solid hatch: shapes filled with the hatch's colour, the island a hole.
         if (e["type"] == "shape" && e["level"] == "Hidden" && e.value("colour", json(0)) == 3) {
             EXPECT_EQ(e.value("fill", ""), "opaque");
             EXPECT_EQ(e.value("fillColour", json(0)), 3);
+            EXPECT_EQ(e.value("hole", false), e["points"].size() == 4);
         }
         if (e["type"] == "arc" && e["level"] == "Walls") {
             // The partial ellipse: major axis along y, a quarter of it.

@@ -68,7 +68,8 @@ def add_entities(doc, msp, rich):
     msp.add_mtext("First {\\fArial|b1;bold} line\\PSecond \\H2.5;line\\P%%c 30", dxfattribs={
         "insert": (140, 0), "char_height": 1.2, "attachment_point": 5, "style": "OpenSans", "layer": "Straße Ω"})
     h = msp.add_hatch(color=3, dxfattribs={"layer": "Hidden"})
-    h.paths.add_polyline_path([(150, 0), (155, 0), (155, 5), (150, 5)], is_closed=True)
+    h.paths.add_polyline_path([(150, 0), (155, 0), (155, 5), (150, 5)], is_closed=True, flags=1)
+    h.paths.add_polyline_path([(151, 1), (152, 1), (152, 2)], is_closed=True, flags=0)
     p = msp.add_hatch(color=256, dxfattribs={"layer": "Walls"})
     p.set_pattern_fill("ANSI31", scale=2.0, angle=0)
     ep = p.paths.add_edge_path()
@@ -122,6 +123,8 @@ def expect(path):
             d["rotation"] = e.dxf.rotation
         if e.dxftype() == "MTEXT":
             d["lines"] = e.plain_text(split=True)
+        if e.dxftype() == "HATCH":
+            d["paths"] = len(e.paths)
         if e.dxftype() in ("DIMENSION", "LEADER"):
             d["dimstyle"] = e.dxf.dimstyle
         if e.dxftype() in ("CIRCLE", "ARC"):
