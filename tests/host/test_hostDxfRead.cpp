@@ -357,6 +357,18 @@ TEST_F(DxfFixtures, EntityKindsBecomeTheirElements) {
     EXPECT_NEAR(circle["primary"].get<double>(), 1000, 1e-9);
     EXPECT_EQ(circle["colour"], "ByCell");  // colour 0 in the block: the cell's
     EXPECT_EQ(hostDxfRead_reportLines(r.report)[1], "not represented: 1 RAY, 1 XLINE");
+    // What was written reads back equal through the host's own JSON: dumped, imported, dumped.
+    json first, second;
+    std::string err;
+    HostDgnFile* f = nullptr;
+    ASSERT_EQ(hostDgn_open(out.file("out.kdgn"), true, &f, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(hostDgnJson_dump(f, false, first, &err), HOST_SUCCESS) << err;
+    hostDgn_close(f);
+    ASSERT_EQ(hostDgnJson_importText(first.dump(), "'dump'", out.file("again.kdgn"), false, &err), HOST_SUCCESS) << err;
+    ASSERT_EQ(hostDgn_open(out.file("again.kdgn"), true, &f, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(hostDgnJson_dump(f, false, second, &err), HOST_SUCCESS) << err;
+    hostDgn_close(f);
+    EXPECT_EQ(first, second);
     EXPECT_EQ(hostDxfRead_reportLines(r.report)[0], "DXF R2018: " + std::to_string(r.report.elements) + " elements");
 }
 
