@@ -56,6 +56,9 @@ constexpr uint32_t kAciPalette[256] = {
     0x260009, 0x581317, 0x000000, 0x656565, 0x666666, 0x999999, 0xCCCCCC, 0xFFFFFF,
 };
 
+// Attribute tags one block may carry.
+constexpr size_t kMaxTagsPerBlock = 256;
+
 struct Section {
     std::string name;
     size_t begin = 0, end = 0;  // the groups after "2 NAME" up to the ENDSEC group
@@ -178,6 +181,7 @@ bool leavesPlane(const Ctx& c, const std::vector<Section>& secs) {
 // The tags each block carries: its ATTDEFs (with their prompts and defaults), and the tags of
 // ATTRIBs placed with it.
 void collectTags(Ctx& c, const std::vector<Section>& secs) {
+    std::map<std::string, std::map<std::string, size_t>> where;  // block -> tag -> its place in the block's list
     for (auto& s : secs) {
         if (s.name != "ENTITIES" && s.name != "BLOCKS") continue;
         std::string block, insertBlock;
@@ -199,13 +203,18 @@ void collectTags(Ctx& c, const std::vector<Section>& secs) {
             if (owner.empty()) continue;
             std::string tag = value(2);
             if (tag.empty()) continue;
-            auto& defs = c.tagDefs[hostText_lowered(owner)];
-            auto it = std::find_if(defs.begin(), defs.end(), [&](const HostTagDef& d) { return d.name == tag; });
-            if (it == defs.end()) {
+            std::string key = hostText_lowered(owner);
+            auto& defs = c.tagDefs[key];
+            auto [at, added] = where[key].emplace(tag, defs.size());
+            if (added) {
+                // Every tag attached looks its whole set up: a set is kept to a size real blocks
+                // have, so that a damaged count cannot make the read take hours.
+                if (defs.size() >= kMaxTagsPerBlock)
+                    c.fail(i, "block '" + owner + "' carries more than " + std::to_string(kMaxTagsPerBlock) + " attribute tags");
                 defs.push_back(HostTagDef{});
-                it = defs.end() - 1;
-                it->name = tag;
+                defs.back().name = tag;
             }
+            auto it = defs.begin() + static_cast<long>(at->second);
             if (name == "ATTDEF") {
                 it->prompt = value(3);
                 it->defaultValue = hostDxfText_plain(value(1), nullptr);
@@ -258,7 +267,7 @@ size_t findIn(const Ctx& c, size_t b, size_t e, int code) {
 
 void readTables(Ctx& c, const Section& s) {
     std::string why;
-    uint32_t nextLevel = 1, nextFont = 1;
+    uint32_t nextFont = 1;
     // Line types first: layers name them.
     forEachRecord(c, s, [&](const std::string& table, size_t b, size_t e) {
         if (table == "LTYPE") c.lineStyle(valueOf(c, b, e, 2));
@@ -295,7 +304,7 @@ void readTables(Ctx& c, const Section& s) {
             }
             if (!hasTrue) l.colour = (std::llabs(aci) >= 1 && std::llabs(aci) <= 255) ? static_cast<uint32_t>(std::llabs(aci)) : 7;
             l.displayed = aci >= 0 && !(flags & 1);
-            l.id = nextLevel++;
+            l.id = c.nextLevel++;
             if (hostLevel_create(c.file, l, &why) != HOST_SUCCESS) c.fail(b, "layer '" + l.name + "': " + why);
             c.levels[hostText_lowered(l.name)] = l.id;
         } else if (table == "STYLE") {
@@ -424,19 +433,18 @@ void append(Ctx& c, HostModelRef* model, const HostElmNode& node, const std::vec
 }
 
 void readBlocks(Ctx& c, const Section& s) {
-    // Tag sets first: a block's definition and its instances carry them.
+    // Tag sets first: a block's definition and its instances carry them.  A set takes the
+    // block's name as its BLOCK record writes it.
+    std::map<std::string, std::string> written;
+    for (size_t i = s.begin; i < s.end; i = nextRecord(c, i, s.end))
+        if (isName(c, i, "BLOCK")) {
+            std::string n = valueOf(c, i, nextRecord(c, i, s.end), 2);
+            written.emplace(hostText_lowered(n), n);
+        }
     for (auto& [lowered, tags] : c.tagDefs) {
         HostTagSet set;
-        // The set takes the block's name as the file writes it.
-        set.name = lowered;
-        for (size_t i = s.begin; i < s.end; i = nextRecord(c, i, s.end))
-            if (isName(c, i, "BLOCK")) {
-                std::string n = valueOf(c, i, nextRecord(c, i, s.end), 2);
-                if (hostText_lowered(n) == lowered) {
-                    set.name = n;
-                    break;
-                }
-            }
+        auto w = written.find(lowered);
+        set.name = w == written.end() ? lowered : w->second;
         set.tags = tags;
         std::string why;
         if (!set.tags.empty() && hostTag_defineSet(c.file, set, &why) != HOST_SUCCESS) throw Fail{"tag set of block '" + set.name + "': " + why};
@@ -595,7 +603,7 @@ std::string Ctx::utf8(size_t i) { return hostDxfText_toUtf8(dec, raw(i)); }
 std::string Ctx::text(size_t i) { return hostDxfText_unescape(utf8(i)); }
 
 void Ctx::note(const std::string& s) {
-    if (std::find(report->notes.begin(), report->notes.end(), s) == report->notes.end()) report->notes.push_back(s);
+    if (noted.insert(s).second) report->notes.push_back(s);
 }
 
 uint32_t Ctx::level(const std::string& name) {
@@ -606,13 +614,11 @@ uint32_t Ctx::level(const std::string& name) {
     l.name = name.empty() ? "0" : name;
     l.colour = 7;
     l.weight = weightOf(*this, -3);
-    uint32_t top = 0;
-    for (auto& [n, id] : levels) top = std::max(top, id);
-    l.id = top + 1;
+    l.id = nextLevel++;
     std::string why;
     if (hostLevel_create(file, l, &why) != HOST_SUCCESS) throw Fail{"layer '" + l.name + "': " + why};
     levels[key] = l.id;
-    if (key != "0") note("layer '" + l.name + "' is used but not listed in the LAYER table; it was made with colour 7");
+    if (key != "0") unlistedLayers.push_back(l.name);
     return l.id;
 }
 
@@ -721,6 +727,14 @@ void readDrawing(Ctx& c) {
             for (size_t k = 0; k < nodes.size(); ++k) append(c, target, nodes[k], attrs[k], i);
             i = next;
         }
+    }
+    // Layers the table does not list, in one note however many there are.
+    if (!c.unlistedLayers.empty()) {
+        std::string names;
+        for (size_t i = 0; i < c.unlistedLayers.size() && i < 5; ++i) names += (i ? ", '" : "'") + c.unlistedLayers[i] + "'";
+        if (c.unlistedLayers.size() > 5) names += " and " + std::to_string(c.unlistedLayers.size() - 5) + " more";
+        c.note(c.unlistedLayers.size() == 1 ? "layer " + names + " is used but not listed in the LAYER table; it was made with colour 7"
+                                            : "layers " + names + " are used but not listed in the LAYER table; they were made with colour 7");
     }
     if (c.dec.replaced)
         c.note(std::to_string(c.dec.replaced) + (c.dec.replaced == 1 ? " text has" : " texts have") +

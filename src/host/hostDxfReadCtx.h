@@ -62,6 +62,9 @@ struct Ctx {
     // Elements copied into cells so far and the most allowed: kept in blocks (memory) and written
     // with the entities (time).
     size_t copied = 0, copyBudget = 0, written = 0, writeBudget = 0;
+    uint32_t nextLevel = 1;                   // id of the next level made
+    std::vector<std::string> unlistedLayers;  // layers used but not in the LAYER table
+    std::set<std::string> noted;              // the notes made so far, each once
     HostModelRef* model = nullptr;  // model space
     HostModelRef* sheet = nullptr;  // paper space, made when the first entity needs it
 

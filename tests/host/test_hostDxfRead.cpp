@@ -623,6 +623,15 @@ std::string copyBomb() {
            "  0\nENDSEC\n  0\nEOF\n";
 }
 
+// An insert with 300 attributes of different tags.
+std::string manyTags() {
+    std::string a;
+    for (int i = 0; i < 300; ++i) a += "  0\nATTRIB\n  2\nT" + std::to_string(i) + "\n  1\nv\n";
+    return "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n 10\n0\n 20\n0\n  0\nLINE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
+           "  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n 66\n1\n  2\nB\n 10\n0\n 20\n0\n" +
+           a + "  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
+}
+
 // Damaged files: each refused with its line and fault, and nothing left in the design file.
 TEST(DxfRead, DamagedFilesAreRefusedByLine) {
     const std::string line = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n";
@@ -653,6 +662,7 @@ TEST(DxfRead, DamagedFilesAreRefusedByLine) {
         {"coordinate too large", drawing("  0\nLINE\n  8\n0\n 10\n1e306\n 20\n0\n 11\n0\n 21\n0\n"),
          "line 19: LINE: a coordinate or size is too large to be held"},
         {"anonymous blocks each placing the last twice", copyBomb(), "~the blocks placed inside one another copy more than 100000 elements"},
+        {"too many attribute tags", manyTags(), "line 1577: block 'B' carries more than 256 attribute tags"},
         {"vertex alone", drawing("  0\nVERTEX\n 10\n0\n 20\n0\n"), "line 19: VERTEX without the POLYLINE or INSERT it belongs to"},
         {"polyline without SEQEND", drawing("  0\nPOLYLINE\n 66\n1\n  0\nVERTEX\n 10\n0\n 20\n0\n"), "line 19: POLYLINE without its SEQEND"},
         {"code outside an entity", "  0\nSECTION\n  2\nENTITIES\n 10\n0\n  0\nENDSEC\n  0\nEOF\n",
