@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cctype>
+#include <cerrno>
 
 #include "host/hostDgnJson.h"
 #include "host/hostElm.h"
