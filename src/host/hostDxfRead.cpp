@@ -307,6 +307,8 @@ void readTables(Ctx& c, const Section& s) {
             l.id = c.nextLevel++;
             if (hostLevel_create(c.file, l, &why) != HOST_SUCCESS) c.fail(b, "layer '" + l.name + "': " + why);
             c.levels[hostText_lowered(l.name)] = l.id;
+        } else if (table == "BLOCK_RECORD") {
+            if (size_t k = findIn(c, b, e, 5); k < e) c.blockByHandle[hostText_uppered(std::string(hostText_trimView(c.raw(k))))] = valueOf(c, b, e, 2);
         } else if (table == "STYLE") {
             std::string name = valueOf(c, b, e, 2);
             int64_t flags = 0;
@@ -382,6 +384,26 @@ void readTables(Ctx& c, const Section& s) {
         if (hostSymbStyle_addDimStyle(c.file, d, &why2) != HOST_SUCCESS) c.fail(b, "dimension style '" + d.name + "': " + why2);
         c.dimStyles[hostText_lowered(d.name)] = d.id;
     });
+}
+
+// The names of the layouts of paper space (LAYOUT objects), by the block each draws into.
+void readLayouts(Ctx& c, const Section& s) {
+    for (size_t i = s.begin; i < s.end; i = nextRecord(c, i, s.end)) {
+        if (!isName(c, i, "LAYOUT")) continue;
+        size_t e = nextRecord(c, i, s.end);
+        std::string name;
+        bool inLayout = false;
+        for (size_t k = i + 1; k < e; ++k) {
+            if (c.code(k) == 100) inLayout = hostText_equalNoCase(hostText_trimView(c.raw(k)), "AcDbLayout");
+            if (inLayout && c.code(k) == 1) name = c.text(k);
+            // The layout's own block record, after its subclass marker (the first 330 is its owner).
+            if (inLayout && c.code(k) == 330 && !name.empty()) {
+                auto it = c.blockByHandle.find(hostText_uppered(std::string(hostText_trimView(c.raw(k)))));
+                if (it != c.blockByHandle.end()) c.layoutOfBlock.emplace(hostText_lowered(it->second), name);
+                break;
+            }
+        }
+    }
 }
 
 // Moves an element and its components by d (units of resolution).
@@ -550,7 +572,7 @@ void readBlocks(Ctx& c, const Section& s) {
         HostModelRef* target = c.model;
         if (hostText_startsWithNoCase(b.name, "*Paper_Space")) {
             HostModelInfo m;
-            m.name = b.name.substr(1);
+            m.name = c.layoutName(b.name, b.name.substr(1));
             m.kind = HOST_MODEL_SHEET;
             m.is3d = c.is3d;
             m.uorPerMaster = c.uor;
@@ -637,10 +659,20 @@ uint32_t Ctx::lineStyle(const std::string& name) {
     return ls.number;
 }
 
+std::string Ctx::layoutName(const std::string& block, const std::string& fallback) {
+    auto it = layoutOfBlock.find(hostText_lowered(block));
+    std::string name = it == layoutOfBlock.end() || it->second.empty() ? fallback : it->second;
+    // A sheet's name is its own: another model may hold it already (a layout named "Model").
+    if (hostModel_find(file, name)) name = fallback;
+    std::string free = name;
+    for (int n = 2; hostModel_find(file, free); ++n) free = name + " " + std::to_string(n);
+    return free;
+}
+
 HostModelRef* Ctx::sheetModel() {
     if (sheet) return sheet;
     HostModelInfo m;
-    m.name = "Paper Space";
+    m.name = layoutName("*Paper_Space", "Paper Space");
     m.kind = HOST_MODEL_SHEET;
     m.is3d = is3d;
     m.uorPerMaster = uor;
@@ -704,6 +736,8 @@ void readDrawing(Ctx& c) {
     }
     for (auto& s : secs)
         if (s.name == "TABLES") readTables(c, s);
+    for (auto& s : secs)
+        if (s.name == "OBJECTS") readLayouts(c, s);
     c.level("0");
     if (hostModel_create(c.file, m, &why) != HOST_SUCCESS) throw Fail{why};
     c.model = hostModel_get(c.file, m.id);

@@ -58,6 +58,8 @@ struct Ctx {
     std::map<std::string, uint32_t> textStyleFonts;   // lowered text-style name -> font number
     std::map<std::string, std::string> styleByHandle; // text-style handle -> name
     std::map<std::string, Block> blocks;              // lowered names
+    std::map<std::string, std::string> blockByHandle; // block-record handle -> block name
+    std::map<std::string, std::string> layoutOfBlock; // lowered layout block name -> layout name
     std::map<std::string, std::vector<HostTagDef>> tagDefs;  // lowered block name -> its tags
     // Elements copied into cells so far and the most allowed: kept in blocks (memory) and written
     // with the entities (time).
@@ -83,6 +85,8 @@ struct Ctx {
     // Line style of a line-type name (BYLAYER, BYBLOCK, CONTINUOUS or a custom style).
     uint32_t lineStyle(const std::string& name);
     HostModelRef* sheetModel();
+    // The name of the sheet for a layout block: its layout's name, else the fallback.
+    std::string layoutName(const std::string& block, const std::string& fallback);
 };
 
 // The weight of a lineweight in hundredths of a millimetre (-1 ByLayer, -2 ByBlock, -3 default).

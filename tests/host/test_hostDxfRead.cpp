@@ -433,6 +433,17 @@ TEST_F(DxfFixtures, TiltedPlanesAreCarriedIntoTheWorld) {
     EXPECT_EQ(got[4]["points"][2], json::parse("[1000.0, 1000.0, 2000.0]"));
 }
 
+TEST_F(DxfFixtures, LayoutsAreSheetsOfTheirNames) {
+    kltest::TempDir out;
+    Read r = readDxf(dir->file("layouts-R2018.dxf"), out);
+    ASSERT_EQ(r.rc, HOST_SUCCESS) << r.err;
+    std::map<std::string, std::vector<std::string>> kinds;
+    for (auto& m : r.dump["models"])
+        for (auto& e : m["elements"]) kinds[m["name"].get<std::string>() + " " + m["kind"].get<std::string>()].push_back(e["type"]);
+    EXPECT_EQ(kinds, (std::map<std::string, std::vector<std::string>>{
+                         {"Model design", {"line"}}, {"Layout1 sheet", {"line"}}, {"Sheet B sheet", {"ellipse"}}}));
+}
+
 // The text codes of single-line and multi-line texts, and the escapes of every string.
 TEST(DxfText, CodesAndEscapes) {
     struct Case {

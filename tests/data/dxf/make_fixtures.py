@@ -166,6 +166,12 @@ def main():
     msp.add_line((0, 0, 0), (1, 1, 5))
     msp.add_polyline3d([(0, 0, 0), (1, 0, 1), (1, 1, 2)])
     write(doc, outdir, "tilted-R2018.dxf")
+    # Paper space in two layouts, each a sheet of its own name.
+    doc = ezdxf.new("R2018")
+    doc.modelspace().add_line((0, 0), (1, 0))
+    doc.layout("Layout1").add_line((0, 0), (2, 0))
+    doc.layouts.new("Sheet B").add_circle((5, 5), 1)
+    write(doc, outdir, "layouts-R2018.dxf")
     # The same drawing in each version ezdxf writes; R12 in its code page.
     for ver in ("R12", "R2000", "R2004", "R2007", "R2010", "R2013"):
         doc = ezdxf.new(ver, setup=True)
