@@ -64,7 +64,7 @@ test: deps-test build build-asan
 	echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"; \
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/pg-test-cluster run ctest --test-dir $(BUILD_ASAN) -j $(JOBS) --output-on-failure || status=1; \
-	echo "== fuzzing (eight targets, 20 s each)"; scripts/run-fuzz 20 || status=1; \
+	echo "== fuzzing (ten targets, 20 s each)"; scripts/run-fuzz 20 || status=1; \
 	exit $$status
 
 bench: deps
