@@ -67,7 +67,7 @@ TEST(CommandLine, EveryCommandsHelpListsItsArguments) {
         {{"verify", "--help"}, {"DESIGNFILE"}},
     };
     // Every help page ends with every command, so one page leads to all the others.
-    const std::string commands = "Commands: batch, cfg, dgn, table, check, reportxlsx, verify.  Run 'kestraline COMMAND "
+    const std::string commands = "Commands: batch, cfg, dgn, table, check, reportxlsx, verify, keys.  Run 'kestraline COMMAND "
                                  "--help' for the arguments of each.\n";
     for (const auto& [args, words] : cases) {
         auto r = kltest::runKestraline(args);
