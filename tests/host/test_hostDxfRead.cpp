@@ -652,7 +652,7 @@ TEST(DxfRead, DamagedFilesAreRefusedByLine) {
     } cases[] = {
         {"empty", "", "not a DXF drawing: the file holds no group codes"},
         {"random bytes", "\x13\xF1garbage\n\x01\x02\n", "line 1: expected a group code (a whole number), found '?\uFFFDgarbage'"},
-        {"binary", "AutoCAD Binary DXF\r\n\x1a", "line 1: this is a binary DXF file; only ASCII DXF is read (save the drawing as ASCII DXF)"},
+        {"binary", "MAKERXX Binary DXF\r\n\x1a", "line 1: this is a binary DXF file; only ASCII DXF is read (save the drawing as ASCII DXF)"},
         {"cut after a code", good.substr(0, good.find(" 11\n") + 4), "line 27: the file ends after group code 11 without its value (the file is cut short)"},
         {"cut inside a section", good.substr(0, good.find("  0\nENDSEC", good.find("ENTITIES"))), "line 29: the file ends inside section ENTITIES (line 15): it is cut short"},
         {"no EOF", good.substr(0, good.rfind("  0\nEOF")), "line 31: the file ends without EOF: it is cut short"},
