@@ -292,6 +292,13 @@ bool hostConsole_readLine(const std::string& prompt, std::string* line,
     return true;
 }
 
+void hostConsole_forgetLastAnswer() {
+    Console& c = console();
+    if (!c.answers) return;
+    HistEvent ev;
+    if (history(c.answers, &ev, H_FIRST) == 0) history(c.answers, &ev, H_DEL, ev.num);
+}
+
 std::string hostConsole_applyCompletion(const std::string& before, const HostConsoleCandidates& c,
                                         std::vector<size_t>* listed) {
     if (listed) listed->clear();

@@ -52,6 +52,10 @@ bool hostConsole_readLine(const std::string& prompt, std::string* line,
                           const HostConsoleCompleter& complete, const HostConsoleHelper& help,
                           bool remember);
 
+// Forgets the answer read last (not a keyin): Up no longer brings it back.  For a line that held
+// a secret.
+void hostConsole_forgetLastAnswer();
+
 // The completion of `before` for a set of candidates as Tab does it: the new text (one fitting
 // word: that word, and a blank unless it is joined; several: their longest common beginning),
 // and in *listed the indexes of the words to show when several fit.  Words are compared without regard to ASCII case; a completed word takes the case

@@ -548,6 +548,16 @@ HostUiButton formTerminal(HostUiForm& form, std::vector<HostUiField>* work, bool
             continue;
         }
         std::string value, why;
+        if (eq != std::string::npos && f->type == HostUiFieldType::Secret) {
+            // A secret typed inline was shown as it was typed: it is not taken, and the line is
+            // not kept for Up; its value is asked for again without showing it.
+            std::fill(line.begin(), line.end(), '\0');
+            std::fill(t.begin(), t.end(), '\0');
+            if (state().in == nullptr && hostConsole_isOpen()) hostConsole_forgetLastAnswer();
+            out << "The value of " << f->name << " is not typed after its name: type " << f->name
+                << " alone, and it is asked without being shown.\n";
+            continue;
+        }
         if (eq == std::string::npos) {
             if (f->type != HostUiFieldType::Secret) {
                 out << "Type " << f->name << "=value.\n";

@@ -404,7 +404,7 @@ TEST_F(HostUiTest, TerminalTextPromptsAndFilePickers) {
 }
 
 TEST_F(HostUiTest, TerminalFormReadsNameValueLinesUntilAnEmptyLine) {
-    std::istringstream in("user=jdoe\ncolour=red\nstandard=Rail\nstandard=civil\npassword\ns3cret\n"
+    std::istringstream in("user=jdoe\ncolour=red\nstandard=Rail\nstandard=civil\npassword=t00Open\npassword\ns3cret\n"
                           "autologin=yes\n\n");
     std::ostringstream out;
     hostUi_setTerminalStreams(&in, &out);
@@ -419,9 +419,14 @@ TEST_F(HostUiTest, TerminalFormReadsNameValueLinesUntilAnEmptyLine) {
     const std::string shown = out.str();
     EXPECT_EQ(shown.find("old"), std::string::npos);
     EXPECT_EQ(shown.find("s3cret"), std::string::npos);
+    EXPECT_EQ(shown.find("t00Open"), std::string::npos);
     EXPECT_NE(shown.find("  password = ****    (Password)\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("  standard = Roads    (Standard)    choices: Roads | Civil\n"), std::string::npos);
     EXPECT_NE(shown.find("There is no field named 'colour'.\n"), std::string::npos);
+    // A secret typed after its name is not taken (it was shown as typed): it is asked again.
+    EXPECT_NE(shown.find("The value of password is not typed after its name: type password alone, and it is asked "
+                         "without being shown.\n"),
+              std::string::npos);
     EXPECT_NE(shown.find("'Rail' is not a choice of field 'standard' (Roads, Civil).\n"), std::string::npos);
 
     // Cancel keeps every value as it was, even those typed before it.
