@@ -117,6 +117,13 @@ bool standards_checkLock() {
 int standards_setActive(const std::string& name) {
     std::string exact;
     if (!standards_exists(name, &exact)) return HOST_ERROR;
+    // A workspace locked into a standard stays in it, whoever asks.
+    const std::string lock = gSettings.cfg.cLockStandardNameA;
+    if (!lock.empty() && !hostText_equalNoCase(lock, exact)) {
+        disciplineFile_warn("standards.locked", "WARNING: The current workspace has been locked into the Standard named '" +
+                                                    lock + "'.\n\nThe Standard '" + exact + "' cannot be made active.");
+        return HOST_ERROR;
+    }
     if (hostCfg_define("KESTRALINE_STANDARD_NAME", exact, HOSTCFG_LEVEL_APPLICATION) != HOST_SUCCESS) return HOST_ERROR;
     mainSettings_setText(gSettings.login.cStandardA, exact);
     discipline_rereadConfigVariables();
@@ -225,11 +232,12 @@ void cmd_kestraline_standard_edit(const std::string& unparsed) {
         if (chosen < 0) return;
         name = names[chosen];
     }
-    if (standards_setActive(name) != HOST_SUCCESS) {
+    if (!standards_exists(name, nullptr)) {
         disciplineFile_warn("standards.notFound",
              "WARNING: The Standard named '" + name + "' could not be found in:\n '" + standards_getDir() + "'.");
         return;
     }
+    if (standards_setActive(name) != HOST_SUCCESS) return;  // locked out: said
     disciplines_reset();
 }
 

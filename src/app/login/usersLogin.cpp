@@ -203,11 +203,12 @@ int loginSteps(const USERS_LOGIN_REQUEST& request) {
     gSettings.session.ulRights = profile.rights;
 
     if (!request.standard.empty() && !isChoiceEntry(request.standard)) {
-        if (standards_setActive(request.standard) != HOST_SUCCESS) {
+        if (!standards_exists(request.standard, nullptr)) {
             box("login.noStandard", "WARNING: The Standard named '" + request.standard +
                                         "' could not be found in:\n '" + standards_getDir() + "'.");
             return HOST_ERROR;
         }
+        if (standards_setActive(request.standard) != HOST_SUCCESS) return HOST_ERROR;  // locked out: said
     }
     std::string what;
     if (request.database.empty() && request.databaseLogin) {

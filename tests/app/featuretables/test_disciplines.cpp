@@ -188,6 +188,31 @@ TEST_F(Disciplines, EnteringIsRefusedForMissingNoneAndDisallowedDisciplines) {
     // Without the restricting flag the list is not consulted.
     user.rights = 0;
     EXPECT_EQ(disciplines_enter("Roads", &user), HOST_SUCCESS);
+
+    // Bound to a standard: a same-named discipline of another standard is refused.
+    user.rights = USERS_RIGHT_BIND_STANDARD;
+    mainSettings_setText(user.standard, "Rail");
+    clearReports();
+    EXPECT_EQ(disciplines_enter("Bridges", &user), HOST_ERROR);
+    EXPECT_EQ(messages().at(0), "ERROR: The standard 'Highways' is not available for the current user.\n\nThe allowed "
+                                "standard is: 'Rail'");
+    EXPECT_EQ(disciplines_getActiveName(), "Roads");
+
+    // The workspace's locks hold whoever asks: the discipline lock, and the standard lock.
+    mainSettings_setText(gSettings.cfg.cLockDisciplineNameA, "Roads");
+    clearReports();
+    EXPECT_EQ(disciplines_enter("Bridges", nullptr), HOST_ERROR);
+    EXPECT_EQ(messages().at(0), "ERROR: The current workspace has been locked into the Discipline named "
+                                "'Roads'.\n\nThe discipline 'Bridges' cannot be loaded.");
+    EXPECT_EQ(disciplines_enter("Roads", nullptr), HOST_SUCCESS);
+    mainSettings_setText(gSettings.cfg.cLockDisciplineNameA, "");
+    mainSettings_setText(gSettings.cfg.cLockStandardNameA, "Rail");
+    clearReports();
+    EXPECT_EQ(disciplines_enter("Bridges", nullptr), HOST_ERROR);
+    EXPECT_EQ(messages().at(0).rfind("ERROR: The current workspace has been locked into the Standard named 'Rail'.", 0),
+              0u);
+    mainSettings_setText(gSettings.cfg.cLockStandardNameA, "");
+    EXPECT_EQ(disciplines_getActiveName(), "Roads");
 }
 
 TEST_F(Disciplines, AdministratorIsOfferedAConfigurationOnceASession) {
@@ -365,6 +390,17 @@ TEST_F(Disciplines, StandardKeyins) {
                                 "Tables, Reports and Messages associated with this standard (a total of 1 "
                                 "files).\n\nDo you wish to continue?");
     EXPECT_EQ(standards_list(), std::vector<std::string>{"Motorways"});
+
+    // A workspace locked into its standard does not switch to another.
+    hostKeyin_execute("KESTRALINE STANDARD NEW Rail");
+    mainSettings_setText(gSettings.cfg.cLockStandardNameA, "Motorways");
+    clearReports();
+    hostKeyin_execute("KESTRALINE STANDARD EDIT Rail");
+    EXPECT_EQ(messages().at(0), "WARNING: The current workspace has been locked into the Standard named "
+                                "'Motorways'.\n\nThe Standard 'Rail' cannot be made active.");
+    ASSERT_EQ(hostCfg_getVariable("KESTRALINE_STANDARD_NAME", &value, true), HOST_SUCCESS);
+    EXPECT_EQ(value, "Motorways");
+    mainSettings_setText(gSettings.cfg.cLockStandardNameA, "");
 
     // A lock on a standard that does not exist stops every standard command.
     mainSettings_setText(gSettings.cfg.cLockStandardNameA, "Tramways");
