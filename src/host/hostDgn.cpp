@@ -96,6 +96,12 @@ CREATE TABLE cell_libraries(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);
 )SQL";
 
 bool hasSqliteMagic(const std::string& path, std::string* err) {
+    // A pipe or a device is never opened: reading it could wait for ever or never end.
+    std::error_code fe;
+    if (std::filesystem::exists(path, fe) && !hostFile_isRegular(path)) {
+        hostError_set(err, "cannot open design file '" + path + "': it is not a regular file");
+        return false;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         std::error_code ec;

@@ -2,6 +2,7 @@
 // elements read, rewritten, appended, deleted and undone by file position, with their events.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
@@ -77,6 +78,14 @@ TEST(HostDgn, RefusesWhatIsNotADesignFileAndChangesNothing) {
 
     EXPECT_EQ(hostDgn_open(dir.file("missing.kdgn"), true, &f, &err), HOST_ERROR);
     EXPECT_NE(err.find("no such file"), std::string::npos) << err;
+
+    // A pipe nobody writes to, and a device that never ends, are refused at once, not read.
+    std::string fifo = dir.file("plan.kdgn");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(hostDgn_open(path, true, &f, &err), HOST_ERROR) << path;
+        EXPECT_EQ(err, "cannot open design file '" + path + "': it is not a regular file");
+    }
 }
 
 TEST(HostDgn, RefusesADamagedFile) {
