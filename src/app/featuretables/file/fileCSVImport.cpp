@@ -17,6 +17,8 @@
 #include "app/featuretables/featureType.h"
 #include "app/log/errorMsg.h"
 #include "app/symbology/comSymb.h"
+#include "host/hostFile.h"
+#include "host/hostStatus.h"
 #include "host/hostText.h"
 #include "pqlib/pqStatus.h"
 #include "pqlib/pqString.h"
@@ -436,10 +438,10 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
         if (error) error->clear();
         return PQLIB_ERROR;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (file) bytes << file.rdbuf();
-    if (!file || file.bad() || std::filesystem::is_directory(path, ec)) {
+    // Regular files only: a folder, a pipe or a device in its place is refused, never read (a
+    // device such as /dev/zero never ends).
+    std::string bytes;
+    if (hostFile_read(path, &bytes) != HOST_SUCCESS) {
         std::string text = "ERROR: Couldn't open Ascii Text/CSV file:\n '" + path +
                            "'\n\nPlease make sure this file is not currently open in Microsoft Excel or any other "
                            "program that may put an exclusive lock on the file.";
@@ -448,7 +450,7 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
         return PQLIB_ERROR;
     }
     std::string decoded;
-    if (!decode(bytes.str(), settings.codePage, decoded, error)) return PQLIB_ERROR;
+    if (!decode(bytes, settings.codePage, decoded, error)) return PQLIB_ERROR;
     lines = splitLines(decoded);
     return PQLIB_SUCCESS;
 }

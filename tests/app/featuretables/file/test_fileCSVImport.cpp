@@ -423,6 +423,10 @@ TEST_F(FileCSVImport, MissingFileStopsTheImportWithItsMessage) {
               "ERROR: Couldn't open Ascii Text/CSV file:\n '" + folder +
                   "'\n\nPlease make sure this file is not currently open in Microsoft Excel or any other program "
                   "that may put an exclusive lock on the file.");
+    // So can a device that never ends: refused at once, not read.
+    EXPECT_EQ(fileCSV_importCSV(table, "/dev/zero", s, result, &error), HOST_ERROR);
+    ASSERT_EQ(hostUi_history().size(), 3u);
+    EXPECT_EQ(hostUi_history()[2].text.rfind("ERROR: Couldn't open Ascii Text/CSV file:\n '/dev/zero'", 0), 0u);
     EXPECT_EQ(table->firstChild, nullptr);
 }
 
