@@ -1,5 +1,6 @@
 #include "support/testSupport.h"
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -60,6 +61,7 @@ CommaLocale::CommaLocale() {
         }
     }
     std::setlocale(LC_ALL, previous.c_str());
+    ADD_FAILURE() << "no locale with a decimal comma on this machine: run scripts/install-deps --test";
 }
 
 CommaLocale::~CommaLocale() { std::setlocale(LC_ALL, previous.c_str()); }

@@ -35,9 +35,9 @@ RunResult runKestraline(const std::vector<std::string>& args, const std::string&
 std::string dataPath(const std::string& relative);
 
 // The process locale set to one that writes numbers with a decimal comma (de_DE.UTF-8 or the
-// like), as the load sets the user's locale, for as long as the object lives; the locale before
-// it is put back on destruction.  `name` is empty when the machine has no such locale (generate
-// one with `localedef -i de_DE -f UTF-8 de_DE.UTF-8`); tests then skip with that reason.
+// like), as a user's environment may set it, for as long as the object lives; the locale before
+// it is put back on destruction.  When the machine has no such locale, `name` is empty and the
+// test fails (`scripts/install-deps --test`, which `make test` runs, generates de_DE.UTF-8).
 struct CommaLocale {
     CommaLocale();
     ~CommaLocale();

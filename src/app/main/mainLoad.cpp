@@ -160,7 +160,10 @@ void autoLoginWhenLocated(uint32_t* step) {
 
 void openStartupLog() {
     comLog_begin(STARTUP_LOG, 0);
-    std::setlocale(LC_ALL, "");
+    // Only the character classes follow the user's locale (the console reads and shows UTF-8 text
+    // by them).  Numbers stay as the "C" locale writes them: files, database values, keyin texts and
+    // reports are read by other programs and installations, whatever locale this session runs in.
+    std::setlocale(LC_CTYPE, "");
 }
 
 void logCompiledVersion(const std::string& appPath) {
