@@ -6,10 +6,17 @@
 #include "host/hostError.h"
 #include "host/hostEvent.h"
 #include "host/hostStatus.h"
+#include "host/hostUndo.h"
 
 namespace {
 
 constexpr int kMaxNesting = 32;
+
+// A write whose element-written callbacks undid it again (the user refused the change).
+int cancelled(HostModelRef* model, uint32_t filePos, std::string* err) {
+    hostError_set(err, hostDgnDb_where(model) + ", file position " + std::to_string(filePos) + ": the change was cancelled");
+    return HOST_ERROR;
+}
 
 int parseRecord(const uint8_t* p, size_t limit, size_t off, int depth, std::vector<HostElmComponent>& out, size_t& consumed,
                 std::string* err) {
@@ -357,7 +364,9 @@ int hostElmdscr_append(HostModelRef* model, HostElmDescr& descr, std::string* er
     descr.bytes = std::move(bytes);
     descr.filePos = pos;
     descr.model = model;
+    const unsigned long undone = hostUndo_undoneCount();
     hostEvent_elementWritten(HOST_CHANGE_APPENDED, model, pos, &descr, nullptr);
+    if (hostUndo_undoneCount() != undone) return cancelled(model, pos, err);
     hostEvent_changeRecorded(HOST_TRACK_ADD, model, pos);
     return HOST_SUCCESS;
 }
@@ -401,7 +410,9 @@ int hostElmdscr_rewrite(HostModelRef* model, uint32_t filePos, HostElmDescr& des
     descr.bytes = std::move(bytes);
     descr.filePos = filePos;
     descr.model = model;
+    const unsigned long undone = hostUndo_undoneCount();
     hostEvent_elementWritten(HOST_CHANGE_REPLACED, model, filePos, &descr, &old);
+    if (hostUndo_undoneCount() != undone) return cancelled(model, filePos, err);
     hostEvent_changeRecorded(HOST_TRACK_MODIFY, model, filePos);
     return HOST_SUCCESS;
 }
@@ -467,7 +478,9 @@ int hostElmdscr_delete(HostModelRef* model, uint32_t filePos, std::string* err) 
     e.existed = true;
     e.data = old.bytes;
     hostUndoDb_record(file, std::move(e));
+    const unsigned long undone = hostUndo_undoneCount();
     hostEvent_elementWritten(HOST_CHANGE_DELETED, model, filePos, nullptr, &old);
+    if (hostUndo_undoneCount() != undone) return cancelled(model, filePos, err);
     hostEvent_changeRecorded(HOST_TRACK_DELETE, model, filePos);
     return HOST_SUCCESS;
 }

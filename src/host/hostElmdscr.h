@@ -58,6 +58,8 @@ int hostElmdscr_read(HostModelRef* model, uint32_t filePos, HostElmDescr& out, s
 // given (0 is the header), with the components that follow it when it is complex.
 int hostElmdscr_readComponent(HostModelRef* model, uint32_t filePos, size_t offset, std::vector<uint8_t>& out,
                               std::string* err);
+// The writes below call the element-written callbacks; a write that one of them undoes again (a
+// user who refused the change) returns HOST_ERROR, "the change was cancelled".
 // Appends a descriptor at the next file position; sets descr.filePos and model.  The host gives
 // every record a new element id and the present time.
 int hostElmdscr_append(HostModelRef* model, HostElmDescr& descr, std::string* err);

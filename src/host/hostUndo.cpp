@@ -30,6 +30,10 @@ void hostUndo_clear(HostDgnFile* file) {
     file->undoMarkOpen = false;
 }
 
+namespace {
+unsigned long gUndone = 0;  // groups undone in this process
+}  // namespace
+
 int hostUndo_undo(HostDgnFile* file, std::string* err) {
     if (!file) return HOST_ERROR;
     while (!file->undo.empty() && file->undo.back().entries.empty()) file->undo.pop_back();
@@ -47,6 +51,9 @@ int hostUndo_undo(HostDgnFile* file, std::string* err) {
     if (hostDgnDb_writeEnd(file, ok, err) != HOST_SUCCESS) return HOST_ERROR;
     file->undo.pop_back();
     file->undoMarkOpen = false;
+    ++gUndone;
     hostEvent_undo(file);
     return HOST_SUCCESS;
 }
+
+unsigned long hostUndo_undoneCount() { return gUndone; }

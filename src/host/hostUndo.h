@@ -17,6 +17,10 @@ int hostUndo_undo(HostDgnFile* file, std::string* err);
 // Number of groups that can be undone.
 size_t hostUndo_count(const HostDgnFile* file);
 void hostUndo_clear(HostDgnFile* file);
+// Groups undone in this process so far, in every file.  A writer reads it before and after its
+// element-written callbacks: a change has been taken back when one of them undid it (a user who
+// refused the change), and the writer then reports the change as not made.
+unsigned long hostUndo_undoneCount();
 
 // Groups kept at most; the oldest are forgotten first.
 constexpr size_t HOST_UNDO_MAX_GROUPS = 256;

@@ -23,6 +23,7 @@
 #include "host/hostCell.h"
 #include "host/hostCfg.h"
 #include "host/hostFile.h"
+#include "host/hostFileSecret.h"
 #include "host/hostPath.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -737,7 +738,9 @@ int usersManager_importPwl(const std::string& path) {
 int usersManager_exportPwl(const std::string& path) {
     if (!state().open) return HOST_ERROR;
     std::string error;
-    if (usersWrite_writeUserFile(path, profilesOf(state().entries), &error) != HOST_SUCCESS) {
+    // The list holds every user's password hash: a new export is readable by its owner alone.
+    if (hostFileSecret_createPrivate(path, &error) != HOST_SUCCESS ||
+        usersWrite_writeUserFile(path, profilesOf(state().entries), &error) != HOST_SUCCESS) {
         warn("users.exportFailed", "ERROR: Couldn't export the users to:\n '" + path + "'\n\n" + error);
         return HOST_ERROR;
     }
@@ -769,7 +772,7 @@ int usersManager_exportCsv(const std::string& path) {
     if (!state().open) return HOST_ERROR;
     std::string error;
     std::string csv = usersWrite_formatProfilesCsv(profilesOf(state().entries));
-    if (hostFile_replace(path, csv, &error) != HOST_SUCCESS) {
+    if (hostFileSecret_createPrivate(path, &error) != HOST_SUCCESS || hostFile_replace(path, csv, &error) != HOST_SUCCESS) {
         warn("users.exportFailed", "ERROR: Couldn't export the users to:\n '" + path + "'\n\n" + error);
         return HOST_ERROR;
     }

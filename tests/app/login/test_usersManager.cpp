@@ -4,6 +4,7 @@
 // and passwords never kept, logged or shown.
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 
 #include "app/ground/mainCommandTable.h"
@@ -304,6 +305,29 @@ TEST_F(Manager, TheListDoesNotOutliveTheRightToViewIt) {
     EXPECT_EQ(messages(), std::vector<std::string>(2, "WARNING: You do not currently have the required 'View User Manager' "
                                                       "privilege.\n\nContact your Kestraline Server Administrator to be "
                                                       "granted this privilege."));
+}
+
+// An export holds every user's password hash: a new export file is readable by its owner alone
+// (whatever the umask), and an existing one keeps the permissions its owner gave it.
+TEST_F(Manager, ExportsOfTheUserListAreMadePrivate) {
+    officeUsers();
+    loggedInWith(USERS_RIGHT_ADMINISTRATOR);
+    ASSERT_EQ(usersManager_open(), HOST_SUCCESS);
+    const std::string kept = dir.file("kept.csv");
+    kltest::writeFile(kept, "old\n");
+    fs::permissions(kept, fs::perms(0640), fs::perm_options::replace);
+    const mode_t before = ::umask(0);
+    for (const char* keyin : {"EXPORTCSV", "EXPORTPWL"}) {
+        const std::string out = dir.file(std::string("new-") + keyin);
+        hostKeyin_execute(std::string("KESTRALINE PROFILE ") + keyin + " \"" + out + "\"");
+        ASSERT_TRUE(fs::exists(out)) << keyin;
+        EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms(0600)) << keyin;
+        EXPECT_NE(kltest::readFile(out).find("zane"), std::string::npos) << keyin;
+    }
+    hostKeyin_execute("KESTRALINE PROFILE EXPORTCSV \"" + kept + "\"");
+    ::umask(before);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_NE(kltest::readFile(kept).find("zane"), std::string::npos);
 }
 
 // Deleting asks first, and a question nobody answers keeps the user.

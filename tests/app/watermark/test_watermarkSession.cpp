@@ -277,6 +277,47 @@ TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
     EXPECT_NE(general.find("1) Watermark rejected successfully."), std::string::npos) << general;
 }
 
+// A drafter refuses a change that would invalidate the watermark: the change is undone and the
+// write reports that it was not made (so a command that counts its changes does not count it),
+// and the watermark stays valid.
+TEST_F(SessionTest, ARefusedChangeIsUndoneAndReportedAsNotMade) {
+    ASSERT_EQ(batch({"kestraline watermark certify silent"}).status, 0) << log();
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    gSettings.cfg.bWatermarksInstantInvalidate = 1;
+    hostUi_reset();
+    hostUi_setResponder(HostUiResponder::Scripted);
+    kltest::writeFile(root.file("answers.txt"), "watermark.invalidate => No\n");
+    std::string err;
+    ASSERT_EQ(hostUi_loadAnswers(root.file("answers.txt"), &err), HOST_SUCCESS) << err;
+    mainMode_setGraphics(true);
+    ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
+    HostModelRef* model = hostModel_getActive();
+    ASSERT_NE(model, nullptr);
+    int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
+        watermarkInvalidate_instantInvalidate(c, m, p, n, o);
+    });
+    watermark_updateAll();
+    ASSERT_EQ(watermarkRead_activeTable().count, 1);
+    uint32_t cell = watermarkRead_activeTable().positions[0];
+    const uint32_t before = bytes1Colour(model);
+    HostElmDescr changed;
+    ASSERT_NO_FATAL_FAILURE(recolourFirstElement(model, &changed));
+    err.clear();
+    EXPECT_EQ(hostElmdscr_rewrite(model, 1, changed, &err), HOST_ERROR);
+    EXPECT_EQ(err, "'" + design + "', model 'Check Clean', file position 1: the change was cancelled");
+    hostKeyin_clearQueue();
+    hostEvent_remove(hook);
+    EXPECT_EQ(bytes1Colour(model), before) << "the change is undone";
+    WatermarkInfo info;
+    ASSERT_EQ(watermark_readAtFilePos(&info, cell, model, nullptr), PQLIB_SUCCESS);
+    EXPECT_EQ(info.status, WATERMARK_STATUS_VALID);
+    hostDgn_closeSession();
+    mainMode_setGraphics(false);
+    hostUi_reset();
+    EXPECT_EQ(kltest::runKestraline({"verify", design}).status, 0);
+}
+
 TEST_F(SessionTest, ARightIsNeededToCertify) {
     kltest::writeFile(root.file("wm.cfg"), "MS_CELLLIST = " + root.file("designs/stamps.kdgn") + "\n");
     kltest::RunResult r = batch({"kestraline watermark certify silent"});
