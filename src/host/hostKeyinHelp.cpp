@@ -2,10 +2,44 @@
 
 #include <vector>
 
+#include "host/hostKeyin.h"
 #include "host/hostKeyinTable.h"
+#include "host/hostStatus.h"
 #include "host/hostText.h"
 
 namespace {
+
+bool gOnlyHandled = true;
+
+// Whether the keyin `words` + the choice runs something: a table's command with a handler, a
+// host keyword (answered by the host itself), or a word after which such a keyin follows.
+bool runsSomething(const std::vector<std::string>& words, const HostKeyinChoice& choice, int depth) {
+    std::vector<std::string> with = words;
+    with.push_back(choice.word);
+    if (choice.command) {
+        std::string text;
+        for (const std::string& w : with) text += (text.empty() ? "" : " ") + w;
+        HostKeyinParse p = hostKeyin_parse(text);
+        if (!p.known || (p.status == HOST_SUCCESS && hostKeyin_hasHandler(p.number, p.task))) return true;
+    }
+    if (!choice.more || depth > 16) return false;
+    HostKeyinFollow next = hostKeyin_following(with);
+    if (!next.matched) return false;
+    for (const HostKeyinChoice& c : next.choices)
+        if (runsSomething(with, c, depth + 1)) return true;
+    return false;
+}
+
+// The words that may follow the typed ones, less those that lead to no handler.
+HostKeyinFollow following(const std::vector<std::string>& words) {
+    HostKeyinFollow f = hostKeyin_following(words);
+    if (!gOnlyHandled || !f.matched) return f;
+    std::vector<HostKeyinChoice> kept;
+    for (const HostKeyinChoice& c : f.choices)
+        if (runsSomething(words, c, 0)) kept.push_back(c);
+    f.choices = std::move(kept);
+    return f;
+}
 
 // The text before the cursor split into the whole words typed and the word being typed ("" after
 // a blank), with where that word starts.
@@ -47,7 +81,7 @@ HostConsoleCandidates hostKeyinHelp_complete(const std::string& before) {
     HostConsoleCandidates c;
     Typed t = split(before);
     c.start = t.partialStart;
-    HostKeyinFollow f = hostKeyin_following(t.whole);
+    HostKeyinFollow f = following(t.whole);
     if (!f.matched || f.argument) return c;
     for (const auto& choice : f.choices) {
         if (!hostText_startsWithNoCase(choice.word, t.partial)) continue;
@@ -60,7 +94,7 @@ HostConsoleCandidates hostKeyinHelp_complete(const std::string& before) {
 
 bool hostKeyinHelp_describe(const std::string& before, std::string* text) {
     Typed t = split(before);
-    HostKeyinFollow f = hostKeyin_following(t.whole);
+    HostKeyinFollow f = following(t.whole);
     if (!f.matched) {
         *text = f.error + "\n";
         return true;
@@ -93,6 +127,8 @@ bool hostKeyinHelp_describe(const std::string& before, std::string* text) {
     }
     return true;
 }
+
+void hostKeyinHelp_offerOnlyHandled(bool on) { gOnlyHandled = on; }
 
 std::string hostKeyinHelp_usage(const std::string& words) {
     std::string w = hostText_trim(words);

@@ -30,8 +30,12 @@ protected:
         hostKeyin_reset();
         hostActive_reset();  // describes the active-parameter keyins
         ASSERT_TRUE(kltest::declareFixtureTables());
+        hostKeyinHelp_offerOnlyHandled(false);  // the fixture's tables have no handlers
     }
-    void TearDown() override { hostKeyin_reset(); }
+    void TearDown() override {
+        hostKeyinHelp_offerOnlyHandled(true);
+        hostKeyin_reset();
+    }
 };
 
 std::vector<std::string> wordsOf(const HostConsoleCandidates& c) { return c.words; }
@@ -91,6 +95,45 @@ TEST_F(HostConsoleTables, FirstWordsAreEveryLoadedRootThenTheHostKeywords) {
     ASSERT_EQ(hostKeyin_loadCommandTable("VIEWS"), HOST_SUCCESS);
     EXPECT_EQ(hostKeyinHelp_complete("VI").words, std::vector<std::string>{"VIEWS"});
     EXPECT_EQ(hostKeyinHelp_complete("views z").words, std::vector<std::string>{"ZOOM"});
+}
+
+// As a session has it, Tab and '?' offer only the table words that lead to a command with a
+// handler; the host's own keywords are always offered.
+TEST_F(HostConsoleTables, OnlyKeyinsWithAHandlerAreOffered) {
+    hostKeyinHelp_offerOnlyHandled(true);
+    std::vector<HostCmdEntry> entries;
+    for (const char* words : {"KESTRALINE CONFORM NEXT", "KESTRALINE CONFORM DELETE", "KESTRALINE REPORT FILE OPEN",
+                              "KESTRALINE DIMSET TEXT FONT"}) {
+        HostCmdEntry e;
+        e.handler = [](const std::string&) {};
+        e.number = hostKeyin_commandNumber(words);
+        ASSERT_NE(e.number, 0u) << words;
+        entries.push_back(e);
+    }
+    ASSERT_EQ(hostKeyin_registerCommandNumbers(entries.data(), entries.size()), HOST_SUCCESS);
+    const struct {
+        const char* before;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"KESTRALINE CONFORM ", {"NEXT", "DELETE"}},
+        {"KESTRALINE CON", {"CONFORM"}},           // CONFIG's words have no handler
+        {"KESTRALINE REPORT ", {"FILE"}},           // GENERATE has none; FILE OPEN has one
+        {"KESTRALINE DIMSET ", {"TEXT"}},           // through the sub-table
+        {"KESTRALINE DIMSET TEXT ", {"FONT"}},
+        {"DQ", {}},                                 // a table without any handler
+        {"active colo", {"color", "colour"}},       // the host's own keyins stay
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words = hostKeyinHelp_complete(c.before).words;
+        std::vector<std::string> want = c.words;
+        std::sort(words.begin(), words.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(words, want) << c.before;
+    }
+    std::string text;
+    ASSERT_TRUE(hostKeyinHelp_describe("KESTRALINE CONFORM ", &text));
+    EXPECT_EQ(text.find("START"), std::string::npos) << text;
+    EXPECT_NE(text.find("NEXT"), std::string::npos) << text;
 }
 
 TEST_F(HostConsoleTables, FollowingMatchesAsTheDispatcherDoes) {

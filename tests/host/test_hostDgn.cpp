@@ -273,8 +273,10 @@ TEST(HostDgn, CallbackMayUndoTheWriteItIsToldAbout) {
     int reg = hostEvent_onElementWritten([&](int change, HostModelRef*, uint32_t, const HostElmDescr*, const HostElmDescr*) {
         if (change == HOST_CHANGE_REPLACED) hostUndo_undo(fx.file, nullptr);
     });
+    // The write that a callback took back is reported as not made.
     HostElmDescr e = line(0, 1, 9);
-    ASSERT_EQ(hostElmdscr_rewrite(fx.model, 1, e, &err), HOST_SUCCESS);
+    EXPECT_EQ(hostElmdscr_rewrite(fx.model, 1, e, &err), HOST_ERROR);
+    EXPECT_NE(err.find("file position 1: the change was cancelled"), std::string::npos) << err;
     hostEvent_remove(reg);
     HostElmDescr back;
     ASSERT_EQ(hostElmdscr_read(fx.model, 1, back, &err), HOST_SUCCESS);

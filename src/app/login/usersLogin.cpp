@@ -423,6 +423,8 @@ void usersLogin_logout() {
     if (!state().loggedIn) return;
     // What was opened under this login ends with it (unsaved edits of the User Manager go too).
     usersManager_close();
+    // A conform pass is the user's: the next user starts one of their own, with their rights.
+    mainHooksPeers_reinitialiseConform();
     ftmCheck_destroy();
     disciplines_reset();
     state() = LoginState{};

@@ -95,9 +95,14 @@ TEST_F(Login, UserWithPassword) {
     EXPECT_EQ(log.find("s3cret"), std::string::npos);
     EXPECT_EQ(log.find(std::to_string(usersFile_hashText("s3cret"))), std::string::npos);
 
+    // The logout ends what the user had going: their conform pass is not the next user's.
+    int passesEnded = 0;
+    mainHooksPeers_table().reinitialiseConform = [&passesEnded] { ++passesEnded; };
     usersLogin_logout();
+    mainHooksPeers_table().reinitialiseConform = nullptr;
     EXPECT_FALSE(loginDialog_loggedIn());
     EXPECT_FALSE(usersCurrent_currentUserHasRight(USERS_RIGHT_CONFORM));
+    EXPECT_EQ(passesEnded, 1);
 }
 
 TEST_F(Login, FailuresShowOneMessageAndLeaveNobodyLoggedIn) {
