@@ -112,10 +112,10 @@ void invalidate(int changeType, HostModelRef* model, uint32_t filePos, const Hos
                 if (comparable(newDescr) == comparable(oldDescr)) continue;
                 if (hasDependency(newDescr) && !watermarkInfo_isChecksumDependencies(info)) continue;
             }
-            // What the watermark's switches leave out cannot invalidate it.
+            // What the watermark's switches leave out cannot invalidate it, whether the user may
+            // refuse the change or not (a level added while the tables are not sealed).
             size_t bytes = hostElm_recordBytes(element->bytes.data(), element->bytes.size());
-            if (!cannotBlock &&
-                !watermarkRead_elmIsCertifiable(element->bytes.data(), bytes, model, watermarkSeal_filterOf(info)))
+            if (!watermarkRead_elmIsCertifiable(element->bytes.data(), bytes, model, watermarkSeal_filterOf(info)))
                 continue;
         }
         if (!cannotBlock && mainMode_isGraphics() && !asked) {

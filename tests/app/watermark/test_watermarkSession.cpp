@@ -318,6 +318,44 @@ TEST_F(SessionTest, ARefusedChangeIsUndoneAndReportedAsNotMade) {
     EXPECT_EQ(kltest::runKestraline({"verify", design}).status, 0);
 }
 
+// A seal that covers the design file's tables is invalidated at once when a level is added: the
+// level table reaches the element-written hook as an element of its own, which cannot be refused.
+// Without the tables in the seal, the same change leaves it valid.
+TEST_F(SessionTest, ANewLevelInvalidatesASealOverTheTablesAtOnce) {
+    for (const bool metadata : {true, false}) {
+        SCOPED_TRACE(metadata ? "tables sealed" : "tables not sealed");
+        const std::string before = kltest::readFile(root.file("wm.cfg"));
+        kltest::writeFile(root.file("wm.cfg"), before + "_KESTRALINE_CERTIFY_METADATA = " + (metadata ? "1" : "0") + "\n");
+        ASSERT_EQ(batch({"kestraline watermark certify silent"}).status, 0) << log();
+        kltest::writeFile(root.file("wm.cfg"), before);
+        mainSettings_applyDefaults(&gSettings, "");
+        comConfig_applyDefaults(&gSettings);
+        gSettings.cfg.bWatermarksInstantInvalidate = 1;
+        hostUi_reset();
+        std::string err;
+        ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
+        HostModelRef* model = hostModel_getActive();
+        ASSERT_NE(model, nullptr);
+        int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
+            watermarkInvalidate_instantInvalidate(c, m, p, n, o);
+        });
+        watermark_updateAll();
+        ASSERT_EQ(watermarkRead_activeTable().count, 1);
+        uint32_t cell = watermarkRead_activeTable().positions[0];
+        HostLevelInfo level;
+        level.name = metadata ? "NEW-LEVEL-A" : "NEW-LEVEL-B";
+        level.colour = 5;
+        ASSERT_EQ(hostLevel_create(hostModel_file(model), level, &err), HOST_SUCCESS) << err;
+        hostKeyin_clearQueue();
+        hostEvent_remove(hook);
+        WatermarkInfo info;
+        ASSERT_EQ(watermark_readAtFilePos(&info, cell, model, nullptr), PQLIB_SUCCESS);
+        EXPECT_EQ(info.status, metadata ? WATERMARK_STATUS_CHANGED : WATERMARK_STATUS_VALID);
+        hostDgn_closeSession();
+        hostUi_reset();
+    }
+}
+
 TEST_F(SessionTest, ARightIsNeededToCertify) {
     kltest::writeFile(root.file("wm.cfg"), "MS_CELLLIST = " + root.file("designs/stamps.kdgn") + "\n");
     kltest::RunResult r = batch({"kestraline watermark certify silent"});
