@@ -151,6 +151,30 @@ TEST(ConformSession, TheRoadSketchIsConformedEndToEnd) {
     }
 }
 
+// Looking around does not move the pass: after showing another candidate's differences,
+// setting the level filter, selecting and zooming, the element shown is still the one Change
+// writes, and Change writes the candidate chosen before (not the one looked at).
+TEST(ConformSession, LookingAroundLeavesThePassWhereItWas) {
+    Workstation w;
+    std::string design = w.import(kExamples + "designs/conform-demo.json", "conform-demo.kdgn");
+    kltest::RunResult r = w.session(design,
+                                    "kestraline conform start\n"
+                                    "showdiffs 2\n"
+                                    "levels *\n"
+                                    "kestraline conform select\n"
+                                    "zoom\n"
+                                    "change\n"
+                                    "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Differences from '"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Message: Feature changed to:\n 'Linework.Drainage Pipe'\n\nPress <Next> to continue\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Start the pass again"), std::string::npos) << r.out;
+    kltest::RunResult check = w.check(design);
+    EXPECT_NE(check.out.find("1\tLine\tDRAINAGE\tLinework.Drainage Pipe\n"), std::string::npos) << check.out;
+}
+
 TEST(ConformSession, AKilledChangeAllLeavesEachElementOldOrNew) {
     Workstation w;
     nlohmann::json doc = nlohmann::json::parse(kltest::readFile(kExamples + "designs/conform-demo.json"));
