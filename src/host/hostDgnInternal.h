@@ -79,6 +79,9 @@ struct HostDgnFile {
     int holdingScans = 0;
     uint64_t holdSerial = 0;
     uint64_t stampHoldSerial = kNoHold;
+    // hostLevel's copy of the level table, read once and kept while the file's content stays as
+    // it was (a shared pointer so that this header need not know the record).
+    std::shared_ptr<struct HostLevelCache> levelCache;
     HostDgnIdSet itemElementIds;  // element ids with item-type properties
     HostDgnIdSet tagTargetIds;    // element ids that tags are attached to
     // A drawing of another format opened through a temporary design file (hostDrawingOpen): the

@@ -1,6 +1,8 @@
 #include "host/hostLevel.h"
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 #include "host/hostDgnInternal.h"
 #include "host/hostElm.h"
@@ -76,6 +78,70 @@ void bindLevel(sqlite3_stmt* st, const HostLevelInfo& l) {
 
 }  // namespace
 
+// The level table as last read: looked up by name for every feature an element is ranked
+// against, it is read once and kept while the file's content is unchanged (no row changed or
+// rolled back through this connection, no commit of another seen by it).
+struct HostLevelCache {
+    int64_t changes = -1;
+    uint64_t rollbacks = 0;
+    unsigned dataVersion = 0;
+    std::vector<HostLevelInfo> levels;                 // in id order
+    std::unordered_map<std::string, size_t> byName;    // folded as the table's NOCASE compares
+    std::unordered_map<uint32_t, size_t> byId;
+};
+
+namespace {
+
+// SQLite's NOCASE: ASCII letters only.
+std::string foldName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The level table of the file, read again only when its content may have changed; null when it
+// cannot be read (the callers then ask the database themselves).
+const HostLevelCache* levelTable(HostDgnFile* file) {
+    if (!file || !file->db) return nullptr;
+    unsigned dataVersion = 0;
+    if (sqlite3_txn_state(file->db, nullptr) == SQLITE_TXN_NONE) {
+        // Outside a transaction the pager has not yet looked for other connections' commits:
+        // asking for the data version does (no table is read).
+        sqlite3_stmt* st = hostDgnDb_statement(file, "PRAGMA data_version");
+        if (!st) return nullptr;
+        int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) dataVersion = static_cast<unsigned>(sqlite3_column_int64(st, 0)) | 0x80000000u;
+        sqlite3_reset(st);
+        if (rc != SQLITE_ROW) return nullptr;
+    } else if (sqlite3_file_control(file->db, nullptr, SQLITE_FCNTL_DATA_VERSION, &dataVersion) != SQLITE_OK) {
+        return nullptr;
+    }
+    const int64_t changes = sqlite3_total_changes64(file->db);
+    std::shared_ptr<HostLevelCache>& cache = file->levelCache;
+    if (cache && cache->changes == changes && cache->rollbacks == file->rollbacks && cache->dataVersion == dataVersion)
+        return cache.get();
+    auto fresh = std::make_shared<HostLevelCache>();
+    std::string sql = std::string(kSelect) + " ORDER BY id";
+    sqlite3_stmt* st = hostDgnDb_statement(file, sql.c_str());
+    if (!st) return nullptr;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) fresh->levels.push_back(rowToLevel(st));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return nullptr;
+    for (size_t i = 0; i < fresh->levels.size(); ++i) {
+        fresh->byName.emplace(foldName(fresh->levels[i].name), i);
+        fresh->byId.emplace(fresh->levels[i].id, i);
+    }
+    fresh->dataVersion = dataVersion;
+    fresh->changes = changes;
+    fresh->rollbacks = file->rollbacks;
+    cache = std::move(fresh);
+    return cache.get();
+}
+
+}  // namespace
+
 namespace {
 bool& creationAllowed() {
     static bool allowed = true;
@@ -140,14 +206,27 @@ int hostLevel_update(HostDgnFile* file, const HostLevelInfo& info, std::string* 
 }
 
 int hostLevel_byId(HostDgnFile* file, uint32_t id, HostLevelInfo& out) {
+    if (const HostLevelCache* table = levelTable(file)) {
+        auto it = table->byId.find(id);
+        if (it == table->byId.end()) return HOST_ERROR;
+        out = table->levels[it->second];
+        return HOST_SUCCESS;
+    }
     return queryOne(file, " WHERE id = ?", [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, id); }, out);
 }
 
 int hostLevel_byName(HostDgnFile* file, const std::string& name, HostLevelInfo& out) {
+    if (const HostLevelCache* table = levelTable(file)) {
+        auto it = table->byName.find(foldName(name));
+        if (it == table->byName.end()) return HOST_ERROR;
+        out = table->levels[it->second];
+        return HOST_SUCCESS;
+    }
     return queryOne(file, " WHERE name = ? COLLATE NOCASE", [&](sqlite3_stmt* st) { hostDgnDb_bindText(st, 1, name); }, out);
 }
 
 std::vector<HostLevelInfo> hostLevel_list(HostDgnFile* file) {
+    if (const HostLevelCache* table = levelTable(file)) return table->levels;
     std::vector<HostLevelInfo> out;
     std::string sql = std::string(kSelect) + " ORDER BY id";
     sqlite3_stmt* st = hostDgnDb_statement(file, sql.c_str());

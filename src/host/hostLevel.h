@@ -4,7 +4,9 @@
 // level-table element (type 96).  It also owns the session's level-creation switch: while it is
 // off, hostLevel_create refuses every new level (a write that needs a level the file does not
 // have then fails with that message), and the application asks hostLevel_creationAllowed before
-// offering to create one.
+// offering to create one.  Lookups are answered from one reading of the table, kept with the open file
+// while its content is unchanged, so that asking for the levels of thousands of features costs
+// no query each.
 #pragma once
 
 #include <cstdint>

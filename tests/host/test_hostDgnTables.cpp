@@ -92,6 +92,41 @@ TEST(HostLevel, CreateFindUpdateAndTellTheLevelTableChanged) {
     EXPECT_EQ(writtenTypes, (std::vector<int>{HOST_ELM_LEVELTABLE, HOST_ELM_LEVELTABLE, HOST_ELM_LEVELTABLE}));
 }
 
+// The levels are read once and kept with the open file; whatever changes the table afterwards
+// is seen by the next lookup: a change through the file itself and a commit of another session
+// on the same file.
+TEST(HostLevel, ALevelTableKeptInMemorySeesEveryChange) {
+    Fixture fx;
+    std::string err;
+    HostLevelInfo a;
+    a.name = "KERB";
+    a.colour = 3;
+    ASSERT_EQ(hostLevel_create(fx.file, a, &err), HOST_SUCCESS) << err;
+    HostLevelInfo found;
+    ASSERT_EQ(hostLevel_byName(fx.file, "kerb", found), HOST_SUCCESS);
+    EXPECT_EQ(found.colour, 3u);
+    EXPECT_EQ(hostLevel_byName(fx.file, "KERB-OLD", found), HOST_ERROR);
+
+    // Changed through this file: renamed and recoloured.
+    found.name = "KERB-OLD";
+    found.colour = 5;
+    ASSERT_EQ(hostLevel_update(fx.file, found, &err), HOST_SUCCESS) << err;
+    EXPECT_EQ(hostLevel_byName(fx.file, "KERB", found), HOST_ERROR);
+    ASSERT_EQ(hostLevel_byName(fx.file, "kerb-old", found), HOST_SUCCESS);
+    EXPECT_EQ(found.colour, 5u);
+
+    // Another session adds a level and commits it.
+    HostDgnFile* other = nullptr;
+    ASSERT_EQ(hostDgn_open(fx.dir.file("t.kdgn"), false, &other, &err), HOST_SUCCESS) << err;
+    HostLevelInfo b;
+    b.name = "FOOTWAY";
+    ASSERT_EQ(hostLevel_create(other, b, &err), HOST_SUCCESS) << err;
+    hostDgn_close(other);
+    ASSERT_EQ(hostLevel_byName(fx.file, "footway", found), HOST_SUCCESS);
+    EXPECT_EQ(found.id, b.id);
+    EXPECT_EQ(hostLevel_list(fx.file).size(), 2u);
+}
+
 TEST(HostSymb, ColourTableLineStylesAndFonts) {
     Fixture fx;
     std::string err;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/conform/comSymbMatchScore.h"
 #include "app/ground/mainSettings.h"
@@ -23,10 +24,13 @@ double comSymb_getGlobalErrorUors() { return gSettings.cfg.dMaxErrorUors; }
 bool comSymb_matchTwoDoublesByModel(double elementValue, double featureValue, double errorUors, double errorScale,
                                     double uorPerMaster, int* partial, bool isDistance) {
     if (partial) *partial = comSymbMatch_getDoubleScore(elementValue, featureValue);
+    // Within the relative tolerance or within the absolute one: the error scale that the
+    // configured minimum brings in once the absolute tolerance exceeds a small part of a master
+    // unit must not take away the tolerance the administrator set.
     if (std::fabs(errorScale) > 0.0001) {
         double a = isDistance ? elementValue / uorPerMaster : elementValue;
         double b = isDistance ? featureValue / uorPerMaster : featureValue;
-        return pqMath_compareDoublesAsMaster(a, b, uorPerMaster, errorScale);
+        if (pqMath_compareDoublesAsMaster(a, b, uorPerMaster, errorScale)) return true;
     }
     double a = isDistance ? elementValue : elementValue * uorPerMaster;
     double b = isDistance ? featureValue : featureValue * uorPerMaster;
@@ -56,14 +60,12 @@ bool comSymb_matchOneDoubleInRange(double value, const std::string& rangeText, d
             best = std::max(best, p);
             continue;
         }
-        bool inside;
-        if (errorScale > 0) {
+        bool inside = low <= master && master <= high;
+        if (!inside && errorScale > 0)
             inside = low - master * errorScale <= master && master <= high + master * errorScale;
-        } else if (errorUors > 0) {
+        if (!inside && errorUors > 0) {
             double u = master * uorPerMaster;
             inside = low * uorPerMaster - errorUors <= u && u <= high * uorPerMaster + errorUors;
-        } else {
-            inside = low <= master && master <= high;
         }
         if (inside) {
             matched = true;
@@ -128,15 +130,40 @@ bool comSymb_matchTwoDoublesInRangeWithMultiScale(double elementValue, double fe
         best = p;
     }
     if (!matched && !rangeText.empty()) {
-        if (comSymb_matchOneDoubleInRange(elementValue, rangeText, errorUors, errorScale, uorPerMaster, &p, isDistance)) {
-            matched = true;
-            best = 99;
-            if (viaRange) *viaRange = true;
+        // Ranges are written at drawing scale 1, as the feature's own value is: the element's
+        // value is brought to scale 1 by the same scales the value was compared at.
+        std::vector<double> scales;
+        if (scaleList && *scaleList) {
+            if (std::fabs(drawingScale - 1) > 0.0001) scales.push_back(drawingScale);
+            int count = pqStringAsList_getCount(scaleList, " \t", ",");
+            for (int i = 0; i < count; ++i) {
+                std::string entry;
+                double scale = 0;
+                if (pqStringAsList_getEntry(entry, scaleList, i, " \t", ",") != 0) continue;
+                if (entry.size() > 63) entry.resize(63);
+                if (hostNumber_readPrefix(entry, &scale) > 0 && scale > 0 && std::isfinite(scale)) scales.push_back(scale);
+            }
+        } else {
+            scales.push_back(drawingScale);
         }
+        for (double scale : scales)
+            if (comSymb_matchOneDoubleInRange(elementValue / scale, rangeText, errorUors, errorScale, uorPerMaster, &p,
+                                              isDistance)) {
+                matched = true;
+                best = 99;
+                if (viaRange) *viaRange = true;
+                break;
+            }
     }
     if (partial) *partial = best;
     if (!matched && valueText) {
-        *valueText = hostNumber_fixed(isDistance ? elementValue / uorPerMaster : elementValue, 3);
+        // Three decimals, or as many more as it takes to show the value differs from the feature's
+        // at the drawing scale (2.504 against 2.5 is not "2.500").
+        double shown = isDistance ? elementValue / uorPerMaster : elementValue;
+        double expected = (isDistance ? featureValue / uorPerMaster : featureValue) * drawingScale;
+        int decimals = 3;
+        while (decimals < 12 && hostNumber_fixed(shown, decimals) == hostNumber_fixed(expected, decimals)) ++decimals;
+        *valueText = hostNumber_fixed(shown, decimals);
     }
     return matched;
 }

@@ -20,16 +20,16 @@ double comSymbTolerance_uorPerMaster(const HostModelRef* model);
 // The configured error in units of resolution (_KESTRALINE_MAX_ERROR_UORS).
 double comSymb_getGlobalErrorUors();
 
-// One value against the feature's value.  With |errorScale| > 0.0001 the comparison is relative
-// (errorScale is a percentage of the feature's value); otherwise absolute within errorUors.
+// One value against the feature's value: within the relative tolerance (|errorScale| > 0.0001, a
+// percentage of the feature's value) or within the absolute one (errorUors).
 // partial (when given) receives the double score of the two.
 bool comSymb_matchTwoDoublesByModel(double elementValue, double featureValue, double errorUors, double errorScale,
                                     double uorPerMaster, int* partial, bool isDistance);
 
 // The value against a range text: entries (comma-separated) of single values or low-high ranges,
-// tried in order; the first that accepts the value matches (partial 99).  A range accepts with
-// errorScale > 0 when low - value x errorScale <= value <= high + value x errorScale (errorScale
-// as a fraction here), else with errorUors > 0 within errorUors of the range, else inside it.  A
+// tried in order; the first that accepts the value matches (partial 99).  A range accepts a value
+// inside it, with errorScale > 0 one where low - value x errorScale <= value <= high + value x
+// errorScale (errorScale as a fraction here), and with errorUors > 0 one within errorUors of it.  A
 // failing range scores value / low x 100 below and high / value x 100 above; partial receives the
 // best over the entries.  An empty or unreadable text matches nothing.
 bool comSymb_matchOneDoubleInRange(double value, const std::string& rangeText, double errorUors, double errorScale,
@@ -44,9 +44,11 @@ bool comSymb_matchTwoDoublesWithMultiscale(double elementValue, double featureVa
 // The full comparison of a size or scale: a drawing scale of 0 counts as 1.  With a scale list,
 // the value under the drawing scale first (when that is not 1), then under each listed scale;
 // without a list, under the drawing scale.  When that fails and rangeText is not empty, the
-// element's value is tried against the range text (a match there sets *viaRange and partial 99).
-// On failure valueText (when given) receives the element's value, "%.3lf" (in master units for a
-// distance).
+// element's value under the same scales is tried against the range text, which is written at
+// scale 1 as the feature's value is (a match there sets *viaRange and partial 99).
+// On failure valueText (when given) receives the element's value (in master units for a
+// distance) with three decimals, or more when three would not show it differs from the feature's
+// value at the drawing scale.
 bool comSymb_matchTwoDoublesInRangeWithMultiScale(double elementValue, double featureValue, const std::string& rangeText,
                                                   double drawingScale, const char* scaleList, double errorUors,
                                                   double errorScale, double uorPerMaster, bool isDistance,

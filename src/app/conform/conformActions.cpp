@@ -23,6 +23,7 @@
 #include "app/conform/conformTrack.h"
 #include "app/conform/featureDefine.h"
 #include "app/conform/featureMatch.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/conform/pqSymbTypes.h"
 #include "app/conform/pqSymbWrite.h"
@@ -141,8 +142,9 @@ HostElmNode* nthNode(HostElmNode& node, size_t& index) {
 // The criteria to write: the feature's, with the by-ranges choices when the feature is changed by ranges.
 bool criteriaToWrite(const PQLIB_SYMBOLOGYFEATURE* feature, PQLIB_SYMBOLOGYDIALOG* out) {
     *out = feature->symbology;
+    // Criteria the user has just edited (change ... edit) are where the by-ranges form starts.
     if (conformByRangesHooks_isFeatureConformByRanges())
-        return conformDialog_getDraftByRangesSettings(out) == HOST_SUCCESS;
+        return conformDialog_getDraftByRangesSettingsExt(out, conformState_state().changingEdited) == HOST_SUCCESS;
     return true;
 }
 
@@ -155,16 +157,14 @@ bool confirmType(const PQLIB_SYMBOLOGYFEATURE* f, const PQLIB_SYMBOLOGY* r) {
                               "feature.\n\nPress 'OK' to change the feature, or 'Cancel' if you wish to choose another "
                               "feature.",
                               fullName(f).c_str(), r->elementTypeName.c_str());
-    return errorMsg_logMessageExt("conform.typeNotSupported", text, ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, true) ==
+    // Cancel is the default: a change the user did not confirm writes nothing.
+    return errorMsg_logMessageExt("conform.typeNotSupported", text, ErrorMsgBox::OKCancel, ERRORMSG_ICON_WARNING, false) ==
            ERRORMSG_RESULT_OK;
 }
 
 // The scale the matcher compares under, so that a feature made from an element matches it again.
 double drawingScaleForFeatures(HostModelRef* model) {
-    double scale = 1;
-    std::string multi;
-    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
-    return scale > 0 ? scale : 0;
+    return featureMatchInputs_forModel(model).drawingScale;
 }
 
 // The temporary feature standing for the current element's symbology ("all" actions).
@@ -485,7 +485,6 @@ int conformActions_actionChangeAll(int number) {
                       name.c_str());
     ConformGetNextErrorS scan;
     conformScan_prepareScan(scan, s.model);
-    const char* list = scan.scaleList.empty() ? nullptr : scan.scaleList.c_str();
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     std::map<std::pair<uint32_t, size_t>, int> visits;
     uint32_t pos = 0;
@@ -513,8 +512,7 @@ int conformActions_actionChangeAll(int number) {
                 id = hostElm_get64(d.bytes.data() + o, HOST_ELM_OFS_ID);
         }
         // Rewriting an element that already carries the feature would find it again for ever.
-        if (feature_matchBySymbology(feature, record.get(), scan.useRanges, true, scan.drawingScale, 0, scan.errorScale,
-                                     list, s.model)) {
+        if (featureMatch_matchWith(feature, record.get(), scan.inputs, s.model)) {
             conformTrack_printf(log,
                               "%s> Element at filepos %d, elmID %d also matches the replacement feature '%s'.Change "
                               "skipped to avoid infinite loop.\n",
@@ -893,7 +891,12 @@ int conformActions_actionZoom() {
 
 int conformActions_actionShowDiffs(int number) {
     if (!conformState_hasCurrent()) return refresh();
+    // Looking at another candidate's differences does not choose it: Change still writes the
+    // candidate chosen before.
+    CONFORM_STATE& s = conformState_state();
+    const int chosen = s.selected;
     CONFORM_CANDIDATE* c = pickCandidate(number);
+    s.selected = chosen;
     if (!c) return refresh();
     std::cout << "Differences from '" << c->name << "':\n";
     std::vector<std::string> diffs = conformShow_candidateDifferences(*c);
@@ -995,7 +998,7 @@ int conformActions_actionLevels(const std::string& filter) {
     std::string clipped = pqString_copyN(value, 767);
     if (clipped.size() < value.size() && clipped.find(',') != std::string::npos) clipped.erase(clipped.rfind(','));
     s.levelFilter = clipped;
-    conform_initialise(nullptr);
+    // The filter applies from the next scan on: the element shown, the counts and the pass stay.
     s.message = s.levelFilter.empty() ? "Conforming every level." : "Conforming levels: " + s.levelFilter;
     return refresh();
 }

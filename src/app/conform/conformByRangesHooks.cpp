@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "app/conform/comSymbMatch.h"
+#include "app/conform/comSymbMatchCell.h"
+#include "app/conform/comSymbMatchContext.h"
 #include "app/conform/comSymbTolerance.h"
 #include "app/conform/conformState.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
 #include "app/symbology/pqSymbology.h"
@@ -67,6 +70,21 @@ std::string scaleRange(const std::string& text, double scale) {
 }
 
 
+// The feature's scale mode for a size: text sizes by the text scale mode, cell scales by the cell
+// scale mode.
+int scaleModeOf(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize w) {
+    return isDistance(w) ? c.textScaleMode : c.cellScaleMode;
+}
+
+// The drawing scale and allowed scales the matcher compares the size at (comSymbMatchCell_scalesForMode).
+void matcherScales(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize w, const CONFORM_RANGESCALE& scale, double& at,
+                   std::string& list, bool& useList) {
+    COMSYMB_MATCHCONTEXT m;
+    m.drawingScale = scale.drawingScale;
+    m.scaleList = scale.scaleList.empty() ? nullptr : scale.scaleList.c_str();
+    comSymbMatchCell_scalesForMode(m, scaleModeOf(c, w), at, list, useList);
+}
+
 const PQLIB_SYMBOLOGYFEATURE* activeFeature() {
     if (!conformState_hasCurrent()) return nullptr;
     CONFORM_CANDIDATE* c = conformState_chosenCandidate();
@@ -78,25 +96,31 @@ const PQLIB_SYMBOLOGYFEATURE* activeFeature() {
 CONFORM_RANGESCALE conformByRangesHooks_activeScale() {
     CONFORM_RANGESCALE s;
     HostModelRef* model = conformState_state().model ? conformState_state().model : hostModel_getActive();
-    double scale = 1;
-    std::string multi;
-    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
-    s.drawingScale = scale > 0 ? scale : 1;
-    s.scaleList = multi;
-    s.errorUors = comSymb_getGlobalErrorUors();
-    s.errorScale = tools_getErrorScale(model);
+    // The scale and tolerances the pass matches the model at, so that what the window accepts the
+    // next pass accepts too.
+    const FEATUREMATCH_INPUTS in = featureMatchInputs_forModel(model);
+    s.drawingScale = in.drawingScale;
+    s.scaleList = in.scaleList;
+    s.errorUors = in.errorUors;
+    s.errorScale = in.errorScale;
+    s.useRanges = in.useRanges;
     s.uorPerMaster = comSymbTolerance_uorPerMaster(model);
     return s;
 }
 
+double conformByRangesHooks_sizeScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
+                                      const CONFORM_RANGESCALE& scale) {
+    if (c.scaleLock || scaleModeOf(c, which) == 1 || !(scale.drawingScale > 0)) return 1.0;
+    return scale.drawingScale;
+}
+
 std::string conformByRangesHooks_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
                                          const CONFORM_RANGESCALE& scale) {
-    // Range texts are written in master units; a single value is the feature's own (sizes in
-    // units of resolution).
+    // Range texts and the feature's own sizes are both in master units (pqSymbCapture.h).
+    const double at = conformByRangesHooks_sizeScale(c, which, scale);
     const char* range = conformByRangesHooks_rangeText(c, which);
-    if (*range) return scaleRange(range, scale.drawingScale);
-    double factor = isDistance(which) ? scale.drawingScale / scale.uorPerMaster : scale.drawingScale;
-    return hostNumber_trimmed(featureValue(c, which) * factor, 5);
+    if (*range) return scaleRange(range, at);
+    return hostNumber_trimmed(featureValue(c, which) * at, 5);
 }
 
 std::string conformByRanges_updateHintsByScale(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSize which,
@@ -178,13 +202,20 @@ bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSi
         if (message) *message = "'" + typed + "' is not a number.";
         return false;
     }
-    const char* range = conformByRangesHooks_rangeText(c, which);
-    std::string scaledRange = *range ? scaleRange(range, scale.drawingScale) : std::string();
-    double element = isDistance(which) ? value * scale.uorPerMaster : value;
-    const char* list = scale.scaleList.empty() ? nullptr : scale.scaleList.c_str();
-    bool ok = comSymb_matchTwoDoublesInRangeWithMultiScale(element, featureValue(c, which), scaledRange, scale.drawingScale,
-                                                           list, scale.errorUors, scale.errorScale, scale.uorPerMaster,
-                                                           isDistance(which), nullptr, nullptr, nullptr);
+    // The value is checked exactly as the next pass will compare the element written with it:
+    // the same comparison, scales, range and tolerances.
+    const char* range = scale.useRanges ? conformByRangesHooks_rangeText(c, which) : "";
+    // Sizes are typed in master units, the unit of records and features.
+    double element = value;
+    double at = 1;
+    std::string matchList;
+    bool useList = false;
+    matcherScales(c, which, scale, at, matchList, useList);
+    bool ok = comSymb_matchTwoDoublesInRangeWithMultiScale(element, featureValue(c, which), range, at,
+                                                           useList ? matchList.c_str() : nullptr, scale.errorUors,
+                                                           scale.errorScale, scale.uorPerMaster, false,
+                                                           nullptr, nullptr, nullptr);
+    const char* list = scale.scaleList.empty() || scaleModeOf(c, which) != 0 ? nullptr : scale.scaleList.c_str();
     if (ok) return true;
     if (!message) return false;
     std::string allowed = conformByRangesHooks_rangeAtScale(c, which, scale);
@@ -194,14 +225,14 @@ bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSi
         return false;
     }
     const char* what = which == ConformRangeSize::TextHeight ? "height" : "width";
-    std::string required = hostNumber_trimmed(featureValue(c, which) / scale.uorPerMaster, 5);
+    std::string required = hostNumber_trimmed(featureValue(c, which), 5);
     if (*range) {
         *message = pqStringDynamic_format("The text %s '%s' is not within the allowed range of:\n %s\n ", what,
                                           t.c_str(), allowed.c_str());
         if (list)
             pqStringDynamic_addV(*message, "at allowed scales of: %s", list);
         else
-            pqStringDynamic_addV(*message, "at the current scale of %.3lf", scale.drawingScale);
+            pqStringDynamic_addV(*message, "at the current scale of %.3lf", conformByRangesHooks_sizeScale(c, which, scale));
     } else if (list) {
         *message = pqStringDynamic_format(
             "The entered text %s '%s' does not match the required %s of '%s' at any of the allowed scales:\n %s", what,
@@ -209,7 +240,7 @@ bool conformByRangesHooks_general(const PQLIB_SYMBOLOGYDIALOG& c, ConformRangeSi
     } else {
         *message = pqStringDynamic_format(
             "The entered text %s '%s' does not match the required %s of '%s'.", what, t.c_str(), what,
-            hostNumber_trimmed(featureValue(c, which) * scale.drawingScale / scale.uorPerMaster, 5).c_str());
+            hostNumber_trimmed(featureValue(c, which) * conformByRangesHooks_sizeScale(c, which, scale), 5).c_str());
     }
     return false;
 }

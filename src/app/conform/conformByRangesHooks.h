@@ -21,11 +21,18 @@ struct CONFORM_RANGESCALE {
     std::string scaleList;   // allowed drawing scales as text ("" when one scale applies)
     double errorUors = 0, errorScale = 0;
     double uorPerMaster = 1;
+    bool useRanges = true;   // the pass compares with the features' ranges (AllowRanges)
 };
 // The context of the active model.
 CONFORM_RANGESCALE conformByRangesHooks_activeScale();
 
-// The range text of a size property at the active scale, trailing zeros trimmed ("2.5-3.5").
+// The scale the window offers and takes a size at: the drawing scale, or 1 for a feature whose
+// sizes of that kind are compared at scale 1 alone (scale mode 1) or whose scale is locked.  What
+// the user types is divided by it to give the value at scale 1 that the write scales back.
+double conformByRangesHooks_sizeScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which,
+                                      const CONFORM_RANGESCALE& scale);
+// The range text of a size property at the scale the window works at (conformByRangesHooks_sizeScale),
+// trailing zeros trimmed ("2.5-3.5").
 std::string conformByRangesHooks_rangeAtScale(const PQLIB_SYMBOLOGYDIALOG& criteria, ConformRangeSize which,
                                          const CONFORM_RANGESCALE& scale);
 // "(%s)" beside each size field: the allowed range at the active drawing scale.

@@ -61,7 +61,7 @@ int conformCallback_elmDscr(const HostScanHit& hit, const HostElmDescr& descr, C
     // 6. Progress.
     progress(s, hit.filePos);
     // 7. Types.
-    if (!graphic || !pqSymb_elmIsSupported(hit.type)) return 0;
+    if (!featureMatchInputs_isChecked(element, hit.type)) return 0;
     // 8. Capture and match.
     if (pqSymbCapture_readFromElementExt(&descr, element, hit.filePos, s.model, s.record.get(), &s.context) != PQLIB_SUCCESS)
         return 0;

@@ -31,22 +31,32 @@ constexpr int kFailure = 0x8000;
 }  // namespace
 
 int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
+    return conformDialog_getDraftByRangesSettingsExt(criteria, false);
+}
+
+int conformDialog_getDraftByRangesSettingsExt(PQLIB_SYMBOLOGYDIALOG* criteria, bool fromCriteria) {
     if (!criteria) return kFailure;
+    const PQLIB_SYMBOLOGYDIALOG given = *criteria;
     CONFORM_RANGESCALE scale = conformByRangesHooks_activeScale();
     const PQLIB_SYMBOLOGY* element = conformState_hasCurrent() ? conformState_state().symbology.get() : nullptr;
     HostUiForm form;
     form.id = "conform.byRanges";
     form.title = "Conform By Ranges";
     form.text = "Choose the values to write for the properties the feature gives as ranges.";
-    auto choice = [&](const char* name, const char* label, const std::vector<std::string>& allowed, const std::string& own) {
+    auto choice = [&](const char* name, const char* label, const std::vector<std::string>& allowed, const std::string& own,
+                      const std::string& edited) {
         if (allowed.empty()) return;
         HostUiField f{name, label, HostUiFieldType::Choice, allowed.front(), allowed};
-        // The element keeps its own value when the range allows it.
+        // The element keeps its own value when the range allows it; the user's edit comes first.
         for (const std::string& a : allowed)
             if (hostText_equalNoCase(a, own)) f.value = a;
+        if (fromCriteria)
+            for (const std::string& a : allowed)
+                if (hostText_equalNoCase(a, edited)) f.value = a;
         form.fields.push_back(f);
     };
-    choice("level", "Level", conformByRangesHooks_allowedLevels(*criteria), element ? element->levelName : "");
+    choice("level", "Level", conformByRangesHooks_allowedLevels(*criteria), element ? element->levelName : "",
+           given.sample.levelName.str());
     // ByLevel stands for the chosen level's own colour, weight and style: its entries follow the level.
     auto chosenLevel = [&]() -> std::string {
         const HostUiField* f = hostUi_formField(form, "level");
@@ -61,11 +71,15 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
     };
     bool elementByLevel = element && element->colour == PQSYMB_COLOUR_BYLEVEL;
     choice("colour", "Colour", withByLevel(conformByRangesHooks_allowedColours(*criteria), byLevel.colour),
-           element ? (elementByLevel ? byLevel.colour : std::to_string(element->colour)) : "");
+           element ? (elementByLevel ? byLevel.colour : std::to_string(element->colour)) : "",
+           given.sample.colour == PQSYMB_COLOUR_BYLEVEL ? byLevel.colour : std::to_string(given.sample.colour));
     choice("weight", "Weight", withByLevel(conformByRangesHooks_allowedWeights(*criteria), byLevel.weight),
-           element ? (element->weight == PQSYMB_WEIGHT_BYLEVEL ? byLevel.weight : std::to_string(element->weight)) : "");
+           element ? (element->weight == PQSYMB_WEIGHT_BYLEVEL ? byLevel.weight : std::to_string(element->weight)) : "",
+           given.sample.weight == PQSYMB_WEIGHT_BYLEVEL ? byLevel.weight : std::to_string(given.sample.weight));
     choice("style", "Style", withByLevel(conformByRangesHooks_allowedStyles(*criteria), byLevel.style),
-           element ? (conformByRangesHooks_isByLevel(element->lineStyleName) ? byLevel.style : std::string(element->lineStyleName)) : "");
+           element ? (conformByRangesHooks_isByLevel(element->lineStyleName) ? byLevel.style : std::string(element->lineStyleName)) : "",
+           conformByRangesHooks_isByLevel(given.sample.lineStyleName.str()) ? byLevel.style
+                                                                            : std::string(given.sample.lineStyleName.str()));
     struct SizeField {
         const char* name;
         const char* label;
@@ -85,9 +99,20 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
     for (const SizeField& s : sizes) {
         // Starts from the element's own value when it is allowed, else from the low end of the range.
         std::string start;
-        if (element) {
-            double own = s.which == ConformRangeSize::TextHeight ? element->textHeight / scale.uorPerMaster
-                         : s.which == ConformRangeSize::TextWidth ? element->textWidth / scale.uorPerMaster
+        if (fromCriteria) {
+            // The edited value is at scale 1: offered at the scale the window works at.
+            const double at = conformByRangesHooks_sizeScale(given, s.which, scale);
+            double edited = s.which == ConformRangeSize::TextHeight ? given.sample.textHeight
+                            : s.which == ConformRangeSize::TextWidth ? given.sample.textWidth
+                            : s.which == ConformRangeSize::CellX     ? given.sample.scaleX
+                            : s.which == ConformRangeSize::CellY     ? given.sample.scaleY
+                                                                     : given.sample.scaleZ;
+            if (conformByRangesHooks_general(*criteria, s.which, hostNumber_trimmed(edited * at, 5), scale, nullptr))
+                start = hostNumber_trimmed(edited * at, 5);
+        }
+        if (start.empty() && element) {
+            double own = s.which == ConformRangeSize::TextHeight ? element->textHeight
+                         : s.which == ConformRangeSize::TextWidth ? element->textWidth
                          : s.which == ConformRangeSize::CellX     ? element->scaleX
                          : s.which == ConformRangeSize::CellY     ? element->scaleY
                                                                   : element->scaleZ;
@@ -157,12 +182,14 @@ int conformDialog_getDraftByRangesSettings(PQLIB_SYMBOLOGYDIALOG* criteria) {
     for (size_t i = 0; i < sizes.size(); ++i) {
         double v = 0;
         hostNumber_readPrefix(valid[i], &v);
+        // Typed at the scale the window offered the size at; kept at scale 1 for the write.
+        const double at = conformByRangesHooks_sizeScale(*criteria, sizes[i].which, scale);
         switch (sizes[i].which) {
-            case ConformRangeSize::TextHeight: criteria->sample.textHeight = v * scale.uorPerMaster / scale.drawingScale; break;
-            case ConformRangeSize::TextWidth: criteria->sample.textWidth = v * scale.uorPerMaster / scale.drawingScale; break;
-            case ConformRangeSize::CellX: criteria->sample.scaleX = v / scale.drawingScale; break;
-            case ConformRangeSize::CellY: criteria->sample.scaleY = v / scale.drawingScale; break;
-            case ConformRangeSize::CellZ: criteria->sample.scaleZ = v / scale.drawingScale; break;
+            case ConformRangeSize::TextHeight: criteria->sample.textHeight = v / at; break;
+            case ConformRangeSize::TextWidth: criteria->sample.textWidth = v / at; break;
+            case ConformRangeSize::CellX: criteria->sample.scaleX = v / at; break;
+            case ConformRangeSize::CellY: criteria->sample.scaleY = v / at; break;
+            case ConformRangeSize::CellZ: criteria->sample.scaleZ = v / at; break;
         }
     }
     conformByRangesHooks_close();

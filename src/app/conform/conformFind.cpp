@@ -7,6 +7,7 @@
 #include "app/conform/conformScan.h"
 #include "app/conform/conformState.h"
 #include "app/conform/featureMatch.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/conform/pqSymbTypes.h"
 #include "app/featuretables/featureName.h"
 #include "app/ground/mainSettings.h"
@@ -32,7 +33,6 @@ bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* 
     std::string err;
     HostScan* scan = hostScan_begin(model, c, &err);
     if (!scan) return false;
-    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
     HostScanHit hit;
     HostElmDescr descr;
     bool found = false;
@@ -54,13 +54,11 @@ bool conformFind_byFeature(const PQLIB_SYMBOLOGYFEATURE* feature, HostModelRef* 
             if (cellPart ? !gSettings.cfg.bCheckCellComponents : !gSettings.cfg.bCheckComplexComponents) continue;
         }
         const uint8_t* element = descr.bytes.data() + hit.offset;
-        if (!hostElm_isGraphic(element) || !pqSymb_elmIsSupported(hit.type)) continue;
+        if (!featureMatchInputs_isChecked(element, hit.type)) continue;
         if (s.selectionOnly && !hostSelect_contains(model, hit.filePos)) continue;
         if (pqSymbCapture_readFromElementExt(&descr, element, hit.filePos, model, s.record.get(), &s.context) != PQLIB_SUCCESS)
             continue;
-        if (!feature_matchBySymbology(feature, s.record.get(), s.useRanges, true, s.drawingScale, 0, s.errorScale, list,
-                                      model))
-            continue;
+        if (!featureMatch_matchWith(feature, s.record.get(), s.inputs, model)) continue;
         if (askAlsoConforming && !skipAlsoConforming) {
             if (PQLIB_SYMBOLOGYFEATURE* other = conformScan_findFeature(s.record.get(), s); other && other != feature) {
                 std::string name;
@@ -94,7 +92,6 @@ std::vector<std::pair<uint32_t, size_t>> conformFind_bySelection(const PQLIB_SYM
     if (!feature || !model) return out;
     ConformGetNextErrorS s;
     conformScan_prepareScan(s, model);
-    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
     for (const HostSelectEntry& e : hostSelect_list()) {
         if (e.model != model) continue;
         HostElmDescr d;
@@ -102,9 +99,7 @@ std::vector<std::pair<uint32_t, size_t>> conformFind_bySelection(const PQLIB_SYM
         if (hostElmdscr_read(model, e.filePos, d, &err) != HOST_SUCCESS) continue;
         if (pqSymbCapture_readFromElementExt(&d, nullptr, e.filePos, model, s.record.get(), &s.context) != PQLIB_SUCCESS)
             continue;
-        if (feature_matchBySymbology(feature, s.record.get(), s.useRanges, true, s.drawingScale, 0, s.errorScale, list,
-                                     model))
-            out.emplace_back(e.filePos, 0);
+        if (featureMatch_matchWith(feature, s.record.get(), s.inputs, model)) out.emplace_back(e.filePos, 0);
     }
     return out;
 }

@@ -18,6 +18,7 @@
 #include "app/ground/mainSettings.h"
 #include "host/hostElmdscr.h"
 #include "host/hostEvent.h"
+#include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostMsg.h"
 #include "host/hostScan.h"
@@ -62,12 +63,23 @@ int changeEdited(int number, bool all) {
     PQLIB_SYMBOLOGYFEATURE saved = *c->feature;
     auto criteria = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(c->feature->symbology);
     if (conformChangeCriteria_getSymbology(criteria.get()) != HOST_SUCCESS) return conformDialog_updateDialog(true);
+    // A level typed by hand must be one the design file has: an edit creates no level (the
+    // feature's own level is offered to be created, as a plain change does).
+    HostLevelInfo level;
+    if (criteria->match.matchLevel && !criteria->sample.levelName.empty() && s.model &&
+        !hostText_equalNoCase(criteria->sample.levelName.str(), c->feature->symbology.sample.levelName.str()) &&
+        hostLevel_byName(hostModel_file(s.model), criteria->sample.levelName.str(), level) != HOST_SUCCESS) {
+        hostMsg_error("The level '" + criteria->sample.levelName.str() + "' does not exist in this design file: nothing was changed");
+        return conformDialog_updateDialog(true);
+    }
     PQLIB_SYMBOLOGYFEATURE* feature = c->feature;
     // Each swap of the criteria is told, so that searches made meanwhile (and after) do not
     // answer from what a search index kept of the feature before.
     feature->symbology = *criteria;
     featureTree_noteChanged();
+    s.changingEdited = true;
     int rc = all ? conformActions_actionChangeAll(0) : conformActions_actionChange(0);
+    s.changingEdited = false;
     // The feature in the table is left as the standard says.
     feature->symbology = saved.symbology;
     featureTree_noteChanged();

@@ -15,8 +15,6 @@
 #include "app/ground/comConfigScanPeriod.h"
 #include "app/ground/mainSettings.h"
 #include "app/log/errorMsg.h"
-#include "app/tools/tools.h"
-#include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostFence.h"
 #include "host/hostLevel.h"
@@ -79,8 +77,7 @@ bool conformScan_inScanPeriod(const ConformGetNextErrorS& s, double modified) {
 
 bool conformScan_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& c) {
     c = HostScanCriteria{};
-    c.typeMask[0] = gSettings.cfg.typeMask[0];
-    c.typeMask[1] = gSettings.cfg.typeMask[1];
+    featureMatchInputs_scanTypes(c);
     c.components = gSettings.cfg.bCheckCellComponents || gSettings.cfg.bCheckComplexComponents;
     if (levelFilter.empty()) return true;
     bool numeric = isNumericFilter(levelFilter);
@@ -107,22 +104,13 @@ void conformScan_prepareScan(ConformGetNextErrorS& s, HostModelRef* model) {
     s.periodOperator = p.iOperator;
     s.lastPosition = hostElmdscr_lastPosition(model);
     s.stats = &conformState_state().stats;
-    s.useRanges = gSettings.conform.scanType.iAllowRanges != 0;
-    double scale = 1;
-    std::string multi;
-    toolsDrawingScale_get(&scale, &multi, nullptr, false, model);
-    s.drawingScale = scale > 0 ? scale : 1;
-    s.scaleList = multi;
-    s.errorScale = tools_getErrorScale(model);
+    s.inputs = featureMatchInputs_forModel(model);
     if (!s.record) s.record = std::make_unique<PQLIB_SYMBOLOGY>();
 }
 
 PQLIB_SYMBOLOGYFEATURE* conformScan_findFeature(const PQLIB_SYMBOLOGY* record, ConformGetNextErrorS& s) {
-    const char* list = s.scaleList.empty() ? nullptr : s.scaleList.c_str();
     for (PQLIB_SYMBOLOGYFEATURE* table = s.forest; table; table = table->next)
-        if (PQLIB_SYMBOLOGYFEATURE* f = pqSymb_findMatchingFeatureExt(table, record, s.useRanges, true, s.drawingScale,
-                                                                       0, s.errorScale, list, s.model))
-            return f;
+        if (PQLIB_SYMBOLOGYFEATURE* f = featureMatch_findWith(table, record, s.inputs, s.model)) return f;
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/conform/conformBorder.h"
 #include "app/conform/conformProgress.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureRecord.h"
 #include "app/symbology/pqSymbology.h"
@@ -39,10 +40,8 @@ struct ConformGetNextErrorS {
     uint32_t lastPosition = 0;    // for the progress percentage
     bool largeShown = false;      // a completion bar follows the large complex element being scanned
     CONFORM_STATS* stats = nullptr;
-    // matching
-    bool useRanges = false;
-    double drawingScale = 1, errorScale = 0;
-    std::string scaleList;
+    // matching: the model's inputs (featureMatchInputs_forModel)
+    FEATUREMATCH_INPUTS inputs;
     PQSYMB_CAPTURECONTEXT context;
     std::unique_ptr<PQLIB_SYMBOLOGY> record;
     // on return: where the scan stopped
@@ -55,7 +54,8 @@ struct ConformGetNextErrorS {
 // Outcomes of conform_getNextUnmatched.
 constexpr int CONFORM_SCAN_FOUND = 0, CONFORM_SCAN_END = 1, CONFORM_SCAN_ABORTED = 2, CONFORM_SCAN_ERROR = 3;
 
-// The scan criteria of the pass over the model: the element types that can be checked, the
+// The scan criteria of the pass over the model: the element types that can be checked (tags go
+// with the elements they are attached to), the
 // levels of the level filter (a numeric range list of level codes, else level-name patterns),
 // components when component checking is on.  False when the filter leaves no level at all.
 bool conformScan_buildCriteria(HostModelRef* model, const std::string& levelFilter, HostScanCriteria& criteria);

@@ -7,6 +7,7 @@
 
 #include "app/conform/conformState.h"
 #include "app/conform/featureMatch.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/featuretables/featureFlags.h"
 #include "app/featuretables/featureName.h"
 #include "app/featuretables/featureTree.h"
@@ -147,14 +148,9 @@ std::vector<std::string> conformShow_candidateDifferences(const CONFORM_CANDIDAT
     const CONFORM_STATE& s = conformState_state();
     std::vector<std::string> out;
     if (!s.symbology || !c.feature) return out;
-    double scale = 1;
-    std::string multi;
-    toolsDrawingScale_get(&scale, &multi, nullptr, false, s.model);
     std::string differences;
-    PQLIB_MATCHFLAGS flags{};
-    featureMatch_matchBySymbologyExt(c.feature, s.symbology.get(), gSettings.conform.scanType.iAllowRanges != 0, true, scale,
-                                0, tools_getErrorScale(s.model), multi.empty() ? nullptr : multi.c_str(), &differences,
-                                &flags, false, s.model);
+    featureMatch_differencesWith(c.feature, s.symbology.get(), featureMatchInputs_forModel(s.model), &differences, nullptr,
+                                 s.model);
     size_t start = 0;
     while (start < differences.size()) {
         size_t nl = differences.find('\n', start);

@@ -77,6 +77,7 @@ struct CONFORM_STATE {
     std::string message;            // the message area
     std::string tableTitle;         // the abbreviated names of the loaded tables
     uint64_t forestChange = 0;      // change count of the forest when the candidates were made
+    bool changingEdited = false;    // a change with criteria the user edited is under way
     bool trackingOn = false;
     std::string trackingTable;
     bool usedScanBorder = false;    // the pass scanned within scan border shapes

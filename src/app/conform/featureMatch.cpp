@@ -9,6 +9,7 @@
 #include "app/conform/comSymbTolerance.h"
 #include "app/conform/featureFuncCompare.h"
 #include "app/conform/featureMatchIndex.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/conform/flatListFunc.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
@@ -100,19 +101,60 @@ PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, co
     return featureTable_modifyFeatureListV(list, findOne, &args);
 }
 
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findWith(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
+                                              const FEATUREMATCH_INPUTS& in, HostModelRef* model) {
+    return pqSymb_findMatchingFeatureExt(list, element, in.useRanges, true, in.drawingScale, in.errorUors, in.errorScale,
+                                         in.list(), model);
+}
+
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findForReadWith(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
+                                                     PQSYMB_CAPTURECONTEXT* context, const FEATUREMATCH_INPUTS& in,
+                                                     HostModelRef* model) {
+    return featureMatch_findMatchingFeatureForRead(list, element, context, in.useRanges, true, in.drawingScale,
+                                                   in.errorUors, in.errorScale, in.list(), model);
+}
+
+bool featureMatch_matchWith(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
+                            const FEATUREMATCH_INPUTS& in, HostModelRef* model) {
+    return feature_matchBySymbology(feature, element, in.useRanges, true, in.drawingScale, in.errorUors, in.errorScale,
+                                    in.list(), model);
+}
+
+bool featureMatch_differencesWith(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
+                                  const FEATUREMATCH_INPUTS& in, std::string* differences, PQLIB_MATCHFLAGS* flags,
+                                  HostModelRef* model) {
+    PQLIB_MATCHFLAGS own{};
+    return featureMatch_matchBySymbologyExt(feature, element, in.useRanges, true, in.drawingScale, in.errorUors,
+                                            in.errorScale, in.list(), differences, flags ? flags : &own, false, model);
+}
+
+double featureMatch_rankValue(const PQLIB_MATCHSCORE& s, int form) {
+    uint32_t total = std::max<uint32_t>(1, s.matched + s.mismatched);
+    if (form == FEATUREMATCH_RANK_MATCHED) return s.matched;
+    if (form == FEATUREMATCH_RANK_PERCENT) return static_cast<double>(s.matched) / total;
+    uint32_t mean = s.score / total;
+    // A mean of 99.6 points over many properties is not a feature the element conforms to.
+    if (s.mismatched > 0 && mean > 99) mean = 99;
+    return mean;
+}
+
 std::string featureMatch_formatScore(const PQLIB_MATCHSCORE& s, int form) {
     uint32_t total = std::max<uint32_t>(1, s.matched + s.mismatched);
     if (form == FEATUREMATCH_RANK_PERCENT)
         return pqStringDynamic_format("%02.0lf%%", static_cast<double>(s.matched) / total * 100.0);
-    if (form == FEATUREMATCH_RANK_SCORE) return pqStringDynamic_format("%3d%%", static_cast<int>(s.score / total));
+    if (form == FEATUREMATCH_RANK_SCORE)
+        return pqStringDynamic_format("%3d%%", static_cast<int>(featureMatch_rankValue(s, form)));
     return pqStringDynamic_format("%02d", static_cast<int>(s.matched));
 }
 
 std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element, int form,
-                                                HostModelRef* model) {
+                                                HostModelRef* model, const FEATUREMATCH_INPUTS* inputs) {
     std::vector<FeatureMatchRank> out;
     if (!list || !element) return out;
     ComSymbMatchColourCacheScope colours;
+    // Read once for the whole ranking, not once for each feature.
+    const FEATUREMATCH_INPUTS own = inputs ? FEATUREMATCH_INPUTS{} : featureMatchInputs_forModel(model);
+    if (!inputs) inputs = &own;
     bool shapesAsLinear = featureType_getShapesAsLinear();
     struct Walk {
         std::vector<FeatureMatchRank>* out;
@@ -120,7 +162,8 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
         int form;
         bool shapesAsLinear;
         HostModelRef* model;
-    } walk{&out, element, form, shapesAsLinear, model};
+        const FEATUREMATCH_INPUTS* inputs;
+    } walk{&out, element, form, shapesAsLinear, model, inputs};
     featureTable_modifyFeatureList(
         list,
         [](PQLIB_SYMBOLOGYFEATURE* f, void* arg) -> int {
@@ -131,13 +174,11 @@ std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, co
             if (!feature_typesAreCompatible(elementType, f->symbology.featureType, w->shapesAsLinear)) return 0;
             FeatureMatchRank r;
             r.feature = f;
-            if (w->form == FEATUREMATCH_RANK_SCORE) flatListFunc_getAdvancedMatchScore(f, w->element, &r.score, w->model);
-            else flatListFunc_getMatchScore(f, w->element, &r.score, w->model);
+            if (w->form == FEATUREMATCH_RANK_SCORE)
+                flatListFunc_getAdvancedMatchScore(f, w->element, &r.score, w->model, *w->inputs);
+            else flatListFunc_getMatchScore(f, w->element, &r.score, w->model, *w->inputs);
             r.text = featureMatch_formatScore(r.score, w->form);
-            uint32_t total = std::max<uint32_t>(1, r.score.matched + r.score.mismatched);
-            r.value = w->form == FEATUREMATCH_RANK_MATCHED   ? r.score.matched
-                      : w->form == FEATUREMATCH_RANK_PERCENT ? static_cast<double>(r.score.matched) / total
-                                                             : static_cast<double>(r.score.score / total);
+            r.value = featureMatch_rankValue(r.score, w->form);
             w->out->push_back(std::move(r));
             return 0;
         },

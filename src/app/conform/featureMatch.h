@@ -15,6 +15,7 @@
 
 struct HostModelRef;
 struct PQSYMB_CAPTURECONTEXT;
+struct FEATUREMATCH_INPUTS;
 
 // Whether the element matches the feature.  False at once for a group and for the Unknown and
 // separator types.  The drawing scale applies only with applyScale (else 1.0); scaleList: the
@@ -38,6 +39,19 @@ PQLIB_SYMBOLOGYFEATURE* featureMatch_findMatchingFeatureForRead(PQLIB_SYMBOLOGYF
                                                           bool applyScale, double drawingScale, double errorUors,
                                                           double errorScale, const char* scaleList,
                                                           HostModelRef* model);
+// The same searches and comparison with a model's matching inputs (featureMatchInputs).
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findWith(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
+                                              const FEATUREMATCH_INPUTS& inputs, HostModelRef* model);
+PQLIB_SYMBOLOGYFEATURE* featureMatch_findForReadWith(PQLIB_SYMBOLOGYFEATURE* list, PQLIB_SYMBOLOGY* element,
+                                                     PQSYMB_CAPTURECONTEXT* context, const FEATUREMATCH_INPUTS& inputs,
+                                                     HostModelRef* model);
+bool featureMatch_matchWith(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
+                            const FEATUREMATCH_INPUTS& inputs, HostModelRef* model);
+// Every difference of the element from the feature, one a line, and their flags (flags may be null).
+bool featureMatch_differencesWith(const PQLIB_SYMBOLOGYFEATURE* feature, const PQLIB_SYMBOLOGY* element,
+                                  const FEATUREMATCH_INPUTS& inputs, std::string* differences, PQLIB_MATCHFLAGS* flags,
+                                  HostModelRef* model);
+
 // The same by comparing every feature in walk order, without the index.
 PQLIB_SYMBOLOGYFEATURE* featureMatch_findByWalk(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element,
                                                 bool useRanges, bool applyScale, double drawingScale, double errorUors,
@@ -50,7 +64,8 @@ constexpr int FEATUREMATCH_RANK_MATCHED = 0;  // properties matched, "%02d"
 constexpr int FEATUREMATCH_RANK_PERCENT = 1;  // share of properties matched, "%02.0lf%%"
 constexpr int FEATUREMATCH_RANK_SCORE = 2;    // mean points, "%3d%%"
 
-// The score as the feature lists show it in the given form.
+// The score as the feature lists show it in the given form.  A feature that differs in anything
+// never shows 100: the mean is capped at 99 when a property differs.
 std::string featureMatch_formatScore(const PQLIB_MATCHSCORE& score, int form);
 
 struct FeatureMatchRank {
@@ -61,8 +76,12 @@ struct FeatureMatchRank {
 };
 // Every feature of the list whose type suits the element (feature_typesAreCompatible with the
 // shapes-as-linear setting), scored in the given form, best first (ties in table order).
+// inputs: the model's matching inputs (featureMatchInputs_forModel), read here when null.
 std::vector<FeatureMatchRank> featureMatch_rank(PQLIB_SYMBOLOGYFEATURE* list, const PQLIB_SYMBOLOGY* element, int form,
-                                                HostModelRef* model);
+                                                HostModelRef* model, const FEATUREMATCH_INPUTS* inputs = nullptr);
+// The value a ranking orders by (the form's number; for form 2 the mean points, at most 99 when
+// a property differs).
+double featureMatch_rankValue(const PQLIB_MATCHSCORE& score, int form);
 
 // ---- Duplicates ----------------------------------------------------------------------------
 

@@ -5,11 +5,10 @@
 
 #include "app/conform/comSymbMatchContext.h"
 #include "app/conform/featureMatch.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/conform/pqSymbCapture.h"
 #include "app/featuretables/featureName.h"
 #include "app/ground/mainSettings.h"
-#include "app/tools/tools.h"
-#include "app/tools/toolsDrawingScale.h"
 #include "host/hostElmdscr.h"
 #include "host/hostModel.h"
 #include "host/hostRef.h"
@@ -41,18 +40,8 @@ std::string fullName(const PQLIB_SYMBOLOGYFEATURE* f) {
 
 HostScan* pqSymbCheck_beginScan(HostModelRef* model, std::string* err) {
     HostScanCriteria criteria;
-    criteria.typeMask[0] = gSettings.cfg.typeMask[0];
-    criteria.typeMask[1] = gSettings.cfg.typeMask[1];
-    // Tags are checked with the element they are attached to, not as elements of their own.
-    criteria.typeMask[HOST_ELM_TAG / 64] &= ~(uint64_t{1} << (HOST_ELM_TAG % 64));
+    featureMatchInputs_scanTypes(criteria);
     return hostScan_begin(model, criteria, err);
-}
-
-PQSYMB_CHECKSCALE pqSymbCheck_scaleOf(HostModelRef* model) {
-    PQSYMB_CHECKSCALE s;
-    toolsDrawingScale_get(&s.scale, &s.multi, nullptr, false, model);
-    s.errorScale = tools_getErrorScale(model);
-    return s;
 }
 
 namespace {
@@ -70,9 +59,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
     // The check writes nothing, so the colour table and the symbology of each level are read once
     // for the whole model rather than once for every unmatched element's ranking.
     ComSymbMatchColourCacheScope lookups;
-    const PQSYMB_CHECKSCALE checkScale = pqSymbCheck_scaleOf(model);
-    const double scale = checkScale.scale, errorScale = checkScale.errorScale;
-    const char* scaleList = checkScale.list();
+    const FEATUREMATCH_INPUTS inputs = featureMatchInputs_forModel(model);
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     PQSYMB_CAPTURECONTEXT ctx;
     PQSYMB_CHECKELEMENT result;
@@ -86,6 +73,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
             if (onProblem) onProblem(err);
             continue;
         }
+        if (!featureMatchInputs_isChecked(descr.bytes.data() + hit.offset, hit.type)) continue;
         // Read in two stages: what the search needs first, the rest only when a candidate
         // compares more or the element is ranked below.
         if (pqSymbCapture_readForMatch(&descr, nullptr, hit.filePos, model, record.get(), &ctx) != PQLIB_SUCCESS) {
@@ -103,8 +91,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
         result.candidates.clear();
         PQLIB_SYMBOLOGYFEATURE* found = nullptr;
         for (PQLIB_SYMBOLOGYFEATURE* table : tables)
-            if ((found = featureMatch_findMatchingFeatureForRead(table, record.get(), &ctx, false, true, scale, 0, errorScale,
-                                                           scaleList, model)))
+            if ((found = featureMatch_findForReadWith(table, record.get(), &ctx, inputs, model)))
                 break;
         if (found) {
             ++sum.matched;
@@ -114,7 +101,7 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
             pqSymbCapture_completeRead(record.get(), &ctx);
             std::vector<FeatureMatchRank> ranks;
             for (PQLIB_SYMBOLOGYFEATURE* table : tables) {
-                std::vector<FeatureMatchRank> r = featureMatch_rank(table, record.get(), FEATUREMATCH_RANK_SCORE, model);
+                std::vector<FeatureMatchRank> r = featureMatch_rank(table, record.get(), FEATUREMATCH_RANK_SCORE, model, &inputs);
                 ranks.insert(ranks.end(), r.begin(), r.end());
             }
             std::stable_sort(ranks.begin(), ranks.end(),
@@ -123,11 +110,9 @@ int checkOne(HostModelRef* model, const std::vector<PQLIB_SYMBOLOGYFEATURE*>& ta
             for (const FeatureMatchRank& r : ranks) {
                 PQSYMB_CHECKCANDIDATE c;
                 c.feature = fullName(r.feature);
-                c.score = static_cast<int>(r.value + 0.5);
+                c.score = static_cast<int>(r.value);
                 std::string differences;
-                PQLIB_MATCHFLAGS flags{};
-                featureMatch_matchBySymbologyExt(r.feature, record.get(), false, true, scale, 0, errorScale, scaleList,
-                                            &differences, &flags, false, model);
+                featureMatch_differencesWith(r.feature, record.get(), inputs, &differences, nullptr, model);
                 c.differences = splitLines(differences);
                 result.candidates.push_back(std::move(c));
             }

@@ -1,5 +1,6 @@
 // Checking a model against feature tables without a session: every element the conform scan
-// visits (the element types of gSettings.cfg.typeMask), in file order, is captured and given the
+// checks (featureMatchInputs_isChecked), in file order, is captured and, with the model's
+// matching inputs (featureMatchInputs_forModel, the same as the conform pass), given the
 // first feature of the tables, in table order and depth-first within a table, that it matches;
 // an element that matches none gets its nearest features with their scores and differences.
 // The references of the model are checked after it when asked.  Nothing is kept between calls;
@@ -44,17 +45,9 @@ struct PQSYMB_CHECKSUMMARY {
 
 // The scan a check walks over a model: every element type the settings scan, tags left out (they
 // are checked with the element they are attached to).  Null with the reason in *err.  The caller
-// ends it with hostScan_end.
+// ends it with hostScan_end.  Elements the checks do not look at (featureMatchInputs_isChecked)
+// still come out of the scan and are passed over by the check.
 HostScan* pqSymbCheck_beginScan(HostModelRef* model, std::string* err);
-// The drawing scale a model's elements are matched at: the scale, the multi-scale list ("" none)
-// and the scale of the error tolerance.
-struct PQSYMB_CHECKSCALE {
-    double scale = 1;
-    std::string multi;
-    double errorScale = 1;
-    const char* list() const { return multi.empty() ? nullptr : multi.c_str(); }
-};
-PQSYMB_CHECKSCALE pqSymbCheck_scaleOf(HostModelRef* model);
 
 // Checks the model; onElement receives each element's result as it is found, onProblem each
 // element or reference that could not be read.  Returns PQLIB_SUCCESS, or PQLIB_ERROR when the

@@ -1,3 +1,4 @@
+#include "app/conform/featureMatchInputs.h"
 #include "app/conform/pqSymbWrite.h"
 
 #include <algorithm>
@@ -67,19 +68,24 @@ int styleNumber(HostModelRef* model, const char* name, uint32_t* out) {
 void pqSymb_applyDrawingScale(PQLIB_SYMBOLOGYDIALOG* c, double scale) {
     if (!c || c->scaleLock) return;
     if (!(scale > 0)) scale = 1;
+    // Each size follows the scale the matcher compares it at: text sizes and cell scales unless
+    // their scale mode is 1 (scale 1 alone), line-style scales when the cell scale mode is above 0.
+    // Written otherwise, the element would differ from the feature it was just changed to.
+    const double text = c->textScaleMode == 1 ? 1.0 : scale;
+    const double cell = c->cellScaleMode == 1 ? 1.0 : scale;
     PQLIB_SYMBOLOGY& s = c->sample;
-    s.textWidth *= scale;
-    s.textHeight *= scale;
-    s.lineSpacing *= scale;
-    s.scaleX *= scale;
-    s.scaleY *= scale;
-    s.scaleZ *= scale;
-    s.lineStyleScale *= scale;
+    s.textWidth *= text;
+    s.textHeight *= text;
+    s.lineSpacing *= text;
+    s.scaleX *= cell;
+    s.scaleY *= cell;
+    s.scaleZ *= cell;
+    if (c->cellScaleMode > 0) s.lineStyleScale *= scale;
     s.hatch.spacing1 *= scale;
     s.hatch.spacing2 *= scale;
     s.hatch.scale *= scale;
-    c->noteTextWidth *= scale;
-    c->noteTextHeight *= scale;
+    c->noteTextWidth *= text;
+    c->noteTextHeight *= text;
 }
 
 namespace {
@@ -240,7 +246,8 @@ int pqSymb_writeToElement(HostElmDescr* descriptor, PQSYMB_WRITEOPTIONS* options
         o.done = false;
         return HOST_ERROR;
     }
-    double drawingScale = toolsDrawingScale_getEffective();
+    // The scale the model is matched at, so that the element written matches the feature.
+    double drawingScale = featureMatchInputs_forModel(model).drawingScale;
     auto scaled = std::make_unique<PQLIB_SYMBOLOGYDIALOG>(*feature);
     pqSymb_applyDrawingScale(scaled.get(), drawingScale);
     const PQLIB_SYMBOLOGYDIALOG& f = *scaled;

@@ -35,7 +35,8 @@ std::string pqSymbWrite_rewriteFailedText(HostModelRef* model, const std::string
 
 // The feature's criteria with the drawing scale applied to its sizes (text size and spacing,
 // cell scales, line-style scale, dimension and hatch distances), unless the feature locks its
-// scale.  A scale that is not positive is taken as 1.
+// scale.  A size the feature compares at scale 1 alone (its text or cell scale mode 1) is left as
+// it is, so that what is written matches the feature.  A scale that is not positive is taken as 1.
 void pqSymb_applyDrawingScale(PQLIB_SYMBOLOGYDIALOG* criteria, double drawingScale);
 
 // Writes the feature's symbology onto the element of the descriptor (read from model).

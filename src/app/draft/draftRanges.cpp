@@ -121,12 +121,14 @@ int draftRanges_open(const PQLIB_SYMBOLOGYFEATURE* feature) {
     for (size_t i = 0; i < sizes.size(); ++i) {
         double v = 0;
         hostNumber_readPrefix(valid[i], &v);
+        // Typed at the scale the window offered the size at; kept at scale 1 for the write.
+        const double at = conformByRangesHooks_sizeScale(criteria, sizes[i].which, scale);
         switch (sizes[i].which) {
-        case ConformRangeSize::TextHeight: chosen->sample.textHeight = v * scale.uorPerMaster / scale.drawingScale; break;
-        case ConformRangeSize::TextWidth: chosen->sample.textWidth = v * scale.uorPerMaster / scale.drawingScale; break;
-        case ConformRangeSize::CellX: chosen->sample.scaleX = v / scale.drawingScale; break;
-        case ConformRangeSize::CellY: chosen->sample.scaleY = v / scale.drawingScale; break;
-        case ConformRangeSize::CellZ: chosen->sample.scaleZ = v / scale.drawingScale; break;
+        case ConformRangeSize::TextHeight: chosen->sample.textHeight = v / at; break;
+        case ConformRangeSize::TextWidth: chosen->sample.textWidth = v / at; break;
+        case ConformRangeSize::CellX: chosen->sample.scaleX = v / at; break;
+        case ConformRangeSize::CellY: chosen->sample.scaleY = v / at; break;
+        case ConformRangeSize::CellZ: chosen->sample.scaleZ = v / at; break;
         }
     }
     c.rangesChoice = chosen;

@@ -185,7 +185,7 @@ REPORT_JOB reportJob_defaults() {
     for (const auto& kind : reportTables_kinds()) job.texts[kind.sqlKey] = REPORT_DEFAULT_SQL;
     job.texts["ScanType"] = "Linear, Shapes, Text, Text & Dimensions, Cells, Dimensions, Leaders, Hatches, Solids, Tags";
     for (const char* k : {"OutputColumnNames", "ReportAllErrors", "ReportErrorSummary", "ReportFeatureSummary",
-                          "UseRefAttachScale", "AddUndisplayedRefs"})
+                          "UseRefAttachScale", "AddUndisplayedRefs", "AllowRanges"})
         job.numbers[k] = 1;
     job.reals["DefaultGlobalScale"] = 1.0;
     job.numbers["HTMLReport"] = 1;

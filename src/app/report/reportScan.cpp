@@ -5,13 +5,12 @@
 #include <memory>
 
 #include "app/conform/featureMatch.h"
+#include "app/conform/featureMatchInputs.h"
 #include "app/conform/pqSymbCapture.h"
-#include "app/conform/pqSymbCheck.h"
 #include "app/conform/pqSymbMatch.h"
 #include "app/conform/pqSymbTypes.h"
 #include "app/featuretables/featureName.h"
 #include "app/ground/mainSettings.h"
-#include "app/tools/toolsDrawingScale.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
 #include "host/hostFence.h"
@@ -53,25 +52,18 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
     // The element types the settings scan (tags go with their elements); the components of cells
     // and complex elements too when component checking is on.
     HostScanCriteria criteria;
-    criteria.typeMask[0] = gSettings.cfg.typeMask[0];
-    criteria.typeMask[1] = gSettings.cfg.typeMask[1];
-    criteria.typeMask[HOST_ELM_TAG / 64] &= ~(uint64_t{1} << (HOST_ELM_TAG % 64));
+    featureMatchInputs_scanTypes(criteria);
     criteria.components = gSettings.cfg.bCheckCellComponents || gSettings.cfg.bCheckComplexComponents;
     HostScan* scan = hostScan_begin(model, criteria, &err);
     if (!scan) {
         if (onProblem) onProblem(err);
         return PQLIB_ERROR;
     }
-    const PQSYMB_CHECKSCALE checkScale = pqSymbCheck_scaleOf(model);
-    double scale = checkScale.scale;
-    const double errorScale = checkScale.errorScale;
-    if (o.defaultScale > 0) {
-        double own = 0;
-        std::string multi;
-        if (toolsDrawingScale_get(&own, &multi, nullptr, false, model) != PQLIB_SUCCESS || !(own > 0))
-            scale = o.defaultScale;
-    }
-    const char* scaleList = checkScale.list();
+    // The inputs every check uses; the job's AllowRanges, and its default scale for a model that
+    // has none of its own.
+    FEATUREMATCH_INPUTS inputs = featureMatchInputs_forModel(model);
+    inputs.useRanges = o.useRanges;
+    if (o.defaultScale > 0 && !inputs.scaleFromModel) inputs.drawingScale = o.defaultScale;
     auto record = std::make_unique<PQLIB_SYMBOLOGY>();
     PQSYMB_CAPTURECONTEXT ctx;
     REPORT_SCAN_ELEMENT result;
@@ -96,6 +88,7 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
             if (onProblem) onProblem(err);
             continue;
         }
+        if (!featureMatchInputs_isChecked(descr.bytes.data() + hit.offset, hit.type)) continue;
         if (hit.offset == 0) {
             headerPos = hit.filePos;
             headerChecked = headerMatched = false;
@@ -151,9 +144,7 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
         result.nearest.clear();
         result.differences.clear();
         auto t0 = Clock::now();
-        result.feature = tables ? pqSymb_findMatchingFeatureExt(tables, record.get(), o.useRanges, true, scale, 0,
-                                                                errorScale, scaleList, model)
-                                : nullptr;
+        result.feature = tables ? featureMatch_findWith(tables, record.get(), inputs, model) : nullptr;
         if (hit.offset == 0) {
             headerChecked = true;
             headerMatched = result.feature != nullptr;
@@ -163,16 +154,14 @@ int reportScan_model(HostModelRef* model, PQLIB_SYMBOLOGYFEATURE* tables, const 
         } else {
             ++sum->failed;
             if (tables) {
-                std::vector<FeatureMatchRank> ranks = featureMatch_rank(tables, record.get(), FEATUREMATCH_RANK_SCORE, model);
+                std::vector<FeatureMatchRank> ranks = featureMatch_rank(tables, record.get(), FEATUREMATCH_RANK_SCORE, model, &inputs);
                 const FeatureMatchRank* best = nullptr;
                 for (const FeatureMatchRank& r : ranks)
                     if (!best || r.value > best->value) best = &r;
                 if (best) {
                     feature_buildFullPathNameAExt(result.nearest, best->feature, false, false);
                     std::string differences;
-                    PQLIB_MATCHFLAGS flags{};
-                    featureMatch_matchBySymbologyExt(best->feature, record.get(), o.useRanges, true, scale, 0, errorScale,
-                                                scaleList, &differences, &flags, false, model);
+                    featureMatch_differencesWith(best->feature, record.get(), inputs, &differences, nullptr, model);
                     result.differences = splitLines(differences);
                 }
             }

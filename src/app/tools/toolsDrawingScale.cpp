@@ -11,6 +11,7 @@
 #include "app/tools/dgnData.h"
 #include "app/tools/tools.h"
 #include "host/hostCfg.h"
+#include "host/hostDgn.h"
 #include "host/hostDgnProps.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
@@ -112,6 +113,35 @@ double annotationScaleOf(HostModelRef* model) {
 }
 
 void queueDialog() { hostKeyin_queueCommand(CMD_KESTRALINE_SETTINGS_DRAWINGSCALE, "", false); }
+
+// The model whose scale the session's active scale is: the active model when the scale was
+// last made active (by opening the file, the dialog or a keyin).  Matching uses the active
+// scale only for that model; any other model is matched at its own scale.
+struct SessionScale {
+    bool set = false;
+    std::string path;
+    uint32_t modelId = 0;
+};
+
+SessionScale& sessionScale() {
+    static SessionScale s;
+    return s;
+}
+
+void noteSessionModel() {
+    SessionScale& s = sessionScale();
+    HostModelRef* model = hostModel_getActive();
+    s.set = model != nullptr;
+    s.path = model ? hostDgn_path(hostModel_file(model)) : std::string();
+    s.modelId = model ? hostModel_info(model).id : 0;
+}
+
+bool isSessionModel(HostModelRef* model) {
+    const SessionScale& s = sessionScale();
+    return s.set && model && model == hostModel_getActive() && hostModel_info(model).id == s.modelId &&
+           hostDgn_path(hostModel_file(model)) == s.path;
+}
+
 
 }  // namespace
 
@@ -249,14 +279,18 @@ int toolsDrawingScale_setScale(double scale, bool notify) {
     mainSettings_setText(s.cActiveScale, text);
     mainSettings_setText(s.cCurrentScale, text);
     s.ActiveScale = rounded;
+    noteSessionModel();
     toolsDrawingScale_publishDrawingScale(rounded);
     if (notify && gSettings.cfg.cDrawingScaleCommandA[0]) hostKeyin_send(gSettings.cfg.cDrawingScaleCommandA, true);
     toolsDrawingScale_refreshDialog();
     return PQLIB_SUCCESS;
 }
 
-int toolsDrawingScale_init() {
-    auto& s = state();
+namespace {
+
+// The scale a model without a scale of its own is drawn at: the configured default when it is
+// allowed, else the first allowed value, else 1.0.  Nothing is changed.
+std::string defaultScaleText() {
     const auto& cfg = gSettings.cfg;
     std::string chosen;
     std::string defaultValue = hostText_trim(cfg.cDrawingScaleDefaultValueA);
@@ -310,13 +344,21 @@ int toolsDrawingScale_init() {
         }
     }
     double value;
-    if (!parseScale(chosen, value) || !(value > 0)) {
-        chosen = "1.0";
-        value = 1.0;
-    }
+    if (!parseScale(chosen, value) || !(value > 0)) chosen = "1.0";
+    return chosen;
+}
+
+}  // namespace
+
+int toolsDrawingScale_init() {
+    auto& s = state();
+    std::string chosen = defaultScaleText();
+    double value = 1.0;
+    parseScale(chosen, value);
     s.ActiveScale = value;
     mainSettings_setText(s.cActiveScale, chosen);
     mainSettings_setText(s.cCurrentScale, formatScale(value, 5));
+    noteSessionModel();
     toolsDrawingScale_refreshDialog();
     toolsDrawingScale_publishDrawingScale(value);
     return PQLIB_SUCCESS;
@@ -424,6 +466,40 @@ int toolsDrawingScale_get(double* scale, std::string* multiText, const char* lis
         if (scale) *scale = state().ActiveScale;
     }
     toolsDrawingScale_refreshDialog();
+    return status;
+}
+
+int toolsDrawingScale_forMatching(HostModelRef* model, double* scale, std::string* multiText) {
+    const auto& s = state();
+    double result = 1.0;
+    std::string multi;
+    int status = PQLIB_SUCCESS;
+    if (!s.UseScale) {
+        // Drawing scale off: sizes are compared as the standard gives them.
+    } else if (isSessionModel(model)) {
+        result = s.ActiveScale > 0 ? s.ActiveScale : 1.0;
+        if (s.MultiScale && s.MultiScales[0]) multi = s.MultiScales;
+    } else {
+        // The model's own sources in the order toolsDrawingScale_get takes them, read without
+        // touching the session's state.
+        double saved = 0, refScale = 0;
+        std::string savedMulti, refMulti;
+        if (!model || dgnData_readDrawingScaleFromDGN(&saved, model) != PQLIB_SUCCESS || !std::isfinite(saved)) saved = 0;
+        if (toolsDrawingScale_readBorderRef(&refScale, &refMulti, borderSheets(), model) == 0) refScale = 0;
+        if (saved > 0) result = saved;
+        else if (refScale > 0) result = refScale;
+        else if (double anns = annotationScaleOf(model); anns > 0) result = anns;
+        else {
+            status = PQLIB_ERROR;
+            if (!parseScale(defaultScaleText(), result) || !(result > 0)) result = 1.0;
+        }
+        if (!model || dgnData_readMultiScaleFromDGN(&savedMulti, model) != PQLIB_SUCCESS) savedMulti.clear();
+        const std::string& given = !savedMulti.empty() ? savedMulti : refMulti;
+        if (!given.empty())
+            toolsDrawingScale_formatMultiscales(multi, given, result, true, true, toolsDrawingScale_allowedValues());
+    }
+    if (scale) *scale = result;
+    if (multiText) *multiText = multi;
     return status;
 }
 

@@ -40,6 +40,13 @@ constexpr int TOOLSDS_MAX_MULTISCALES = 32;
 // default is chosen then).
 int toolsDrawingScale_get(double* scale, std::string* multiText, const char* borderSheets, bool prompt,
                           HostModelRef* model);
+// The scale the elements of a model are matched at, and the allowed scales ("" when one scale
+// applies): with use drawing scale off 1.0; for the session's active model the active scale and,
+// when multi-scales are in use, the current multi-scale text (what the dialog and the status line
+// show, saved or not); for any other model its own scale (saved, border-sheet reference,
+// annotation scale, else the default) and its saved or border-sheet multi-scales.  Changes
+// nothing.  PQLIB_ERROR when a model of its own had no source (the default is given then).
+int toolsDrawingScale_forMatching(HostModelRef* model, double* scale, std::string* multiText);
 // Determines the scale and multi-scales of the active model again and makes them active.
 void toolsDrawingScale_reread();
 // The scale the matcher applies: the active scale with use drawing scale on, else 1.0.

@@ -246,6 +246,10 @@ TEST_F(ComSymbMatch, TextSizeToleranceInUnitsOfResolution) {
         {"20 units of resolution off, 10 allowed", 2.52, 10, 0, false},
         {"0.4% off, 1% allowed", 2.51, 0, 1, true},
         {"2% off, 1% allowed", 2.55, 0, 1, false},
+        // The configured minimum error scale comes in with any absolute tolerance above a
+        // thousandth of a master unit: it must not take that tolerance away.
+        {"5 units of resolution off, 10 allowed beside 0.001%", 2.505, 10, 0.001, true},
+        {"20 units of resolution off, 10 allowed beside 0.001%", 2.52, 10, 0.001, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

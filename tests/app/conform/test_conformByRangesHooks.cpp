@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "app/conform/comSymbMatch.h"
 #include "app/conform/conformByRangesHooks.h"
+#include "app/conform/pqSymbWrite.h"
 #include "app/conform/conformDialog.h"
 #include "app/conform/conformDraft.h"
 #include "app/draft/draftConform.h"
@@ -109,6 +111,51 @@ TEST(ConformByRanges, TheHintShowsTheRangeAtTheActiveScale) {
     EXPECT_EQ(conformByRanges_updateHintsByScale(*f, ConformRangeSize::TextHeight, atScale(0.5)), "(1.25-1.75,2.5)");
     auto single = textFeature("", 2.5);
     EXPECT_EQ(conformByRanges_updateHintsByScale(*single, ConformRangeSize::TextHeight, atScale(2)), "(5)");
+}
+
+// What the window offers, what it accepts and what the next pass accepts agree at every drawing
+// scale and text scale mode: both ends of the offered range are accepted, written as the change
+// writes them (the value at scale 1, scaled back by pqSymb_applyDrawingScale) and matched by the
+// comparison of the pass; a value just outside is refused by the window and by the pass alike.
+TEST(ConformByRanges, TheOfferedTheAcceptedAndTheMatchedValuesAgree) {
+    for (double scale : {1.0, 2.0, 0.5}) {
+        for (int mode : {0, 1, 2}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + ", text scale mode " + std::to_string(mode));
+            auto f = textFeature("2.5-3.5", 3);
+            f->textScaleMode = mode;
+            f->match.elementTypeMask[17] = 1;
+            CONFORM_RANGESCALE at = atScale(scale);
+            const double shown = mode == 1 ? 1.0 : scale;
+            EXPECT_DOUBLE_EQ(conformByRangesHooks_sizeScale(*f, ConformRangeSize::TextHeight, at), shown);
+            EXPECT_EQ(conformByRanges_updateHintsByScale(*f, ConformRangeSize::TextHeight, at),
+                      "(" + conformByRangesHooks_rangeAtScale(*f, ConformRangeSize::TextHeight, at) + ")");
+            for (double typed : {2.5 * shown, 3.5 * shown, 3.6 * shown}) {
+                SCOPED_TRACE("typed " + std::to_string(typed));
+                const bool inside = typed <= 3.5 * shown + 1e-9;
+                std::string message;
+                EXPECT_EQ(conformByRangesHooks_general(*f, ConformRangeSize::TextHeight, std::to_string(typed), at, &message),
+                          inside)
+                    << message;
+                // The change: the value at scale 1 into the criteria, then the write's scaling.
+                PQLIB_SYMBOLOGYDIALOG written = *f;
+                written.sample.textHeight = typed / conformByRangesHooks_sizeScale(*f, ConformRangeSize::TextHeight, at);
+                pqSymb_applyDrawingScale(&written, scale);
+                PQLIB_SYMBOLOGY element{};
+                element.elementType = 17;
+                element.textHeight = written.sample.textHeight;
+                std::string differences;
+                EXPECT_EQ(comSymb_match(f.get(), &element, scale, 0, 0, nullptr, &differences, true, nullptr, false, nullptr,
+                                        nullptr),
+                          inside)
+                    << differences;
+            }
+        }
+    }
+    // With one scale in force (no allowed-scale list) the refusal names it.
+    auto f = textFeature("2.5-3.5", 3);
+    std::string message;
+    EXPECT_FALSE(conformByRangesHooks_general(*f, ConformRangeSize::TextHeight, "9", atScale(2), &message));
+    EXPECT_EQ(message, "The text height '9' is not within the allowed range of:\n 5-7\n at the current scale of 2.000");
 }
 
 TEST(ConformByRanges, OnlyRangedPropertiesListTheirAllowedValues) {

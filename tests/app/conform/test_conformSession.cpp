@@ -151,6 +151,48 @@ TEST(ConformSession, TheRoadSketchIsConformedEndToEnd) {
     }
 }
 
+// Looking around does not move the pass: after showing another candidate's differences,
+// setting the level filter, selecting and zooming, the element shown is still the one Change
+// writes, and Change writes the candidate chosen before (not the one looked at).
+TEST(ConformSession, LookingAroundLeavesThePassWhereItWas) {
+    Workstation w;
+    std::string design = w.import(kExamples + "designs/conform-demo.json", "conform-demo.kdgn");
+    kltest::RunResult r = w.session(design,
+                                    "kestraline conform start\n"
+                                    "showdiffs 2\n"
+                                    "levels *\n"
+                                    "kestraline conform select\n"
+                                    "zoom\n"
+                                    "change\n"
+                                    "exit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Differences from '"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Message: Feature changed to:\n 'Linework.Drainage Pipe'\n\nPress <Next> to continue\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Start the pass again"), std::string::npos) << r.out;
+    kltest::RunResult check = w.check(design);
+    EXPECT_NE(check.out.find("1\tLine\tDRAINAGE\tLinework.Drainage Pipe\n"), std::string::npos) << check.out;
+}
+
+// Change with edited criteria writes no level the design file lacks: the edit is refused with
+// the reason, and the element is as it was.
+TEST(ConformSession, AnEditedChangeRefusesALevelTheFileLacks) {
+    Workstation w;
+    kltest::writeFile(w.dir.file("answers.txt"), "*logged into discipline* => OK\n"
+                                                 "conform.changeCriteria => level=NO-SUCH-LEVEL\n");
+    std::string design = w.import(kExamples + "designs/conform-demo.json", "conform-demo.kdgn");
+    const std::string before = kltest::readFile(design);
+    kltest::RunResult r = w.session(design, "kestraline conform start\nchange 1 edit\nexit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE((r.out + r.err).find("The level 'NO-SUCH-LEVEL' does not exist in this design file: nothing was changed"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.find("Feature changed to"), std::string::npos) << r.out;
+    kltest::RunResult check = w.check(design);
+    EXPECT_NE(check.out.find("1\tLine\tLIGHTING\tno match\n"), std::string::npos) << check.out;
+}
+
 TEST(ConformSession, AKilledChangeAllLeavesEachElementOldOrNew) {
     Workstation w;
     nlohmann::json doc = nlohmann::json::parse(kltest::readFile(kExamples + "designs/conform-demo.json"));

@@ -134,6 +134,12 @@ TEST_F(FeatureMatch, RankingForms) {
         EXPECT_EQ(ranks[1].text, c.kerb);
     }
     EXPECT_EQ(featureMatch_formatScore(PQLIB_MATCHSCORE{0, 0, 0}, FEATUREMATCH_RANK_SCORE), "  0%");
+    // A difference whose partial score is 100 (a colour of the same red, green and blue, say)
+    // leaves the mean at 100 points: a candidate that differs is not shown as 100%.
+    const PQLIB_MATCHSCORE nearly{2, 1, 300};
+    EXPECT_EQ(featureMatch_formatScore(nearly, FEATUREMATCH_RANK_SCORE), " 99%");
+    EXPECT_EQ(featureMatch_rankValue(nearly, FEATUREMATCH_RANK_SCORE), 99);
+    EXPECT_EQ(featureMatch_formatScore(PQLIB_MATCHSCORE{300, 0, 300 * 100}, FEATUREMATCH_RANK_SCORE), "100%");
 }
 
 TEST_F(FeatureMatch, Duplicates) {
