@@ -4,6 +4,7 @@
 
 #include "host/hostDgn.h"
 #include "host/hostDgn7Codec.h"
+#include "host/hostDgn7Levels.h"
 #include "host/hostDgn7Source.h"
 #include "host/hostElmdscr.h"
 #include "host/hostError.h"
@@ -206,6 +207,8 @@ int hostDgn7Read_bytes(const uint8_t* p, size_t n, const std::string& name, Host
             rep.ownColourTable = true;
         }
 
+    HostDgn7LevelNames levelNames;
+    if (hostDgn7Levels_configured(&levelNames, &why) != HOST_SUCCESS) return hostError_fail(err, r.name + ": " + why);
     if (hostDgn_batchBegin(target, &why) != HOST_SUCCESS) return hostError_fail(err, why);
     auto failed = [&](const std::string& text) {
         hostDgn_batchRollback(target);
@@ -215,7 +218,7 @@ int hostDgn7Read_bytes(const uint8_t* p, size_t n, const std::string& name, Host
     for (uint32_t l = 1; l <= 63; ++l) {
         HostLevelInfo level;
         level.id = l;
-        level.name = "Level " + std::to_string(l);
+        level.name = hostDgn7Levels_nameOf(levelNames, l);
         if (hostLevel_create(target, level, &why) != HOST_SUCCESS) return failed(why);
     }
     HostModelInfo m;

@@ -1,6 +1,6 @@
 // Reading a DGN version 7 drawing into a design file of our own container.  The drawing becomes
 // one 2D or 3D design model (named "Default") with the drawing's units and resolution, levels 1-63
-// ("Level N"), the colour table the drawing implies (its own, or the format's default) and every
+// (named from the level-name file, hostDgn7Levels, else "Level N"), the colour table the drawing implies (its own, or the format's default) and every
 // element: those the element model lays out as their fields, the others as opaque records, and
 // complex elements and cells with their members.  Coordinates stay in units of resolution, moved
 // so that the global origin becomes 0.  What the model does not hold (the control block, the

@@ -6,6 +6,7 @@
 
 #include "host/hostDgn.h"
 #include "host/hostDgn7Codec.h"
+#include "host/hostDgn7Levels.h"
 #include "host/hostDgn7Read.h"
 #include "host/hostDgn7Source.h"
 #include "host/hostDgn7WriteElm.h"
@@ -150,14 +151,18 @@ int hostDgn7Write_bytes(HostDgnFile* file, bool force, std::vector<uint8_t>& out
                               "' (DGN version 7 keeps no references here; left out)");
     if (m.annotationScaleOn) rep.leftOut.push_back("model '" + m.name + "': annotation scale (left out)");
     w.ctx.levels.resize(64);
+    // A level's name goes with its number when the level-name file gives it that name.
+    HostDgn7LevelNames levelNames;
+    std::string levelsWhy;
+    if (hostDgn7Levels_configured(&levelNames, &levelsWhy) != HOST_SUCCESS) return hostError_fail(err, levelsWhy);
     std::vector<std::string> named;
     for (auto& l : hostLevel_list(file)) {
         if (l.id < 64) w.ctx.levels[l.id] = {l.colour <= 255 ? l.colour : 0, l.weight <= 31 ? l.weight : 0, l.style <= 7 ? l.style : 0};
-        if (l.name != "Level " + std::to_string(l.id)) named.push_back("'" + l.name + "'");
+        if (l.name != hostDgn7Levels_nameOf(levelNames, l.id)) named.push_back("'" + l.name + "'");
     }
     if (!named.empty())
         rep.leftOut.push_back("level names " + named.front() + (named.size() > 1 ? " and " + std::to_string(named.size() - 1) + " more" : "") +
-                              " (DGN version 7 numbers its levels; left out)");
+                              " (DGN version 7 numbers its levels, and the level-name file does not give them; left out)");
     HostColourTable table{};
     if (hostSymb_getColourTable(file, table) != HOST_SUCCESS) return hostError_fail(err, name + ": its colour table cannot be read");
     w.ctx.colours = table;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/hostCfg.h"
 #include "host/hostDgn.h"
 #include "host/hostDgn7Codec.h"
 #include "host/hostDgn7Read.h"
@@ -375,6 +376,69 @@ TEST_F(HostDgn7, UnchangedDrawingIsWrittenBackByteForByte) {
     }
 }
 
+// The office's level-name file names the levels a drawing is read with, and the same names go back
+// to their numbers when it is written: nothing is left out and the bytes are the drawing's own.
+TEST_F(HostDgn7, LevelNamesComeFromTheLevelNameFile) {
+    kltest::TempDir dir;
+    const std::string names = dir.file("office.levels");
+    kltest::writeFile(names, "\xEF\xBB\xBF# the office's levels\r\n5 ROAD-CL\r\n6,KERB\n\n; drainage\n11=Gr\xC3\xA4" "ben\n");
+    ASSERT_EQ(hostCfg_define("KESTRALINE_DGN7_LEVEL_NAMES", names, HOSTCFG_LEVEL_USER), HOST_SUCCESS);
+    Bytes original = everyType(false).bytes();
+    {
+        Opened o(original, false);
+        ASSERT_EQ(o.rc, HOST_SUCCESS) << o.err;
+        for (const auto& [id, name] : std::vector<std::pair<uint32_t, std::string>>{
+                 {5, "ROAD-CL"}, {6, "KERB"}, {11, "Gr\xC3\xA4" "ben"}, {7, "Level 7"}, {63, "Level 63"}}) {
+            HostLevelInfo l;
+            ASSERT_EQ(hostLevel_byId(o.file, id, l), HOST_SUCCESS);
+            EXPECT_EQ(l.name, name);
+        }
+        std::vector<uint8_t> out;
+        HostDgn7WriteReport rep;
+        std::string err;
+        ASSERT_EQ(hostDgn7Write_bytes(o.file, false, out, &rep, &err), HOST_SUCCESS) << err;
+        EXPECT_TRUE(out == original);
+        EXPECT_TRUE(rep.leftOut.empty()) << rep.leftOut.front();
+        // A name the file does not give its number cannot be written.
+        HostLevelInfo kerb;
+        ASSERT_EQ(hostLevel_byId(o.file, 6, kerb), HOST_SUCCESS);
+        kerb.name = "KERB-EDGE";
+        ASSERT_EQ(hostLevel_update(o.file, kerb, &err), HOST_SUCCESS) << err;
+        EXPECT_EQ(hostDgn7Write_bytes(o.file, false, out, &rep, &err), HOST_ERROR);
+        EXPECT_NE(err.find("'KERB-EDGE'"), std::string::npos) << err;
+        kerb.name = "KERB";  // so that the drawing can be written back when it closes
+        ASSERT_EQ(hostLevel_update(o.file, kerb, &err), HOST_SUCCESS) << err;
+    }
+
+    // A file that names a level wrongly is refused with its line, and nothing is read.
+    const struct {
+        const char* text;
+        const char* why;
+    } bad[] = {
+        {"5 ROAD\n64 HIGH\n", "line 2: level 64 is outside 1-63"},
+        {"5 ROAD\n5 OTHER\n", "line 2: level 5 is named twice"},
+        {"5 ROAD\n6 road\n", "line 2: the name 'road' is given to two levels"},
+        {"ROAD 5\n", "line 1: a line starts with the level number (1-63)"},
+        {"7x ROAD\n", "line 1: the level number is followed by a blank, a tab, ',' or '=' and the name"},
+        {"7 \n", "line 1: level 7 has no name"},
+        {"7,\n", "line 1: level 7 has no name"},
+    };
+    for (const auto& b : bad) {
+        kltest::writeFile(names, b.text);
+        Opened o(original);
+        EXPECT_EQ(o.rc, HOST_ERROR) << b.text;
+        EXPECT_NE(o.err.find("level-name file '" + names + "', " + b.why), std::string::npos) << o.err;
+    }
+    kltest::writeFile(names, std::string("7 ") + std::string(256, 'x') + "\n");
+    Opened tooLong(original);
+    EXPECT_NE(tooLong.err.find("line 1: the name of level 7 is longer than 255 bytes"), std::string::npos) << tooLong.err;
+    std::filesystem::remove(names);
+    Opened missing(original);
+    EXPECT_NE(missing.err.find("the level-name file (KESTRALINE_DGN7_LEVEL_NAMES): cannot read '" + names + "'"),
+              std::string::npos)
+        << missing.err;
+}
+
 TEST_F(HostDgn7, ChangedElementsAreEncodedAndReadBackTheSame) {
     for (bool is3d : {false, true}) {
         SCOPED_TRACE(is3d ? "3D" : "2D");
@@ -475,7 +539,7 @@ TEST_F(HostDgn7, WhatVersion7CannotHoldIsRefusedOrListedWithForce) {
     r = kltest::runKestraline({"dgn", "export", design, out});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot be written as DGN version 7: model 'Second' (DGN version 7 holds one model; left out); "
-                         "level names 'Road Edge' (DGN version 7 numbers its levels; left out); "),
+                         "level names 'Road Edge' (DGN version 7 numbers its levels, and the level-name file does not give them; left out); "),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("colour ByLevel (written as the level's colour)"), std::string::npos) << r.err;
