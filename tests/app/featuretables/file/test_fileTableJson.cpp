@@ -261,7 +261,12 @@ TEST(FileTableJson, BuildWritesWholeFilesOnlyAndReplacesOnlyWhenAsked) {
     EXPECT_EQ(fileTableJson_build(source, dir.file("missing/Small.dict"), false, &error), PQLIB_ERROR);
     EXPECT_EQ(error, "cannot write '" + dir.file("missing/Small.dict") + "'");
     EXPECT_EQ(fileTableJson_build(dir.file("none.json"), out, true, &error), PQLIB_ERROR);
-    EXPECT_EQ(error, "cannot read '" + dir.file("none.json") + "'");
+    EXPECT_EQ(error, "cannot read '" + dir.file("none.json") + "': No such file or directory");
+    // A folder, a device or a pipe in its place is refused at once, saying what it is.
+    EXPECT_EQ(fileTableJson_build(dir.path.string(), out, true, &error), PQLIB_ERROR);
+    EXPECT_EQ(error, "cannot read '" + dir.path.string() + "': is a folder, not a file");
+    EXPECT_EQ(fileTableJson_build("/dev/zero", out, true, &error), PQLIB_ERROR);
+    EXPECT_EQ(error, "cannot read '/dev/zero': is not a regular file");
     EXPECT_EQ(listFolder(dir.path).find(".tmp"), std::string::npos) << listFolder(dir.path);
 }
 
