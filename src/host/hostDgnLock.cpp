@@ -40,7 +40,10 @@ std::string lockPathOf(const std::string& path) {
     std::error_code ec;
     fs::path real = fs::weakly_canonical(fs::absolute(path, ec), ec);
     if (ec || real.empty()) real = fs::absolute(path, ec);
-    return (real.parent_path() / ("." + real.filename().string() + ".lock")).string();
+    // A name within a few bytes of the system's limit has no room for ".lock"; SQLite could not
+    // make its journal beside such a file either, so it is opened read-only saying why.
+    std::string name = "." + real.filename().string() + ".lock";
+    return (real.parent_path() / name).string();
 }
 
 // "USER on COMPUTER (process PID)" from the lock file, as its holder wrote it.

@@ -230,3 +230,21 @@ TEST(HostDgnLock, AFileAnotherProcessWritesIsReadOnlyHereAndCannotBeReplaced) {
     importJson(designJson(3, 1), plan);
     EXPECT_EQ(contentOf(plan).count, 3);
 }
+
+TEST(HostDgnLock, LongAndNonAsciiNamesHaveALockOfTheirOwn) {
+    kltest::TempDir dir;
+    for (const std::string& name : {std::string(200, 'n') + ".kdgn", std::string("Straßen plan é 1.kdgn")}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        importJson(designJson(2, 4), path);
+        HostDgnFile* f = nullptr;
+        std::string err;
+        ASSERT_EQ(hostDgn_open(path, false, &f, &err), HOST_SUCCESS) << err;
+        EXPECT_FALSE(hostDgn_isReadOnly(f));
+        EXPECT_EQ(hostDgn_lockNote(f), "");
+        hostDgn_close(f);
+        // Closed: nothing is left beside the file.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+        fs::remove(path);
+    }
+}
