@@ -44,9 +44,10 @@ std::string commandLine(const std::vector<std::string>& args, const std::vector<
 
 // Runs the executable with nothing on its input and at most `seconds` to finish: status 124 when
 // it had to be stopped.
-kltest::RunResult runTimed(const kltest::TempDir& dir, const std::vector<std::string>& args, int seconds = 20) {
+kltest::RunResult runTimed(const kltest::TempDir& dir, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env = {}, int seconds = 20) {
     std::string out = dir.file("timed.out"), err = dir.file("timed.err");
-    std::string command = "timeout -s KILL " + std::to_string(seconds) + " " + commandLine(args, {}) + " < /dev/null > " +
+    std::string command = "timeout -s KILL " + std::to_string(seconds) + " " + commandLine(args, env) + " < /dev/null > " +
                           shellQuoted(out) + " 2> " + shellQuoted(err);
     int raw = std::system(command.c_str());
     kltest::RunResult r;
@@ -234,6 +235,13 @@ TEST(NotRegularFiles, EveryReadingCommandRefusesThemAtOnce) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(dir.file("folder"));
     const std::string out = dir.file("out");
+    // A job named on the command line is told by its extension: these stand for the three.
+    const std::string fifoJob = dir.file("pipe.keyin"), zeroJob = dir.file("zero.keyin"), folderJob = dir.file("folder.keyin");
+    ASSERT_EQ(mkfifo(fifoJob.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zeroJob);
+    fs::create_directories(folderJob);
+    fs::create_directories(dir.file("client"));
+    const std::vector<std::string> workstation = {"KL_EXAMPLE_ROOT=" + kExamples, "KL_DEMO_CLIENT_DIR=" + dir.file("client") + "/"};
     // X stands for the file that is not one.
     const std::vector<std::vector<std::string>> commands = {
         {"X"},
@@ -259,22 +267,33 @@ TEST(NotRegularFiles, EveryReadingCommandRefusesThemAtOnce) {
         {"table", "exportcsv", "X", out},
         {"table", "importcsv", "X", dir.file("Imported.dict")},
     };
-    for (const std::string& bad : {fifo, std::string("/dev/zero"), dir.file("folder")}) {
-        for (std::vector<std::string> args : commands) {
-            std::string line;
+    const std::vector<std::string> startupJob = {"batch", "--cfg", kExamples + "client/Config/Kestraline.cfg", "--level",
+                                                 "Application", "-ijJOB"};
+    struct Bad {
+        std::string file, job;
+    };
+    for (const Bad& bad : {Bad{fifo, fifoJob}, Bad{"/dev/zero", zeroJob}, Bad{dir.file("folder"), folderJob}}) {
+        std::vector<std::vector<std::string>> all = commands;
+        all.push_back(startupJob);
+        for (std::vector<std::string> args : all) {
+            std::string line, named = bad.file;
             for (std::string& a : args) {
-                if (a == "X") a = bad;
+                if (a == "X") a = bad.file;
+                if (a == "-ijJOB") {
+                    a = "-ij" + bad.job;
+                    named = bad.job;
+                }
                 line += " " + a;
             }
             SCOPED_TRACE(line);
             auto started = std::chrono::steady_clock::now();
-            kltest::RunResult r = runTimed(dir, args);
+            kltest::RunResult r = runTimed(dir, args, workstation);
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             EXPECT_NE(r.status, 124) << "still reading after 20 s";
             EXPECT_NE(r.status, 0);
             EXPECT_LT(seconds, 10);
             const std::string said = r.err + r.out;
-            EXPECT_NE(said.find(bad), std::string::npos) << said;
+            EXPECT_NE(said.find(named), std::string::npos) << said;
             EXPECT_TRUE(said.find("is not a regular file") != std::string::npos ||
                         said.find("is a folder, not a file") != std::string::npos)
                 << said;
