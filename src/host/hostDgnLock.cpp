@@ -109,8 +109,11 @@ int hostDgnLock_take(const std::string& path, HostDgnLock** out, bool* heldElsew
     // a removed file is dropped and the lock file opened again.
     for (int attempt = 0; attempt < 20; ++attempt) {
         int fd = ::open(key.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return hostError_fail(err, "cannot lock '" + path + "' for writing: " + std::strerror(errno));
+        const int createError = errno;
+        // A lock file somebody else made, in a folder this user cannot write to, still locks.
+        if (fd < 0 && (createError == EACCES || createError == EROFS))
+            fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return hostError_fail(err, "cannot lock '" + path + "' for writing: " + std::strerror(createError));
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             int e = errno;
             std::string who = e == EWOULDBLOCK ? holderOf(fd) : std::string();
@@ -123,6 +126,8 @@ int hostDgnLock_take(const std::string& path, HostDgnLock** out, bool* heldElsew
             ::close(fd);
             continue;
         }
+        // Every user who may write the design file may take its lock and say who holds it.
+        ::fchmod(fd, 0666);
         writeHolder(fd);
         locks[key] = Held{fd, 1};
         *out = new HostDgnLock{key};

@@ -297,7 +297,7 @@ TEST(FileTableJson, InfoListsTheHeaderAndCounts) {
     EXPECT_EQ(fileTableJson_info(dir.file("junk.dict"), out, &error), PQLIB_ERROR);
     EXPECT_EQ(error, "'" + dir.file("junk.dict") + "' is not a dictionary file that can be read");
     EXPECT_EQ(fileTableJson_dump(dir.file("none.dict"), out, &error), PQLIB_ERROR);
-    EXPECT_EQ(error, "cannot read '" + dir.file("none.dict") + "'");
+    EXPECT_EQ(error, "cannot read '" + dir.file("none.dict") + "': No such file or directory");
     // A table whose rows were changed after it was written.
     std::string bytes = kltest::readFile(dir.file("Small.dict"));
     size_t at = bytes.find("ROAD-EDGE");
@@ -450,7 +450,7 @@ TEST(TableTool, CommandsOfTheExecutable) {
     r = kltest::runKestraline({"table", "dump", dir.file("none.dict")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "kestraline: cannot read '" + dir.file("none.dict") + "'\n");
+    EXPECT_EQ(r.err, "kestraline: cannot read '" + dir.file("none.dict") + "': No such file or directory\n");
 }
 
 // Non-ASCII texts (Latin, Greek, CJK, emoji, a character on the first keyin cut) and a feature
