@@ -7,6 +7,7 @@
 #include "host/hostDgnCheck.h"
 #include "host/hostDgn7Write.h"
 #include "host/hostDgnJson.h"
+#include "host/hostDgnLock.h"
 #include "host/hostDrawingOpen.h"
 #include "host/hostFile.h"
 #include "host/hostMsg.h"
@@ -108,6 +109,18 @@ void cliDgn_register(CLI::App& app, int& status) {
                 status = 1;
                 return;
             }
+            // Never over a drawing that a session is writing (it would write its own back at its
+            // end); the target's own journal, if it was a design file, goes with its content.
+            HostDgnLock* lock = nullptr;
+            bool elsewhere = false;
+            if (hostDgnLock_take(target, &lock, &elsewhere, &err) != HOST_SUCCESS ||
+                hostDgnLock_settleJournal(target, &err) != HOST_SUCCESS) {
+                report(elsewhere ? err + "; nothing was written" : err);
+                hostDgnLock_release(lock);
+                status = 1;
+                return;
+            }
+            std::unique_ptr<HostDgnLock, void (*)(HostDgnLock*)> unlocker(lock, hostDgnLock_release);
             HostDgnFile* f = nullptr;
             if ((status = openReadOnly(opts->file, &f)) != 0) return;
             std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(f, hostDgn_close);

@@ -142,10 +142,14 @@ int cliSession_run(const CLI::App& app, const char* argv0) {
     }
     for (const auto& [option, file] : {std::pair<const char*, const std::string&>{"--answers", a.answersFile},
                                        std::pair<const char*, const std::string&>{"--keyins", a.keyinsFile}}) {
+        // Refused at once: a pipe or a device could be read for ever (or never end).
         std::error_code ec;
         if (!file.empty() && std::filesystem::is_directory(file, ec))
             return cliSession_usageError(o.interactive ? app : *a.batch,
                                          std::string(option) + " " + file + ": is a folder, not a file");
+        if (!file.empty() && std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+            return cliSession_usageError(o.interactive ? app : *a.batch,
+                                         std::string(option) + " " + file + ": is not a regular file");
     }
     if (!o.interactive && o.designFile.empty() && o.keyins.empty() && o.keyinsFile.empty() && o.cfgFiles.empty() &&
         o.appArgs.empty())

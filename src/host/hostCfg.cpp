@@ -424,6 +424,43 @@ int hostCfg_defineExt(const std::string& name, const std::string& value, int lev
     return HOST_SUCCESS;
 }
 
+int hostCfg_appendExt(const std::string& name, const std::string& piece, bool prepend, int level, std::string* error,
+                      const std::string& file, int line) {
+    auto it = table().find(name);
+    if (it == table().end()) return hostCfg_defineExt(name, piece, level, error, file, line);
+    if (!validLevel(level)) {
+        hostError_set(error, "invalid configuration level " + std::to_string(level));
+        return HOST_ERROR;
+    }
+    int lockLevel = 0;
+    if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
+        hostError_set(error, lockMessage(name, lockLevel, level, "redefined"));
+        return HOST_ERROR;
+    }
+    // The references already in the value lead nowhere back to it (every definition is checked),
+    // so only those of the piece can close a circle.
+    std::string chain;
+    if (wouldReferToItself(name, piece, &chain)) {
+        hostError_set(error, "configuration variable '" + name + "' would refer to itself (" + chain + ")");
+        return HOST_ERROR;
+    }
+    CfgEntry& e = it->second;
+    if (!piece.empty()) {
+        if (e.value.empty()) {
+            e.value = piece;
+        } else if (prepend) {
+            e.value.insert(0, piece + ";");
+        } else {
+            e.value += ';';
+            e.value += piece;
+        }
+    }
+    e.level = level;
+    e.file = file;
+    e.line = line;
+    return HOST_SUCCESS;
+}
+
 int hostCfg_define(const std::string& name, const std::string& value, int level) {
     return hostCfg_defineExt(name, value, level, nullptr);
 }

@@ -133,6 +133,13 @@ int hostCfg_expandExt(const std::string& text, std::string* out, std::string* er
 int hostCfg_define(const std::string& name, const std::string& value, int level);
 int hostCfg_defineExt(const std::string& name, const std::string& value, int level,
                       std::string* error, const std::string& file = "", int line = 0);
+// Adds a piece at the end of a variable's value (at its start with prepend), with ';' between,
+// as "NAME > value" and "NAME < value" do: an undefined variable is defined with the piece, an
+// empty value takes the piece as it is, an empty piece leaves the value.  The variable then has
+// this level, file and line.  Refused as hostCfg_defineExt refuses.  An append costs the length
+// of the piece, not of the value, so a list built by many appends is built in linear time.
+int hostCfg_appendExt(const std::string& name, const std::string& piece, bool prepend, int level, std::string* error,
+                      const std::string& file = "", int line = 0);
 // Removes a variable; HOST_ERROR when it is not defined or is locked at or above this level.
 int hostCfg_undefine(const std::string& name, int level);
 int hostCfg_undefineExt(const std::string& name, int level, std::string* error);

@@ -553,12 +553,6 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
         if (!expandImmediate(line.value, &value, &why)) { ok = fail(why); break; }
         bool defined = hostCfg_isDefined(line.name);
         if (line.op == ':' && defined) continue;
-        if ((line.op == '>' || line.op == '<') && defined) {
-            std::string old;
-            hostCfg_getVariable(line.name, &old, false);
-            if (value.empty()) value = old;
-            else if (!old.empty()) value = line.op == '>' ? old + ";" + value : value + ";" + old;
-        }
         int lockLevel = 0;
         if (hostCfg_isLockedAgainst(line.name, level, &lockLevel)) {
             std::string note = where + "configuration variable '" + line.name + "' is locked at " +
@@ -568,7 +562,10 @@ bool readFile(Reader& r, const std::string& path, int level, const std::string& 
             else hostMsg_log(note);
             continue;
         }
-        if (hostCfg_defineExt(line.name, value, level, &why, path, lineNo) != HOST_SUCCESS) {
+        // An append works on the value in place: a list built by many lines costs their length.
+        const bool adds = line.op == '>' || line.op == '<';
+        if ((adds ? hostCfg_appendExt(line.name, value, line.op == '<', level, &why, path, lineNo)
+                  : hostCfg_defineExt(line.name, value, level, &why, path, lineNo)) != HOST_SUCCESS) {
             ok = fail(why);
             break;
         }

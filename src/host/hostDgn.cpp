@@ -10,6 +10,7 @@
 #include "host/hostDrawingOpen.h"
 #include "host/hostFile.h"
 #include "host/hostDgnInternal.h"
+#include "host/hostDgnLock.h"
 #include "host/hostDgnUpgrade.h"
 #include "host/hostError.h"
 #include "host/hostEvent.h"
@@ -148,11 +149,20 @@ int openDb(const std::string& path, int flags, sqlite3** db, std::string* err) {
 
 struct Session {
     HostDgnFile* file = nullptr;
+    int failedWrites = 0;
+    std::string firstFailure;
 };
 
 Session& session() {
     static Session s;
     return s;
+}
+
+// A refused or failed write is counted, so that a batch session can end with a failure.
+int writeFailed(std::string* err) {
+    Session& s = session();
+    if (s.failedWrites++ == 0) s.firstFailure = err ? *err : std::string("a write to a design file failed");
+    return HOST_ERROR;
 }
 
 }  // namespace
@@ -166,6 +176,7 @@ HostDgnFile::~HostDgnFile() {
     referenceFiles.clear();
     // A scan still open on the file keeps the connection until it ends.
     if (db) sqlite3_close_v2(db);
+    hostDgnLock_release(lock);
 }
 
 sqlite3_stmt* hostDgnDb_statement(HostDgnFile* file, const char* sql) {
@@ -255,14 +266,17 @@ int hostDgnDb_exec(HostDgnFile* file, const char* sql, std::string* err) {
 }
 
 int hostDgnDb_checkWritable(HostDgnFile* file, std::string* err) {
-    if (file && !file->readOnlyReason.empty()) return hostError_fail(err, file->readOnlyReason);
+    if (file && !file->readOnlyReason.empty()) {
+        hostError_set(err, file->readOnlyReason);
+        return writeFailed(err);
+    }
     if (!file || !file->db) {
         hostError_set(err, "no design file is open");
-        return HOST_ERROR;
+        return writeFailed(err);
     }
     if (file->readOnly) {
         hostError_set(err, hostDgnDb_where(file) + " is open read-only; nothing was written");
-        return HOST_ERROR;
+        return writeFailed(err);
     }
     return HOST_SUCCESS;
 }
@@ -283,16 +297,16 @@ int hostDgnDb_writeEnd(HostDgnFile* file, bool ok, std::string* err) {
         }
         sqlite3_reset(st);
     }
-    if (file->batchDepth > 0) return ok ? HOST_SUCCESS : HOST_ERROR;
+    if (file->batchDepth > 0) return ok ? HOST_SUCCESS : writeFailed(err);
     if (!ok) {
         sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
         hostDgnDb_noteRollback(file);
-        return HOST_ERROR;
+        return writeFailed(err);
     }
     if (hostDgnDb_exec(file, "COMMIT", err) != HOST_SUCCESS) {
         sqlite3_exec(file->db, "ROLLBACK", nullptr, nullptr, nullptr);
         hostDgnDb_noteRollback(file);
-        return HOST_ERROR;
+        return writeFailed(err);
     }
     return HOST_SUCCESS;
 }
@@ -320,10 +334,13 @@ int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err)
         hostError_set(err, "cannot create design file '" + path + "': it already exists");
         return HOST_ERROR;
     }
+    // A journal left beside a file that is gone belongs to no file: a new one is not born with
+    // somebody else's interrupted write.
+    std::string why;
+    if (hostDgnLock_settleJournal(path, &why) != HOST_SUCCESS) return hostError_fail(err, "cannot create design file '" + path + "': " + why);
     auto f = std::make_unique<HostDgnFile>();
     f->path = path;
     if (openDb(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &f->db, err) != HOST_SUCCESS) return HOST_ERROR;
-    std::string why;
     bool ok = hostDgnDb_exec(f.get(), "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN", &why) == HOST_SUCCESS &&
               hostDgnDb_exec(f.get(), kSchema, &why) == HOST_SUCCESS;
     if (ok) {
@@ -354,9 +371,44 @@ int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err)
 
 namespace {
 int openContainer(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err);
+int openUnlocked(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err);
 }  // namespace
 
 int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err) {
+    *out = nullptr;
+    // One writer per file: the lock is taken before anything is read, so that what this process
+    // reads is not changing under another writer.  A file another process writes is opened
+    // read-only, and says so.
+    HostDgnLock* lock = nullptr;
+    std::string lockNote;
+    if (!readOnly && hostFile_isRegular(path)) {
+        bool elsewhere = false;
+        std::string why;
+        if (hostDgnLock_take(path, &lock, &elsewhere, &why) != HOST_SUCCESS) {
+            readOnly = true;
+            lockNote = why + "; it is opened read-only";
+        }
+    }
+    int rc = openUnlocked(path, readOnly, out, err);
+    if (rc != HOST_SUCCESS) {
+        hostDgnLock_release(lock);
+        return rc;
+    }
+    if ((*out)->drawingFormat == HOST_DRAWING_DXF) {
+        // A DXF drawing is never written: it needs no lock and keeps its own read-only reason.
+        hostDgnLock_release(lock);
+        return HOST_SUCCESS;
+    }
+    (*out)->lock = lock;
+    if (!lockNote.empty()) {
+        (*out)->lockNote = lockNote;
+        if ((*out)->readOnlyReason.empty()) (*out)->readOnlyReason = lockNote + "; nothing was written";
+    }
+    return HOST_SUCCESS;
+}
+
+namespace {
+int openUnlocked(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err) {
     *out = nullptr;
     HostDrawingFormatKind kind = HOST_DRAWING_UNKNOWN;
     if (hostFile_isRegular(path) && hostDrawingFormat_ofFile(path, &kind, nullptr) == HOST_SUCCESS && kind != HOST_DRAWING_CONTAINER &&
@@ -385,12 +437,15 @@ int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std:
     }
     return openContainer(path, readOnly, out, err);
 }
+}  // namespace
 
 int hostDgn_saveDrawing(HostDgnFile* file, std::string* err) {
     if (!file || file->drawingTemp.empty() || file->drawingFormat != HOST_DRAWING_DGN7 || file->readOnly) return HOST_SUCCESS;
     HostDgnHeader h;
     if (hostDgn_header(file, h) != HOST_SUCCESS) return hostError_fail(err, "'" + file->path + "': its header cannot be read");
     if (h.modified == file->openedModified) return HOST_SUCCESS;
+    // The drawing is replaced as a whole: a journal beside it has no business with the new one.
+    if (hostDgnLock_settleJournal(file->path, err) != HOST_SUCCESS) return HOST_ERROR;
     HostDgn7WriteReport rep;
     if (hostDgn7Write_file(file, file->path, false, &rep, err) != HOST_SUCCESS) return HOST_ERROR;
     file->openedModified = h.modified;
@@ -418,8 +473,12 @@ int openContainer(const std::string& path, bool readOnly, HostDgnFile** out, std
         sqlite3_finalize(st);
         st = nullptr;
         if (readOnly) {
+            // Rolling back is right only when the journal is this file's own: a journal left
+            // beside a file that was copied over since would write the old file's pages into it.
             hostError_set(err, "'" + path + "' has an interrupted write (its journal '" + path +
-                            "-journal' is beside it); open it once for writing to roll that write back; it was not opened");
+                            "-journal' is beside it); it was not opened.  If the write was cut short in this file, "
+                            "open it for writing once (kestraline '" + path + "') to roll the write back; if the file "
+                            "was copied over since, remove '" + path + "-journal' instead");
             return HOST_ERROR;
         }
         sqlite3_close(f->db);
@@ -516,6 +575,17 @@ void hostDgn_close(HostDgnFile* file) {
 }
 
 const std::string& hostDgn_path(const HostDgnFile* file) { return file->path; }
+const std::string& hostDgn_lockNote(const HostDgnFile* file) { return file->lockNote; }
+
+int hostDgn_failedWrites(std::string* first) {
+    if (first) *first = session().firstFailure;
+    return session().failedWrites;
+}
+
+void hostDgn_resetFailedWrites() {
+    session().failedWrites = 0;
+    session().firstFailure.clear();
+}
 const std::string& hostDgn_drawingNote(const HostDgnFile* file) { return file->drawingNote; }
 bool hostDgn_isReadOnly(const HostDgnFile* file) { return file->readOnly; }
 int hostDgn_openedVersion(const HostDgnFile* file) { return file->openedVersion ? file->openedVersion : HOST_DGN_FORMAT_VERSION; }
@@ -589,6 +659,7 @@ int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err
         hostMsg_error("'" + path + "' is damaged; `kestraline dgn check` lists what");
     }
     if (!f->drawingNote.empty()) hostMsg_status(f->drawingNote);
+    if (!f->lockNote.empty()) hostMsg_error(f->lockNote);
     hostModel_setActive(model);
     hostEvent_file(path, HOST_FILE_OPENED);
     return HOST_SUCCESS;

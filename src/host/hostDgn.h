@@ -30,6 +30,11 @@ int hostDgn_create(const std::string& path, HostDgnFile** out, std::string* err)
 // with a message naming it, and is not changed.  Read-only files refuse every write.  A file of
 // an earlier format is converted: in place when opened for writing (in one transaction), in a
 // copy in memory when opened read-only (the file is not changed).
+//
+// Opening for writing takes the file's write lock (hostDgnLock) until it closes.  When another
+// process holds it, the file is opened read-only instead: hostDgn_lockNote says so ("'PATH' is
+// open for writing by USER on COMPUTER (process PID); it is opened read-only"), and every write
+// is refused naming the holder.
 int hostDgn_open(const std::string& path, bool readOnly, HostDgnFile** out, std::string* err);
 // A DGN version 7 or DXF drawing is opened too (the format is told from the content, see
 // hostDrawingFormat): it is read into a temporary design file that the host works on, with the
@@ -46,6 +51,8 @@ void hostDgn_close(HostDgnFile* file);
 int hostDgn_saveDrawing(HostDgnFile* file, std::string* err);
 
 const std::string& hostDgn_path(const HostDgnFile* file);
+// Why a file asked for writing was opened read-only (see hostDgn_open); empty otherwise.
+const std::string& hostDgn_lockNote(const HostDgnFile* file);
 // For a drawing of another format: one line on what its read kept as it was without checking it
 // or skipped ("'PATH': kept as they are, not checked: 2 shared cells"); empty otherwise.  Commands
 // show it on stderr, sessions in the message centre when the drawing opens.
@@ -71,6 +78,11 @@ int hostDgn_compress(HostDgnFile* file, std::string* err);
 int hostDgn_openSession(const std::string& path, bool readOnly, std::string* err, const std::string& modelName = "");
 void hostDgn_closeSession();
 HostDgnFile* hostDgn_sessionFile();
+
+// How many writes to design files were refused or failed since the last reset, and the reason of
+// the first of them in *first; a batch session ends with a failure when there were any.
+int hostDgn_failedWrites(std::string* first);
+void hostDgn_resetFailedWrites();
 
 // Milliseconds since 1970 UTC, as element modification times are kept.
 double hostDgn_now();

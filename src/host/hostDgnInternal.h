@@ -16,6 +16,8 @@
 
 // One write as the undo journal keeps it: the row before the write (absent when the write
 // appended it).
+struct HostDgnLock;
+
 struct HostUndoEntry {
     uint32_t modelId = 0;
     uint32_t filePos = 0;
@@ -92,6 +94,11 @@ struct HostDgnFile {
     std::string drawingNote;  // what the read kept aside or skipped (hostDgn_drawingNote)
     std::string readOnlyReason;
     double openedModified = 0;
+    // The write lock (hostDgnLock) held while the file is open for writing; released when the
+    // file is freed.  lockNote says why a file asked for writing was opened read-only instead
+    // (another process writes it), for the session to tell the user.
+    HostDgnLock* lock = nullptr;
+    std::string lockNote;
     ~HostDgnFile();
 };
 

@@ -16,6 +16,7 @@
 #include "host/hostDgn.h"
 #include "host/hostDgnCheck.h"
 #include "host/hostDgnJson.h"
+#include "host/hostDgnLock.h"
 #include "host/hostDgnInternal.h"
 #include "host/hostDgnProps.h"
 #include "host/hostDgnItem.h"
@@ -594,13 +595,8 @@ int hostDgnJson_importText(const std::string& text, const std::string& sourceNam
         if (err) *err = sourceName + ": " + e.what();
     }
     hostDgn_close(c.file);
-    if (ok) {
-        fs::rename(tmp, target, ec);
-        if (ec) {
-            ok = false;
-            if (err) *err = "cannot write '" + outPath + "': " + ec.message();
-        }
-    }
+    // Installed under the target's lock and with the old file's journal gone with it.
+    if (ok && hostDgnLock_install(tmp.string(), outPath, replace, err) != HOST_SUCCESS) ok = false;
     if (!ok) fs::remove(tmp, ec);
     return ok ? HOST_SUCCESS : HOST_ERROR;
 }

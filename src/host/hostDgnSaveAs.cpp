@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostDgnLock.h"
 #include "host/hostFile.h"
 #include "host/hostStatus.h"
 #include "host/hostView.h"
@@ -73,13 +74,12 @@ int hostDgnSaveAs_session(const std::string& newPath, std::string* err) {
         std::remove(tmp.c_str());
         return fail(why);
     }
-    // link() rather than rename(): a file that appeared at the target meanwhile is not replaced.
-    if (::link(tmp.c_str(), newPath.c_str()) != 0) {
-        bool exists = fs::exists(newPath, ec);
-        std::remove(tmp.c_str());
-        return fail(exists ? "it already exists" : "the copy could not be put in place");
+    // Never over a file that appeared at the target meanwhile; a journal left beside the target
+    // by a file that is gone goes, so that the copy is not born with its interrupted write.
+    if (hostDgnLock_install(tmp, newPath, false, &why) != HOST_SUCCESS) {
+        if (err) *err = "cannot save as '" + newPath + "': " + (fs::exists(newPath, ec) ? "it already exists" : why);
+        return HOST_ERROR;
     }
-    std::remove(tmp.c_str());
 
     std::string modelName;
     if (HostModelRef* active = hostModel_getActive(); active && active->file == file) modelName = active->info.name;

@@ -9,6 +9,7 @@
 
 #include "host/hostDgn.h"
 #include "host/hostDgn7Read.h"
+#include "host/hostDgnLock.h"
 #include "host/hostDxfRead.h"
 #include "host/hostError.h"
 #include "host/hostStatus.h"
@@ -57,12 +58,8 @@ int hostDrawingOpen_import(const std::string& path, HostDrawingFormatKind kind, 
     fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".import-" + std::to_string(getpid()));
     fs::remove(tmp, ec);
     if (hostDrawingOpen_readInto(path, kind, tmp.string(), summary, err) != HOST_SUCCESS) return HOST_ERROR;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return hostError_fail(err, "cannot write '" + outPath + "': " + ec.message());
-    }
-    return HOST_SUCCESS;
+    // Installed under the target's lock and with the old file's journal gone with it.
+    return hostDgnLock_install(tmp.string(), outPath, replace, err);
 }
 
 namespace {

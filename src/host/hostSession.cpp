@@ -1,6 +1,7 @@
 #include "host/hostSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "host/hostConsole.h"
 #include "host/hostDgn.h"
 #include "host/hostDialog.h"
+#include "host/hostFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinHelp.h"
 #include "host/hostKeyinQueue.h"
@@ -27,27 +29,22 @@ namespace {
 // Keyins of a keyins file: one a line; blank lines and lines starting with '#' are skipped, and
 // so is a UTF-8 byte-order mark at the start.
 int readKeyinsFile(const std::string& path, std::vector<std::string>* keyins, std::string* reason) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        *reason = path + ": the keyins file is a folder, not a file";
+    // Regular files only: a device or a pipe could be read for ever.
+    std::string text;
+    HostFileFailure failure;
+    if (hostFile_read(path, &text, nullptr, &failure) != HOST_SUCCESS) {
+        *reason = path + (failure.errorNumber == EISDIR   ? ": the keyins file is a folder, not a file"
+                          : failure.errorNumber == EINVAL ? ": the keyins file is not a regular file"
+                                                          : ": the keyins file cannot be read");
         return HOST_ERROR;
     }
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        *reason = path + ": the keyins file cannot be read";
-        return HOST_ERROR;
-    }
-    std::string line;
-    bool first = true;
-    while (std::getline(f, line)) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        first = false;
-        std::string k = hostText_trim(line);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t nl = text.find('\n', from);
+        std::string k = hostText_trim(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        from = nl == std::string::npos ? text.size() : nl + 1;
         if (!k.empty() && k[0] != '#') keyins->push_back(k);
-    }
-    if (f.bad()) {
-        *reason = path + ": the keyins file cannot be read";
-        return HOST_ERROR;
     }
     return HOST_SUCCESS;
 }
@@ -159,6 +156,7 @@ int processApplicationConfigs(std::string* reason) {
 int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     std::string why;
     startFresh(o);
+    hostDgn_resetFailedWrites();
     // Questions read the same input as the prompt.
     if (o.input || o.output) hostUi_setTerminalStreams(o.input, o.output);
     if (!o.sessionLog.empty() && hostMsg_openSessionLog(o.sessionLog) != HOST_SUCCESS) {
@@ -292,9 +290,16 @@ int hostSession_run(const HostSessionOptions& o, std::string* reason) {
     bool saveFailed = hostDgn_saveDrawing(hostDgn_sessionFile(), &saveWhy) != HOST_SUCCESS;
     if (saveFailed) hostMsg_error(saveWhy);
     endSession("");
+    // A batch session has nobody watching its messages: writes that did not happen make it fail.
+    std::string firstFailure;
+    const int failedWrites = o.interactive ? 0 : hostDgn_failedWrites(&firstFailure);
     if (status != 0) *reason = "the application ended the session with status " + std::to_string(status);
     else if (saveFailed) {
         *reason = saveWhy;
+        status = 1;
+    } else if (failedWrites > 0) {
+        *reason = std::to_string(failedWrites) + (failedWrites == 1 ? " write" : " writes") +
+                  " to the design file did not happen; the first: " + firstFailure;
         status = 1;
     }
     return status;

@@ -140,8 +140,9 @@ int hostUiAnswers_load(const std::string& path, std::string* error) {
     HostFileFailure failure;
     if (hostFile_read(path, &text, nullptr, &failure) != HOST_SUCCESS) {
         if (error)
-            *error = path + (failure.errorNumber == EISDIR ? ": the answers file is a folder, not a file"
-                                                           : ": the answers file cannot be read");
+            *error = path + (failure.errorNumber == EISDIR   ? ": the answers file is a folder, not a file"
+                             : failure.errorNumber == EINVAL ? ": the answers file is not a regular file"
+                                                             : ": the answers file cannot be read");
         return HOST_ERROR;
     }
     return hostUiAnswers_loadText(text, path, error);

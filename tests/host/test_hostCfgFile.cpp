@@ -226,6 +226,9 @@ TEST_F(CfgFileTest, SyntaxErrorsNameFileAndLineAndKeepEarlierDefinitions) {
         {"%include /no/such/dir/*/x.cfg\n", 2, "wildcards are allowed only in the file name: '/no/such/dir/*/x.cfg'"},
         {"A = $(A)x\n", 2, "configuration variable 'A' would refer to itself (A -> A)"},
         {"X = 1\nY = $(X)\nX = $(Y)\n", 4, "configuration variable 'X' would refer to itself (X -> Y -> X)"},
+        // An append is checked on its piece: a circle closed by what it adds is refused.
+        {"A = a\nA > $(A)\n", 3, "configuration variable 'A' would refer to itself (A -> A)"},
+        {"X = 1\nY = $(X)\nX < $(Y)\n", 4, "configuration variable 'X' would refer to itself (X -> Y -> X)"},
     };
     for (auto [body, line, reason] : cases) {
         hostCfg_reset();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "app/featuretables/db/ftmDBDiscipline.h"
@@ -25,7 +27,9 @@
 #include "app/server/serverConfig.h"
 #include "app/server/serverConfigUpgrade.h"
 #include "app/users/usersCurrent.h"
+#include "host/hostApp.h"
 #include "host/hostCfg.h"
+#include "host/hostFile.h"
 #include "host/hostKeyin.h"
 #include "host/hostKeyinQueue.h"
 #include "host/hostPlatform.h"
@@ -302,11 +306,18 @@ void runStartupJob() {
     std::string ext = fs::path(job).extension().string();
     if (hostText_equalNoCase(ext, ".keyin") || hostText_equalNoCase(ext, ".cmd")) {
         comLog_printf(true, 1, "Reading and executing Keyin file at '%s'", job.c_str());
-        std::ifstream in(job, std::ios::binary);
-        if (!in) {
-            box("login.jobMissing", "WARNING: Couldn't read the keyin file:\n '" + job + "'");
+        // Regular files only: a pipe or a device (/dev/zero) would be read for ever.
+        std::string text, why;
+        if (hostFile_read(job, &text, &why) != HOST_SUCCESS) {
+            box("login.jobMissing", "WARNING: Couldn't read the keyin file:\n '" + job + "'\n\n" + why);
+            // A batch session has nobody to see the box: the job that did not run fails it.
+            if (mainMode_isNonGraphical()) {
+                std::cerr << "kestraline: the keyin job cannot run: " << why << "\n";
+                hostApp_exitProcess(1);
+            }
             return;
         }
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -1,5 +1,7 @@
 #include "app/featuretables/file/fileCSVImport.h"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -440,11 +442,15 @@ int fileCSV_importReadCSVFile(const std::string& path, const FILECSV_SETTINGS& s
     }
     // Regular files only: a folder, a pipe or a device in its place is refused, never read (a
     // device such as /dev/zero never ends).
-    std::string bytes;
-    if (hostFile_read(path, &bytes) != HOST_SUCCESS) {
-        std::string text = "ERROR: Couldn't open Ascii Text/CSV file:\n '" + path +
-                           "'\n\nPlease make sure this file is not currently open in Microsoft Excel or any other "
-                           "program that may put an exclusive lock on the file.";
+    std::string bytes, why;
+    HostFileFailure failure;
+    if (hostFile_read(path, &bytes, &why, &failure) != HOST_SUCCESS) {
+        // A folder, a device or a pipe is no file another program holds: say what it is.
+        const bool notAFile = failure.errorNumber == EISDIR || failure.errorNumber == EINVAL;
+        std::string text = notAFile ? why
+                                    : "ERROR: Couldn't open Ascii Text/CSV file:\n '" + path +
+                                          "'\n\nPlease make sure this file is not currently open in Microsoft Excel or any other "
+                                          "program that may put an exclusive lock on the file.";
         errorMsg_logMessageExt("csv.importOpen", text, ErrorMsgBox::Error, ERRORMSG_ICON_CRITICAL, true);
         if (error) error->clear();
         return PQLIB_ERROR;

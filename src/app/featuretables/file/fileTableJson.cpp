@@ -295,18 +295,6 @@ json nodesOf(const PQLIB_SYMBOLOGYFEATURE* first) {
 
 // ---- Files -----------------------------------------------------------------------------------
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
-
-
 struct TableHolder {
     FEATURETABLE_INFO info{};
     ~TableHolder() {
@@ -413,11 +401,9 @@ int fileTableJson_readText(const std::string& text, const std::string& sourceNam
 
 int fileTableJson_readFile(const std::string& path, FEATURETABLE_INFO* info, std::string* companyOut,
                            std::string* error) {
+    // Regular files only, with the reason ("is not a regular file", "is a folder, not a file").
     std::string text;
-    if (!readWholeFile(path, text)) {
-        if (error) *error = "cannot read '" + path + "'";
-        return PQLIB_ERROR;
-    }
+    if (hostFile_read(path, &text, error) != HOST_SUCCESS) return PQLIB_ERROR;
     return fileTableJson_readText(text, "'" + path + "'", info, companyOut, error);
 }
 
@@ -445,7 +431,10 @@ int fileTableJson_loadDictionary(const std::string& path, FEATURETABLE_INFO* inf
     if (!info) return PQLIB_ERROR;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
-        if (error) *error = "cannot read '" + path + "'";
+        // hostFile_read words why (missing, a folder, a device or a pipe) without reading it.
+        std::string why;
+        if (hostFile_read(path, nullptr, &why) == HOST_SUCCESS) why = "cannot read '" + path + "'";
+        if (error) *error = why;
         return PQLIB_ERROR;
     }
     TableHolder t;

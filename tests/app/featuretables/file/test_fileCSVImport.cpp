@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <string>
 
 #include "app/featuretables/featureSym.h"
@@ -414,19 +415,29 @@ TEST_F(FileCSVImport, MissingFileStopsTheImportWithItsMessage) {
     EXPECT_EQ(fileCSV_importCSV(table, path, s, result, &error), HOST_ERROR);
     ASSERT_EQ(hostUi_history().size(), 1u);
     EXPECT_EQ(hostUi_history()[0].text, "Couldn't find CSV file:\n '" + path + "'");
-    // A folder in its place cannot be read.
+    // A folder in its place cannot be read, and the message says what it is (no other program
+    // holds it).
     std::string folder = dir.file("folder.csv");
     std::filesystem::create_directory(folder);
     EXPECT_EQ(fileCSV_importCSV(table, folder, s, result, &error), HOST_ERROR);
     ASSERT_EQ(hostUi_history().size(), 2u);
-    EXPECT_EQ(hostUi_history()[1].text,
-              "ERROR: Couldn't open Ascii Text/CSV file:\n '" + folder +
-                  "'\n\nPlease make sure this file is not currently open in Microsoft Excel or any other program "
-                  "that may put an exclusive lock on the file.");
+    EXPECT_EQ(hostUi_history()[1].text, "cannot read '" + folder + "': is a folder, not a file");
     // So can a device that never ends: refused at once, not read.
     EXPECT_EQ(fileCSV_importCSV(table, "/dev/zero", s, result, &error), HOST_ERROR);
     ASSERT_EQ(hostUi_history().size(), 3u);
-    EXPECT_EQ(hostUi_history()[2].text.rfind("ERROR: Couldn't open Ascii Text/CSV file:\n '/dev/zero'", 0), 0u);
+    EXPECT_EQ(hostUi_history()[2].text, "cannot read '/dev/zero': is not a regular file");
+    // A file that exists but cannot be opened keeps the message that says why that may be.
+    std::string locked = dir.file("locked.csv");
+    kltest::writeFile(locked, "Name\nA\n");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    if (::access(locked.c_str(), R_OK) != 0) {  // root reads it anyway
+        EXPECT_EQ(fileCSV_importCSV(table, locked, s, result, &error), HOST_ERROR);
+        ASSERT_EQ(hostUi_history().size(), 4u);
+        EXPECT_EQ(hostUi_history()[3].text,
+                  "ERROR: Couldn't open Ascii Text/CSV file:\n '" + locked +
+                      "'\n\nPlease make sure this file is not currently open in Microsoft Excel or any other program "
+                      "that may put an exclusive lock on the file.");
+    }
     EXPECT_EQ(table->firstChild, nullptr);
 }
 

@@ -261,7 +261,12 @@ TEST(FileTableJson, BuildWritesWholeFilesOnlyAndReplacesOnlyWhenAsked) {
     EXPECT_EQ(fileTableJson_build(source, dir.file("missing/Small.dict"), false, &error), PQLIB_ERROR);
     EXPECT_EQ(error, "cannot write '" + dir.file("missing/Small.dict") + "'");
     EXPECT_EQ(fileTableJson_build(dir.file("none.json"), out, true, &error), PQLIB_ERROR);
-    EXPECT_EQ(error, "cannot read '" + dir.file("none.json") + "'");
+    EXPECT_EQ(error, "cannot read '" + dir.file("none.json") + "': No such file or directory");
+    // A folder, a device or a pipe in its place is refused at once, saying what it is.
+    EXPECT_EQ(fileTableJson_build(dir.path.string(), out, true, &error), PQLIB_ERROR);
+    EXPECT_EQ(error, "cannot read '" + dir.path.string() + "': is a folder, not a file");
+    EXPECT_EQ(fileTableJson_build("/dev/zero", out, true, &error), PQLIB_ERROR);
+    EXPECT_EQ(error, "cannot read '/dev/zero': is not a regular file");
     EXPECT_EQ(listFolder(dir.path).find(".tmp"), std::string::npos) << listFolder(dir.path);
 }
 
@@ -292,7 +297,7 @@ TEST(FileTableJson, InfoListsTheHeaderAndCounts) {
     EXPECT_EQ(fileTableJson_info(dir.file("junk.dict"), out, &error), PQLIB_ERROR);
     EXPECT_EQ(error, "'" + dir.file("junk.dict") + "' is not a dictionary file that can be read");
     EXPECT_EQ(fileTableJson_dump(dir.file("none.dict"), out, &error), PQLIB_ERROR);
-    EXPECT_EQ(error, "cannot read '" + dir.file("none.dict") + "'");
+    EXPECT_EQ(error, "cannot read '" + dir.file("none.dict") + "': No such file or directory");
     // A table whose rows were changed after it was written.
     std::string bytes = kltest::readFile(dir.file("Small.dict"));
     size_t at = bytes.find("ROAD-EDGE");
@@ -445,7 +450,7 @@ TEST(TableTool, CommandsOfTheExecutable) {
     r = kltest::runKestraline({"table", "dump", dir.file("none.dict")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "kestraline: cannot read '" + dir.file("none.dict") + "'\n");
+    EXPECT_EQ(r.err, "kestraline: cannot read '" + dir.file("none.dict") + "': No such file or directory\n");
 }
 
 // Non-ASCII texts (Latin, Greek, CJK, emoji, a character on the first keyin cut) and a feature
