@@ -1411,12 +1411,16 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         info["Report_Number"] = std::to_string(result->reportNumber);
         info["User_Name"] = o.userName;
         info["Action_Date"] = nowText();
-        info["Action"] = action;
+        // Until the run has finished, its row says it did not: a run killed part-way leaves it so
+        // (and the report as the last finished run left it).
+        info["Action"] = std::string(BATCHREPORT_ACTION_INTERRUPTED);
         info["Scan_Type"] = reportJob_text(job, "ScanType");
         if (insert(r, REPORT_KIND_INFO, info) != PQLIB_SUCCESS) {
             reportLog_message("report.append", r.writeError);
             return fail(r, "ERROR: Couldn't insert info table for report '" + result->reportName + "'");
         }
+        if (reportStore_save(&r.store, &error, REPORT_KIND_INFO) != PQLIB_SUCCESS)
+            writeFailure(r, "report.xmlSave", error);
     }
     {
         std::string path = reportCache_path((r.store.database ? folderOf(o.reportFolder) : r.store.folder) +
@@ -1500,23 +1504,45 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         result->interrupted = true;
         result->failures.push_back("ERROR: The report was stopped before every file was checked.");
     }
-    // Step 8: the summary, of the files whose rows are stored.
+    // Step 8: the summary, of the files whose rows are stored, and the new tables in place of the
+    // old ones, together: a run that finished replaces the report as a whole; one stopped
+    // part-way keeps the report it found (its new tables that replace nothing stay).
     c.totalSeconds = since(started);
+    const bool finished = !r.aborted && !r.writeFailed;
+    bool replacing = false;  // the run found tables of the report that it makes anew
+    for (const auto& [bit, t] : r.store.tables) replacing = replacing || t.aside;
     const std::vector<std::pair<std::string, std::string>> thisRun{{"Report_Number", std::to_string(result->reportNumber)}};
+    reportStore_beginBatch(&r.store);
     if (reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Passed", std::to_string(c.elementsChecked - c.errors), thisRun,
                            &error) != PQLIB_SUCCESS ||
         reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Errors", std::to_string(c.errors), thisRun, &error) !=
-            PQLIB_SUCCESS)
+            PQLIB_SUCCESS ||
+        reportStore_update(&r.store, REPORT_KIND_INFO, "Action", finished ? action : BATCHREPORT_ACTION_STOPPED, thisRun,
+                           &error) != PQLIB_SUCCESS) {
+        reportStore_cancelBatch(&r.store);
+        reportStore_finish(&r.store, false, nullptr);
         writeFailure(r, "report.update", error);
+    } else if (reportStore_finish(&r.store, finished, &error) != PQLIB_SUCCESS) {
+        reportStore_cancelBatch(&r.store);
+        reportStore_finish(&r.store, false, nullptr);
+        writeFailure(r, "report.replace", error);
+    } else if (reportStore_endBatch(&r.store, &error) != PQLIB_SUCCESS) {
+        reportStore_finish(&r.store, false, nullptr);
+        writeFailure(r, "report.commit", error);
+    }
     if (reportStore_save(&r.store, &error) != PQLIB_SUCCESS) writeFailure(r, "report.xmlSave", error);
     writeOutputs(r);
     result->summary = batchReport_summaryText(c);
     result->summary += reportOutcome_skippedText(result->outcome);
     writeReaderOutputs(r, c);
     if (r.writeFailed)
-        result->summary += "The report was stopped by a write that failed: it holds the files counted above.\n";
+        result->summary += replacing ? "The report was stopped by a write that failed: it keeps the rows of its last "
+                                       "finished run.\n"
+                                     : "The report was stopped by a write that failed: it holds the files counted above.\n";
     else if (r.aborted)
-        result->summary += "The report was stopped before every file was checked.\n";
+        result->summary += replacing ? "The report was stopped before every file was checked: it keeps the rows of its "
+                                       "last finished run.\n"
+                                     : "The report was stopped before every file was checked.\n";
     sessionFile.moved = r.sessionMoved;
     // Certification changed watermarks: the session's table of them is read again.
     if (r.certify && hostModel_getActive()) watermarkRead_findValidWatermarks(hostModel_getActive(), false);

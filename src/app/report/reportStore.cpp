@@ -42,7 +42,36 @@ HostXmlDocumentPtr newDocument(const std::vector<REPORT_COLUMN>& columns) {
     return doc;
 }
 
+// The table a kind's rows go to now.
+std::string writeTable(const REPORT_STORE_TABLE& t) { return t.aside ? reportStore_asideName(t.name) : t.name; }
+
 }  // namespace
+
+REPORT_STORE_STATEMENT& REPORT_STORE_STATEMENT::operator=(REPORT_STORE_STATEMENT&& o) noexcept {
+    if (this != &o) {
+        if (id) pqDB_closePrepared(id);
+        id = o.id;
+        sql = std::move(o.sql);
+        o.id = 0;
+    }
+    return *this;
+}
+
+REPORT_STORE_STATEMENT::~REPORT_STORE_STATEMENT() {
+    if (id) pqDB_closePrepared(id);
+}
+
+std::string reportStore_asideName(const std::string& tableName) {
+    const std::string prefix = "Report_";
+    if (tableName.rfind(prefix, 0) != 0) return "Rewrite_" + tableName;
+    return "Rewrite_" + tableName.substr(prefix.size());
+}
+
+std::string reportStore_writeName(const REPORT_STORE& store, uint32_t bit) {
+    auto it = store.tables.find(bit);
+    if (it == store.tables.end()) return reportTables_tableName(bit, store.reportName);
+    return writeTable(it->second);
+}
 
 int reportStore_begin(REPORT_STORE* store, bool database, const std::string& folder, const std::string& reportName,
                       std::string* error) {
@@ -80,6 +109,9 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     REPORT_STORE_TABLE& t = store->tables[bit];
     t.name = reportTables_tableName(bit, store->reportName);
     t.columns = columns;
+    t.fresh = fresh;
+    t.aside = false;
+    t.insert = REPORT_STORE_STATEMENT{};
     if (store->database) {
         bool exists = pqDB_findTable(t.name) == 1;
         if (exists && !fresh) {
@@ -96,16 +128,20 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
             }
             return PQLIB_SUCCESS;
         }
-        if (exists) {
+        // A table that exists is written aside and replaces the old one when the run is finished;
+        // an aside table a run killed before left behind goes first.
+        t.aside = exists;
+        const std::string target = writeTable(t);
+        if (t.aside && pqDB_findTable(target) == 1) {
             std::string why;
-            int rc = pqDB_dropTable(t.name, &why);
+            int rc = pqDB_dropTable(target, &why);
             if (rc != PQLIB_SUCCESS) {
                 if (error) *error = "ERROR: Couldn't create table '" + t.name + "' using SQL:\n'DROP TABLE " +
-                                    tableSql(t.name) + "'\n" + why;
+                                    tableSql(target) + "'\n" + why;
                 return PQLIB_ERROR;
             }
         }
-        std::string sql = "CREATE TABLE " + tableSql(t.name) + " (";
+        std::string sql = "CREATE TABLE " + tableSql(target) + " (";
         for (size_t i = 0; i < columns.size(); ++i)
             sql += (i ? ", " : "") + pqDB_quoteColumnName(columns[i].name) + " " + columns[i].type;
         sql += ")";
@@ -118,6 +154,7 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     }
     std::string path = reportStore_xmlPath(*store, bit);
     std::error_code ec;
+    t.aside = fresh && fs::exists(path, ec);
     if (!fresh && fs::exists(path, ec)) {
         std::string why;
         HostXmlDocumentPtr doc = hostXml_loadFile(path, &why);
@@ -147,21 +184,30 @@ int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     // Values are given in the order of the columns the run asked for; an existing table may hold
     // fewer of them, so they are matched by name.
     if (store->database) {
-        std::string names, marks;
         std::vector<std::optional<std::string>> bound;
         std::vector<int16_t> types;
+        bound.reserve(t.columns.size());
+        types.reserve(t.columns.size());
         for (size_t i = 0; i < t.columns.size(); ++i) {
-            names += (i ? ", " : "") + pqDB_quoteColumnName(t.columns[i].name);
-            marks += i ? ", " : "";
-            marks += t.columns[i].type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?";
             bound.push_back(i < values.size() ? values[i] : std::nullopt);
             types.push_back(bindType(t.columns[i]));
         }
-        std::string sql = "INSERT INTO " + tableSql(t.name) + " (" + names + ") VALUES (" + marks + ")";
-        int rc = pqDB_processSQLWithValues(sql, bound, types);
+        int rc = PQLIB_SUCCESS;
+        if (!t.insert.id) {
+            std::string names, marks;
+            for (size_t i = 0; i < t.columns.size(); ++i) {
+                names += (i ? ", " : "") + pqDB_quoteColumnName(t.columns[i].name);
+                marks += i ? ", " : "";
+                marks += t.columns[i].type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?";
+            }
+            t.insert.sql = "INSERT INTO " + tableSql(writeTable(t)) + " (" + names + ") VALUES (" + marks + ")";
+            rc = pqDB_prepare(&t.insert.id, t.insert.sql);
+            if (rc != PQLIB_SUCCESS) t.insert.id = 0;
+        }
+        if (rc == PQLIB_SUCCESS) rc = pqDB_executePrepared(t.insert.id, bound, types);
         if (rc != PQLIB_SUCCESS) {
-            if (error) *error = "ERROR: Couldn't append to report table '" + t.name + "' using SQL:\n'" + sql + "'\n" +
-                                dbReason(rc);
+            if (error) *error = "ERROR: Couldn't append to report table '" + t.name + "' using SQL:\n'" + t.insert.sql +
+                                "'\n" + dbReason(rc);
             return PQLIB_ERROR;
         }
         return PQLIB_SUCCESS;
@@ -191,7 +237,7 @@ int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& col
         if (c.name == column) target = &c;
     if (!target) return PQLIB_SUCCESS;  // the column is switched off
     if (store->database) {
-        std::string sql = "UPDATE " + tableSql(t.name) + " SET " + pqDB_quoteColumnName(column) + " = " +
+        std::string sql = "UPDATE " + tableSql(writeTable(t)) + " SET " + pqDB_quoteColumnName(column) + " = " +
                           (target->type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?");
         std::vector<std::optional<std::string>> bound{value};
         std::vector<int16_t> types{bindType(*target)};
@@ -295,12 +341,41 @@ void reportStore_cancelBatch(REPORT_STORE* store) {
     if (store->database && pqDB_inTransaction()) pqDB_endTransaction(false);
 }
 
-int reportStore_save(REPORT_STORE* store, std::string* error) {
+int reportStore_finish(REPORT_STORE* store, bool keepNew, std::string* error) {
+    for (auto& [bit, t] : store->tables) t.insert = REPORT_STORE_STATEMENT{};
+    for (auto& [bit, t] : store->tables) {
+        if (!t.aside) continue;
+        if (!store->database) {
+            if (!keepNew) t.changed = false;
+            t.aside = keepNew;
+            continue;
+        }
+        const std::string aside = reportStore_asideName(t.name);
+        std::string why;
+        if (!keepNew) {
+            // Nothing of this run's table stays; what cannot be dropped now goes with the next run.
+            pqDB_dropTable(aside, &why);
+            t.aside = false;
+            continue;
+        }
+        int rc = pqDB_findTable(t.name) == 1 ? pqDB_dropTable(t.name, &why) : PQLIB_SUCCESS;
+        if (rc == PQLIB_SUCCESS) rc = pqDB_renameTable(aside, t.name, &why);
+        if (rc != PQLIB_SUCCESS) {
+            if (error) *error = "ERROR: Couldn't put the new table '" + t.name + "' of report '" + store->reportName +
+                                "' in place of the old one:\n" + why;
+            return PQLIB_ERROR;
+        }
+        t.aside = false;
+    }
+    return PQLIB_SUCCESS;
+}
+
+int reportStore_save(REPORT_STORE* store, std::string* error, uint32_t onlyBit) {
     if (store->database) return PQLIB_SUCCESS;
     int status = PQLIB_SUCCESS;
     if (error) error->clear();
     for (auto& [bit, t] : store->tables) {
-        if (!t.doc || !t.changed) continue;
+        if (!t.doc || !t.changed || (onlyBit && bit != onlyBit)) continue;
         std::string path = reportStore_xmlPath(*store, bit);
         std::string why;
         if (hostXml_saveFile(*t.doc, path, &why) != HOST_SUCCESS) {

@@ -6,7 +6,13 @@
 // A REPORT_STORE is a value owned by the run that writes the report.  XML documents are kept in
 // memory from reportStore_open to reportStore_save, which writes each changed table file whole
 // (its old content or the whole new one, never half).  Database rows are written as they come,
-// values bound as parameters so that no text from a design file can change a statement.
+// values bound as parameters so that no text from a design file can change a statement; each
+// table's insert is prepared once per run and executed with each row's values.
+//
+// A database table made anew over an existing one is written aside (under the name of
+// reportStore_asideName) and takes the place of the old one only in reportStore_finish, inside
+// the transaction that closes the run: a run that never gets there (killed, or stopped part-way)
+// leaves the old table as it was.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +29,27 @@ constexpr const char* REPORT_XML_SCHEMA_NAME = "Kestraline XML Report";
 constexpr const char* REPORT_XML_PREFIX = "KL";
 constexpr const char* REPORT_XML_VERSION = "1.0";
 
+// A prepared statement of the active database, freed with its owner.
+struct REPORT_STORE_STATEMENT {
+    int id = 0;  // 0: none
+    std::string sql;
+    REPORT_STORE_STATEMENT() = default;
+    REPORT_STORE_STATEMENT(REPORT_STORE_STATEMENT&& o) noexcept : id(o.id), sql(std::move(o.sql)) { o.id = 0; }
+    REPORT_STORE_STATEMENT& operator=(REPORT_STORE_STATEMENT&& o) noexcept;
+    REPORT_STORE_STATEMENT(const REPORT_STORE_STATEMENT&) = delete;
+    REPORT_STORE_STATEMENT& operator=(const REPORT_STORE_STATEMENT&) = delete;
+    ~REPORT_STORE_STATEMENT();
+};
+
 struct REPORT_STORE_TABLE {
     std::string name;
     std::vector<REPORT_COLUMN> columns;
     HostXmlDocumentPtr doc{nullptr, nullptr};  // XML storage only
     bool changed = false;
+    bool fresh = false;   // made anew by this run
+    bool aside = false;   // made anew over an existing table: replaces it in reportStore_finish (in a
+                          // database it is written under reportStore_asideName until then)
+    REPORT_STORE_STATEMENT insert;  // database: the prepared insert
 };
 
 struct REPORT_STORE {
@@ -74,8 +96,21 @@ std::string reportStore_lookup(const REPORT_STORE& store, uint32_t bit, const st
 void reportStore_beginBatch(REPORT_STORE* store);
 int reportStore_endBatch(REPORT_STORE* store, std::string* error);
 void reportStore_cancelBatch(REPORT_STORE* store);
+// The name a table made anew over an existing one is written under until the run is finished:
+// "Rewrite_Dgn_NAME" for "Report_Dgn_NAME" (as long as the table name, and no report's table).
+std::string reportStore_asideName(const std::string& tableName);
+// The name rows of the kind go to now (the aside name while the table is written aside).
+std::string reportStore_writeName(const REPORT_STORE& store, uint32_t bit);
+// Ends the run's writing of its tables.  keepNew: each table made anew over an existing one
+// replaces it (database storage: the old one dropped and the aside one renamed inside the
+// caller's transaction, so the report changes as a whole when it commits).  Otherwise those
+// tables are left out (dropped from the database, their XML documents not saved) and the old
+// ones stay; tables that replace nothing are kept either way.
+// Prepared statements are freed either way.  On failure *error names the table and the reason.
+int reportStore_finish(REPORT_STORE* store, bool keepNew, std::string* error);
 // Writes every changed XML table.  On failure *error holds the XML warning of each table file
 // that could not be written, with the reason, one after the other.
-int reportStore_save(REPORT_STORE* store, std::string* error);
+// onlyBit: just that kind's table (0: every table).
+int reportStore_save(REPORT_STORE* store, std::string* error, uint32_t onlyBit = 0);
 
 int reportStore_readRows(const HostXmlDocument& doc, std::vector<std::vector<std::string>>* rows);
