@@ -1,6 +1,8 @@
 #include "app/report/reportStore.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "app/report/reportXml.h"
 #include "host/hostStatus.h"
@@ -44,6 +46,80 @@ HostXmlDocumentPtr newDocument(const std::vector<REPORT_COLUMN>& columns) {
 
 // The table a kind's rows go to now.
 std::string writeTable(const REPORT_STORE_TABLE& t) { return t.aside ? reportStore_asideName(t.name) : t.name; }
+
+// Rows in one insert statement: a statement is parsed again at each execution by some drivers
+// (SQLite's), so rows go in many at a time (bench_report: rows written in a third of the time);
+// the markers stay under the 999 that older SQLite libraries allow in one statement.
+size_t rowsPerStatement(const REPORT_STORE_TABLE& t) {
+    size_t columns = t.columns.empty() ? 1 : t.columns.size();
+    size_t rows = 999 / columns;
+    return rows < 1 ? 1 : rows > 64 ? 64 : rows;
+}
+
+// "INSERT INTO table (columns) VALUES (...), (...)" for the given number of rows.
+std::string insertSql(const REPORT_STORE_TABLE& t, size_t rows) {
+    std::string names, marks;
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        names += (i ? ", " : "") + pqDB_quoteColumnName(t.columns[i].name);
+        marks += i ? ", " : "";
+        marks += t.columns[i].type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?";
+    }
+    std::string sql = "INSERT INTO " + tableSql(writeTable(t)) + " (" + names + ") VALUES ";
+    for (size_t r = 0; r < rows; ++r) sql += (r ? ", (" : "(") + marks + ")";
+    return sql;
+}
+
+std::string appendError(const REPORT_STORE_TABLE& t, int status) {
+    return "ERROR: Couldn't append to report table '" + t.name + "' using SQL:\n'" + insertSql(t, 1) + "'\n" +
+           dbReason(status);
+}
+
+// Inserts the table's waiting rows.
+int flushTable(REPORT_STORE_TABLE& t, std::string* error) {
+    const size_t columns = t.columns.size(), full = rowsPerStatement(t);
+    std::vector<int16_t> types;
+    int rc = PQLIB_SUCCESS;
+    size_t done = 0;
+    while (rc == PQLIB_SUCCESS && done < t.pendingRows) {
+        const size_t rows = std::min(full, t.pendingRows - done);
+        REPORT_STORE_STATEMENT& st = rows == full ? t.insert : t.insertRest;
+        if (rows != full && t.restRows != rows) {
+            st = REPORT_STORE_STATEMENT{};
+            t.restRows = rows;
+        }
+        if (!st.id) {
+            st.sql = insertSql(t, rows);
+            rc = pqDB_prepare(&st.id, st.sql);
+            if (rc != PQLIB_SUCCESS) {
+                st.id = 0;
+                break;
+            }
+        }
+        types.clear();
+        for (size_t r = 0; r < rows; ++r)
+            for (const REPORT_COLUMN& c : t.columns) types.push_back(bindType(c));
+        std::vector<std::optional<std::string>> values(
+            std::make_move_iterator(t.pending.begin() + static_cast<std::ptrdiff_t>(done * columns)),
+            std::make_move_iterator(t.pending.begin() + static_cast<std::ptrdiff_t>((done + rows) * columns)));
+        rc = pqDB_executePrepared(st.id, values, types);
+        done += rows;
+    }
+    t.pending.clear();
+    t.pendingRows = 0;
+    if (rc != PQLIB_SUCCESS) {
+        if (error) *error = appendError(t, rc);
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
+void dropPending(REPORT_STORE* store) {
+    for (auto& [bit, t] : store->tables) {
+        t.pending.clear();
+        t.pendingRows = 0;
+    }
+    store->pendingOrder.clear();
+}
 
 }  // namespace
 
@@ -112,6 +188,10 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     t.fresh = fresh;
     t.aside = false;
     t.insert = REPORT_STORE_STATEMENT{};
+    t.insertRest = REPORT_STORE_STATEMENT{};
+    t.restRows = 0;
+    t.pending.clear();
+    t.pendingRows = 0;
     if (store->database) {
         bool exists = pqDB_findTable(t.name) == 1;
         if (exists && !fresh) {
@@ -184,33 +264,12 @@ int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     // Values are given in the order of the columns the run asked for; an existing table may hold
     // fewer of them, so they are matched by name.
     if (store->database) {
-        std::vector<std::optional<std::string>> bound;
-        std::vector<int16_t> types;
-        bound.reserve(t.columns.size());
-        types.reserve(t.columns.size());
-        for (size_t i = 0; i < t.columns.size(); ++i) {
-            bound.push_back(i < values.size() ? values[i] : std::nullopt);
-            types.push_back(bindType(t.columns[i]));
-        }
-        int rc = PQLIB_SUCCESS;
-        if (!t.insert.id) {
-            std::string names, marks;
-            for (size_t i = 0; i < t.columns.size(); ++i) {
-                names += (i ? ", " : "") + pqDB_quoteColumnName(t.columns[i].name);
-                marks += i ? ", " : "";
-                marks += t.columns[i].type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?";
-            }
-            t.insert.sql = "INSERT INTO " + tableSql(writeTable(t)) + " (" + names + ") VALUES (" + marks + ")";
-            rc = pqDB_prepare(&t.insert.id, t.insert.sql);
-            if (rc != PQLIB_SUCCESS) t.insert.id = 0;
-        }
-        if (rc == PQLIB_SUCCESS) rc = pqDB_executePrepared(t.insert.id, bound, types);
-        if (rc != PQLIB_SUCCESS) {
-            if (error) *error = "ERROR: Couldn't append to report table '" + t.name + "' using SQL:\n'" + t.insert.sql +
-                                "'\n" + dbReason(rc);
-            return PQLIB_ERROR;
-        }
-        return PQLIB_SUCCESS;
+        if (t.pendingRows == 0) store->pendingOrder.push_back(bit);
+        for (size_t i = 0; i < t.columns.size(); ++i) t.pending.push_back(i < values.size() ? values[i] : std::nullopt);
+        ++t.pendingRows;
+        if (t.pendingRows < rowsPerStatement(t)) return PQLIB_SUCCESS;
+        // A full statement's rows go now, and so do those of the tables waiting before it.
+        return reportStore_flush(store, error);
     }
     HostXmlElement all = hostXml_selectSingle(*t.doc, "/ECSchema/AllRows");
     HostXmlElement row = hostXmlElement_addChild(all, "Row");
@@ -222,8 +281,23 @@ int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     return PQLIB_SUCCESS;
 }
 
+int reportStore_flush(REPORT_STORE* store, std::string* error) {
+    std::vector<uint32_t> order;
+    order.swap(store->pendingOrder);
+    for (uint32_t bit : order) {
+        auto it = store->tables.find(bit);
+        if (it == store->tables.end() || it->second.pendingRows == 0) continue;
+        if (flushTable(it->second, error) != PQLIB_SUCCESS) {
+            dropPending(store);
+            return PQLIB_ERROR;
+        }
+    }
+    return PQLIB_SUCCESS;
+}
+
 int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& column, const std::string& value,
                        const std::vector<std::pair<std::string, std::string>>& keys, std::string* error) {
+    if (reportStore_flush(store, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
     auto it = store->tables.find(bit);
     if (it == store->tables.end()) {
         if (error)
@@ -325,7 +399,12 @@ void reportStore_beginBatch(REPORT_STORE* store) {
 }
 
 int reportStore_endBatch(REPORT_STORE* store, std::string* error) {
-    if (!store->database || !pqDB_inTransaction()) return PQLIB_SUCCESS;
+    if (!store->database) return PQLIB_SUCCESS;
+    if (reportStore_flush(store, error) != PQLIB_SUCCESS) {
+        reportStore_cancelBatch(store);
+        return PQLIB_ERROR;
+    }
+    if (!pqDB_inTransaction()) return PQLIB_SUCCESS;
     int rc = pqDB_endTransaction(true);
     if (rc == PQLIB_SUCCESS) return PQLIB_SUCCESS;
     if (error) {
@@ -338,11 +417,18 @@ int reportStore_endBatch(REPORT_STORE* store, std::string* error) {
 }
 
 void reportStore_cancelBatch(REPORT_STORE* store) {
+    dropPending(store);
     if (store->database && pqDB_inTransaction()) pqDB_endTransaction(false);
 }
 
 int reportStore_finish(REPORT_STORE* store, bool keepNew, std::string* error) {
-    for (auto& [bit, t] : store->tables) t.insert = REPORT_STORE_STATEMENT{};
+    int flushed = keepNew ? reportStore_flush(store, error) : PQLIB_SUCCESS;
+    dropPending(store);
+    for (auto& [bit, t] : store->tables) {
+        t.insert = REPORT_STORE_STATEMENT{};
+        t.insertRest = REPORT_STORE_STATEMENT{};
+    }
+    if (flushed != PQLIB_SUCCESS) return PQLIB_ERROR;
     for (auto& [bit, t] : store->tables) {
         if (!t.aside) continue;
         if (!store->database) {

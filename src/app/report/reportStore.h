@@ -6,8 +6,9 @@
 // A REPORT_STORE is a value owned by the run that writes the report.  XML documents are kept in
 // memory from reportStore_open to reportStore_save, which writes each changed table file whole
 // (its old content or the whole new one, never half).  Database rows are written as they come,
-// values bound as parameters so that no text from a design file can change a statement; each
-// table's insert is prepared once per run and executed with each row's values.
+// values bound as parameters so that no text from a design file can change a statement.  Rows
+// wait in the store until reportStore_flush (or a batch's end, an update, a count or a lookup)
+// and go in many to a statement, each table's statements prepared once per run.
 //
 // A database table made anew over an existing one is written aside (under the name of
 // reportStore_asideName) and takes the place of the old one only in reportStore_finish, inside
@@ -49,11 +50,16 @@ struct REPORT_STORE_TABLE {
     bool fresh = false;   // made anew by this run
     bool aside = false;   // made anew over an existing table: replaces it in reportStore_finish (in a
                           // database it is written under reportStore_asideName until then)
-    REPORT_STORE_STATEMENT insert;  // database: the prepared insert
+    REPORT_STORE_STATEMENT insert;  // database: the prepared insert of a full statement's rows
+    REPORT_STORE_STATEMENT insertRest;  // and of the rows left over (restRows of them)
+    size_t restRows = 0;
+    std::vector<std::optional<std::string>> pending;  // database: rows not yet inserted, flat
+    size_t pendingRows = 0;
 };
 
 struct REPORT_STORE {
     bool database = false;
+    std::vector<uint32_t> pendingOrder;  // the tables with rows waiting, by their first waiting row
     std::string folder;      // XML storage: the report discipline's folder, ending with '/'
     std::string reportName;
     std::map<uint32_t, REPORT_STORE_TABLE> tables;
@@ -75,9 +81,14 @@ std::string reportStore_xmlPath(const REPORT_STORE& store, uint32_t bit);
 // *error holds "ERROR: Couldn't create table '%s' using SQL:\n'%s'" and the database's reason.
 int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPORT_COLUMN>& columns, bool fresh,
                        std::string* error);
-// Appends a row (one value per column, in column order).  On failure *error holds
-// "ERROR: Couldn't append to report table '%s' using SQL:\n'%s'".
+// Appends a row (one value per column, in column order).  Database rows wait for
+// reportStore_flush.  On failure *error holds "ERROR: Couldn't append to report table '%s' using
+// SQL:\n'%s'" (the statement as for one row) and the database's reason.
+// reportStore_flush inserts every waiting row, the tables in the order their first waiting rows
+// came in; on failure the rows of the table that failed and those after it are dropped (the
+// caller rolls the batch back) and *error says as reportStore_insert would.
 int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPORT_VALUE>& values, std::string* error);
+int reportStore_flush(REPORT_STORE* store, std::string* error);
 // Sets column = value in the rows where every key column equals its value.  On failure *error
 // holds "ERROR: Couldn't update report '%s' using SQL: '%s'" and the database's reason, or names
 // the table that this store has not created.
