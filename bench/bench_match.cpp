@@ -8,9 +8,8 @@
 // the whole record read first (pqSymbCapture_readFromElementExt and pqSymb_findMatchingFeatureExt) is
 // timed too, and so is the whole read alone.  The plain scan only reads every element through
 // the host.  Prints elements per second of each, the ratio to the raw read, and the cost per
-// element of 10,000 features against 100.  The 5,000-feature standard is also written as the
-// dictionary kl-bench-match-5000.dict beside the model, for scripts/bench-check to run the real
-// `kestraline check` against.
+// element of 10,000 features against 100.  scripts/bench-check runs the real `kestraline check`
+// over the same model.
 //
 // The standards are realistic in shape: the features elements match lie in the first 800 (by
 // level, element type and colour), the rest are other levels that no element uses, and one
@@ -42,8 +41,6 @@
 #include "app/featuretables/featureRecord.h"
 #include "app/featuretables/featureTable.h"
 #include "app/featuretables/featureTree.h"
-#include "app/featuretables/file/fileTableJson.h"
-#include "app/featuretables/featureTableInfo.h"
 #include "app/ground/mainSettings.h"
 #include "host/hostDgn.h"
 #include "host/hostElmdscr.h"
@@ -184,28 +181,6 @@ std::string& file() {
 }
 
 std::map<std::string, double> rates;
-
-// The 5,000-feature standard as a dictionary file beside the model.
-void writeDictionary() {
-    std::string path = std::filesystem::path(file()).replace_filename("kl-bench-match-5000.dict").string();
-    if (std::filesystem::exists(path)) return;
-    FEATURETABLE_INFO info{};
-    std::snprintf(info.tableName, sizeof info.tableName, "%s", "kl-bench-match-5000");
-    std::snprintf(info.description, sizeof info.description, "%s", "5,000 features for the check benchmark");
-    info.features = standard(5000);
-    nlohmann::ordered_json doc;
-    std::string err;
-    std::string json = path + ".json";
-    if (fileTableJson_write(&info, "Bench", doc, &err) == PQLIB_SUCCESS) {
-        std::ofstream(json) << doc.dump(1);
-        if (fileTableJson_build(json, path, true, &err) != PQLIB_SUCCESS)
-            std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), err.c_str());
-    } else {
-        std::fprintf(stderr, "cannot describe the standard: %s\n", err.c_str());
-    }
-    std::filesystem::remove(json);
-    featureTable_destroyList(&info.features);
-}
 
 // The raw read: every element row's bytes straight from SQLite, nothing decoded.
 void BM_RawRead(benchmark::State& state) {
@@ -369,7 +344,6 @@ int main(int argc, char** argv) {
     file();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    writeDictionary();
     const double raw = rates["raw read"];
     std::printf("%u elements; figures in elements per processor second, ratio to the raw SQLite read\n", elementCount());
     std::printf("raw SQLite read:      %10.0f\n", raw);
