@@ -1,6 +1,7 @@
 // Scanning a model of 1,000,000 elements (lines, line strings, texts and cells) and reading every
-// element through the host, against a plain SQLite read of the same rows.  Prints elements per
-// second of both, their ratio, and the resident memory after opening and after scanning (a scan
+// element through the host, against a plain SQLite read of the same rows, both in processor time
+// of this process (wall clock on a shared machine swings by a quarter).  Prints elements per
+// processor second of both, their ratio, and the resident memory after opening and after scanning (a scan
 // streams rows; opening loads no elements).
 //
 // The model is built once into $KL_BENCH_DIR (default: the system temporary folder) and reused.
@@ -8,8 +9,8 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,13 @@ std::string benchPath() {
     const char* dir = std::getenv("KL_BENCH_DIR");
     std::filesystem::path p = dir ? dir : std::filesystem::temp_directory_path().string();
     return (p / "kl-bench-scan-1m.kdgn").string();
+}
+
+// Processor time of this process, in seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 long residentKb() {
@@ -88,7 +96,7 @@ void build(const std::string& path) {
     m.name = "Bench";
     hostModel_create(f, m, &err);
     HostModelRef* model = hostModel_get(f, m.id);
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpuSeconds();
     hostDgn_batchBegin(f, &err);
     for (uint32_t i = 0; i < kElements; ++i) {
         HostElmDescr d;
@@ -98,8 +106,8 @@ void build(const std::string& path) {
     if (hostDgn_batchCommit(f, &err) != HOST_SUCCESS) throw std::runtime_error(err);
     hostDgn_close(f);
     std::filesystem::rename(tmp, path);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("built %u elements in %.1f s (%.0f appends per second)\n", kElements, s, kElements / s);
+    double s = cpuSeconds() - t0;
+    std::printf("built %u elements in %.1f processor s (%.0f appends per second)\n", kElements, s, kElements / s);
 }
 
 std::string& file() {
@@ -131,7 +139,7 @@ void BM_HostScanAndRead(benchmark::State& state) {
     uint64_t total = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuSeconds();
         HostScanCriteria c;
         HostScan* scan = hostScan_begin(model, c, &err);
         HostScanHit hit;
@@ -145,7 +153,7 @@ void BM_HostScanAndRead(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         if (n != kElements) state.SkipWithError("the scan did not see every element");
         total += n;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
     }
     rssScan = residentKb();
     hostDgn_close(f);
@@ -159,7 +167,7 @@ void BM_PlainSqliteRead(benchmark::State& state) {
     uint64_t total = 0;
     double seconds = 0;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = cpuSeconds();
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT key, data FROM elements WHERE key >= ? AND key <= ? ORDER BY key", -1, &st, nullptr);
         sqlite3_bind_int64(st, 1, (int64_t{1} << 32) | 1);
@@ -173,7 +181,7 @@ void BM_PlainSqliteRead(benchmark::State& state) {
         sqlite3_finalize(st);
         benchmark::DoNotOptimize(sum);
         total += n;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        seconds += cpuSeconds() - t0;
     }
     sqlite3_close(db);
     plainRate = total / seconds;
@@ -191,7 +199,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (hostRate > 0 && plainRate > 0) {
-        std::printf("host scan and read: %.0f elements/s\nplain SQLite read:  %.0f elements/s\nratio host/plain:   %.2f\n",
+        std::printf("host scan and read: %.0f elements per processor second\nplain SQLite read:  %.0f elements per "
+                    "processor second\nratio host/plain:   %.2f\n",
                     hostRate, plainRate, hostRate / plainRate);
         std::printf("resident memory: %ld kB after opening, %ld kB after scanning %u elements\n", rssOpen, rssScan, kElements);
     }

@@ -1,11 +1,15 @@
 // Checking a model of 1,000,000 elements against standards of 100, 5,000 and 10,000 features,
-// in the same run as the plain element scan of the same model.  Each element is read in two
+// in the same run as the raw SQLite read of the same element blobs (the baseline every figure is
+// divided by: what reading the drawing costs at the least) and the host's plain element scan.
+// Each standard is checked twice: as built, one element in twenty matching no feature (5 %
+// unmatched), and with colours not compared, every element matched.  Each element is read in two
 // stages (pqSymbCapture_readForMatch, then featureMatch_findMatchingFeatureForRead, which completes the
 // record only when a candidate feature compares more than the first stage holds); the same with
 // the whole record read first (pqSymbCapture_readFromElementExt and pqSymb_findMatchingFeatureExt) is
 // timed too, and so is the whole read alone.  The plain scan only reads every element through
-// the host.  Prints elements per second of each, the ratio to the plain scan, and the cost per
-// element of 10,000 features against 100.
+// the host.  Prints elements per second of each, the ratio to the raw read, and the cost per
+// element of 10,000 features against 100.  scripts/bench-check runs the real `kestraline check`
+// over the same model.
 //
 // The standards are realistic in shape: the features elements match lie in the first 800 (by
 // level, element type and colour), the rest are other levels that no element uses, and one
@@ -24,9 +28,11 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <sqlite3.h>
 
 #include "app/conform/featureMatch.h"
 #include "app/conform/pqSymbCapture.h"
@@ -137,8 +143,8 @@ void build(const std::string& path) {
 }
 
 // A standard of n features: feature i < 800 applies to level i % 100, type (i / 100) % 4 and
-// colour (i / 400) % 2; the others to levels no element uses.
-PQLIB_SYMBOLOGYFEATURE* standard(int n) {
+// colour (i / 400) % 2 (colour not compared with allMatch); the others to levels no element uses.
+PQLIB_SYMBOLOGYFEATURE* standard(int n, bool allMatch = false) {
     PQLIB_SYMBOLOGYFEATURE* root = featureTable_createList("Bench");
     PQLIB_SYMBOLOGYFEATURE* last = nullptr;
     for (int i = 0; i < n; ++i) {
@@ -156,7 +162,8 @@ PQLIB_SYMBOLOGYFEATURE* standard(int n) {
         s.sample.lineStyleScale = 1;
         s.sample.textColour = PQSYMB_COLOUR_NONE;
         s.match.elementTypeMask[type] = 1;
-        s.match.matchLevel = s.match.matchColour = 1;
+        s.match.matchLevel = 1;
+        s.match.matchColour = allMatch ? 0 : 1;
         s.checkOption = -1;
         last = last ? featureEdit_addMadeAfter(root, f, last, 0) : featureEdit_addMadeUnderFeature(root, f, root, 0);
     }
@@ -174,6 +181,32 @@ std::string& file() {
 }
 
 std::map<std::string, double> rates;
+
+// The raw read: every element row's bytes straight from SQLite, nothing decoded.
+void BM_RawRead(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    uint64_t total = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        double t0 = cpuSeconds();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT key, data FROM elements WHERE deleted = 0 ORDER BY key", -1, &st, nullptr);
+        uint64_t n = 0, sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
+            sum += (b ? b[0] : 0) + static_cast<uint64_t>(sqlite3_column_bytes(st, 1));
+            ++n;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(sum);
+        total += n;
+        seconds += cpuSeconds() - t0;
+    }
+    sqlite3_close(db);
+    keepBest(rates, "raw read", total / seconds);
+    state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
 std::map<std::string, double> matchedShare;
 
 void BM_PlainScan(benchmark::State& state) {
@@ -205,7 +238,7 @@ void BM_PlainScan(benchmark::State& state) {
 }
 
 // How an element is read and matched.
-enum CheckMode { kInTwoStages = 0, kWalkWholeRecord = 1, kWholeRecord = 2 };
+enum CheckMode { kInTwoStages = 0, kWalkWholeRecord = 1, kWholeRecord = 2, kAllMatched = 3 };
 
 // Scans every element of the model once per benchmark iteration with one capture context,
 // calling perElement for each; adds the processor time to seconds and gives the elements seen.
@@ -234,7 +267,7 @@ void BM_Check(benchmark::State& state) {
     int features = static_cast<int>(state.range(0));
     auto mode = static_cast<CheckMode>(state.range(1));
     mainSettings_applyDefaults(&gSettings, "");
-    PQLIB_SYMBOLOGYFEATURE* root = standard(features);
+    PQLIB_SYMBOLOGYFEATURE* root = standard(features, mode == kAllMatched);
     HostDgnFile* f = nullptr;
     std::string err;
     if (hostDgn_open(file(), true, &f, &err) != HOST_SUCCESS) return state.SkipWithError(err.c_str());
@@ -245,7 +278,7 @@ void BM_Check(benchmark::State& state) {
     const uint64_t total = scanEveryElement(state, model, seconds, [&](const HostScanHit& hit, HostElmDescr& d,
                                                                        PQSYMB_CAPTURECONTEXT& ctx) {
         PQLIB_SYMBOLOGYFEATURE* found = nullptr;
-        if (mode == kInTwoStages) {
+        if (mode == kInTwoStages || mode == kAllMatched) {
             if (pqSymbCapture_readForMatch(&d, nullptr, hit.filePos, model, record.get(), &ctx) == PQLIB_SUCCESS)
                 found = featureMatch_findMatchingFeatureForRead(root, record.get(), &ctx, false, false, 1, 0, 0, nullptr, model);
         } else {
@@ -259,6 +292,7 @@ void BM_Check(benchmark::State& state) {
     hostDgn_close(f);
     featureTable_destroyList(&root);
     std::string key = std::to_string(features) + (mode == kInTwoStages      ? " features"
+                                                  : mode == kAllMatched      ? " all matched"
                                                   : mode == kWalkWholeRecord ? " walk"
                                                                              : " whole");
     keepBest(rates, key, total / seconds);
@@ -284,6 +318,7 @@ void BM_Capture(benchmark::State& state) {
     state.counters["elements_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
 BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repeatCount());
 // The two-stage read with the index for the three standards, the same with the whole record
@@ -291,6 +326,7 @@ BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions
 // long for a million elements).
 BENCHMARK(BM_Check)
     ->Args({100, kInTwoStages})
+    ->Args({5000, kAllMatched})
     ->Args({5000, kInTwoStages})
     ->Args({10000, kInTwoStages})
     ->Args({100, kWholeRecord})
@@ -308,18 +344,22 @@ int main(int argc, char** argv) {
     file();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    double plain = rates["plain scan"];
-    std::printf("%u elements\nplain scan:           %10.0f elements/s\n", elementCount(), plain);
-    if (rates.count("capture"))
-        std::printf("capture alone:        %10.0f elements/s  (%.2f of the plain scan)\n", rates["capture"],
-                    plain > 0 ? rates["capture"] / plain : 0);
-    for (const char* k : {"100 features", "5000 features", "10000 features", "100 whole", "5000 whole", "10000 whole",
-                          "100 walk"}) {
+    const double raw = rates["raw read"];
+    std::printf("%u elements; figures in elements per processor second, ratio to the raw SQLite read\n", elementCount());
+    std::printf("raw SQLite read:      %10.0f\n", raw);
+    for (const char* k : {"plain scan", "capture", "100 features", "5000 all matched", "5000 features", "10000 features",
+                          "100 whole", "5000 whole", "10000 whole", "100 walk"}) {
         if (!rates.count(k)) continue;
-        std::printf("check, %-15s %10.0f elements/s  (%.2f of the plain scan, %.0f%% matched)\n", k, rates[k],
-                    plain > 0 ? rates[k] / plain : 0, matchedShare[k] * 100);
+        std::printf("%-21s %10.0f  (%.2f of the raw read", (std::string(k) + ":").c_str(), rates[k],
+                    raw > 0 ? rates[k] / raw : 0);
+        if (matchedShare.count(k)) std::printf(", %.0f%% matched", matchedShare[k] * 100);
+        std::printf(")\n");
     }
-    std::printf("(features: read in two stages; whole: the whole record read first; walk: the plain walk)\n");
+    std::printf("(features: read in two stages, 5 %% of the elements matching no feature; all matched: the same "
+                "with every element matched; whole: the whole record read first; walk: the plain walk)\n");
+    if (rates.count("5000 features") && rates.count("5000 all matched"))
+        std::printf("5000 features, 5 %% unmatched against all matched: %.2fx the time\n",
+                    rates["5000 all matched"] / rates["5000 features"]);
     if (rates.count("100 features") && rates.count("10000 features"))
         std::printf("cost per element, 10000 against 100 features: %.2fx\n",
                     rates["100 features"] / rates["10000 features"]);

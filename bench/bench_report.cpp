@@ -1,13 +1,19 @@
 // A report job over 200 generated design files of the example's kind (the clean example's
 // elements five times over and the eight faults of the faults example, 98 elements each),
-// checked against the example tables Roads and Survey into the embedded SQLite report database:
-// files per second, elements per second, and the share of the time spent matching, reading
-// (scanning and capturing) and writing rows; and the plain scan of the same files (every element
-// read, nothing matched) in the same run.  Prints the resident memory after the run.
+// checked against the example tables Roads and Survey into the embedded SQLite report database,
+// with the job's default tables (all errors, both summaries): files and elements per processor second, and the share of the
+// (wall) time spent matching, reading (scanning and capturing) and writing rows; and, in the
+// same run, the plain scan of the same files (every element read through the host, nothing
+// matched) and the raw SQLite read of their element rows.  The figure that counts is the ratio
+// of the report job's processor time to the plain scan's (goal: at least 0.3).  The job runs
+// twice, the second time over the report the first left (what a user's re-run does).  Prints
+// the resident memory after the run.
 //
 // The files are built once into $KL_BENCH_DIR (default: the system temporary folder).
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
+#include <sqlite3.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -60,6 +66,13 @@ fs::path benchDir() {
     return fs::path(dir ? dir : fs::temp_directory_path().string()) / "kl-bench-report";
 }
 
+// Processor time of this process, in seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 long residentKb() {
     std::ifstream f("/proc/self/status");
     std::string line;
@@ -110,8 +123,8 @@ PQLIB_SYMBOLOGYFEATURE* loadTables() {
 }
 
 REPORT_RUN_RESULT gResult;
-double gRunSeconds = 0, gScanSeconds = 0;
-long gScanned = 0, gRss = 0;
+double gRunSeconds = 0, gRunWall = 0, gScanSeconds = 0, gRawSeconds = 0;
+long gScanned = 0, gRawRows = 0, gRss = 0;
 
 void BM_ReportJob(benchmark::State& state) {
     buildFiles();
@@ -140,8 +153,10 @@ void BM_ReportJob(benchmark::State& state) {
         int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 2);
         auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
         int rc = batchReport_run(job, o, &gResult);
-        gRunSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        gRunSeconds = cpuSeconds() - c0;
+        gRunWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         std::fflush(stderr);
         dup2(savedErr, 2);
         close(savedErr);
@@ -155,7 +170,7 @@ void BM_ReportJob(benchmark::State& state) {
 void BM_PlainScan(benchmark::State& state) {
     buildFiles();
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
         gScanned = 0;
         for (int i = 0; i < kFiles; ++i) {
             HostDgnFile* file = nullptr;
@@ -170,12 +185,39 @@ void BM_PlainScan(benchmark::State& state) {
             hostScan_end(scan);
             hostDgn_close(file);
         }
-        gScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        gScanSeconds = cpuSeconds() - c0;
     }
 }
 
-BENCHMARK(BM_ReportJob)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The raw read: every element row's bytes of every file, straight from SQLite.
+void BM_RawRead(benchmark::State& state) {
+    buildFiles();
+    for (auto _ : state) {
+        const double c0 = cpuSeconds();
+        gRawRows = 0;
+        uint64_t sum = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            sqlite3* db = nullptr;
+            std::string path = (benchDir() / ("design-" + std::to_string(i) + ".kdgn")).string();
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(db, "SELECT key, data FROM elements WHERE deleted = 0 ORDER BY key", -1, &st, nullptr);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    sum += static_cast<uint64_t>(sqlite3_column_bytes(st, 1));
+                    ++gRawRows;
+                }
+                sqlite3_finalize(st);
+            }
+            sqlite3_close(db);
+        }
+        benchmark::DoNotOptimize(sum);
+        gRawSeconds = cpuSeconds() - c0;
+    }
+}
+
+BENCHMARK(BM_ReportJob)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -183,14 +225,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const REPORT_COUNTERS& c = gResult.counters;
-    double t = gRunSeconds > 0 ? gRunSeconds : 1;
-    std::printf("report job: %d files, %ld elements, %ld errors in %.2f s\n", kFiles, c.elementsChecked, c.errors, t);
-    std::printf("  %.1f files/s, %.0f elements/s\n", c.filesProcessed / t, c.elementsChecked / t);
-    std::printf("  matching %.0f%%, reading (scan and capture) %.0f%%, writing rows %.0f%%, the rest %.0f%%\n",
-                100 * c.matchSeconds / t, 100 * (c.scanSeconds - c.matchSeconds) / t, 100 * c.writeSeconds / t,
-                100 * (t - c.scanSeconds - c.writeSeconds) / t);
-    std::printf("plain scan of the same files: %ld elements in %.2f s, %.0f elements/s, %.1f files/s\n", gScanned,
-                gScanSeconds, gScanned / (gScanSeconds > 0 ? gScanSeconds : 1), kFiles / (gScanSeconds > 0 ? gScanSeconds : 1));
+    double t = gRunSeconds > 0 ? gRunSeconds : 1, w = gRunWall > 0 ? gRunWall : 1;
+    double scan = gScanSeconds > 0 ? gScanSeconds : 1, raw = gRawSeconds > 0 ? gRawSeconds : 1;
+    std::printf("report job (a re-run): %d files, %ld elements, %ld errors in %.2f processor s (%.2f s wall)\n", kFiles,
+                c.elementsChecked, c.errors, t, w);
+    std::printf("  %.1f files/s, %.0f elements/s (processor time)\n", c.filesProcessed / t, c.elementsChecked / t);
+    std::printf("  of the wall time: matching %.0f%%, reading (scan and capture) %.0f%%, writing rows %.0f%%, the rest %.0f%%\n",
+                100 * c.matchSeconds / w, 100 * (c.scanSeconds - c.matchSeconds) / w, 100 * c.writeSeconds / w,
+                100 * (w - c.scanSeconds - c.writeSeconds) / w);
+    std::printf("plain scan of the same files: %ld elements in %.3f processor s, %.0f elements/s, %.1f files/s\n", gScanned,
+                scan, gScanned / scan, kFiles / scan);
+    std::printf("raw SQLite read of the same rows: %ld rows in %.3f processor s, %.1f files/s\n", gRawRows, raw,
+                kFiles / raw);
+    std::printf("report job / plain scan (processor time, files per second): %.3f (goal: at least 0.3)\n", scan / t);
+    std::printf("report job / raw read (processor time, files per second):   %.3f\n", raw / t);
     std::printf("resident memory after the report job: %ld kB\n", gRss);
     benchmark::Shutdown();
     return 0;

@@ -40,12 +40,22 @@ std::string userLine(int n) {
     return line + ";Highways";
 }
 
+// The folder of the generated user files, removed with them when the benchmark ends.
+struct BenchFolder {
+    fs::path dir = fs::temp_directory_path() / ("kl-bench-users-" + std::to_string(::getpid()));
+    ~BenchFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 const std::string& userFile(int count) {
+    static BenchFolder folder;
     static std::map<int, std::string> files;
     auto it = files.find(count);
     if (it != files.end()) return it->second;
     mainMode_setGraphics(false);
-    fs::path dir = fs::temp_directory_path() / ("kl-bench-users-" + std::to_string(::getpid()));
+    const fs::path& dir = folder.dir;
     fs::create_directories(dir);
     std::string path = (dir / ("users" + std::to_string(count) + ".dat")).string();
     std::ofstream out(path, std::ios::binary);

@@ -44,6 +44,8 @@ struct PqdbConnection {
     char quote = '"';
     std::map<int, PqdbCursor> cursors;
     int nextCursorId = 1;
+    std::map<int, SQLHSTMT> prepared;  // statements prepared once and executed many times
+    int nextPreparedId = 1;
     bool inTransaction = false;
 };
 
@@ -182,6 +184,24 @@ void fillDescriptor(MS_sqlda* row, const std::vector<PqdbColumn>& columns) {
 
 bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
+// Binds the values to a prepared statement's markers and executes it.
+SQLRETURN bindAndExecute(SQLHSTMT stmt, const std::vector<std::optional<std::string>>& values,
+                         const std::vector<int16_t>* types) {
+    std::vector<SQLLEN> indicators(values.size());
+    SQLRETURN r = SQL_SUCCESS;
+    for (size_t i = 0; SQL_SUCCEEDED(r) && i < values.size(); ++i) {
+        const std::optional<std::string>& v = values[i];
+        const int16_t type = types && i < types->size() ? (*types)[i] : PQDB_SQL_VARCHAR;
+        indicators[i] = v ? static_cast<SQLLEN>(v->size()) : SQL_NULL_DATA;
+        const SQLULEN size = v && !v->empty() ? v->size() : 1;
+        r = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                             parameterType(type), size, 0, v ? const_cast<char*>(v->data()) : nullptr,
+                             v ? static_cast<SQLLEN>(v->size()) : 0, &indicators[i]);
+    }
+    if (SQL_SUCCEEDED(r)) r = SQLExecute(stmt);
+    return r;
+}
+
 // Runs a statement, binding the values when there are any.
 int execute(const std::string& statement, const std::vector<std::optional<std::string>>* values,
             const std::vector<int16_t>* types) {
@@ -196,21 +216,9 @@ int execute(const std::string& statement, const std::vector<std::optional<std::s
     SQLCHAR* text = reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement.data()));
     const auto length = static_cast<SQLINTEGER>(statement.size());
     SQLRETURN r;
-    std::vector<SQLLEN> indicators;
     if (values && !values->empty()) {
         r = SQLPrepare(stmt, text, length);
-        indicators.resize(values->size());
-        for (size_t i = 0; SQL_SUCCEEDED(r) && i < values->size(); ++i) {
-            const std::optional<std::string>& v = (*values)[i];
-            const int16_t type = types && i < types->size() ? (*types)[i] : PQDB_SQL_VARCHAR;
-            indicators[i] = v ? static_cast<SQLLEN>(v->size()) : SQL_NULL_DATA;
-            const SQLULEN size = v && !v->empty() ? v->size() : 1;
-            r = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                                 parameterType(type), size, 0,
-                                 v ? const_cast<char*>(v->data()) : nullptr,
-                                 v ? static_cast<SQLLEN>(v->size()) : 0, &indicators[i]);
-        }
-        if (SQL_SUCCEEDED(r)) r = SQLExecute(stmt);
+        if (SQL_SUCCEEDED(r)) r = bindAndExecute(stmt, *values, types);
     } else {
         r = SQLExecDirect(stmt, text, length);
     }
@@ -490,6 +498,8 @@ int pqDB_attachDatabaseA(std::string* name, const std::string& fileDSNSearchPath
 int pqDB_disconnectDatabase() {
     for (auto& [id, cursor] : g_db.cursors) SQLFreeHandle(SQL_HANDLE_STMT, cursor.stmt);
     g_db.cursors.clear();
+    for (auto& [id, stmt] : g_db.prepared) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    g_db.prepared.clear();
     // A transaction still open is abandoned, never committed by the disconnect.
     if (g_db.inTransaction) pqDB_endTransaction(false);
     if (g_db.dbc != SQL_NULL_HDBC) {
@@ -610,6 +620,55 @@ int pqDB_processSQLWithValues(const std::string& statement,
                               const std::vector<std::optional<std::string>>& values,
                               const std::vector<int16_t>& types) {
     return execute(statement, &values, &types);
+}
+
+int pqDB_prepare(int* id, const std::string& statement) {
+    g_lastError.clear();
+    if (!id || statement.empty() || hasNul(statement)) return PQLIB_ERROR;
+    if (!g_db.connected) {
+        g_lastError = "No database is attached.";
+        return PQLIB_ERROR;
+    }
+    SQLHSTMT stmt = newStatement();
+    if (stmt == SQL_NULL_HSTMT) return PQLIB_ERROR;
+    const SQLRETURN r = SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement.data())),
+                                   static_cast<SQLINTEGER>(statement.size()));
+    if (!SQL_SUCCEEDED(r)) {
+        const int status = recordFailure(SQL_HANDLE_STMT, stmt);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return status;
+    }
+    if (g_db.nextPreparedId == INT_MAX) g_db.nextPreparedId = 1;
+    while (g_db.prepared.count(g_db.nextPreparedId)) ++g_db.nextPreparedId;
+    *id = g_db.nextPreparedId++;
+    g_db.prepared.emplace(*id, stmt);
+    return PQLIB_SUCCESS;
+}
+
+int pqDB_executePrepared(int id, const std::vector<std::optional<std::string>>& values,
+                         const std::vector<int16_t>& types) {
+    g_lastError.clear();
+    auto it = g_db.prepared.find(id);
+    if (it == g_db.prepared.end()) {
+        g_lastError = "The statement is not prepared on this connection.";
+        return PQLIB_ERROR;
+    }
+    SQLHSTMT stmt = it->second;
+    const SQLRETURN r = bindAndExecute(stmt, values, &types);
+    int status = PQLIB_SUCCESS;
+    if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) status = recordFailure(SQL_HANDLE_STMT, stmt);
+    // Ready for the next values: no result and no binding of this call's (gone) values is kept.
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    return status;
+}
+
+int pqDB_closePrepared(int id) {
+    auto it = g_db.prepared.find(id);
+    if (it == g_db.prepared.end()) return PQLIB_ERROR;
+    SQLFreeHandle(SQL_HANDLE_STMT, it->second);
+    g_db.prepared.erase(it);
+    return PQLIB_SUCCESS;
 }
 
 int pqDB_openCursorWithID(int* id, const std::string& selectStatement) {

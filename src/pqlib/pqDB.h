@@ -123,6 +123,15 @@ int pqDB_processSQL(const std::string& statement);
 int pqDB_processSQLWithValues(const std::string& statement,
                               const std::vector<std::optional<std::string>>& values,
                               const std::vector<int16_t>& types = {});
+// A statement prepared once and executed again and again with new values (the statement is
+// parsed once; many rows go in without a parse each).  pqDB_prepare gives its id;
+// pqDB_executePrepared binds the values (as pqDB_processSQLWithValues does) and executes it;
+// pqDB_closePrepared frees it.  Disconnecting frees every prepared statement, so an id is good
+// only on the connection that prepared it.
+int pqDB_prepare(int* id, const std::string& statement);
+int pqDB_executePrepared(int id, const std::vector<std::optional<std::string>>& values,
+                         const std::vector<int16_t>& types = {});
+int pqDB_closePrepared(int id);
 // Transactions: after pqDB_beginTransaction the statements take effect together when
 // pqDB_endTransaction(true) commits them, or not at all when it rolls them back (a failed commit
 // rolls back too).  One at a time; disconnecting rolls an open one back.  PQLIB_ERROR when not

@@ -354,7 +354,8 @@ int walkMatch(bool& matched, std::string_view pattern, std::string_view subject,
 
 // ---- regular expressions -------------------------------------------------------------------
 // A feature's pattern is matched against every element of a file, so compiled expressions are
-// kept in a small per-thread cache, oldest dropped first.
+// kept in a small cache, oldest dropped first (bench_pqStringMatch matches one pattern against a
+// model's names: without the cache each name would compile the pattern again).
 
 constexpr size_t kRegexCacheSize = 32;
 
@@ -393,7 +394,7 @@ struct RegexCache {
 };
 
 RegexCache& regexCache() {
-    thread_local RegexCache cache;
+    static RegexCache cache;
     return cache;
 }
 

@@ -406,6 +406,55 @@ TEST_P(PqDBEngine, TransactionsCommitTogetherOrNotAtAll) {
     expectSentinelIntact();
 }
 
+// A statement prepared once goes on taking new values, across commits and rollbacks; NULLs and
+// quotes go in as given; an id that is not (or no longer) prepared fails, a statement the
+// database refuses fails with the database's reason; disconnecting frees what was prepared.
+TEST_P(PqDBEngine, PreparedStatementsRunAgainWithNewValues) {
+    ASSERT_EQ(pqDB_processSQL("CREATE TABLE kltest_plain (Name VARCHAR(100), Number INTEGER)"), PQLIB_SUCCESS);
+    int id = 0;
+    ASSERT_EQ(pqDB_prepare(&id, "INSERT INTO kltest_plain (Name, Number) VALUES (?, ?)"), PQLIB_SUCCESS);
+    const std::vector<int16_t> types{PQDB_SQL_VARCHAR, PQDB_SQL_INTEGER};
+    ASSERT_EQ(pqDB_executePrepared(id, {"one", "1"}, types), PQLIB_SUCCESS) << pqDB_getLastErrorMessage();
+    ASSERT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_executePrepared(id, {"rolled back", "0"}, types), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_endTransaction(false), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_beginTransaction(), PQLIB_SUCCESS);
+    for (int i = 2; i <= 200; ++i)
+        ASSERT_EQ(pqDB_executePrepared(id, {"it's " + std::to_string(i), std::to_string(i)}, types), PQLIB_SUCCESS)
+            << i << " " << pqDB_getLastErrorMessage();
+    ASSERT_EQ(pqDB_endTransaction(true), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_executePrepared(id, {std::nullopt, std::nullopt}, types), PQLIB_SUCCESS);
+    ASSERT_EQ(pqDB_executePrepared(id, {"a longer name than any before it, to see that nothing of it is cut", "999"}, types),
+              PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 202);
+    std::vector<MS_sqlda> rows = selectAll("SELECT Name FROM kltest_plain WHERE Number IS NULL");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].values[0].has_value());
+    rows = selectAll("SELECT Name FROM kltest_plain WHERE Number = 999 OR Number = 150 ORDER BY Number");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].values[0], "it's 150");
+    EXPECT_EQ(rows[1].values[0], "a longer name than any before it, to see that nothing of it is cut");
+    EXPECT_EQ(pqDB_closePrepared(id), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_closePrepared(id), PQLIB_ERROR);
+    EXPECT_EQ(pqDB_executePrepared(id, {"gone", "1"}, types), PQLIB_ERROR);
+    EXPECT_FALSE(pqDB_getLastErrorMessage().empty());
+    // A statement the database refuses: refused when it is prepared or, with drivers that prepare
+    // on the first execution, then, with the database's reason.
+    int bad = 0;
+    if (pqDB_prepare(&bad, "INSERT INTO kltest_missing (Name) VALUES (?)") == PQLIB_SUCCESS) {
+        EXPECT_NE(pqDB_executePrepared(bad, {"x"}), PQLIB_SUCCESS);
+        pqDB_closePrepared(bad);
+    }
+    EXPECT_NE(pqDB_getLastErrorMessage().find("kltest_missing"), std::string::npos) << pqDB_getLastErrorMessage();
+    EXPECT_EQ(pqDB_prepare(&bad, ""), PQLIB_ERROR);
+    ASSERT_EQ(pqDB_prepare(&id, "INSERT INTO kltest_plain (Name) VALUES (?)"), PQLIB_SUCCESS);
+    pqDB_disconnectDatabase();
+    EXPECT_EQ(pqDB_executePrepared(id, {"after the close"}), PQLIB_ERROR);
+    ASSERT_EQ(pqDB_attachDatabase(dsnName, searchPath), PQLIB_SUCCESS);
+    EXPECT_EQ(pqDB_getNumTableRows("kltest_plain"), 202);
+    expectSentinelIntact();
+}
+
 TEST_P(PqDBEngine, Cursors) {
     int a = 0, b = 0;
     ASSERT_EQ(pqDB_openCursorWithID(&a, "SELECT Word FROM " + SENTINEL), PQLIB_SUCCESS);

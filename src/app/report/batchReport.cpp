@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "app/conform/conformScan.h"
 #include "app/featuretables/disciplines.h"
@@ -102,15 +103,21 @@ struct Group {
     std::string countColumn;
     std::map<std::string, size_t> index;
     std::vector<std::pair<REPORT_VALUES, long>> rows;
-    void add(const REPORT_VALUES& v) {
+    // The row of each matched element's summary inputs already counted in the model being
+    // scanned (reportRows_summaryInputKey): most elements are like one seen before, and so are
+    // counted without their values being worked out (bench_report: a third of a report job).
+    std::unordered_map<std::string, size_t> byInputs;
+    size_t add(const REPORT_VALUES& v) {
         std::string key = reportRows_groupKey(columns, v, countColumn);
         auto [it, inserted] = index.emplace(key, rows.size());
         if (inserted) rows.push_back({v, 0});
         ++rows[it->second].second;
+        return it->second;
     }
     void clear() {
         index.clear();
         rows.clear();
+        byInputs.clear();
     }
 };
 
@@ -567,9 +574,20 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
                REPORT_OUTCOME_ROW* outcome, const std::vector<HostPoint>* clip = nullptr) {
     REPORT_SCAN_SUMMARY s;
     auto started = Clock::now();
+    // The rows of a model's elements carry its file, model and reference names.
+    r.featureSummary.byInputs.clear();
     auto onElement = [&](const REPORT_SCAN_ELEMENT& e) {
         bool needValues = !e.feature || (r.kinds & REPORT_KIND_FEATURESUMMARY);
         if (!needValues) return;
+        std::string inputs;
+        if (e.feature) {
+            inputs = reportRows_summaryInputKey(e);
+            auto seen = r.featureSummary.byInputs.find(inputs);
+            if (seen != r.featureSummary.byInputs.end()) {
+                ++r.featureSummary.rows[seen->second].second;
+                return;
+            }
+        }
         REPORT_VALUES v = reportRows_elementValues(e);
         if (!e.feature) {
             REPORT_OUTCOME_ERROR err;
@@ -584,7 +602,10 @@ bool scanModel(Run& r, HostModelRef* model, const REPORT_DESIGN_ROW& row, ModelT
         v["Design_File"] = row.path;
         v["Model_Name"] = row.model;
         v["Reference_Logical_Name"] = row.reference ? row.displayName : "";
-        if (r.kinds & REPORT_KIND_FEATURESUMMARY) r.featureSummary.add(v);
+        if (r.kinds & REPORT_KIND_FEATURESUMMARY) {
+            size_t row = r.featureSummary.add(v);
+            if (e.feature) r.featureSummary.byInputs.emplace(std::move(inputs), row);
+        }
         if (!e.feature) {
             if (r.kinds & REPORT_KIND_ALLERRORS)
                 r.detail.push_back(reportRows_project(r.store.tables[REPORT_KIND_ALLERRORS].columns, v));
@@ -1411,12 +1432,17 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         info["Report_Number"] = std::to_string(result->reportNumber);
         info["User_Name"] = o.userName;
         info["Action_Date"] = nowText();
-        info["Action"] = action;
+        // Until the run has finished, its row says it did not: a run killed part-way leaves it so
+        // (and the report as the last finished run left it).
+        info["Action"] = std::string(BATCHREPORT_ACTION_INTERRUPTED);
         info["Scan_Type"] = reportJob_text(job, "ScanType");
-        if (insert(r, REPORT_KIND_INFO, info) != PQLIB_SUCCESS) {
+        if (insert(r, REPORT_KIND_INFO, info) != PQLIB_SUCCESS ||
+            reportStore_flush(&r.store, &r.writeError) != PQLIB_SUCCESS) {
             reportLog_message("report.append", r.writeError);
             return fail(r, "ERROR: Couldn't insert info table for report '" + result->reportName + "'");
         }
+        if (reportStore_save(&r.store, &error, REPORT_KIND_INFO) != PQLIB_SUCCESS)
+            writeFailure(r, "report.xmlSave", error);
     }
     {
         std::string path = reportCache_path((r.store.database ? folderOf(o.reportFolder) : r.store.folder) +
@@ -1474,6 +1500,8 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         // run killed part-way still leaves whole files behind, never half a file's rows.
         reportStore_beginBatch(&r.store);
         i = processDesign(r, i, ordinal, total, c);
+        // The file's rows go in together (they wait in the store until now).
+        if (!r.writeFailed && reportStore_flush(&r.store, &r.writeError) != PQLIB_SUCCESS) r.writeFailed = true;
         ++r.filesInBatch;
         if (r.writeFailed) {
             rollBackBatch(r, c);
@@ -1500,23 +1528,45 @@ int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& o, REPORT_RUN_RES
         result->interrupted = true;
         result->failures.push_back("ERROR: The report was stopped before every file was checked.");
     }
-    // Step 8: the summary, of the files whose rows are stored.
+    // Step 8: the summary, of the files whose rows are stored, and the new tables in place of the
+    // old ones, together: a run that finished replaces the report as a whole; one stopped
+    // part-way keeps the report it found (its new tables that replace nothing stay).
     c.totalSeconds = since(started);
+    const bool finished = !r.aborted && !r.writeFailed;
+    bool replacing = false;  // the run found tables of the report that it makes anew
+    for (const auto& [bit, t] : r.store.tables) replacing = replacing || t.aside;
     const std::vector<std::pair<std::string, std::string>> thisRun{{"Report_Number", std::to_string(result->reportNumber)}};
+    reportStore_beginBatch(&r.store);
     if (reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Passed", std::to_string(c.elementsChecked - c.errors), thisRun,
                            &error) != PQLIB_SUCCESS ||
         reportStore_update(&r.store, REPORT_KIND_INFO, "Num_Errors", std::to_string(c.errors), thisRun, &error) !=
-            PQLIB_SUCCESS)
+            PQLIB_SUCCESS ||
+        reportStore_update(&r.store, REPORT_KIND_INFO, "Action", finished ? action : BATCHREPORT_ACTION_STOPPED, thisRun,
+                           &error) != PQLIB_SUCCESS) {
+        reportStore_cancelBatch(&r.store);
+        reportStore_finish(&r.store, false, nullptr);
         writeFailure(r, "report.update", error);
+    } else if (reportStore_finish(&r.store, finished, &error) != PQLIB_SUCCESS) {
+        reportStore_cancelBatch(&r.store);
+        reportStore_finish(&r.store, false, nullptr);
+        writeFailure(r, "report.replace", error);
+    } else if (reportStore_endBatch(&r.store, &error) != PQLIB_SUCCESS) {
+        reportStore_finish(&r.store, false, nullptr);
+        writeFailure(r, "report.commit", error);
+    }
     if (reportStore_save(&r.store, &error) != PQLIB_SUCCESS) writeFailure(r, "report.xmlSave", error);
     writeOutputs(r);
     result->summary = batchReport_summaryText(c);
     result->summary += reportOutcome_skippedText(result->outcome);
     writeReaderOutputs(r, c);
     if (r.writeFailed)
-        result->summary += "The report was stopped by a write that failed: it holds the files counted above.\n";
+        result->summary += replacing ? "The report was stopped by a write that failed: it keeps the rows of its last "
+                                       "finished run.\n"
+                                     : "The report was stopped by a write that failed: it holds the files counted above.\n";
     else if (r.aborted)
-        result->summary += "The report was stopped before every file was checked.\n";
+        result->summary += replacing ? "The report was stopped before every file was checked: it keeps the rows of its "
+                                       "last finished run.\n"
+                                     : "The report was stopped before every file was checked.\n";
     sessionFile.moved = r.sessionMoved;
     // Certification changed watermarks: the session's table of them is read again.
     if (r.certify && hostModel_getActive()) watermarkRead_findValidWatermarks(hostModel_getActive(), false);

@@ -97,6 +97,15 @@ REPORT_JOB& batchReport_currentJob();
 // stops the run: the rows of the files since the last commit are rolled back, so the tables keep
 // whole files only, and the summary, its row in the information table included, counts the files
 // whose rows are stored.
+//
+// A run over an existing report keeps that report until it has finished: its new tables take the
+// old ones' place only at the end, in one transaction with its summary.  A run killed part-way
+// leaves the old report whole and its information row saying BATCHREPORT_ACTION_INTERRUPTED; a
+// run stopped part-way (Ctrl-C, a failed write) keeps the old report too and says
+// BATCHREPORT_ACTION_STOPPED (the tables it made where there were none keep its whole files).  A
+// run that finished says "Created" or "Rewritten".
+constexpr const char* BATCHREPORT_ACTION_INTERRUPTED = "Interrupted";
+constexpr const char* BATCHREPORT_ACTION_STOPPED = "Stopped";
 int batchReport_run(REPORT_JOB& job, const REPORT_RUN_OPTIONS& options, REPORT_RUN_RESULT* result);
 // Opens the storage of a report: the job's report datasource (attached when not active), the
 // XML folder of its report discipline, or else the embedded SQLite report database of the report

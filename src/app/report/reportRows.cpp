@@ -90,6 +90,41 @@ REPORT_VALUES reportRows_elementValues(const REPORT_SCAN_ELEMENT& e) {
     return v;
 }
 
+std::string reportRows_summaryInputKey(const REPORT_SCAN_ELEMENT& e) {
+    const PQLIB_SYMBOLOGY& r = *e.record;
+    std::string key;
+    key.reserve(192);
+    auto raw = [&](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    auto text = [&](const char* t) {
+        key += t ? t : "";
+        key += '\0';
+    };
+    raw(e.feature);
+    raw(r.elementType);
+    raw(r.colour);
+    raw(r.colourRGB);
+    raw(r.weight);
+    raw(r.componentCount);
+    text(r.elementTypeName);
+    text(r.levelName);
+    text(r.lineStyleName);
+    if (isCell(r.elementType)) text(r.cellName);
+    if (isText(r.elementType)) {
+        raw(r.textWidth);
+        raw(r.textHeight);
+        text(r.fontName);
+        text(r.textStyleName);
+    } else if (isDimension(r.elementType)) {
+        raw(r.dim.textWidth);
+        raw(r.dim.textHeight);
+        raw(r.dim.scale);
+        text(r.dim.fontName);
+        text(r.dim.textStyleName);
+        text(r.dim.styleName);
+    }
+    return key;
+}
+
 std::vector<REPORT_VALUE> reportRows_project(const std::vector<REPORT_COLUMN>& columns, const REPORT_VALUES& values) {
     std::vector<REPORT_VALUE> out;
     out.reserve(columns.size());

@@ -26,6 +26,11 @@ std::string reportRows_real3(double value);
 
 // Every element column (detail and summary columns) of a scanned element.
 REPORT_VALUES reportRows_elementValues(const REPORT_SCAN_ELEMENT& element);
+// A key that is equal for two matched elements of one model exactly when every summary column
+// (all but the coordinates, file position and element id) has the same value for both: it holds
+// the inputs of those values, so a summary can count an element it has seen the like of without
+// working its values out again.
+std::string reportRows_summaryInputKey(const REPORT_SCAN_ELEMENT& element);
 // The values in the order of the columns (nothing for a column without a value).
 std::vector<REPORT_VALUE> reportRows_project(const std::vector<REPORT_COLUMN>& columns, const REPORT_VALUES& values);
 // The key of a summary group: the values of the grouping columns (every column but the count).

@@ -1,6 +1,8 @@
 #include "app/report/reportStore.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "app/report/reportXml.h"
 #include "host/hostStatus.h"
@@ -42,7 +44,110 @@ HostXmlDocumentPtr newDocument(const std::vector<REPORT_COLUMN>& columns) {
     return doc;
 }
 
+// The table a kind's rows go to now.
+std::string writeTable(const REPORT_STORE_TABLE& t) { return t.aside ? reportStore_asideName(t.name) : t.name; }
+
+// Rows in one insert statement: a statement is parsed again at each execution by some drivers
+// (SQLite's), so rows go in many at a time (bench_report: rows written in a third of the time);
+// the markers stay under the 999 that older SQLite libraries allow in one statement.
+size_t rowsPerStatement(const REPORT_STORE_TABLE& t) {
+    size_t columns = t.columns.empty() ? 1 : t.columns.size();
+    size_t rows = 999 / columns;
+    return rows < 1 ? 1 : rows > 64 ? 64 : rows;
+}
+
+// "INSERT INTO table (columns) VALUES (...), (...)" for the given number of rows.
+std::string insertSql(const REPORT_STORE_TABLE& t, size_t rows) {
+    std::string names, marks;
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        names += (i ? ", " : "") + pqDB_quoteColumnName(t.columns[i].name);
+        marks += i ? ", " : "";
+        marks += t.columns[i].type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?";
+    }
+    std::string sql = "INSERT INTO " + tableSql(writeTable(t)) + " (" + names + ") VALUES ";
+    for (size_t r = 0; r < rows; ++r) sql += (r ? ", (" : "(") + marks + ")";
+    return sql;
+}
+
+std::string appendError(const REPORT_STORE_TABLE& t, int status) {
+    return "ERROR: Couldn't append to report table '" + t.name + "' using SQL:\n'" + insertSql(t, 1) + "'\n" +
+           dbReason(status);
+}
+
+// Inserts the table's waiting rows.
+int flushTable(REPORT_STORE_TABLE& t, std::string* error) {
+    const size_t columns = t.columns.size(), full = rowsPerStatement(t);
+    std::vector<int16_t> types;
+    int rc = PQLIB_SUCCESS;
+    size_t done = 0;
+    while (rc == PQLIB_SUCCESS && done < t.pendingRows) {
+        const size_t rows = std::min(full, t.pendingRows - done);
+        REPORT_STORE_STATEMENT& st = rows == full ? t.insert : t.insertRest;
+        if (rows != full && t.restRows != rows) {
+            st = REPORT_STORE_STATEMENT{};
+            t.restRows = rows;
+        }
+        if (!st.id) {
+            st.sql = insertSql(t, rows);
+            rc = pqDB_prepare(&st.id, st.sql);
+            if (rc != PQLIB_SUCCESS) {
+                st.id = 0;
+                break;
+            }
+        }
+        types.clear();
+        for (size_t r = 0; r < rows; ++r)
+            for (const REPORT_COLUMN& c : t.columns) types.push_back(bindType(c));
+        std::vector<std::optional<std::string>> values(
+            std::make_move_iterator(t.pending.begin() + static_cast<std::ptrdiff_t>(done * columns)),
+            std::make_move_iterator(t.pending.begin() + static_cast<std::ptrdiff_t>((done + rows) * columns)));
+        rc = pqDB_executePrepared(st.id, values, types);
+        done += rows;
+    }
+    t.pending.clear();
+    t.pendingRows = 0;
+    if (rc != PQLIB_SUCCESS) {
+        if (error) *error = appendError(t, rc);
+        return PQLIB_ERROR;
+    }
+    return PQLIB_SUCCESS;
+}
+
+void dropPending(REPORT_STORE* store) {
+    for (auto& [bit, t] : store->tables) {
+        t.pending.clear();
+        t.pendingRows = 0;
+    }
+    store->pendingOrder.clear();
+}
+
 }  // namespace
+
+REPORT_STORE_STATEMENT& REPORT_STORE_STATEMENT::operator=(REPORT_STORE_STATEMENT&& o) noexcept {
+    if (this != &o) {
+        if (id) pqDB_closePrepared(id);
+        id = o.id;
+        sql = std::move(o.sql);
+        o.id = 0;
+    }
+    return *this;
+}
+
+REPORT_STORE_STATEMENT::~REPORT_STORE_STATEMENT() {
+    if (id) pqDB_closePrepared(id);
+}
+
+std::string reportStore_asideName(const std::string& tableName) {
+    const std::string prefix = "Report_";
+    if (tableName.rfind(prefix, 0) != 0) return "Rewrite_" + tableName;
+    return "Rewrite_" + tableName.substr(prefix.size());
+}
+
+std::string reportStore_writeName(const REPORT_STORE& store, uint32_t bit) {
+    auto it = store.tables.find(bit);
+    if (it == store.tables.end()) return reportTables_tableName(bit, store.reportName);
+    return writeTable(it->second);
+}
 
 int reportStore_begin(REPORT_STORE* store, bool database, const std::string& folder, const std::string& reportName,
                       std::string* error) {
@@ -80,6 +185,13 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     REPORT_STORE_TABLE& t = store->tables[bit];
     t.name = reportTables_tableName(bit, store->reportName);
     t.columns = columns;
+    t.fresh = fresh;
+    t.aside = false;
+    t.insert = REPORT_STORE_STATEMENT{};
+    t.insertRest = REPORT_STORE_STATEMENT{};
+    t.restRows = 0;
+    t.pending.clear();
+    t.pendingRows = 0;
     if (store->database) {
         bool exists = pqDB_findTable(t.name) == 1;
         if (exists && !fresh) {
@@ -96,16 +208,20 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
             }
             return PQLIB_SUCCESS;
         }
-        if (exists) {
+        // A table that exists is written aside and replaces the old one when the run is finished;
+        // an aside table a run killed before left behind goes first.
+        t.aside = exists;
+        const std::string target = writeTable(t);
+        if (t.aside && pqDB_findTable(target) == 1) {
             std::string why;
-            int rc = pqDB_dropTable(t.name, &why);
+            int rc = pqDB_dropTable(target, &why);
             if (rc != PQLIB_SUCCESS) {
                 if (error) *error = "ERROR: Couldn't create table '" + t.name + "' using SQL:\n'DROP TABLE " +
-                                    tableSql(t.name) + "'\n" + why;
+                                    tableSql(target) + "'\n" + why;
                 return PQLIB_ERROR;
             }
         }
-        std::string sql = "CREATE TABLE " + tableSql(t.name) + " (";
+        std::string sql = "CREATE TABLE " + tableSql(target) + " (";
         for (size_t i = 0; i < columns.size(); ++i)
             sql += (i ? ", " : "") + pqDB_quoteColumnName(columns[i].name) + " " + columns[i].type;
         sql += ")";
@@ -118,6 +234,7 @@ int reportStore_create(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     }
     std::string path = reportStore_xmlPath(*store, bit);
     std::error_code ec;
+    t.aside = fresh && fs::exists(path, ec);
     if (!fresh && fs::exists(path, ec)) {
         std::string why;
         HostXmlDocumentPtr doc = hostXml_loadFile(path, &why);
@@ -147,24 +264,12 @@ int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     // Values are given in the order of the columns the run asked for; an existing table may hold
     // fewer of them, so they are matched by name.
     if (store->database) {
-        std::string names, marks;
-        std::vector<std::optional<std::string>> bound;
-        std::vector<int16_t> types;
-        for (size_t i = 0; i < t.columns.size(); ++i) {
-            names += (i ? ", " : "") + pqDB_quoteColumnName(t.columns[i].name);
-            marks += i ? ", " : "";
-            marks += t.columns[i].type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?";
-            bound.push_back(i < values.size() ? values[i] : std::nullopt);
-            types.push_back(bindType(t.columns[i]));
-        }
-        std::string sql = "INSERT INTO " + tableSql(t.name) + " (" + names + ") VALUES (" + marks + ")";
-        int rc = pqDB_processSQLWithValues(sql, bound, types);
-        if (rc != PQLIB_SUCCESS) {
-            if (error) *error = "ERROR: Couldn't append to report table '" + t.name + "' using SQL:\n'" + sql + "'\n" +
-                                dbReason(rc);
-            return PQLIB_ERROR;
-        }
-        return PQLIB_SUCCESS;
+        if (t.pendingRows == 0) store->pendingOrder.push_back(bit);
+        for (size_t i = 0; i < t.columns.size(); ++i) t.pending.push_back(i < values.size() ? values[i] : std::nullopt);
+        ++t.pendingRows;
+        if (t.pendingRows < rowsPerStatement(t)) return PQLIB_SUCCESS;
+        // A full statement's rows go now, and so do those of the tables waiting before it.
+        return reportStore_flush(store, error);
     }
     HostXmlElement all = hostXml_selectSingle(*t.doc, "/ECSchema/AllRows");
     HostXmlElement row = hostXmlElement_addChild(all, "Row");
@@ -176,8 +281,23 @@ int reportStore_insert(REPORT_STORE* store, uint32_t bit, const std::vector<REPO
     return PQLIB_SUCCESS;
 }
 
+int reportStore_flush(REPORT_STORE* store, std::string* error) {
+    std::vector<uint32_t> order;
+    order.swap(store->pendingOrder);
+    for (uint32_t bit : order) {
+        auto it = store->tables.find(bit);
+        if (it == store->tables.end() || it->second.pendingRows == 0) continue;
+        if (flushTable(it->second, error) != PQLIB_SUCCESS) {
+            dropPending(store);
+            return PQLIB_ERROR;
+        }
+    }
+    return PQLIB_SUCCESS;
+}
+
 int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& column, const std::string& value,
                        const std::vector<std::pair<std::string, std::string>>& keys, std::string* error) {
+    if (reportStore_flush(store, error) != PQLIB_SUCCESS) return PQLIB_ERROR;
     auto it = store->tables.find(bit);
     if (it == store->tables.end()) {
         if (error)
@@ -191,7 +311,7 @@ int reportStore_update(REPORT_STORE* store, uint32_t bit, const std::string& col
         if (c.name == column) target = &c;
     if (!target) return PQLIB_SUCCESS;  // the column is switched off
     if (store->database) {
-        std::string sql = "UPDATE " + tableSql(t.name) + " SET " + pqDB_quoteColumnName(column) + " = " +
+        std::string sql = "UPDATE " + tableSql(writeTable(t)) + " SET " + pqDB_quoteColumnName(column) + " = " +
                           (target->type == REPORT_TYPE_BIT ? "CAST(? AS BIT)" : "?");
         std::vector<std::optional<std::string>> bound{value};
         std::vector<int16_t> types{bindType(*target)};
@@ -279,7 +399,12 @@ void reportStore_beginBatch(REPORT_STORE* store) {
 }
 
 int reportStore_endBatch(REPORT_STORE* store, std::string* error) {
-    if (!store->database || !pqDB_inTransaction()) return PQLIB_SUCCESS;
+    if (!store->database) return PQLIB_SUCCESS;
+    if (reportStore_flush(store, error) != PQLIB_SUCCESS) {
+        reportStore_cancelBatch(store);
+        return PQLIB_ERROR;
+    }
+    if (!pqDB_inTransaction()) return PQLIB_SUCCESS;
     int rc = pqDB_endTransaction(true);
     if (rc == PQLIB_SUCCESS) return PQLIB_SUCCESS;
     if (error) {
@@ -292,15 +417,51 @@ int reportStore_endBatch(REPORT_STORE* store, std::string* error) {
 }
 
 void reportStore_cancelBatch(REPORT_STORE* store) {
+    dropPending(store);
     if (store->database && pqDB_inTransaction()) pqDB_endTransaction(false);
 }
 
-int reportStore_save(REPORT_STORE* store, std::string* error) {
+int reportStore_finish(REPORT_STORE* store, bool keepNew, std::string* error) {
+    int flushed = keepNew ? reportStore_flush(store, error) : PQLIB_SUCCESS;
+    dropPending(store);
+    for (auto& [bit, t] : store->tables) {
+        t.insert = REPORT_STORE_STATEMENT{};
+        t.insertRest = REPORT_STORE_STATEMENT{};
+    }
+    if (flushed != PQLIB_SUCCESS) return PQLIB_ERROR;
+    for (auto& [bit, t] : store->tables) {
+        if (!t.aside) continue;
+        if (!store->database) {
+            if (!keepNew) t.changed = false;
+            t.aside = keepNew;
+            continue;
+        }
+        const std::string aside = reportStore_asideName(t.name);
+        std::string why;
+        if (!keepNew) {
+            // Nothing of this run's table stays; what cannot be dropped now goes with the next run.
+            pqDB_dropTable(aside, &why);
+            t.aside = false;
+            continue;
+        }
+        int rc = pqDB_findTable(t.name) == 1 ? pqDB_dropTable(t.name, &why) : PQLIB_SUCCESS;
+        if (rc == PQLIB_SUCCESS) rc = pqDB_renameTable(aside, t.name, &why);
+        if (rc != PQLIB_SUCCESS) {
+            if (error) *error = "ERROR: Couldn't put the new table '" + t.name + "' of report '" + store->reportName +
+                                "' in place of the old one:\n" + why;
+            return PQLIB_ERROR;
+        }
+        t.aside = false;
+    }
+    return PQLIB_SUCCESS;
+}
+
+int reportStore_save(REPORT_STORE* store, std::string* error, uint32_t onlyBit) {
     if (store->database) return PQLIB_SUCCESS;
     int status = PQLIB_SUCCESS;
     if (error) error->clear();
     for (auto& [bit, t] : store->tables) {
-        if (!t.doc || !t.changed) continue;
+        if (!t.doc || !t.changed || (onlyBit && bit != onlyBit)) continue;
         std::string path = reportStore_xmlPath(*store, bit);
         std::string why;
         if (hostXml_saveFile(*t.doc, path, &why) != HOST_SUCCESS) {

@@ -799,6 +799,7 @@ TEST(BatchReportWrites, ARefusedCommitOrRowFailsTheRunAndKeepsWholeFiles) {
         std::string failure;  // how the first failure begins
         std::string reason;   // the database's words in it
         int filesLost;
+        std::string summaryFailure;  // how the failure of the summary row begins
     } cases[] = {
         {"Locked",
          [&] {
@@ -808,10 +809,13 @@ TEST(BatchReportWrites, ARefusedCommitOrRowFailsTheRunAndKeepsWholeFiles) {
          },
          "ERROR: Couldn't commit the rows of report 'Locked' to the database 'Short':\n\nThe database server returned "
          "the following error message:\n\n",
-         "database is locked", 2},
+         "database is locked", 2,
+         // the summary row is written, but it goes in one transaction with the tables: the commit
+         // is refused as well
+         "ERROR: Couldn't commit the rows of report 'Locked' to the database 'Short':"},
         {"ReadOnly", [] { ASSERT_EQ(pqDB_processSQL("PRAGMA query_only = 1;"), PQLIB_SUCCESS); },
          "ERROR: Couldn't append to report table 'Report_Dgn_ReadOnly' using SQL:\n'INSERT INTO \"Report_Dgn_ReadOnly\"",
-         "attempt to write a readonly database", 1},
+         "attempt to write a readonly database", 1, "ERROR: Couldn't update report 'ReadOnly' using SQL: 'UPDATE "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
@@ -854,8 +858,7 @@ TEST(BatchReportWrites, ARefusedCommitOrRowFailsTheRunAndKeepsWholeFiles) {
         const std::string note = "\nThe rows of " + lost + " are not in the report; the run was stopped.";
         ASSERT_GE(result.failures[0].size(), note.size());
         EXPECT_EQ(result.failures[0].substr(result.failures[0].size() - note.size()), note) << result.failures[0];
-        EXPECT_EQ(result.failures[1].rfind("ERROR: Couldn't update report '" + c.report + "' using SQL: 'UPDATE ", 0), 0u)
-            << result.failures[1];
+        EXPECT_EQ(result.failures[1].rfind(c.summaryFailure, 0), 0u) << result.failures[1];
         EXPECT_EQ(result.error, result.failures[0] + "\n" + result.failures[1]);
         EXPECT_EQ(result.summary.rfind("Total number of elements checked = 0\nTotal number of errors = 0\nNumber of "
                                        "files conformed = 0 of 0\n",
@@ -1208,4 +1211,70 @@ TEST(BatchReportNotChecked, TheSummarySaysWhatWasLeftOut) {
     EXPECT_NE(r.out.find("Average checking time per file: "), std::string::npos);
     EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
     EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(said), std::string::npos);
+}
+
+// A re-run stopped part-way keeps the report of the run before it whole (its tables are not
+// replaced by the few files the stopped run came to), and its information row says it stopped.
+TEST(BatchReportStatus, AStoppedReRunKeepsTheLastWholeReport) {
+    Workstation w;
+    mainSettings_applyDefaults(&gSettings, "");
+    comConfig_applyDefaults(&gSettings);
+    mainMode_setGraphics(false);
+    gMainState.batchLogPath = w.client + "Batch.log";
+    PQLIB_SYMBOLOGYFEATURE* tables = loadExampleTables();
+    ASSERT_NE(tables, nullptr);
+    REPORT_JOB job = reportJob_defaults();
+    job.texts["ReportName"] = "ReRun";
+    job.texts["ReportDiscipline"] = "R";
+    job.texts["FeatureTables"] = "Roads";
+    for (const char* name : {"check-clean", "check-faults", "check-clean"}) {
+        REPORT_DESIGN_ROW row;
+        row.path = w.designs + name + ".kdgn";
+        job.rows.push_back(row);
+    }
+    REPORT_RUN_OPTIONS o;
+    o.userName = "tester";
+    o.rights = USERS_RIGHT_REPORTS;
+    o.reportFolder = w.dir.file("reports");
+    o.tables = tables;
+    o.loadedTableNames = "Roads,Survey";
+    int opened = 0, stopAt = 0;
+    o.loadTables = [&](const std::string&, std::string* loaded) {
+        if (++opened == stopAt) hostUi_requestAbort();
+        *loaded = "Roads,Survey";
+        return tables;
+    };
+    REPORT_RUN_RESULT whole;
+    ASSERT_EQ(batchReport_run(job, o, &whole), PQLIB_SUCCESS) << whole.error;
+    std::string folder;
+    for (const auto& e : fs::recursive_directory_iterator(w.dir.path))
+        if (e.path().filename() == "Report_Dgn_ReRun.xml") folder = e.path().parent_path().string() + "/";
+    ASSERT_FALSE(folder.empty());
+    auto rowsOf = [&](const char* kind) {
+        std::string error;
+        HostXmlDocumentPtr doc = hostXml_loadFile(folder + "Report_" + kind + "_ReRun.xml", &error);
+        EXPECT_TRUE(doc) << error;
+        return doc ? hostXml_toString(*doc) : std::string();
+    };
+    const std::string dgn = rowsOf("Dgn"), all = rowsOf("All");
+    opened = 0;
+    stopAt = 2;
+    REPORT_RUN_RESULT stopped;
+    EXPECT_EQ(batchReport_run(job, o, &stopped), PQLIB_ERROR);
+    hostUi_clearAbort();
+    EXPECT_TRUE(stopped.interrupted);
+    EXPECT_NE(stopped.summary.find("The report was stopped before every file was checked: it keeps the rows of its last "
+                                   "finished run.\n"),
+              std::string::npos)
+        << stopped.summary;
+    EXPECT_EQ(rowsOf("Dgn"), dgn);
+    EXPECT_EQ(rowsOf("All"), all);
+    std::string error;
+    HostXmlDocumentPtr inf = hostXml_loadFile(folder + "Report_Inf_ReRun.xml", &error);
+    ASSERT_TRUE(inf) << error;
+    std::vector<HostXmlElement> runs = hostXml_selectAll(*inf, "/ECSchema/AllRows/Row");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(runs[0], "Action")), "Created");
+    EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(runs[1], "Action")), BATCHREPORT_ACTION_STOPPED);
+    featureTable_destroyList(&tables);
 }
