@@ -663,6 +663,10 @@ void logWatermarkRows(Run& r, const REPORT_DESIGN_ROW& row, HostModelRef* model,
     else
         batchReportWatermark_verifyModel(model, s, &out);
     for (const std::string& m : out.messages) reportLog_line(m);
+    for (const std::string& f : out.failures) {
+        r.result.failures.push_back(f);
+        reportLog_line(f);
+    }
     c.watermarksSkipped += out.skipped;
     c.missingMarkers += out.missingMarkers;
     for (const BATCH_WATERMARK_ROW& w : out.rows) {

@@ -8,7 +8,9 @@
 #include "app/watermark/watermarkSeal.h"
 #include "app/watermark/watermarkUserData.h"
 #include "app/watermark/watermarkVerify.h"
+#include "host/hostDgn.h"
 #include "host/hostElm.h"
+#include "host/hostModel.h"
 #include "host/hostScan.h"
 #include "host/hostStatus.h"
 #include "host/hostText.h"
@@ -102,8 +104,13 @@ void batchReportWatermark_certifyModel(HostModelRef* model, const BATCH_WATERMAR
     r.replaceExisting = s.replaceExisting;
     r.silent = !s.interactive;
     CertifyResult result;
-    certify_model(model, r, &result);
+    const int rc = certify_model(model, r, &result);
     row.status = result.label.empty() ? "ERROR READING CELL" : result.label;
+    // A certification that could not be done (the cell, the drawing or the seal could not be
+    // read or written) fails the run; one refused for the drawing's errors is a result.
+    if (rc != PQLIB_SUCCESS && row.status != "USER ABORTED")
+        out->failures.push_back("ERROR: '" + hostDgn_path(hostModel_file(model)) + "', model '" +
+                                hostModel_info(model).name + "' could not be certified: " + row.status + ".");
     if (isSkipLabel(row.status)) ++out->skipped;
     out->messages.insert(out->messages.end(), result.messages.begin(), result.messages.end());
     out->rows.push_back(row);

@@ -41,6 +41,7 @@ struct BATCH_WATERMARK_OUTCOME {
     long skipped = 0;
     long missingMarkers = 0;
     std::vector<std::string> messages;  // what the certification reported, for the batch log
+    std::vector<std::string> failures;  // certifications that could not be done (the run fails)
 };
 
 // The marker cells of the model named like markerCell (not counting watermark cells).

@@ -130,7 +130,7 @@ int reportSession_openJob(const std::string& path, bool startup, std::string* er
     }
     std::string text, why;
     if (hostFile_read(path, &text, &why) != HOST_SUCCESS) {
-        *error = "ERROR: Couldn't open report job: '" + path + "'";
+        *error = "ERROR: Couldn't open report job: '" + path + "' (" + why + ")";
         reportLog_message("report.jobUnreadable", *error);
         return PQLIB_ERROR;
     }

@@ -121,9 +121,9 @@ void logTampered(const std::string& path, const std::string& loginName, int line
                          path.c_str(), loginName.c_str());
 }
 
-// Reads the whole file; false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string* content) {
-    return hostFile_read(path, content) == HOST_SUCCESS;
+// Reads the whole file; false, with the reason, when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string* content, std::string* why) {
+    return hostFile_read(path, content, why) == HOST_SUCCESS;
 }
 
 // Clears what the rights do not keep and completes an Administrator's rights.
@@ -365,8 +365,9 @@ std::vector<USERS_PROFILE> usersFile_copyUserList() {
 int usersFile_readUserFile(const std::string& path) {
     if (usersFile_createUserList() != HOST_SUCCESS) return HOST_ERROR;
     std::string content;
-    while (!readWholeFile(path, &content)) {
-        comLog_printf(true, COMLOG_LEVEL_STEPS, "*** ERROR: User file could not be read");
+    std::string why;
+    while (!readWholeFile(path, &content, &why)) {
+        comLog_printf(true, COMLOG_LEVEL_STEPS, "*** ERROR: User file could not be read: %s", why.c_str());
         int answer = errorMsg_logMessageExtV(
             "users.retryRead", ErrorMsgBox::YesNo, ERRORMSG_ICON_WARNING, false,
             "WARNING: Couldn't read the user profile file:\n '%s'\n\nThe file may be being "

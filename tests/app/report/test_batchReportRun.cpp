@@ -511,6 +511,19 @@ TEST(BatchReportWatermarks, CertifyingNeedsTheRightAndTheCell) {
         EXPECT_EQ(kltest::runKestraline({"verify", w.designs + name + ".kdgn"}).out, "NO WATERMARK\n");
 }
 
+// A certification that cannot be written fails the run: here the design file cannot be locked for
+// writing (a folder stands where its lock goes), so it is opened read-only and nothing is sealed.
+TEST(BatchReportWatermarks, ACertificationThatCannotBeWrittenFailsTheRun) {
+    CertifyWorkstation w;
+    fs::create_directories(w.designs + ".check-clean.kdgn.lock");
+    kltest::RunResult r = w.run("ReportName = Blocked\nUserName = API Certify\nWaterMarkCell = WMARK\nTargetCell = MARK\n", true);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("ERROR: '" + w.designs + "check-clean.kdgn', model 'Check Clean' could not be certified: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(kltest::runKestraline({"verify", w.designs + "check-clean.kdgn"}).out, "NO WATERMARK\n");
+}
+
 // The design-file checks fill their BIT columns (empty when the check is not configured) and
 // name what failed in the batch log.
 TEST(BatchReportChecks, ModelWideChecksFillTheDesignColumns) {
