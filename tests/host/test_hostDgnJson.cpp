@@ -1,6 +1,7 @@
 // Design files as JSON: import, dump and info, the same elements after a round trip, and the
 // errors that name the JSON path of a wrong field and leave nothing behind.
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <sqlite3.h>
 
@@ -49,10 +50,10 @@ json dumpOf(const std::string& path) {
     HostDgnFile* f = nullptr;
     std::string err;
     EXPECT_EQ(hostDgn_open(path, true, &f, &err), HOST_SUCCESS) << err;
-    json out;
+    std::ostringstream out;
     EXPECT_EQ(hostDgnJson_dump(f, false, out, &err), HOST_SUCCESS) << err;
     hostDgn_close(f);
-    return out;
+    return json::parse(out.str());
 }
 
 }  // namespace
