@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -73,6 +74,9 @@ struct Checker {
 };
 
 bool utf8(const std::string& s) {
+    // Most texts are plain ASCII, which is valid as it stands: the JSON writer, the one judge of
+    // the rest, is asked only about the others (it made the check of every file cost a third more).
+    if (std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) return true;
     bool replaced = false;
     hostDgnJson_validUtf8(s, &replaced);
     return !replaced;
@@ -192,10 +196,7 @@ void checkNode(Checker& c, const std::string& model, uint32_t pos, const HostElm
     for (auto& comp : node.components) checkNode(c, model, pos, comp, levels, false);
 }
 
-// What the rows of the element table say, read without decoding the elements: every row belongs
-// to a model, its deleted flag is 0 or 1, the type, level and id it is indexed by are its record's
-// own, and a graphic element is on a level of the level table (level 0 is "none").  each, when
-// given, receives each live row whose record may be decoded (model name, file position, bytes).
+// The models (id to name) and the level ids of a file, read once for its element checks.
 struct RowFacts {
     std::map<int64_t, std::string> models;
     std::set<int64_t> levels;
@@ -208,11 +209,13 @@ RowFacts rowFacts(Checker& c) {
     return f;
 }
 
+// What the rows of the element table say, before any element is decoded: every row belongs
+// to a model, its deleted flag is 0 or 1, the type, level and id it is indexed by are its record's
+// own, and a graphic element is on a level of the level table (level 0 is "none").  each
+// receives each live row whose record may be decoded (model name, file position, bytes).
 template <class Fn>
-void checkRows(Checker& c, const RowFacts& facts, bool withData, Fn&& each) {
-    // The quick form reads only the fixed header of each record.
-    std::string sql = std::string("SELECT key, type, level, element_id, deleted, ") +
-                      (withData ? "data" : "substr(data, 1, " + std::to_string(HOST_ELM_OFS_MTIME) + ")") + " FROM elements";
+void checkRows(Checker& c, const RowFacts& facts, Fn&& each) {
+    const std::string sql = "SELECT key, type, level, element_id, deleted, data FROM elements";
     const bool levelsKnown = c.readable("levels");
     c.each(sql, "the element table", [&](sqlite3_stmt* st) {
         int64_t key = sqlite3_column_int64(st, 0);
@@ -260,11 +263,10 @@ void checkRows(Checker& c, const RowFacts& facts, bool withData, Fn&& each) {
            });
 }
 
-void checkElements(Checker& c, bool decode) {
+void checkElements(Checker& c) {
     if (!c.readable("elements") || !c.readable("models")) return;
     RowFacts facts = rowFacts(c);
-    checkRows(c, facts, decode, [&](const std::string& model, uint32_t pos, const uint8_t* p, size_t n) {
-        if (!decode) return;
+    checkRows(c, facts, [&](const std::string& model, uint32_t pos, const uint8_t* p, size_t n) {
         HostElmNode node;
         std::string why;
         if (hostElmdscr_decode(p, n, node, &why) != HOST_SUCCESS) {
@@ -286,7 +288,7 @@ size_t hostDgnCheck_tables(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
 size_t hostDgnCheck_quick(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
     Checker c(file, out);
     checkTables(c);
-    checkElements(c, true);
+    checkElements(c);
     return c.found;
 }
 
@@ -297,7 +299,7 @@ size_t hostDgnCheck_all(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
         if (line != "ok") c.add("", 0, "database integrity: " + line);
     });
     checkTables(c);
-    checkElements(c, true);
+    checkElements(c);
     return c.found;
 }
 
