@@ -288,6 +288,7 @@ int run(const CheckOptions& o) {
     }
     if (!o.json) std::cerr << reportOutcome_skippedText(outcome);
     std::cout.flush();
+    if (!std::cout) return fail("the result of '" + o.file + "' could not be written to standard output");
     // Elements that could not be read make the file damaged: what was read is above, but the
     // check of the whole file did not happen.
     if (summary.damaged) {

@@ -227,12 +227,8 @@ void checkRows(Checker& c, const RowFacts& facts, Fn&& each) {
             return;
         }
         const std::string& model = m->second;
-        int64_t deleted = sqlite3_column_int64(st, 4);
-        if (deleted != 0 && deleted != 1) {
-            c.add(model, pos, "the element's deleted flag is " + std::to_string(deleted) + ", neither 0 nor 1");
-            return;
-        }
-        if (deleted) return;  // skipped by every reader
+        // Flags other than 0 and 1 are reported by checkDeletedFlags; every reader skips them.
+        if (sqlite3_column_int64(st, 4) != 0) return;
         const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, 5));
         size_t n = static_cast<size_t>(sqlite3_column_bytes(st, 5));
         if (!p || n < HOST_ELM_OFS_MTIME) {
@@ -263,8 +259,20 @@ void checkRows(Checker& c, const RowFacts& facts, Fn&& each) {
            });
 }
 
+void checkDeletedFlags(Checker& c) {
+    if (!c.readable("elements") || !c.readable("models")) return;
+    c.each("SELECT e.key, e.deleted, m.name FROM elements e LEFT JOIN models m ON m.id = (e.key >> 32) "
+           "WHERE e.deleted NOT IN (0, 1)",
+           "the element table", [&](sqlite3_stmt* st) {
+               auto pos = static_cast<uint32_t>(sqlite3_column_int64(st, 0) & 0xFFFFFFFF);
+               c.add(text(st, 2), pos, "the element's deleted flag is " + std::to_string(sqlite3_column_int64(st, 1)) +
+                                           ", neither 0 nor 1; every reader skips it as deleted");
+           });
+}
+
 void checkElements(Checker& c) {
     if (!c.readable("elements") || !c.readable("models")) return;
+    checkDeletedFlags(c);
     RowFacts facts = rowFacts(c);
     checkRows(c, facts, [&](const std::string& model, uint32_t pos, const uint8_t* p, size_t n) {
         HostElmNode node;
@@ -282,6 +290,12 @@ void checkElements(Checker& c) {
 size_t hostDgnCheck_tables(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
     Checker c(file, out);
     checkTables(c);
+    return c.found;
+}
+
+size_t hostDgnCheck_deletedFlags(HostDgnFile* file, std::vector<HostDgnDamage>& out) {
+    Checker c(file, out);
+    checkDeletedFlags(c);
     return c.found;
 }
 

@@ -26,6 +26,9 @@ struct HostDgnDamage {
 size_t hostDgnCheck_all(HostDgnFile* file, std::vector<HostDgnDamage>& out);
 // The header and the tables only, without the elements (cheap enough for every open).
 size_t hostDgnCheck_tables(HostDgnFile* file, std::vector<HostDgnDamage>& out);
+// The elements whose deleted flag is neither 0 nor 1: every reader skips them as deleted, so a
+// writer of the whole file (dump) says so instead of leaving them out in silence.
+size_t hostDgnCheck_deletedFlags(HostDgnFile* file, std::vector<HostDgnDamage>& out);
 // Every check but SQLite's own page-by-page integrity check (which reads every page of the file
 // and costs more than checking it): what a check or a report runs before it trusts a file.
 size_t hostDgnCheck_quick(HostDgnFile* file, std::vector<HostDgnDamage>& out);

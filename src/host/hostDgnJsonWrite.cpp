@@ -372,6 +372,7 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, std::ostream& stream, std::st
     // Tables that cannot be read would be written as empty: say so.
     std::vector<HostDgnDamage> damage;
     hostDgnCheck_tables(f, damage);
+    hostDgnCheck_deletedFlags(f, damage);
     for (auto& d : damage) addProblem(hostDgnCheck_text(f, d));
     // The tables of the file are small and kept whole; the models are written element by element.
     json out = json::object();

@@ -141,7 +141,7 @@ TEST(CliCheck, ADamagedDesignFileIsRefusedWithItsDamageNamed) {
         {"a type column that disagrees with the record", "UPDATE elements SET type = 3 WHERE key & 4294967295 = 3",
          "file position 3: the element is a Shape but is indexed as type 3"},
         {"a deleted flag out of range", "UPDATE elements SET deleted = 2 WHERE key & 4294967295 = 4",
-         "file position 4: the element's deleted flag is 2, neither 0 nor 1"},
+         "file position 4: the element's deleted flag is 2, neither 0 nor 1; every reader skips it as deleted"},
         {"an id given to two elements",
          "UPDATE elements SET element_id = (SELECT element_id FROM elements WHERE key & 4294967295 = 1), "
          "data = substr(data, 1, 16) || (SELECT substr(data, 17, 8) FROM elements WHERE key & 4294967295 = 1) || substr(data, 25) "
