@@ -52,6 +52,9 @@ int hostDgnJson_importText(const std::string& text, const std::string& sourceNam
 // valid UTF-8 are written with U+FFFD and reported by JSON path; the result is then HOST_ERROR
 // but out holds everything else.
 int hostDgnJson_dump(HostDgnFile* file, bool withIds, std::ostream& out, std::string* err);
+// The same document as a JSON value, for callers that want it whole (a small file, a test): it is
+// all in memory, so the command-line dump writes to its stream instead.
+int hostDgnJson_dump(HostDgnFile* file, bool withIds, nlohmann::json& out, std::string* err);
 
 // Replaces invalid UTF-8 in the strings and keys of a JSON value (each broken sequence becomes
 // U+FFFD), so that it can be written out; places gets the JSON path of each string replaced.

@@ -555,6 +555,13 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, std::ostream& stream, std::st
     return HOST_SUCCESS;
 }
 
+int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) {
+    std::ostringstream text;
+    int rc = hostDgnJson_dump(f, withIds, static_cast<std::ostream&>(text), err);
+    out = json::parse(text.str());
+    return rc;
+}
+
 int hostDgnJson_info(HostDgnFile* f, std::ostream& out, std::string* err) {
     std::string problems;
     auto addProblem = [&problems](const std::string& text) {
