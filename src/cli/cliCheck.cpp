@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,12 @@
 #include "app/ground/comConfig.h"
 #include "app/ground/mainSettings.h"
 #include "host/hostCfg.h"
+#include "host/hostDgnJson.h"
 #include "host/hostDgn.h"
+#include "host/hostDgnCheck.h"
+#include "host/hostJsonWriter.h"
 #include "host/hostModel.h"
+#include "host/hostMsg.h"
 #include "host/hostNumber.h"
 #include "host/hostRef.h"
 #include "host/hostStatus.h"
@@ -78,10 +83,32 @@ bool writeReaderFiles(const CheckOptions& o, const REPORT_OUTCOME& outcome, cons
     return ok;
 }
 
+using Json = nlohmann::ordered_json;
+
 // Text that is not valid UTF-8 is written with its bad bytes replaced, so the JSON stays valid.
-nlohmann::json text(const std::string& s) { return s; }
+Json text(const std::string& s) { return s; }
+
+void writeJson(HostJsonWriter& w, const char* key, const Json& value) {
+    hostJsonWriter_value(w, key, value, nlohmann::json::error_handler_t::replace);
+}
+
+// The damages listed on stderr before a check refuses a file: enough to act on, and the count.
+constexpr size_t kDamagesShown = 20;
+
+// A file that a check would misread is not checked: its damage on stderr, status 2.
+int refuseDamaged(HostDgnFile* file, const std::string& name, const std::vector<HostDgnDamage>& damage) {
+    for (size_t i = 0; i < damage.size() && i < kDamagesShown; ++i)
+        std::cerr << "kestraline: " << hostDgnJson_validUtf8(hostDgnCheck_text(file, damage[i]), nullptr) << "\n";
+    if (damage.size() > kDamagesShown) std::cerr << "kestraline: ... and " << damage.size() - kDamagesShown << " more\n";
+    std::cerr << "kestraline: '" << name << "' is damaged (" << damage.size() << (damage.size() == 1 ? " damage" : " damages")
+              << "); it was not checked: `kestraline dgn check` lists what is damaged\n";
+    return REPORT_EXIT_CANNOT_START;
+}
 
 int run(const CheckOptions& o) {
+    // Standard output is the result alone: the table loader's progress and every message of the
+    // message centre go to stderr.
+    hostMsg_setTerminalStderr(true);
     // The administrator's variables decide what is checked (tags, item types, element types).
     std::string error;
     std::vector<std::string> warnings;
@@ -101,12 +128,17 @@ int run(const CheckOptions& o) {
         if (fileTableJson_loadDictionary(path, &info, &company, &err) != PQLIB_SUCCESS)
             return fail("cannot load feature table: " + err);
         tables.push_back(info.features);
+        if (featureTable_isEmpty(info.features))
+            std::cerr << "kestraline: warning: feature table '" << path << "' has no features: no element can match it\n";
     }
     HostDgnFile* file = nullptr;
     std::string err;
     if (hostDgn_open(o.file, true, &file, &err) != HOST_SUCCESS) return fail(err);
     std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(file, hostDgn_close);
     if (!hostDgn_drawingNote(file).empty()) std::cerr << "kestraline: " << hostDgn_drawingNote(file) << "\n";
+    // A damaged file would be checked as if whole and its damage reported as drafting errors.
+    std::vector<HostDgnDamage> damage;
+    if (hostDgnCheck_quick(file, damage)) return refuseDamaged(file, o.file, damage);
     HostModelRef* model = nullptr;
     if (!o.model.empty()) {
         model = hostModel_find(file, o.model);
@@ -116,10 +148,17 @@ int run(const CheckOptions& o) {
         if (models.empty()) return fail("'" + o.file + "' has no model");
         model = hostModel_get(file, models.front().id);
     }
+    if (o.references) {
+        std::set<HostDgnFile*> seen{file};
+        for (const HostRefEntry& ref : hostRef_enumerate(model)) {
+            HostDgnFile* refFile = ref.model ? hostModel_file(ref.model) : nullptr;
+            if (!refFile || !seen.insert(refFile).second) continue;
+            if (hostDgnCheck_quick(refFile, damage)) return refuseDamaged(refFile, hostDgn_path(refFile), damage);
+        }
+    }
     PQSYMB_CHECKOPTIONS options;
     options.references = o.references;
     PQSYMB_CHECKSUMMARY summary;
-    nlohmann::json elements = nlohmann::json::array();
     std::string lastModel = hostModel_displayName(model);
     const std::string masterName = hostModel_displayName(model);
     const std::string started = nowText();
@@ -140,6 +179,15 @@ int run(const CheckOptions& o) {
         outcome.rows.push_back(r);
         return outcome.rows.back();
     };
+    // The JSON document is written as the check goes: the file and model, each element as it is
+    // checked, then the counts, which are known only at the end.
+    HostJsonWriter json(std::cout);
+    if (o.json) {
+        hostJsonWriter_beginObject(json);
+        writeJson(json, "file", text(o.file));
+        writeJson(json, "model", text(hostModel_info(model).name));
+        hostJsonWriter_beginArray(json, "elements");
+    }
     auto onElement = [&](const PQSYMB_CHECKELEMENT& e) {
         REPORT_OUTCOME_ROW& row = rowOf(e.model);
         ++row.checked;
@@ -159,21 +207,21 @@ int run(const CheckOptions& o) {
             reportOutcome_addError(&outcome, &row, err, differences);
         }
         if (o.json) {
-            nlohmann::json j = {{"position", e.position},
-                                {"type", text(e.typeName)},
-                                {"level", text(e.level)},
-                                {"feature", e.feature.empty() ? nlohmann::json(nullptr) : text(e.feature)}};
-            if (e.model != hostModel_displayName(model)) j["model"] = text(e.model);
+            Json j = {{"position", e.position},
+                      {"type", text(e.typeName)},
+                      {"level", text(e.level)},
+                      {"feature", e.feature.empty() ? Json(nullptr) : text(e.feature)}};
+            if (e.model != masterName) j["model"] = text(e.model);
             if (e.feature.empty()) {
-                nlohmann::json cands = nlohmann::json::array();
+                Json cands = Json::array();
                 for (const auto& c : e.candidates) {
-                    nlohmann::json d = nlohmann::json::array();
+                    Json d = Json::array();
                     for (const auto& x : c.differences) d.push_back(text(x));
                     cands.push_back({{"feature", text(c.feature)}, {"score", c.score}, {"differences", d}});
                 }
                 j["candidates"] = cands;
             }
-            elements.push_back(j);
+            writeJson(json, nullptr, j);
             return;
         }
         if (e.model != lastModel) {
@@ -193,8 +241,15 @@ int run(const CheckOptions& o) {
         std::cerr << "kestraline: warning: " << p << "\n";
         if (firstProblem.empty()) firstProblem = p;
     };
-    if (pqSymbCheck_model(model, tables, options, onElement, onProblem, &summary) != PQLIB_SUCCESS)
+    if (pqSymbCheck_model(model, tables, options, onElement, onProblem, &summary) != PQLIB_SUCCESS) {
+        // What was written stays a whole document; the reason is on stderr.
+        if (o.json) {
+            hostJsonWriter_end(json);
+            hostJsonWriter_end(json);
+        }
+        std::cout.flush();
         return fail("cannot scan '" + o.file + "'");
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (summary.damaged) {
         REPORT_OUTCOME_ROW& master = outcome.rows.front();
@@ -214,19 +269,17 @@ int run(const CheckOptions& o) {
     outcome.rows.front().seconds = seconds;
     bool written = writeReaderFiles(o, outcome, hostModel_info(model).name, seconds, started);
     if (o.json) {
-        nlohmann::json doc = {{"file", text(o.file)},
-                              {"model", text(hostModel_info(model).name)},
-                              {"checked", summary.checked},
-                              {"matched", summary.matched},
-                              {"unmatched", summary.unmatched},
-                              {"elements", elements}};
-        if (summary.damaged) doc["unreadable"] = summary.damaged;
+        hostJsonWriter_end(json);  // elements
+        writeJson(json, "checked", summary.checked);
+        writeJson(json, "matched", summary.matched);
+        writeJson(json, "unmatched", summary.unmatched);
+        if (summary.damaged) writeJson(json, "unreadable", summary.damaged);
         if (!outcome.skipped.empty()) {
-            nlohmann::json skipped = nlohmann::json::array();
+            Json skipped = Json::array();
             for (const REPORT_OUTCOME_SKIP& k : outcome.skipped) skipped.push_back({{"what", text(k.what)}, {"why", text(k.why)}});
-            doc["notChecked"] = skipped;
+            writeJson(json, "notChecked", skipped);
         }
-        std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        hostJsonWriter_end(json);
     } else {
         std::cout << "checked " << summary.checked << ", matched " << summary.matched << ", unmatched "
                   << summary.unmatched;
@@ -235,6 +288,15 @@ int run(const CheckOptions& o) {
     }
     if (!o.json) std::cerr << reportOutcome_skippedText(outcome);
     std::cout.flush();
+    if (!std::cout) return fail("the result of '" + o.file + "' could not be written to standard output");
+    // Elements that could not be read make the file damaged: what was read is above, but the
+    // check of the whole file did not happen.
+    if (summary.damaged) {
+        std::cerr << "kestraline: '" << o.file << "' is damaged (" << summary.damaged
+                  << (summary.damaged == 1 ? " element" : " elements")
+                  << " could not be read); `kestraline dgn check` lists what is damaged\n";
+        return REPORT_EXIT_CANNOT_START;
+    }
     return reportOutcome_exitStatus(!written, static_cast<long>(summary.unmatched), o.failOnErrors);
 }
 
@@ -256,7 +318,8 @@ void cliCheck_register(CLI::App& app, int& status) {
     check->add_option("--junit", opts->junit, "also write a JUnit XML file: one test case per model checked");
     check->add_option("--html", opts->html, "also write the HTML report: one self-contained page");
     check->footer("Exit status: 0 checked (errors or not, unless --fail-on-errors), 1 could not check or an output "
-                  "file was not written, 2 usage error, 3 errors found with --fail-on-errors.");
+                  "file was not written, 2 usage error or a damaged design file (not checked), 3 errors found with "
+                  "--fail-on-errors.");
     check->callback([opts, &status] {
         try {
             status = run(*opts);

@@ -144,12 +144,15 @@ void cliDgn_register(CLI::App& app, int& status) {
             HostDgnFile* f = nullptr;
             if ((status = openReadOnly(opts->file, &f)) != 0) return;
             std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(f, hostDgn_close);
-            nlohmann::json out;
             std::string err;
-            int rc = hostDgnJson_dump(f, opts->withIds, out, &err);
+            int rc = hostDgnJson_dump(f, opts->withIds, std::cout, &err);
             closer.reset();
-            // The dump has replaced invalid UTF-8 already; the handler only guards the writer.
-            std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            std::cout.flush();
+            if (!std::cout) {
+                report("'" + opts->file + "': the JSON could not be written to standard output");
+                status = 1;
+                return;
+            }
             if (rc != HOST_SUCCESS) {
                 report(err);
                 status = 1;

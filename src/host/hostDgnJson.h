@@ -45,10 +45,15 @@ int hostDgnJson_import(const std::string& jsonPath, const std::string& outPath, 
 int hostDgnJson_importText(const std::string& text, const std::string& sourceName, const std::string& outPath, bool replace,
                            std::string* err);
 
-// The JSON of a whole design file.  withIds adds each element's id and file position (which an
+// Writes the JSON of a whole design file to out, element by element as the models are read, so
+// memory stays flat in the size of the file (the layout is the library's own with an indent of
+// two, ending in a line break).  withIds adds each element's id and file position (which an
 // import ignores).  Damaged elements are reported in err and left out, and strings that are not
 // valid UTF-8 are written with U+FFFD and reported by JSON path; the result is then HOST_ERROR
 // but out holds everything else.
+int hostDgnJson_dump(HostDgnFile* file, bool withIds, std::ostream& out, std::string* err);
+// The same document as a JSON value, for callers that want it whole (a small file, a test): it is
+// all in memory, so the command-line dump writes to its stream instead.
 int hostDgnJson_dump(HostDgnFile* file, bool withIds, nlohmann::json& out, std::string* err);
 
 // Replaces invalid UTF-8 in the strings and keys of a JSON value (each broken sequence becomes

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <sstream>
@@ -426,7 +428,15 @@ void readTables(Ctx& c, const json& root) {
     }
 }
 
-void readModel(Ctx& c, const json& jm, const std::string& p) {
+// A model as the elements of it are read: where it is and how its elements are laid out.
+struct ModelState {
+    HostModelRef* model = nullptr;
+    std::string name;
+    bool is3d = false;
+};
+
+// A model's description without its elements: the model is created with its references.
+ModelState readModelHeader(Ctx& c, const json& jm, const std::string& p) {
     hostJson_allowKeys(c, jm, p,
               {"name", "description", "kind", "is3d", "uorPerMaster", "masterUnit", "subUnit", "subPerMaster", "globalOrigin",
                "annotationScale", "annotationScaleOn", "decimalPlaces", "references", "elements"});
@@ -474,49 +484,54 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
         r.slot = getInt<uint32_t>(c, refs[i], rp, "slot", 0, 0, 0xFFFFFFFFLL);
         if (hostRef_attach(model, r, &why) != HOST_SUCCESS) c.fail(rp, why);
     }
-    const json& elements = getArray(c, jm, p, "elements");
-    c.sharedCellUses.clear();
-    c.patternCellUses.clear();
-    c.sharedCellDefs.clear();
-    for (size_t i = 0; i < elements.size(); ++i) {
-        std::string ep = hostJson_at(hostJson_at(p, "elements"), i);
-        HostElmNode node;
-        std::vector<PendingTag> tags;
-        std::vector<PendingItem> items;
-        readElement(c, elements[i], ep, m.is3d, node, &tags, &items, model);
-        HostElmDescr d;
-        if (hostElmdscr_build(node, d.bytes, &why) != HOST_SUCCESS) c.fail(ep, why);
-        if (hostElmdscr_append(model, d, &why) != HOST_SUCCESS) c.fail(ep, why);
-        uint64_t id = hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID);
-        for (auto& t : tags) {
-            auto it = c.tagSets.find(hostText_lowered(t.set));
-            if (it == c.tagSets.end()) c.fail(hostJson_at(t.path, "set"), "tag set '" + t.set + "' is not defined");
-            const HostTagDef* def = nullptr;
-            for (auto& td : it->second.tags)
-                if (td.name == t.tag) def = &td;
-            if (!def) c.fail(hostJson_at(t.path, "tag"), "tag set '" + t.set + "' has no tag '" + t.tag + "'");
-            HostTagValue v;
-            v.setName = it->second.name;
-            v.tagName = t.tag;
-            v.type = def->type;
-            v.displayed = t.displayed;
-            if (def->type == HOST_TAG_TEXT) {
-                if (!t.value.is_string()) c.fail(hostJson_at(t.path, "value"), "expected a string for a text tag");
-                v.text = t.value.get<std::string>();
-            } else if (def->type == HOST_TAG_DOUBLE) {
-                if (!t.value.is_number()) c.fail(hostJson_at(t.path, "value"), "expected a number");
-                v.number = t.value.get<double>();
-            } else {
-                int64_t lo = def->type == HOST_TAG_SHORT ? -32768 : INT32_MIN, hi = def->type == HOST_TAG_SHORT ? 32767 : INT32_MAX;
-                if (!t.value.is_number_integer() || t.value.get<int64_t>() < lo || t.value.get<int64_t>() > hi)
-                    c.fail(hostJson_at(t.path, "value"), "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
-                v.number = static_cast<double>(t.value.get<int64_t>());
-            }
-            if (hostTag_attach(model, d.filePos, v, nullptr, &why) != HOST_SUCCESS) c.fail(t.path, why);
+    (void)getArray(c, jm, p, "elements");
+    return {model, m.name, m.is3d};
+}
+
+// One element of a model, appended with its tags and item-type properties.
+void readModelElement(Ctx& c, const ModelState& m, const json& j, const std::string& ep) {
+    HostModelRef* model = m.model;
+    std::string why;
+    HostElmNode node;
+    std::vector<PendingTag> tags;
+    std::vector<PendingItem> items;
+    readElement(c, j, ep, m.is3d, node, &tags, &items, model);
+    HostElmDescr d;
+    if (hostElmdscr_build(node, d.bytes, &why) != HOST_SUCCESS) c.fail(ep, why);
+    if (hostElmdscr_append(model, d, &why) != HOST_SUCCESS) c.fail(ep, why);
+    uint64_t id = hostElm_get64(d.bytes.data(), HOST_ELM_OFS_ID);
+    for (auto& t : tags) {
+        auto it = c.tagSets.find(hostText_lowered(t.set));
+        if (it == c.tagSets.end()) c.fail(hostJson_at(t.path, "set"), "tag set '" + t.set + "' is not defined");
+        const HostTagDef* def = nullptr;
+        for (auto& td : it->second.tags)
+            if (td.name == t.tag) def = &td;
+        if (!def) c.fail(hostJson_at(t.path, "tag"), "tag set '" + t.set + "' has no tag '" + t.tag + "'");
+        HostTagValue v;
+        v.setName = it->second.name;
+        v.tagName = t.tag;
+        v.type = def->type;
+        v.displayed = t.displayed;
+        if (def->type == HOST_TAG_TEXT) {
+            if (!t.value.is_string()) c.fail(hostJson_at(t.path, "value"), "expected a string for a text tag");
+            v.text = t.value.get<std::string>();
+        } else if (def->type == HOST_TAG_DOUBLE) {
+            if (!t.value.is_number()) c.fail(hostJson_at(t.path, "value"), "expected a number");
+            v.number = t.value.get<double>();
+        } else {
+            int64_t lo = def->type == HOST_TAG_SHORT ? -32768 : INT32_MIN, hi = def->type == HOST_TAG_SHORT ? 32767 : INT32_MAX;
+            if (!t.value.is_number_integer() || t.value.get<int64_t>() < lo || t.value.get<int64_t>() > hi)
+                c.fail(hostJson_at(t.path, "value"), "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
+            v.number = static_cast<double>(t.value.get<int64_t>());
         }
-        for (auto& pi : items)
-            if (hostItem_attach(c.file, id, pi.inst, &why) != HOST_SUCCESS) c.fail(pi.path, why);
+        if (hostTag_attach(model, d.filePos, v, nullptr, &why) != HOST_SUCCESS) c.fail(t.path, why);
     }
+    for (auto& pi : items)
+        if (hostItem_attach(c.file, id, pi.inst, &why) != HOST_SUCCESS) c.fail(pi.path, why);
+}
+
+// What a model's elements need from each other, checked once they are all read.
+void finishModel(Ctx& c, const ModelState& m) {
     // A shared-cell instance draws its definition, which must be in the same model.
     for (auto& [path, name] : c.sharedCellUses)
         if (!c.sharedCellDefs.count(hostText_lowered(name)))
@@ -532,7 +547,8 @@ void readModel(Ctx& c, const json& jm, const std::string& p) {
     }
 }
 
-void readDocument(Ctx& c, const json& root) {
+// The document without its elements: the tables, then each model with its references.
+std::vector<ModelState> readDocument(Ctx& c, const json& root) {
     hostJson_allowKeys(c, root, "(top)",
               {"version", "colourTable", "levels", "lineStyles", "fonts", "textStyles", "dimensionStyles", "tagSets",
                "itemTypeLibraries", "cellLibraries", "isCellLibrary", "models"});
@@ -547,23 +563,151 @@ void readDocument(Ctx& c, const json& root) {
     }
     const json& models = getArray(c, root, "", "models");
     if (models.empty()) c.fail("models", "a design file needs at least one model");
-    for (size_t i = 0; i < models.size(); ++i) readModel(c, models[i], hostJson_at("models", i));
+    std::vector<ModelState> out;
+    for (size_t i = 0; i < models.size(); ++i) out.push_back(readModelHeader(c, models[i], hostJson_at("models", i)));
+    return out;
 }
 
-}  // namespace
-
-int hostDgnJson_importText(const std::string& text, const std::string& sourceName, const std::string& outPath, bool replace,
-                           std::string* err) {
+// The parser's document builder for a design file read in two passes, so that a file of a
+// million elements is never held whole: the first builds the document with every model's
+// "elements" left empty; the second builds one element at a time and hands it on, and says when
+// a model's elements end.  Both stop at a field given twice in one object.  (The tables may come
+// after the models in the text, as dump writes them, so the elements wait for the second pass.)
+struct DesignSax {
+    using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+    explicit DesignSax(bool elementsPass) : elementsPass(elementsPass), rootBuilder(root) {}
+    bool elementsPass;
     json root;
-    try {
-        std::string why;
-        if (hostJson_parse(text, &root, 0, &why) != HostJsonParse::Ok) {
-            if (err) *err = sourceName + ": " + why;
-            return HOST_ERROR;
+    Dom rootBuilder;
+    json element;
+    std::unique_ptr<Dom> elementBuilder;
+    size_t elementFrames = 0;  // the frame count inside the element being built or passed over (0: none)
+    HostJsonParsePosition pos;
+    std::function<void(json&, size_t model, size_t index)> onElement;
+    std::function<void(size_t model)> onModelEnd;
+    HostJsonParse result = HostJsonParse::Ok;
+    std::string why;
+
+    // The innermost open container is the "elements" array of a model.
+    bool inElementsArray() const {
+        const auto& f = pos.frames;
+        return f.size() == 4 && f[0].object && f[0].key == "models" && !f[1].object && f[2].object && f[2].key == "elements" &&
+               !f[3].object;
+    }
+    Dom* target() {
+        if (elementFrames) return elementBuilder.get();
+        return elementsPass ? nullptr : &rootBuilder;
+    }
+    // A value begins: counted in its array.  True when it is an element of a model.
+    bool startValue() {
+        bool slot = !elementFrames && inElementsArray();
+        if (!pos.frames.empty() && !pos.frames.back().object) ++pos.frames.back().index;
+        return slot;
+    }
+    void deliver(json& v) {
+        if (onElement) onElement(v, pos.frames[1].index - 1, pos.frames[3].index - 1);
+    }
+    template <class F>
+    bool scalar(F&& f) {
+        if (startValue()) {
+            if (elementsPass) {
+                json v;
+                Dom d(v);
+                f(d);
+                deliver(v);
+            }
+            return true;
         }
+        Dom* t = target();
+        return !t || f(*t);
+    }
+    bool open(bool object, std::size_t n) {
+        bool slot = startValue();
+        HostJsonParsePosition::Frame frame;
+        frame.object = object;
+        pos.frames.push_back(std::move(frame));
+        if (slot) {
+            elementFrames = pos.frames.size();
+            if (elementsPass) {
+                element = json();
+                elementBuilder = std::make_unique<Dom>(element);
+            }
+        }
+        Dom* t = target();
+        return !t || (object ? t->start_object(n) : t->start_array(n));
+    }
+    bool close(bool object) {
+        Dom* t = target();
+        bool ok = !t || (object ? t->end_object() : t->end_array());
+        bool endsElement = elementFrames && pos.frames.size() == elementFrames;
+        bool endsModel = !elementFrames && inElementsArray();
+        pos.frames.pop_back();
+        if (endsElement) {
+            elementFrames = 0;
+            if (elementsPass) {
+                elementBuilder.reset();
+                deliver(element);
+                element = json();
+            }
+        }
+        if (endsModel && elementsPass && onModelEnd) onModelEnd(pos.frames[1].index - 1);
+        return ok;
+    }
+
+    bool null() { return scalar([](Dom& d) { return d.null(); }); }
+    bool boolean(bool v) { return scalar([v](Dom& d) { return d.boolean(v); }); }
+    bool number_integer(json::number_integer_t v) { return scalar([v](Dom& d) { return d.number_integer(v); }); }
+    bool number_unsigned(json::number_unsigned_t v) { return scalar([v](Dom& d) { return d.number_unsigned(v); }); }
+    bool number_float(json::number_float_t v, const json::string_t& text) {
+        return scalar([&](Dom& d) { return d.number_float(v, text); });
+    }
+    bool string(json::string_t& v) { return scalar([&](Dom& d) { return d.string(v); }); }
+    bool binary(json::binary_t& v) { return scalar([&](Dom& d) { return d.binary(v); }); }
+    bool start_object(std::size_t n) { return open(true, n); }
+    bool end_object() { return close(true); }
+    bool start_array(std::size_t n) { return open(false, n); }
+    bool end_array() { return close(false); }
+    bool key(json::string_t& k) {
+        HostJsonParsePosition::Frame& f = pos.frames.back();
+        f.key = k;
+        if (!f.keys.insert(k).second) {
+            std::string path = pos.path();
+            result = HostJsonParse::Duplicate;
+            why = (path.empty() ? std::string("the document") : path) + ": given twice";
+            return false;
+        }
+        Dom* t = target();
+        return !t || t->key(k);
+    }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+        throw ex;
+    }
+};
+
+// One pass over the document; false with *err set when the text is not JSON or a field is given
+// twice.
+bool parsePass(std::istream& in, DesignSax& sax, const std::string& sourceName, std::string* err) {
+    try {
+        json::sax_parse(in, &sax);
     } catch (const json::exception& e) {
         if (err) *err = sourceName + ": not valid JSON: " + e.what();
-        return HOST_ERROR;
+        return false;
+    }
+    if (sax.result != HostJsonParse::Ok) {
+        if (err) *err = sourceName + ": " + sax.why;
+        return false;
+    }
+    return true;
+}
+
+// Builds outPath from the JSON that open() gives, read twice (see DesignSax).
+int importFrom(const std::function<std::unique_ptr<std::istream>()>& open, const std::string& sourceName,
+               const std::string& outPath, bool replace, std::string* err) {
+    DesignSax first(false);
+    {
+        std::unique_ptr<std::istream> in = open();
+        if (!parsePass(*in, first, sourceName, err)) return HOST_ERROR;
     }
     std::error_code ec;
     if (!replace && fs::exists(outPath, ec)) {
@@ -585,7 +729,21 @@ int hostDgnJson_importText(const std::string& text, const std::string& sourceNam
     bool ok = true;
     try {
         if (hostDgn_batchBegin(c.file, &why) != HOST_SUCCESS) throw HostJsonError{why};
-        readDocument(c, root);
+        std::vector<ModelState> models = readDocument(c, first.root);
+        first.root = json();
+        DesignSax second(true);
+        second.onElement = [&](json& j, size_t model, size_t index) {
+            if (model >= models.size()) return;
+            readModelElement(c, models[model], j, hostJson_at(hostJson_at(hostJson_at("models", model), "elements"), index));
+        };
+        second.onModelEnd = [&](size_t model) {
+            if (model < models.size()) finishModel(c, models[model]);
+            c.sharedCellUses.clear();
+            c.patternCellUses.clear();
+            c.sharedCellDefs.clear();
+        };
+        std::unique_ptr<std::istream> in = open();
+        if (!parsePass(*in, second, sourceName, &why)) throw HostJsonError{why};
         if (hostDgn_batchCommit(c.file, &why) != HOST_SUCCESS) throw HostJsonError{why};
     } catch (const HostJsonError& e) {
         ok = false;
@@ -601,14 +759,22 @@ int hostDgnJson_importText(const std::string& text, const std::string& sourceNam
     return ok ? HOST_SUCCESS : HOST_ERROR;
 }
 
+}  // namespace
+
+int hostDgnJson_importText(const std::string& text, const std::string& sourceName, const std::string& outPath, bool replace,
+                           std::string* err) {
+    return importFrom([&] { return std::make_unique<std::istringstream>(text); }, sourceName, outPath, replace, err);
+}
+
 int hostDgnJson_import(const std::string& jsonPath, const std::string& outPath, bool replace, std::string* err) {
-    std::ifstream in(jsonPath, std::ios::binary);
-    if (!in) {
-        if (err) *err = "cannot read '" + jsonPath + "'";
-        return HOST_ERROR;
+    {
+        std::ifstream probe(jsonPath, std::ios::binary);
+        if (!probe) {
+            if (err) *err = "cannot read '" + jsonPath + "'";
+            return HOST_ERROR;
+        }
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return hostDgnJson_importText(s.str(), "'" + jsonPath + "'", outPath, replace, err);
+    return importFrom([&] { return std::make_unique<std::ifstream>(jsonPath, std::ios::binary); }, "'" + jsonPath + "'", outPath,
+                      replace, err);
 }
 

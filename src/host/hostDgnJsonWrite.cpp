@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "host/hostDgnProps.h"
 #include "host/hostDgnItem.h"
 #include "host/hostJsonPath.h"
+#include "host/hostJsonWriter.h"
 #include "host/hostLevel.h"
 #include "host/hostModel.h"
 #include "host/hostNumber.h"
@@ -310,18 +312,70 @@ const char* tagTypeName(uint16_t t) {
 
 json hostDgnJson_elementToJson(HostDgnFile* file, const HostElmNode& node) { return elementToJson(namesOf(file), node); }
 
-int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) {
+namespace {
+
+// The tags of a model, by the id of the element each is attached to: (target id, file position of
+// the tag), sorted.  Only the positions are kept, so a model with a tag on every element costs
+// sixteen bytes a tag; each tag is read again when its element is written.
+using TagIndex = std::vector<std::pair<uint64_t, uint32_t>>;
+
+TagIndex tagIndexOf(HostModelRef* model, const std::function<void(const std::string&)>& problem) {
+    TagIndex tags;
+    HostScanCriteria crit;
+    crit.typeMask[HOST_ELM_TAG / 64] = uint64_t{1} << (HOST_ELM_TAG % 64);
+    std::string why;
+    HostScan* scan = hostScan_begin(model, crit, &why);
+    HostScanHit hit;
+    for (int rc; scan && (rc = hostScan_next(scan, hit, &why)) != HOST_SCAN_END;) {
+        HostElmNode node;
+        if (rc != HOST_SUCCESS || hostElmdscr_decode(hit.bytes, hit.size, node, &why) != HOST_SUCCESS) {
+            problem(rc != HOST_SUCCESS ? why : hostDgnDb_where(model) + ", file position " + std::to_string(hit.filePos) + ": " + why);
+            continue;
+        }
+        if (node.info.type == HOST_ELM_TAG) tags.emplace_back(node.info.tagTarget, hit.filePos);
+    }
+    hostScan_end(scan);
+    std::stable_sort(tags.begin(), tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return tags;
+}
+
+// One value of the document: written strictly, or when it holds text that is not valid UTF-8,
+// with U+FFFD in its place and each place reported by its JSON path.
+void writeValue(HostJsonWriter& w, const char* key, json& value, const std::string& path, std::vector<std::string>& places) {
+    try {
+        hostJsonWriter_value(w, key, value);
+        return;
+    } catch (const json::type_error&) {
+    }
+    hostDgnJson_replaceInvalidUtf8(value, places, path);
+    hostJsonWriter_value(w, key, value, json::error_handler_t::replace);
+}
+
+// The members of an object whose names sort before (or from) a name the caller writes itself, in
+// the library's order, so that the document reads as the library would write it whole.
+void writeMembers(HostJsonWriter& w, json& object, const std::string& path, std::vector<std::string>& places,
+                  const std::function<bool(const std::string&)>& which) {
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (which(it.key())) writeValue(w, it.key().c_str(), it.value(), hostJson_at(path, it.key()), places);
+}
+
+}  // namespace
+
+int hostDgnJson_dump(HostDgnFile* f, bool withIds, std::ostream& stream, std::string* err) {
     Names n = namesOf(f);
     std::string problems;
     auto addProblem = [&problems](const std::string& text) {
         if (!problems.empty()) problems += '\n';
         problems += text;
     };
+    std::vector<std::string> places;
     // Tables that cannot be read would be written as empty: say so.
     std::vector<HostDgnDamage> damage;
     hostDgnCheck_tables(f, damage);
+    hostDgnCheck_deletedFlags(f, damage);
     for (auto& d : damage) addProblem(hostDgnCheck_text(f, d));
-    out = json::object();
+    // The tables of the file are small and kept whole; the models are written element by element.
+    json out = json::object();
     out["version"] = HOST_DGNJSON_VERSION;
     HostColourTable table;
     hostSymb_getColourTable(f, table);
@@ -385,8 +439,15 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
     out["itemTypeLibraries"] = libs;
     out["cellLibraries"] = hostCell_libraries(f);
     if (hostDgnProps_isCellLibrary(f)) out["isCellLibrary"] = true;
-    json models = json::array();
-    for (auto& mi : hostModel_list(f)) {
+
+    HostJsonWriter w(stream);
+    hostJsonWriter_beginObject(w);
+    writeMembers(w, out, "", places, [](const std::string& k) { return k < "models"; });
+    hostJsonWriter_beginArray(w, "models");
+    std::vector<HostModelInfo> modelList = hostModel_list(f);
+    for (size_t mIndex = 0; mIndex < modelList.size(); ++mIndex) {
+        const HostModelInfo& mi = modelList[mIndex];
+        const std::string mp = hostJson_at("models", mIndex);
         HostModelRef* model = hostModel_get(f, mi.id);
         json jm{{"name", mi.name},
                 {"description", mi.description},
@@ -416,35 +477,39 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
             refs.push_back(jr);
         }
         jm["references"] = refs;
+        hostJsonWriter_beginObject(w);
+        writeMembers(w, jm, mp, places, [](const std::string& k) { return k < "elements"; });
         // Tags are written with the element they are attached to; elements in file order.
-        std::vector<std::pair<uint32_t, HostElmNode>> nodes;
-        std::map<uint64_t, size_t> byId;
-        std::vector<std::pair<uint64_t, HostElmInfo>> tags;
+        TagIndex tags = tagIndexOf(model, addProblem);
+        std::vector<bool> tagUsed(tags.size(), false);
+        auto readTag = [&](uint32_t pos, HostElmNode& tag) {
+            HostElmDescr d;
+            std::string why;
+            return hostElmdscr_read(model, pos, d, &why) == HOST_SUCCESS &&
+                   hostElmdscr_decode(d.bytes.data(), d.bytes.size(), tag, &why) == HOST_SUCCESS;
+        };
+        hostJsonWriter_beginArray(w, "elements");
+        const std::string ep = hostJson_at(mp, "elements");
+        size_t eIndex = 0;
         HostScanCriteria crit;
         std::string why;
         HostScan* scan = hostScan_begin(model, crit, &why);
         HostScanHit hit;
         for (int rc; scan && (rc = hostScan_next(scan, hit, &why)) != HOST_SCAN_END;) {
+            // Tags were read (and any damage among them reported) by the index.
+            if (rc == HOST_SUCCESS && hit.bytes && hit.size >= 2 && hostElm_get16(hit.bytes, HOST_ELM_OFS_TYPE) == HOST_ELM_TAG)
+                continue;
             HostElmNode node;
             if (rc != HOST_SUCCESS || hostElmdscr_decode(hit.bytes, hit.size, node, &why) != HOST_SUCCESS) {
                 addProblem(rc != HOST_SUCCESS ? why
                                               : hostDgnDb_where(model) + ", file position " + std::to_string(hit.filePos) + ": " + why);
                 continue;
             }
-            if (node.info.type == HOST_ELM_TAG) {
-                tags.emplace_back(node.info.tagTarget, node.info);
-                continue;
-            }
-            byId[node.info.id] = nodes.size();
-            nodes.emplace_back(hit.filePos, std::move(node));
-        }
-        hostScan_end(scan);
-        std::vector<json> elements;
-        for (auto& [pos, node] : nodes) {
+            if (node.info.type == HOST_ELM_TAG) continue;
             json je = elementToJson(n, node);
             if (withIds) {
                 je["id"] = node.info.id;
-                je["filePos"] = pos;
+                je["filePos"] = hit.filePos;
             }
             auto items = hostItem_list(f, node.info.id);
             if (!items.empty()) {
@@ -456,37 +521,45 @@ int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) 
                 }
                 je["items"] = ji;
             }
-            elements.push_back(std::move(je));
-        }
-        for (auto& [target, t] : tags) {
-            auto it = byId.find(target);
-            if (it == byId.end()) {
-                addProblem(hostDgnDb_where(model) + ": tag '" + t.tagSet + "." + t.tagName + "' is attached to element " +
-                           std::to_string(target) + ", which is not in the model; left out");
-                continue;
+            auto first = std::lower_bound(tags.begin(), tags.end(), std::make_pair(node.info.id, uint32_t{0}));
+            for (auto t = first; t != tags.end() && t->first == node.info.id; ++t) {
+                size_t k = static_cast<size_t>(t - tags.begin());
+                if (tagUsed[k]) continue;  // an id given twice: its tags go with the first
+                tagUsed[k] = true;
+                HostElmNode tag;
+                if (!readTag(t->second, tag)) continue;  // reported when the index was built
+                je["tags"].push_back(tagValueJson(tag.info));
             }
-            elements[it->second]["tags"].push_back(tagValueJson(t));
+            writeValue(w, nullptr, je, hostJson_at(ep, eIndex++), places);
         }
-        jm["elements"] = elements;
-        models.push_back(jm);
+        hostScan_end(scan);
+        hostJsonWriter_end(w);  // elements
+        for (size_t k = 0; k < tags.size(); ++k) {
+            if (tagUsed[k]) continue;
+            HostElmNode tag;
+            if (!readTag(tags[k].second, tag)) continue;
+            addProblem(hostDgnDb_where(model) + ": tag '" + tag.info.tagSet + "." + tag.info.tagName + "' is attached to element " +
+                       std::to_string(tags[k].first) + ", which is not in the model; left out");
+        }
+        writeMembers(w, jm, mp, places, [](const std::string& k) { return k > "elements"; });
+        hostJsonWriter_end(w);  // the model
     }
-    out["models"] = models;
-    // Almost every file is valid UTF-8 throughout: one trial serialisation settles that, and only
-    // a file that fails it is walked string by string.
-    std::vector<std::string> places;
-    bool clean = true;
-    try {
-        (void)out.dump();
-    } catch (const json::type_error&) {
-        clean = false;
-    }
-    if (!clean) hostDgnJson_replaceInvalidUtf8(out, places);
+    hostJsonWriter_end(w);  // models
+    writeMembers(w, out, "", places, [](const std::string& k) { return k > "models"; });
+    hostJsonWriter_end(w);
     for (auto& place : places) addProblem(hostDgnDb_where(f) + ": " + place + ": not valid UTF-8; written with U+FFFD in its place");
     if (!problems.empty()) {
         if (err) *err = problems;
         return HOST_ERROR;
     }
     return HOST_SUCCESS;
+}
+
+int hostDgnJson_dump(HostDgnFile* f, bool withIds, json& out, std::string* err) {
+    std::ostringstream text;
+    int rc = hostDgnJson_dump(f, withIds, static_cast<std::ostream&>(text), err);
+    out = json::parse(text.str());
+    return rc;
 }
 
 int hostDgnJson_info(HostDgnFile* f, std::ostream& out, std::string* err) {

@@ -13,6 +13,7 @@ namespace {
 struct MessageCentre {
     bool terminal = true;
     bool colours = false;
+    bool toStderr = false;
     std::string logPath;
     std::ofstream log;
     std::string last[4];
@@ -70,11 +71,12 @@ void hostMsg_show(HostMsgArea area, const std::string& text) {
                 case HostMsgArea::Command: break;
             }
         }
+        std::ostream& out = c.toStderr ? std::cerr : std::cout;
         if (colour)
-            std::cout << colour << shown << "\033[0m\n";
+            out << colour << shown << "\033[0m\n";
         else
-            std::cout << shown << '\n';
-        std::cout.flush();
+            out << shown << '\n';
+        out.flush();
     }
     writeLog(line);
 }
@@ -92,6 +94,8 @@ const std::vector<std::string>& hostMsg_history() { return centre().history; }
 void hostMsg_setTerminal(bool enabled) { centre().terminal = enabled; }
 
 void hostMsg_setColours(bool enabled) { centre().colours = enabled; }
+
+void hostMsg_setTerminalStderr(bool enabled) { centre().toStderr = enabled; }
 
 int hostMsg_openSessionLog(const std::string& path) {
     auto& c = centre();

@@ -25,6 +25,9 @@ const std::vector<std::string>& hostMsg_history();
 
 // Whether lines are echoed to the terminal (stdout); on by default.
 void hostMsg_setTerminal(bool enabled);
+// Whether the echoed lines go to stderr instead of stdout: for the tools whose stdout is their
+// data (progress and messages must not mix into it).  Off by default.
+void hostMsg_setTerminalStderr(bool enabled);
 // Whether the echoed lines carry the terminal's colours (errors red, prompts yellow, status
 // cyan); off by default, and the session log never has them.
 void hostMsg_setColours(bool enabled);

@@ -1,6 +1,7 @@
 // Design files as JSON: import, dump and info, the same elements after a round trip, and the
 // errors that name the JSON path of a wrong field and leave nothing behind.
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <sqlite3.h>
 
@@ -49,10 +50,10 @@ json dumpOf(const std::string& path) {
     HostDgnFile* f = nullptr;
     std::string err;
     EXPECT_EQ(hostDgn_open(path, true, &f, &err), HOST_SUCCESS) << err;
-    json out;
+    std::ostringstream out;
     EXPECT_EQ(hostDgnJson_dump(f, false, out, &err), HOST_SUCCESS) << err;
     hostDgn_close(f);
-    return out;
+    return json::parse(out.str());
 }
 
 }  // namespace
@@ -346,6 +347,14 @@ TEST(HostDgnJson, DamagedAndHostileFilesAreReportedAndLeftAlone) {
         {"a dropped level table", "DROP TABLE levels", {"dump", "info", "check"}, "table levels cannot be read: no such table: levels"},
         {"a colour that is none", "UPDATE levels SET colour = 1000", {"dump", "info", "check"},
          "level 1 'L' has colour 1000, which is not a colour"},
+        // Stored values the readers would skip or refuse: dump says so rather than leave them out.
+        {"a deleted flag of 2", "UPDATE elements SET deleted = 2 WHERE key & 4294967295 = 2", {"dump", "check"},
+         "model 'Plan', file position 2: the element's deleted flag is 2, neither 0 nor 1"},
+        {"a reference with scale 0 and a clip that is no polygon",
+         "INSERT INTO reference_attachments(model, slot, file, scale, clip) VALUES ((SELECT min(id) FROM models), 1, 'o.kdgn', 0, 'x')",
+         {"dump", "info", "check"}, "reference attachment 1 ('o.kdgn') has scale 0, which is not positive"},
+        {"elements on a level the level table lacks", "DELETE FROM levels", {"check"},
+         "model 'Plan', file position 2: the element is on level 1, which is not in the level table"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

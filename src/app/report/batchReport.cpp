@@ -44,6 +44,7 @@
 #include "app/watermark/watermarkRead.h"
 #include "host/hostCfg.h"
 #include "host/hostDgn.h"
+#include "host/hostDgnCheck.h"
 #include "host/hostFence.h"
 #include "host/hostFile.h"
 #include "host/hostKeyin.h"
@@ -754,6 +755,37 @@ void runCustomCommands(Run& r, const REPORT_DESIGN_ROW& row, REPORT_VALUES* valu
     gRunning.keepTables = false;
 }
 
+// The mark of a damaged file's design row, in the place of its values (as "[Not Opened]").
+constexpr const char* kDamagedMark = "[Damaged]";
+// The damages named in the log for one file; dgn check lists them all.
+constexpr size_t kDamagesLogged = 10;
+
+// "N damages, the first: [model 'M', file position P: ]what".
+std::string damageSummary(const std::vector<HostDgnDamage>& damage) {
+    const HostDgnDamage& d = damage.front();
+    std::string where = d.model.empty() ? "" : "model '" + d.model + "', ";
+    if (d.filePos) where += "file position " + std::to_string(d.filePos) + ": ";
+    return std::to_string(damage.size()) + (damage.size() == 1 ? " damage: " : " damages, the first: ") + where + d.what;
+}
+
+// A design file too damaged to be checked as if whole: named in the log with its first damages,
+// its row marked, counted among the files not checked.
+void damagedFile(Run& r, const REPORT_DESIGN_ROW& row, const std::string& why, const std::vector<std::string>& lines,
+                 REPORT_COUNTERS& c) {
+    reportLog_message("report.damagedDesign", "WARNING: The design file: '" + row.path + "' is damaged (" + why +
+                                                  "). It will not be checked; `kestraline dgn check` lists what is "
+                                                  "damaged.");
+    for (size_t i = 0; i < lines.size() && i < kDamagesLogged; ++i) reportLog_line("  " + lines[i]);
+    if (lines.size() > kDamagesLogged) reportLog_line("  ... and " + std::to_string(lines.size() - kDamagesLogged) + " more");
+    insert(r, REPORT_KIND_DESIGN, missingValues(row, kDamagedMark, r.store.tables[REPORT_KIND_DESIGN].columns));
+    REPORT_OUTCOME_ROW o = outcomeRow(row);
+    o.verdict = REPORT_OUTCOME_DAMAGED;
+    o.reason = why;
+    r.result.outcome.skipped.push_back({reportOutcome_rowName(o), "damaged: " + why});
+    r.result.outcome.rows.push_back(std::move(o));
+    ++c.filesNotOpened;
+}
+
 // What of a file the list leaves unchecked: its other models (once per file) and, when no
 // reference is listed under it, the references it attaches.
 void noteUnchecked(Run& r, size_t index, HostDgnFile* file, HostModelRef* model, bool refsListed) {
@@ -819,6 +851,16 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         return next;
     }
     std::unique_ptr<HostDgnFile, void (*)(HostDgnFile*)> closer(file, hostDgn_close);
+    // A damaged file would be checked as if whole and its damage counted as drafting errors.
+    {
+        std::vector<HostDgnDamage> damage;
+        if (hostDgnCheck_quick(file, damage)) {
+            std::vector<std::string> lines;
+            for (const HostDgnDamage& d : damage) lines.push_back(hostDgnCheck_text(file, d));
+            damagedFile(r, row, damageSummary(damage), lines, c);
+            return next;
+        }
+    }
     HostModelRef* model = nullptr;
     if (row.model.empty()) {
         std::vector<HostModelInfo> all = hostModel_list(file);
@@ -845,6 +887,9 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
     if (named.model.empty()) named.model = hostModel_info(model).name;
     reportLog_line("Scanning Master File: (" + std::to_string(ordinal) + "/" + std::to_string(total) + ") '" +
                    hostModel_displayName(model) + "'");
+    // The run's tallies before this file: a file found damaged while it is read adds nothing.
+    const REPORT_OUTCOME_TALLY byFault = r.result.outcome.byFault, byFeature = r.result.outcome.byFeature,
+                               byLevel = r.result.outcome.byLevel;
     ModelTally master;
     std::vector<REPORT_OUTCOME_ROW> outcomes{outcomeRow(named)};
     scanModel(r, model, named, &master, c, &outcomes.front());
@@ -883,6 +928,22 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
             outcomes.push_back(o);
             continue;
         }
+        // A reference in another file that is damaged is not checked either.
+        if (HostDgnFile* refFile = hostModel_file(found->model); refFile != file) {
+            std::vector<HostDgnDamage> damage;
+            if (hostDgnCheck_quick(refFile, damage)) {
+                std::string why = damageSummary(damage);
+                reportLog_message("report.damagedDesign", "WARNING: The reference file: '" + hostDgn_path(refFile) +
+                                                              "' is damaged (" + why + "). It will not be checked; "
+                                                              "`kestraline dgn check` lists what is damaged.");
+                designRows.push_back(missingValues(ref, kDamagedMark, r.store.tables[REPORT_KIND_DESIGN].columns));
+                REPORT_OUTCOME_ROW o = outcomeRow(ref);
+                o.verdict = REPORT_OUTCOME_DAMAGED;
+                o.reason = why;
+                outcomes.push_back(o);
+                continue;
+            }
+        }
         reportLog_line("Scanning Ref Model: (" + std::to_string(refOrdinal) + "/" + std::to_string(refTotal) + ") '" +
                        hostModel_displayName(found->model) + "'");
         ModelTally t;
@@ -899,6 +960,18 @@ size_t processDesign(Run& r, size_t index, int ordinal, int total, REPORT_COUNTE
         r.errorSummary.clear();
         r.featureSummary.clear();
         r.result.outcome.skipped.push_back({reportOutcome_rowName(outcomes.front()), "the run was stopped while it was checked"});
+        return next;
+    }
+    // Elements of the file that could not be read: the file is damaged, and what was read of it
+    // is not reported as if it were the whole.
+    if (!outcomes.front().reason.empty() && outcomes.front().damaged) {
+        r.detail.clear();
+        r.errorSummary.clear();
+        r.featureSummary.clear();
+        r.result.outcome.byFault = byFault;
+        r.result.outcome.byFeature = byFeature;
+        r.result.outcome.byLevel = byLevel;
+        damagedFile(r, named, outcomes.front().reason, {}, c);
         return next;
     }
     for (REPORT_OUTCOME_ROW& o : outcomes) {

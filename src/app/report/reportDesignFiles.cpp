@@ -6,6 +6,7 @@
 #include "app/report/batchReport.h"
 #include "app/report/reportLog.h"
 #include "host/hostDgn.h"
+#include "host/hostDgnCheck.h"
 #include "host/hostModel.h"
 #include "host/hostStatus.h"
 
@@ -30,6 +31,19 @@ REPORT_FILE_COUNTS reportDesignFiles_forEach(bool readOnly, bool asJob,
                                                 "file.");
             if (!err.empty()) reportLog_line(err);
             ++counts.failed;
+            continue;
+        }
+        // A damaged file is neither searched nor changed: what it holds cannot be read as it stands,
+        // and a change written into it could make the damage worse.
+        std::vector<HostDgnDamage> damage;
+        if (hostDgnCheck_quick(hostDgn_sessionFile(), damage)) {
+            reportLog_message("batch.damaged", "WARNING: The design file: '" + row.path + "' is damaged (" +
+                                                   std::to_string(damage.size()) +
+                                                   (damage.size() == 1 ? " damage" : " damages") + ", the first: " +
+                                                   hostDgnCheck_text(hostDgn_sessionFile(), damage.front()) +
+                                                   "). It will be skipped; `kestraline dgn check` lists what is damaged.");
+            ++counts.failed;
+            hostDgn_closeSession();
             continue;
         }
         if (fn(row, hostModel_getActive()))

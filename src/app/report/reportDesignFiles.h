@@ -16,7 +16,8 @@ struct REPORT_FILE_COUNTS {
 // Opens each design row of batchReport_currentJob()'s list (references are left out) as the session's
 // file, read-only or not, and calls fn with the row and the file's active model; fn says whether
 // it did the file.  A row without a path is logged and skipped; a file that cannot be opened (or
-// has no active model) is told and counted as failed.  With asJob the files are opened as the
+// has no active model), or that is damaged (what `dgn check` finds but for the integrity check),
+// is told and counted as failed.  With asJob the files are opened as the
 // job's: the file-open hooks take the job's tables, not dialogs.  The session's own file is open
 // again afterwards.
 REPORT_FILE_COUNTS reportDesignFiles_forEach(bool readOnly, bool asJob,

@@ -21,10 +21,12 @@ constexpr const char* REPORT_OUTCOME_DAMAGED = "DAMAGED";
 constexpr size_t REPORT_OUTCOME_FIRST_ERRORS = 10;
 
 // Exit statuses of a run: it ran and nothing is wrong (or errors were found and nobody asked to
-// fail on them); it could not run or an output was not written; errors were found and the run
-// was asked to fail on them.
+// fail on them); it could not run or an output was not written; it could not start on what it
+// was given (a usage error, or a design file too damaged to be checked as if whole); errors were
+// found and the run was asked to fail on them.
 constexpr int REPORT_EXIT_OK = 0;
 constexpr int REPORT_EXIT_FAILED = 1;
+constexpr int REPORT_EXIT_CANNOT_START = 2;
 constexpr int REPORT_EXIT_ERRORS_FOUND = 3;
 
 // One error as it is shown with its row.

@@ -1291,3 +1291,47 @@ TEST(BatchReportStatus, AStoppedReRunKeepsTheLastWholeReport) {
     EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(runs[1], "Action")), BATCHREPORT_ACTION_STOPPED);
     featureTable_destroyList(&tables);
 }
+
+// A design file that would be misread is not checked as if whole: its design row is marked
+// "[Damaged]" (as an unreadable one is "[Not Opened]"), none of its elements is reported as an
+// error, it is counted among the files not checked, and the run goes on to the next file.
+TEST(BatchReportNotChecked, ADamagedFileGetsItsRowAndTheRunGoesOn) {
+    Workstation w;
+    kltest::TestDatabase db;
+    std::string skip;
+    if (!kltest::prepareTestDatabase(&db, "SQLite", w.dir, &skip)) GTEST_SKIP() << skip;
+    const std::string damaged = w.designs + "damaged.kdgn";
+    fs::copy_file(w.designs + "check-faults.kdgn", damaged);
+    sqlite3* file = nullptr;
+    ASSERT_EQ(sqlite3_open(damaged.c_str(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file, "DELETE FROM levels WHERE name = 'LIGHTING'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(file);
+    const std::string name = "DMG" + std::to_string(getpid());
+    kltest::RunResult r = w.runJob("ReportName = " + name + "\nReportDatasource = " + db.dsnName +
+                                       "\nFeatureTables = Roads,Survey\n"
+                                       "DGN = " + damaged + "\n"
+                                       "DGN = " + w.designs + "check-faults.kdgn\n",
+                                   "_KESTRALINE_REPORT_FILEDSN_DIR = " + db.searchPath + "/\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Two elements on the level, one of them a cell whose two components are on it too.
+    const std::string why = "4 damages, the first: model 'Check Faults', file position 1: the element is on level 40, "
+                            "which is not in the level table";
+    EXPECT_NE(r.err.find("WARNING: The design file: '" + damaged + "' is damaged (" + why + ")."), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Total number of elements checked = 8\nTotal number of errors = 7\nNumber of files conformed = 0 of 1\n"),
+              std::string::npos)
+        << r.out;
+    const std::string said = "Not checked: 1\n  " + damaged + ", Check Faults: damaged: " + why + "\n";
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    EXPECT_NE(kltest::readFile(w.client + "Batch.log").find(said), std::string::npos);
+
+    ASSERT_EQ(pqDB_attachDatabase(db.dsnName, db.searchPath), PQLIB_SUCCESS);
+    Rows designs = query("SELECT * FROM " + pqDB_quoteTableName("Report_Dgn_" + name) + " ORDER BY Design_File");
+    ASSERT_EQ(designs.size(), 2u);
+    EXPECT_EQ(designs[1]["Design_File"], damaged);
+    EXPECT_EQ(designs[1]["MU_Name"], "[Damaged]");
+    EXPECT_EQ(designs[1]["Num_Errors"], "<NULL>");
+    EXPECT_EQ(designs[0]["Num_Errors"], "7");
+    Rows errors = query("SELECT * FROM " + pqDB_quoteTableName("Report_All_" + name));
+    EXPECT_EQ(errors.size(), 7u);
+    for (auto& e : errors) EXPECT_EQ(e["Design_File"], w.designs + "check-faults.kdgn");
+}

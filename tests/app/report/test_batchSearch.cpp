@@ -330,3 +330,27 @@ TEST(BatchSearchSession, MatchTablesInTheReportDatabase) {
 }
 
 }  // namespace
+
+// A damaged file in the list is neither searched nor changed: it is told and skipped, the others
+// are done, and the damaged file is left as it was.
+TEST(BatchSearchSession, ADamagedFileIsSkippedAndLeftAsItWas) {
+    Workstation w;
+    const std::string clean = w.designs + "check-clean.kdgn", faults = w.designs + "check-faults.kdgn";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(faults.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM levels WHERE name = 'LIGHTING'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = kltest::readFile(faults);
+    kltest::writeFile(w.dir.file("s.sub"), "\"Text\",\"MILL\",\"MÜHLEN\"\n");
+    kltest::RunResult r = w.run({"KESTRALINE BATCH SUBSTITUTIONS FILEOPEN " + w.dir.file("s.sub"),
+                                 "KESTRALINE BATCH DEFINESUBSTITUTIONS ON", "KESTRALINE BATCH PROCESS REPLACE"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("WARNING: The design file: '" + faults + "' is damaged (4 damages, the first: '" + faults +
+                         "', model 'Check Faults', file position 1: the element is on level 40, which is not in the level "
+                         "table). It will be skipped"),
+              std::string::npos)
+        << r.err;
+    using Table = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(w.table("Report_Sch_Search_Run"), (Table{{clean, "", "", "MILL", "MÜHLEN", "0"}}));
+    EXPECT_EQ(kltest::readFile(faults), before);
+}
