@@ -229,6 +229,26 @@ std::string lockMessage(const std::string& name, int lockLevel, int level, const
            " level and cannot be " + what + " at " + hostCfg_levelName(level) + " level";
 }
 
+// What a definition or an append of `value` to the variable at a level must pass: a level that
+// exists, no lock against it, and no reference in `value` that leads back to the variable.
+int checkDefinition(const std::string& name, const std::string& value, int level, std::string* error) {
+    if (!validLevel(level)) {
+        hostError_set(error, "invalid configuration level " + std::to_string(level));
+        return HOST_ERROR;
+    }
+    int lockLevel = 0;
+    if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
+        hostError_set(error, lockMessage(name, lockLevel, level, "redefined"));
+        return HOST_ERROR;
+    }
+    std::string chain;
+    if (wouldReferToItself(name, value, &chain)) {
+        hostError_set(error, "configuration variable '" + name + "' would refer to itself (" + chain + ")");
+        return HOST_ERROR;
+    }
+    return HOST_SUCCESS;
+}
+
 }  // namespace
 
 const char* hostCfg_levelName(int level) {
@@ -402,20 +422,7 @@ int hostCfg_defineExt(const std::string& name, const std::string& value, int lev
         hostError_set(error, "invalid configuration variable name '" + name + "'");
         return HOST_ERROR;
     }
-    if (!validLevel(level)) {
-        hostError_set(error, "invalid configuration level " + std::to_string(level));
-        return HOST_ERROR;
-    }
-    int lockLevel = 0;
-    if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
-        hostError_set(error, lockMessage(name, lockLevel, level, "redefined"));
-        return HOST_ERROR;
-    }
-    std::string chain;
-    if (wouldReferToItself(name, value, &chain)) {
-        hostError_set(error, "configuration variable '" + name + "' would refer to itself (" + chain + ")");
-        return HOST_ERROR;
-    }
+    if (checkDefinition(name, value, level, error) != HOST_SUCCESS) return HOST_ERROR;
     CfgEntry& e = table()[name];
     e.value = value;
     e.level = level;
@@ -428,22 +435,9 @@ int hostCfg_appendExt(const std::string& name, const std::string& piece, bool pr
                       const std::string& file, int line) {
     auto it = table().find(name);
     if (it == table().end()) return hostCfg_defineExt(name, piece, level, error, file, line);
-    if (!validLevel(level)) {
-        hostError_set(error, "invalid configuration level " + std::to_string(level));
-        return HOST_ERROR;
-    }
-    int lockLevel = 0;
-    if (hostCfg_isLockedAgainst(name, level, &lockLevel)) {
-        hostError_set(error, lockMessage(name, lockLevel, level, "redefined"));
-        return HOST_ERROR;
-    }
     // The references already in the value lead nowhere back to it (every definition is checked),
     // so only those of the piece can close a circle.
-    std::string chain;
-    if (wouldReferToItself(name, piece, &chain)) {
-        hostError_set(error, "configuration variable '" + name + "' would refer to itself (" + chain + ")");
-        return HOST_ERROR;
-    }
+    if (checkDefinition(name, piece, level, error) != HOST_SUCCESS) return HOST_ERROR;
     CfgEntry& e = it->second;
     if (!piece.empty()) {
         if (e.value.empty()) {

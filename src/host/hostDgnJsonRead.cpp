@@ -668,12 +668,8 @@ struct DesignSax {
     bool start_array(std::size_t n) { return open(false, n); }
     bool end_array() { return close(false); }
     bool key(json::string_t& k) {
-        HostJsonParsePosition::Frame& f = pos.frames.back();
-        f.key = k;
-        if (!f.keys.insert(k).second) {
-            std::string path = pos.path();
+        if (!pos.takeKey(k, &why)) {
             result = HostJsonParse::Duplicate;
-            why = (path.empty() ? std::string("the document") : path) + ": given twice";
             return false;
         }
         Dom* t = target();

@@ -19,3 +19,12 @@ std::string HostJsonParsePosition::path() const {
     }
     return out;
 }
+
+bool HostJsonParsePosition::takeKey(const std::string& key, std::string* why) {
+    Frame& f = frames.back();
+    f.key = key;
+    if (f.keys.insert(key).second) return true;
+    const std::string at = path();
+    *why = (at.empty() ? std::string("the document") : at) + ": given twice";
+    return false;
+}

@@ -51,6 +51,9 @@ struct HostJsonParsePosition {
     };
     std::vector<Frame> frames;
     std::string path() const;  // the path of the value being read
+    // Takes the next field of the object being read; false, with *why ("PATH: given twice"), when
+    // the object has it already.
+    bool takeKey(const std::string& key, std::string* why);
 };
 
 enum class HostJsonParse { Ok, Duplicate, TooDeep };
@@ -100,12 +103,8 @@ struct HostJsonSax : nlohmann::detail::json_sax_dom_parser<Json> {
     bool start_array(std::size_t n) { return open(false) && Base::start_array(n); }
     bool key(typename Json::string_t& k) {
         if (tooDeep()) return false;
-        HostJsonParsePosition::Frame& f = pos.frames.back();
-        f.key = k;
-        if (!f.keys.insert(k).second) {
-            std::string path = pos.path();
+        if (!pos.takeKey(k, &why)) {
             result = HostJsonParse::Duplicate;
-            why = (path.empty() ? std::string("the document") : path) + ": given twice";
             return false;
         }
         return Base::key(k);

@@ -177,6 +177,7 @@ TEST(MatchEverywhere, CheckThePassAndAReportJobFindTheSameElements) {
         nlohmann::json elements;
         Positions unmatched;  // file positions
         long checked;
+        bool damaged = false;  // check and report jobs refuse the file; the pass can repair it
     } cases[] = {
         // Colour 3 is the Dropped Kerb's only through its range 2-3; colour 4 is nobody's.
         {"a colour in a range", {kerb(3, 1, 2), kerb(4, 1, 2)}, {2}, 2},
@@ -186,12 +187,15 @@ TEST(MatchEverywhere, CheckThePassAndAReportJobFindTheSameElements) {
         {"a drawing-scale record", {scaleRecord, kerb(2, 1, 2)}, {}, 1},
         // 1.804 m is 4 units of resolution from 1.8; 1.815 is 15.
         {"a tolerance of 10 units", {label(1804), label(1815)}, {2}, 2},
-        // Its level (LIGHTING) is taken out of the level table below: it matches no feature.
+        // Its level (LIGHTING) is taken out of the level table below: the file is damaged, so
+        // `check` and report jobs do not check it as if whole; the pass shows the element as
+        // unmatched, and conforming it gives it a level again.
         {"a level the table lacks",
          {{{"type", "line"}, {"level", "LIGHTING"}, {"colour", "ByLevel"}, {"points", {{0, 0}, {10000, 0}}}},
           kerb(2, 1, 2)},
          {1},
-         2},
+         2,
+         true},
     };
     Workstation w;
     int n = 0;
@@ -205,11 +209,20 @@ TEST(MatchEverywhere, CheckThePassAndAReportJobFindTheSameElements) {
             sqlite3_close(db);
         }
         long checkedByCheck = -1, checkedByPass = -1;
-        EXPECT_EQ(byCheck(w, design, &checkedByCheck), c.unmatched);
-        EXPECT_EQ(checkedByCheck, c.checked);
+        if (c.damaged) {
+            kltest::RunResult r = kltest::runKestraline({"check", design, "--table", w.root + kRoads, "--json"});
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("file position 1: the element is on level "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(", which is not in the level table"), std::string::npos) << r.err;
+            EXPECT_EQ(byReport(w, design), Positions{});
+        } else {
+            EXPECT_EQ(byCheck(w, design, &checkedByCheck), c.unmatched);
+            EXPECT_EQ(checkedByCheck, c.checked);
+            EXPECT_EQ(byReport(w, design), c.unmatched);
+        }
         EXPECT_EQ(byPass(w, design, &checkedByPass), c.unmatched);
         EXPECT_EQ(passSummaryUnmatched(w, design), static_cast<int>(c.unmatched.size()));
-        EXPECT_EQ(byReport(w, design), c.unmatched);
     }
 }
 

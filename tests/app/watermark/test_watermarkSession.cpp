@@ -113,6 +113,25 @@ struct SessionTest : ::testing::Test {
         if (colour) *colour = node.info.colour;
         ASSERT_EQ(hostElmdscr_build(node, changed->bytes, &err), HOST_SUCCESS) << err;
     }
+    // This process as a drafter's later session of the design with instant invalidation on: the
+    // session's element-written hook in place and the watermark table read, with one watermark.
+    struct Watched {
+        HostModelRef* model = nullptr;
+        uint32_t cell = 0;
+        int hook = 0;
+    };
+    void openWatched(Watched* w) {
+        std::string err;
+        ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
+        w->model = hostModel_getActive();
+        ASSERT_NE(w->model, nullptr);
+        w->hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
+            watermarkInvalidate_instantInvalidate(c, m, p, n, o);
+        });
+        watermark_updateAll();
+        ASSERT_EQ(watermarkRead_activeTable().count, 1);
+        w->cell = watermarkRead_activeTable().positions[0];
+    }
     std::string log() {
         std::string all;
         for (const char* f : {"session.log", "Log Files/General.log", "Log Files/Error Messages.log"})
@@ -173,15 +192,11 @@ TEST_F(SessionTest, CertifyChangeVerifyAndTamper) {
     gSettings.cfg.bWatermarksInstantInvalidate = 1;
     hostUi_reset();
     std::string err;
-    ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
-    HostModelRef* model = hostModel_getActive();
-    ASSERT_NE(model, nullptr);
-    int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
-        watermarkInvalidate_instantInvalidate(c, m, p, n, o);
-    });
-    watermark_updateAll();
-    ASSERT_EQ(watermarkRead_activeTable().count, 1);
-    uint32_t cell = watermarkRead_activeTable().positions[0];
+    Watched watched;
+    ASSERT_NO_FATAL_FAILURE(openWatched(&watched));
+    HostModelRef* model = watched.model;
+    const uint32_t cell = watched.cell;
+    const int hook = watched.hook;
     HostElmDescr changed;
     ASSERT_NO_FATAL_FAILURE(recolourFirstElement(model, &changed));
     ASSERT_EQ(hostElmdscr_rewrite(model, 1, changed, &err), HOST_SUCCESS) << err;
@@ -237,15 +252,11 @@ TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
     hostCfg_define("KESTRALINE_LOG_FILE_DIR", root.file("logs") + "/", HOSTCFG_LEVEL_USER);
     hostCfg_define("_KESTRALINE_LOG_FILE_DEBUGLEVEL", "1", HOSTCFG_LEVEL_USER);
     ASSERT_EQ(comLog_begin("Drafting", 0), HOST_SUCCESS);
-    ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
-    HostModelRef* model = hostModel_getActive();
-    ASSERT_NE(model, nullptr);
-    int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
-        watermarkInvalidate_instantInvalidate(c, m, p, n, o);
-    });
-    watermark_updateAll();
-    ASSERT_EQ(watermarkRead_activeTable().count, 1);
-    uint32_t cell = watermarkRead_activeTable().positions[0];
+    Watched watched;
+    ASSERT_NO_FATAL_FAILURE(openWatched(&watched));
+    HostModelRef* model = watched.model;
+    const uint32_t cell = watched.cell;
+    const int hook = watched.hook;
     HostElmDescr changed;
     uint32_t colour = 0;
     ASSERT_NO_FATAL_FAILURE(recolourFirstElement(model, &changed, &colour));
@@ -291,15 +302,11 @@ TEST_F(SessionTest, ARefusedChangeIsUndoneAndReportedAsNotMade) {
     std::string err;
     ASSERT_EQ(hostUi_loadAnswers(root.file("answers.txt"), &err), HOST_SUCCESS) << err;
     mainMode_setGraphics(true);
-    ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
-    HostModelRef* model = hostModel_getActive();
-    ASSERT_NE(model, nullptr);
-    int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
-        watermarkInvalidate_instantInvalidate(c, m, p, n, o);
-    });
-    watermark_updateAll();
-    ASSERT_EQ(watermarkRead_activeTable().count, 1);
-    uint32_t cell = watermarkRead_activeTable().positions[0];
+    Watched watched;
+    ASSERT_NO_FATAL_FAILURE(openWatched(&watched));
+    HostModelRef* model = watched.model;
+    const uint32_t cell = watched.cell;
+    const int hook = watched.hook;
     const uint32_t before = bytes1Colour(model);
     HostElmDescr changed;
     ASSERT_NO_FATAL_FAILURE(recolourFirstElement(model, &changed));
@@ -333,15 +340,11 @@ TEST_F(SessionTest, ANewLevelInvalidatesASealOverTheTablesAtOnce) {
         gSettings.cfg.bWatermarksInstantInvalidate = 1;
         hostUi_reset();
         std::string err;
-        ASSERT_EQ(hostDgn_openSession(design, false, &err), HOST_SUCCESS) << err;
-        HostModelRef* model = hostModel_getActive();
-        ASSERT_NE(model, nullptr);
-        int hook = hostEvent_onElementWritten([](int c, HostModelRef* m, uint32_t p, const HostElmDescr* n, const HostElmDescr* o) {
-            watermarkInvalidate_instantInvalidate(c, m, p, n, o);
-        });
-        watermark_updateAll();
-        ASSERT_EQ(watermarkRead_activeTable().count, 1);
-        uint32_t cell = watermarkRead_activeTable().positions[0];
+        Watched watched;
+        ASSERT_NO_FATAL_FAILURE(openWatched(&watched));
+        HostModelRef* model = watched.model;
+        const uint32_t cell = watched.cell;
+        const int hook = watched.hook;
         HostLevelInfo level;
         level.name = metadata ? "NEW-LEVEL-A" : "NEW-LEVEL-B";
         level.colour = 5;
