@@ -14,13 +14,6 @@ namespace {
 
 constexpr size_t kMaxName = 255;
 
-std::string folded(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 int hostDgn7Levels_parse(const std::string& text, const std::string& where, HostDgn7LevelNames* names, std::string* err) {
@@ -51,7 +44,7 @@ int hostDgn7Levels_parse(const std::string& text, const std::string& where, Host
         if (name.empty()) return fail("level " + std::to_string(number) + " has no name");
         if (name.size() > kMaxName) return fail("the name of level " + std::to_string(number) + " is longer than 255 bytes");
         if (!out[static_cast<size_t>(number)].empty()) return fail("level " + std::to_string(number) + " is named twice");
-        if (!seen.insert(folded(name)).second) return fail("the name '" + name + "' is given to two levels");
+        if (!seen.insert(hostText_lowered(name)).second) return fail("the name '" + name + "' is given to two levels");
         out[static_cast<size_t>(number)] = name;
     }
     *names = out;

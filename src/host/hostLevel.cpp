@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "host/hostDgnInternal.h"
+#include "host/hostText.h"
 #include "host/hostElm.h"
 #include "host/hostElmdscr.h"
 #include "host/hostError.h"
@@ -92,14 +93,6 @@ struct HostLevelCache {
 
 namespace {
 
-// SQLite's NOCASE: ASCII letters only.
-std::string foldName(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The level table of the file, read again only when its content may have changed; null when it
 // cannot be read (the callers then ask the database themselves).
 const HostLevelCache* levelTable(HostDgnFile* file) {
@@ -130,7 +123,7 @@ const HostLevelCache* levelTable(HostDgnFile* file) {
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) return nullptr;
     for (size_t i = 0; i < fresh->levels.size(); ++i) {
-        fresh->byName.emplace(foldName(fresh->levels[i].name), i);
+        fresh->byName.emplace(hostText_lowered(fresh->levels[i].name), i);
         fresh->byId.emplace(fresh->levels[i].id, i);
     }
     fresh->dataVersion = dataVersion;
@@ -217,7 +210,7 @@ int hostLevel_byId(HostDgnFile* file, uint32_t id, HostLevelInfo& out) {
 
 int hostLevel_byName(HostDgnFile* file, const std::string& name, HostLevelInfo& out) {
     if (const HostLevelCache* table = levelTable(file)) {
-        auto it = table->byName.find(foldName(name));
+        auto it = table->byName.find(hostText_lowered(name));
         if (it == table->byName.end()) return HOST_ERROR;
         out = table->levels[it->second];
         return HOST_SUCCESS;

@@ -950,34 +950,49 @@ TEST(BatchReportStatus, RunsAndTheirExitStatuses) {
     }
 }
 
+// A report run in this process over the clean design, the faulty one and the clean one again, by a
+// tester with the Reports right, the example tables loaded (freed with the run); each file asks
+// for the job's tables "Roads" through options.loadTables, which the test sets.
+struct InProcessRun {
+    PQLIB_SYMBOLOGYFEATURE* tables = nullptr;
+    REPORT_JOB job = reportJob_defaults();
+    REPORT_RUN_OPTIONS options;
+    InProcessRun(const Workstation& w, const std::string& reportName) {
+        mainSettings_applyDefaults(&gSettings, "");
+        comConfig_applyDefaults(&gSettings);
+        mainMode_setGraphics(false);
+        gMainState.batchLogPath = w.client + "Batch.log";
+        tables = loadExampleTables();
+        job.texts["ReportName"] = reportName;
+        job.texts["ReportDiscipline"] = "R";
+        job.texts["FeatureTables"] = "Roads";
+        for (const char* name : {"check-clean", "check-faults", "check-clean"}) {
+            REPORT_DESIGN_ROW row;
+            row.path = w.designs + name + ".kdgn";
+            job.rows.push_back(row);
+        }
+        options.userName = "tester";
+        options.rights = USERS_RIGHT_REPORTS;
+        options.reportFolder = w.dir.file("reports");
+        options.tables = tables;
+        options.loadedTableNames = "Roads,Survey";
+    }
+    ~InProcessRun() { featureTable_destroyList(&tables); }
+    InProcessRun(const InProcessRun&) = delete;
+    InProcessRun& operator=(const InProcessRun&) = delete;
+};
+
 // Ctrl-C during a run stops it between elements: the files before it stay in the report, the
 // run says it was stopped and what it did not come to, and it fails (status 1 for a scheduler).
 TEST(BatchReportStatus, AnInterruptedRunFails) {
     Workstation w;
-    mainSettings_applyDefaults(&gSettings, "");
-    comConfig_applyDefaults(&gSettings);
-    mainMode_setGraphics(false);
-    gMainState.batchLogPath = w.client + "Batch.log";
-    PQLIB_SYMBOLOGYFEATURE* tables = loadExampleTables();
-    ASSERT_NE(tables, nullptr);
-    REPORT_JOB job = reportJob_defaults();
-    job.texts["ReportName"] = "Stopped";
-    job.texts["ReportDiscipline"] = "R";
-    job.texts["FeatureTables"] = "Roads,Survey";
-    for (const char* name : {"check-clean", "check-faults", "check-clean"}) {
-        REPORT_DESIGN_ROW row;
-        row.path = w.designs + name + ".kdgn";
-        job.rows.push_back(row);
-    }
-    REPORT_RUN_OPTIONS o;
-    o.userName = "tester";
-    o.rights = USERS_RIGHT_REPORTS;
-    o.reportFolder = w.dir.file("reports");
-    o.tables = tables;
-    o.loadedTableNames = "Roads,Survey";
+    InProcessRun run(w, "Stopped");
+    ASSERT_NE(run.tables, nullptr);
+    REPORT_JOB& job = run.job;
+    REPORT_RUN_OPTIONS& o = run.options;
+    PQLIB_SYMBOLOGYFEATURE* tables = run.tables;
     // Each file asks for the job's tables again (they are named otherwise than the loaded ones):
     // the key is pressed as the second file asks.
-    job.texts["FeatureTables"] = "Roads";
     int opened = 0;
     o.loadTables = [&](const std::string&, std::string* loaded) {
         if (++opened == 2) hostUi_requestAbort();
@@ -1001,7 +1016,6 @@ TEST(BatchReportStatus, AnInterruptedRunFails) {
         << skipped;
     EXPECT_NE(skipped.find("1 design file: the run was stopped before them\n"), std::string::npos) << skipped;
     EXPECT_NE(result.summary.find(skipped), std::string::npos);
-    featureTable_destroyList(&tables);
 }
 
 // The HTML report of a job, opened by a real browser: the figures its page shows are the
@@ -1230,27 +1244,11 @@ TEST(BatchReportNotChecked, TheSummarySaysWhatWasLeftOut) {
 // replaced by the few files the stopped run came to), and its information row says it stopped.
 TEST(BatchReportStatus, AStoppedReRunKeepsTheLastWholeReport) {
     Workstation w;
-    mainSettings_applyDefaults(&gSettings, "");
-    comConfig_applyDefaults(&gSettings);
-    mainMode_setGraphics(false);
-    gMainState.batchLogPath = w.client + "Batch.log";
-    PQLIB_SYMBOLOGYFEATURE* tables = loadExampleTables();
-    ASSERT_NE(tables, nullptr);
-    REPORT_JOB job = reportJob_defaults();
-    job.texts["ReportName"] = "ReRun";
-    job.texts["ReportDiscipline"] = "R";
-    job.texts["FeatureTables"] = "Roads";
-    for (const char* name : {"check-clean", "check-faults", "check-clean"}) {
-        REPORT_DESIGN_ROW row;
-        row.path = w.designs + name + ".kdgn";
-        job.rows.push_back(row);
-    }
-    REPORT_RUN_OPTIONS o;
-    o.userName = "tester";
-    o.rights = USERS_RIGHT_REPORTS;
-    o.reportFolder = w.dir.file("reports");
-    o.tables = tables;
-    o.loadedTableNames = "Roads,Survey";
+    InProcessRun run(w, "ReRun");
+    ASSERT_NE(run.tables, nullptr);
+    REPORT_JOB& job = run.job;
+    REPORT_RUN_OPTIONS& o = run.options;
+    PQLIB_SYMBOLOGYFEATURE* tables = run.tables;
     int opened = 0, stopAt = 0;
     o.loadTables = [&](const std::string&, std::string* loaded) {
         if (++opened == stopAt) hostUi_requestAbort();
@@ -1289,7 +1287,6 @@ TEST(BatchReportStatus, AStoppedReRunKeepsTheLastWholeReport) {
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(runs[0], "Action")), "Created");
     EXPECT_EQ(hostXmlElement_text(hostXmlElement_child(runs[1], "Action")), BATCHREPORT_ACTION_STOPPED);
-    featureTable_destroyList(&tables);
 }
 
 // A design file that would be misread is not checked as if whole: its design row is marked

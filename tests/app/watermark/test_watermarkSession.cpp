@@ -113,6 +113,20 @@ struct SessionTest : ::testing::Test {
         if (colour) *colour = node.info.colour;
         ASSERT_EQ(hostElmdscr_build(node, changed->bytes, &err), HOST_SUCCESS) << err;
     }
+    // Settings as a later session has them, with instant invalidation on; refusing: in graphics,
+    // with the user answering No to the question before a watermark is invalidated.
+    void instantInvalidationOn(bool refusing) {
+        mainSettings_applyDefaults(&gSettings, "");
+        comConfig_applyDefaults(&gSettings);
+        gSettings.cfg.bWatermarksInstantInvalidate = 1;
+        hostUi_reset();
+        if (!refusing) return;
+        hostUi_setResponder(HostUiResponder::Scripted);
+        kltest::writeFile(root.file("answers.txt"), "watermark.invalidate => No\n");
+        std::string err;
+        ASSERT_EQ(hostUi_loadAnswers(root.file("answers.txt"), &err), HOST_SUCCESS) << err;
+        mainMode_setGraphics(true);
+    }
     // This process as a drafter's later session of the design with instant invalidation on: the
     // session's element-written hook in place and the watermark table read, with one watermark.
     struct Watched {
@@ -187,10 +201,7 @@ TEST_F(SessionTest, CertifyChangeVerifyAndTamper) {
     }
 
     // The second session changes one element: the watermark is invalidated at once.
-    mainSettings_applyDefaults(&gSettings, "");
-    comConfig_applyDefaults(&gSettings);
-    gSettings.cfg.bWatermarksInstantInvalidate = 1;
-    hostUi_reset();
+    instantInvalidationOn(false);
     std::string err;
     Watched watched;
     ASSERT_NO_FATAL_FAILURE(openWatched(&watched));
@@ -240,15 +251,8 @@ TEST_F(SessionTest, ASecondSessionThatAddsAnElementInvalidatesAtOnce) {
 // so; the change stays in the file, so the watermark is invalidated as for an accepted change.
 TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
     ASSERT_EQ(batch({"kestraline watermark certify silent"}).status, 0) << log();
-    mainSettings_applyDefaults(&gSettings, "");
-    comConfig_applyDefaults(&gSettings);
-    gSettings.cfg.bWatermarksInstantInvalidate = 1;
-    hostUi_reset();
-    hostUi_setResponder(HostUiResponder::Scripted);
-    kltest::writeFile(root.file("answers.txt"), "watermark.invalidate => No\n");
+    ASSERT_NO_FATAL_FAILURE(instantInvalidationOn(true));
     std::string err;
-    ASSERT_EQ(hostUi_loadAnswers(root.file("answers.txt"), &err), HOST_SUCCESS) << err;
-    mainMode_setGraphics(true);
     hostCfg_define("KESTRALINE_LOG_FILE_DIR", root.file("logs") + "/", HOSTCFG_LEVEL_USER);
     hostCfg_define("_KESTRALINE_LOG_FILE_DEBUGLEVEL", "1", HOSTCFG_LEVEL_USER);
     ASSERT_EQ(comLog_begin("Drafting", 0), HOST_SUCCESS);
@@ -293,15 +297,8 @@ TEST_F(SessionTest, ARefusedChangeThatCannotBeUndoneIsToldAndInvalidates) {
 // and the watermark stays valid.
 TEST_F(SessionTest, ARefusedChangeIsUndoneAndReportedAsNotMade) {
     ASSERT_EQ(batch({"kestraline watermark certify silent"}).status, 0) << log();
-    mainSettings_applyDefaults(&gSettings, "");
-    comConfig_applyDefaults(&gSettings);
-    gSettings.cfg.bWatermarksInstantInvalidate = 1;
-    hostUi_reset();
-    hostUi_setResponder(HostUiResponder::Scripted);
-    kltest::writeFile(root.file("answers.txt"), "watermark.invalidate => No\n");
+    ASSERT_NO_FATAL_FAILURE(instantInvalidationOn(true));
     std::string err;
-    ASSERT_EQ(hostUi_loadAnswers(root.file("answers.txt"), &err), HOST_SUCCESS) << err;
-    mainMode_setGraphics(true);
     Watched watched;
     ASSERT_NO_FATAL_FAILURE(openWatched(&watched));
     HostModelRef* model = watched.model;
@@ -335,10 +332,7 @@ TEST_F(SessionTest, ANewLevelInvalidatesASealOverTheTablesAtOnce) {
         kltest::writeFile(root.file("wm.cfg"), before + "_KESTRALINE_CERTIFY_METADATA = " + (metadata ? "1" : "0") + "\n");
         ASSERT_EQ(batch({"kestraline watermark certify silent"}).status, 0) << log();
         kltest::writeFile(root.file("wm.cfg"), before);
-        mainSettings_applyDefaults(&gSettings, "");
-        comConfig_applyDefaults(&gSettings);
-        gSettings.cfg.bWatermarksInstantInvalidate = 1;
-        hostUi_reset();
+        instantInvalidationOn(false);
         std::string err;
         Watched watched;
         ASSERT_NO_FATAL_FAILURE(openWatched(&watched));
