@@ -128,7 +128,7 @@ TEST(DesignFileWriters, AKilledSessionsJournalNeverReachesTheFileImportedOverIt)
     // A kill between two writes leaves no journal: rounds go on until three kills have left one.
     std::mt19937 random(37);
     int interrupted = 0;
-    for (int round = 0; round < 8 && interrupted < 3; ++round) {
+    for (int round = 0; round < 12 && interrupted < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(kltest::runKestraline({"dgn", "import", "--force", first, design}).status, 0);
         // A session changing every kerb line is killed a moment after the change began.
@@ -143,7 +143,12 @@ TEST(DesignFileWriters, AKilledSessionsJournalNeverReachesTheFileImportedOverIt)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             changing = kltest::readFile(out).find("Changing all matching elements") != std::string::npos;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 600));
+        // Killed as soon as a write is seen under way (its journal beside the file), or at a
+        // random moment within the change when none is seen: each change commits on its own, so
+        // the moments inside a write are short (and rarer still in a slower, instrumented build).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200 + random() % 600);
+        while (std::chrono::steady_clock::now() < until && !fs::exists(design + "-journal"))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         ASSERT_EQ(kill(pid, SIGKILL), 0) << "the session ended before it was killed";
         waitGone(pid);
         ASSERT_TRUE(changing) << kltest::readFile(out);
